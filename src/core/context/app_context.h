@@ -1,0 +1,68 @@
+// The application context: everything the shell builds the program from, fixed when the
+// program is built. It is made once per process, on the start-up thread, before the
+// application object exists.
+#pragma once
+
+#include "core/context/asset_table.h"
+#include "core/context/permissions.h"
+#include "core/context/policy.h"
+#include "core/context/semver.h"
+#include "core/context/window_definition.h"
+#include "core/util/result.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qorvex {
+
+struct RgbaImage {
+  std::vector<std::uint8_t> rgba;  // 4 bytes a pixel, rows top to bottom
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+struct DevServerUrl {
+  std::string scheme;
+  std::string host;
+  std::uint16_t port = 0;
+  std::string path;
+};
+
+// Strict parse of an absolute http(s) address with a host, an optional port and a path.
+Result<DevServerUrl> parse_dev_server_url(std::string_view text);
+
+struct AppSettings {
+  std::string product_name;
+  std::string main_binary_name;
+  std::string version;
+  std::string identifier;
+  std::vector<WindowDefinition> windows;  // "main" only; the quick note is made at run time
+  PolicySettings security;
+  bool global_script_object = false;
+  DevServerUrl dev_server;
+  std::string frontend_dist = "../dist";
+  std::vector<std::string> icons;
+};
+
+struct AppContext {
+  AppSettings settings;
+  const AssetTable* assets = nullptr;  // constant data of the program
+  std::optional<RgbaImage> default_window_icon;
+  PackageDescription package;
+  CommandPermissionTable permissions;
+  // Warnings of the build, logged once the diagnostics log is open (the log does not exist
+  // yet while the context is built).
+  std::vector<std::string> warnings;
+};
+
+using IconLoader = std::function<Result<RgbaImage>()>;
+
+// Builds the context. Fails only when a build-time text does not parse (the development
+// server address, the version, a window-label pattern); the icon failing to load is a
+// warning and leaves the icon absent.
+Result<AppContext> build_app_context(const AssetTable& assets, const IconLoader& load_icon);
+
+}  // namespace qorvex

@@ -1,0 +1,51 @@
+// The object a page reaches over the web channel. Framework commands ("module:command")
+// are judged against the permission table by the calling window's label and the page's
+// origin; the program's own commands go to the dispatcher when the page is the program's
+// own front end. Replies go back to the page that called.
+#pragma once
+
+#include "core/context/permissions.h"
+#include "shell/shell_services.h"
+#include "shell/web_window.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <set>
+
+class QWebEnginePage;
+
+namespace qorvex::shell {
+
+class PageBridge : public QObject {
+  Q_OBJECT
+ public:
+  PageBridge(QString label, WebWindow* window, QWebEnginePage* page, ShellServices services);
+  ~PageBridge() override;
+
+  const QString& label() const { return label_; }
+  WebWindow* window() const { return window_; }
+  // Forwards an event to the page when it listens to `name`.
+  void deliver_event(const QString& name, const QString& payload);
+  void listen(const QString& name) { listening_.insert(name); }
+  void unlisten(const QString& name) { listening_.erase(name); }
+
+ public slots:
+  void invoke(int id, const QString& command, const QString& argsJson);
+
+ signals:
+  void reply(int id, bool ok, const QString& payload);
+  void event(const QString& name, const QString& payload);
+
+ private:
+  CallOrigin origin() const;
+
+  QString label_;
+  QPointer<WebWindow> window_;
+  QPointer<QWebEnginePage> page_;
+  ShellServices services_;
+  std::set<QString> listening_;
+};
+
+}  // namespace qorvex::shell

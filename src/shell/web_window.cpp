@@ -1,0 +1,107 @@
+#include "shell/web_window.h"
+
+#include "core/context/app_origin.h"
+#include "shell/app_page.h"
+#include "shell/framework_commands.h"
+#include "shell/page_bridge.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace qorvex::shell {
+namespace {
+
+QWebEngineScript document_script(const QString& name, const QString& source) {
+  QWebEngineScript script;
+  script.setName(name);
+  script.setSourceCode(source);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  return script;
+}
+
+QString read_resource(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll());
+}
+
+}  // namespace
+
+QUrl app_page_url(const std::string& page) {
+  return QUrl(QString::fromLatin1(kAppOrigin) + "/" + QString::fromStdString(page));
+}
+
+WebWindow::WebWindow(const WindowDefinition& def, QWebEngineProfile* profile, ShellServices services)
+    : QWidget(nullptr), label_(QString::fromStdString(def.label)) {
+  Qt::WindowFlags flags = Qt::Window;
+  if (!def.decorations) flags |= Qt::FramelessWindowHint;
+  if (def.always_on_top) flags |= Qt::WindowStaysOnTopHint;
+  if (def.skip_taskbar) flags |= Qt::Tool;
+  setWindowFlags(flags);
+  setWindowTitle(QString::fromStdString(def.title));
+  if (def.transparent) setAttribute(Qt::WA_TranslucentBackground);
+  resize(int(def.width), int(def.height));
+  if (def.min_width || def.min_height) setMinimumSize(int(def.min_width.value_or(0)), int(def.min_height.value_or(0)));
+  if (def.max_width || def.max_height)
+    setMaximumSize(int(def.max_width.value_or(QWIDGETSIZE_MAX)), int(def.max_height.value_or(QWIDGETSIZE_MAX)));
+  if (!def.resizable) setFixedSize(int(def.width), int(def.height));
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  view_ = new QWebEngineView(this);
+  FrameworkCommands* framework = &services.framework;
+  page_ = new AppPage(profile, [framework](const QUrl& url) { framework->open_link(url); }, view_);
+  if (def.transparent) page_->setBackgroundColor(Qt::transparent);
+  view_->setPage(page_);
+  // Dropped files are left to the page itself; one it does not handle would navigate to
+  // the file, which AppPage refuses.
+  layout->addWidget(view_);
+
+  bridge_ = new PageBridge(label_, this, page_, services);
+  bridge_->setParent(this);
+  auto* channel = new QWebChannel(page_);
+  channel->registerObject(QStringLiteral("qorvex"), bridge_);
+  page_->setWebChannel(channel);
+
+  QJsonObject info{{"label", label_}};
+  auto* scripts = &page_->scripts();
+  scripts->insert(document_script(QStringLiteral("qwebchannel"), read_resource(":/qtwebchannel/qwebchannel.js")));
+  scripts->insert(document_script(
+      QStringLiteral("qorvex-window"),
+      "Object.defineProperty(window, '__QORVEX_NATIVE__', {value: Object.freeze(" +
+          QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Compact)) + ")});"));
+
+  page_->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
+  page_->setUrl(app_page_url(def.page));
+  if (def.centred) centre();
+}
+
+void WebWindow::centre() {
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  QRect area = screen->availableGeometry();
+  move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void WebWindow::closeEvent(QCloseEvent* event) {
+  if (close_handler_ && !close_handler_(*this)) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+}  // namespace qorvex::shell

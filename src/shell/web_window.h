@@ -1,0 +1,50 @@
+// A program window: a top-level widget holding one web view that shows the embedded front
+// end, with the page bridge on its web channel and the window's label injected before any
+// page script runs.
+#pragma once
+
+#include "core/context/window_definition.h"
+#include "shell/shell_services.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace qorvex::shell {
+
+class AppPage;
+class PageBridge;
+
+class WebWindow : public QWidget {
+  Q_OBJECT
+ public:
+  WebWindow(const WindowDefinition& definition, QWebEngineProfile* profile, ShellServices services);
+
+  const QString& label() const { return label_; }
+  QWebEngineView* view() const { return view_; }
+  AppPage* page() const { return page_; }
+  PageBridge* bridge() const { return bridge_; }
+
+  // Centres the window on the screen it is on (or the primary screen).
+  void centre();
+  // Decides what a close request does; without a handler the window closes.
+  void set_close_handler(std::function<bool(WebWindow&)> handler) { close_handler_ = std::move(handler); }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QString label_;
+  QWebEngineView* view_ = nullptr;
+  AppPage* page_ = nullptr;
+  PageBridge* bridge_ = nullptr;
+  std::function<bool(WebWindow&)> close_handler_;
+};
+
+// The program's page address for a window page ("index.html").
+QUrl app_page_url(const std::string& page);
+
+}  // namespace qorvex::shell

@@ -1,0 +1,124 @@
+// Starts the built program on a private virtual display with a private home folder, and
+// gives tests the means to look at it: X11 window queries and the pages over DevTools.
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, existsSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import net from "node:net";
+
+export const repoRoot = resolve(new URL("../../..", import.meta.url).pathname);
+export const programPath = process.env.QORVEX_PROGRAM ?? join(repoRoot, "build", "qorvex");
+
+export function freePort() {
+  return new Promise((res, rej) => {
+    const srv = net.createServer();
+    srv.listen(0, "127.0.0.1", () => {
+      const { port } = srv.address();
+      srv.close(() => res(port));
+    });
+    srv.on("error", rej);
+  });
+}
+
+export async function startDisplay() {
+  for (let n = 90 + Math.floor(Math.random() * 400); ; n++) {
+    if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
+    const proc = spawn("Xvfb", [`:${n}`, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], { stdio: "ignore" });
+    const display = `:${n}`;
+    const deadline = Date.now() + 10000;
+    while (Date.now() < deadline) {
+      if (existsSync(`/tmp/.X11-unix/X${n}`)) return { display, stop: () => proc.kill("SIGTERM") };
+      await sleep(50);
+    }
+    proc.kill("SIGKILL");
+    throw new Error("Xvfb did not start");
+  }
+}
+
+export function sleep(ms) {
+  return new Promise((r) => setTimeout(r, ms));
+}
+
+export async function startProgram({ display, args = [], env = {}, home } = {}) {
+  const ownHome = home ?? mkdtempSync(join(tmpdir(), "qorvex-home-"));
+  const debugPort = await freePort();
+  const started = Date.now();
+  const proc = spawn(programPath, args, {
+    env: {
+      ...process.env,
+      DISPLAY: display,
+      HOME: ownHome,
+      XDG_CONFIG_HOME: join(ownHome, ".config"),
+      XDG_DATA_HOME: join(ownHome, ".local/share"),
+      XDG_RUNTIME_DIR: ownHome,
+      QTWEBENGINE_DISABLE_SANDBOX: "1",
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}`,
+      QT_QPA_PLATFORM: "xcb",
+      ...env,
+    },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  proc.stdout.on("data", (d) => (output += d));
+  proc.stderr.on("data", (d) => (output += d));
+  const exited = new Promise((res) => proc.on("exit", (code, signal) => res({ code, signal })));
+  return {
+    proc,
+    home: ownHome,
+    debugPort,
+    started,
+    exited,
+    output: () => output,
+    async stop() {
+      if (proc.exitCode === null && proc.signalCode === null) {
+        proc.kill("SIGTERM");
+        const timer = setTimeout(() => proc.kill("SIGKILL"), 5000);
+        await exited;
+        clearTimeout(timer);
+      }
+      if (!home) rmSync(ownHome, { recursive: true, force: true });
+    },
+  };
+}
+
+function x11(display, cmd, args) {
+  try {
+    return execFileSync(cmd, args, { env: { ...process.env, DISPLAY: display }, stdio: ["ignore", "pipe", "ignore"] })
+      .toString()
+      .trim();
+  } catch {
+    return "";
+  }
+}
+
+// Ids of the visible top-level windows whose title is exactly `title`.
+export function visibleWindows(display, title) {
+  const out = x11(display, "xdotool", ["search", "--onlyvisible", "--name", `^${title}$`]);
+  return out ? out.split("\n").filter(Boolean) : [];
+}
+
+export async function waitForVisibleWindow(display, title, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    const ids = visibleWindows(display, title);
+    if (ids.length) return ids[0];
+    await sleep(100);
+  }
+  throw new Error(`no visible window "${title}" within ${timeoutMs} ms`);
+}
+
+export function windowGeometry(display, id) {
+  const out = x11(display, "xdotool", ["getwindowgeometry", "--shell", id]);
+  const get = (k) => Number(out.match(new RegExp(`${k}=(\\d+)`))?.[1]);
+  return { x: get("X"), y: get("Y"), width: get("WIDTH"), height: get("HEIGHT") };
+}
+
+export function windowMinimumSize(display, id) {
+  const out = x11(display, "xprop", ["-id", id, "WM_NORMAL_HINTS"]);
+  const m = out.match(/minimum size: (\d+) by (\d+)/);
+  return m ? { width: Number(m[1]), height: Number(m[2]) } : null;
+}
+
+export function screenshot(display, file) {
+  x11(display, "import", ["-window", "root", file]);
+}

@@ -1,0 +1,109 @@
+// The real program under a virtual display: it starts hidden, shows its main window once
+// the page reports ready, and serves its page from the embedded table under the content
+// security policy.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { CdpSession, waitForPage } from "./lib/cdp.mjs";
+import {
+  repoRoot, screenshot, startDisplay, startProgram, visibleWindows, waitForVisibleWindow,
+  windowGeometry, windowMinimumSize,
+} from "./lib/program.mjs";
+
+const artifacts = join(repoRoot, "tests/e2e/artifacts");
+
+describe("program start-up", () => {
+  let display;
+  let program;
+  let page;
+
+  before(async () => {
+    mkdirSync(artifacts, { recursive: true });
+    display = await startDisplay();
+    program = await startProgram({ display: display.display });
+  });
+
+  after(async () => {
+    page?.close();
+    await program?.stop();
+    display?.stop();
+  });
+
+  it("creates the main window hidden", () => {
+    assert.deepEqual(visibleWindows(display.display, "Qorvex"), []);
+  });
+
+  it("serves the page from the program's own origin", async () => {
+    const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"));
+    assert.equal(target.url, "qorvex://localhost/index.html");
+    page = await CdpSession.open(target);
+    const title = await page.evaluate("document.title");
+    assert.equal(title, "Qorvex");
+  });
+
+  it("shows the main window at its size once the page reports ready", async () => {
+    const id = await waitForVisibleWindow(display.display, "Qorvex");
+    const geometry = windowGeometry(display.display, id);
+    assert.equal(geometry.width, 1220);
+    assert.equal(geometry.height, 800);
+    // centred on the 1600 x 1000 screen
+    assert.ok(Math.abs(geometry.x - 190) <= 2, `x is ${geometry.x}`);
+    assert.ok(Math.abs(geometry.y - 100) <= 2, `y is ${geometry.y}`);
+    assert.deepEqual(windowMinimumSize(display.display, id), { width: 980, height: 640 });
+    screenshot(display.display, join(artifacts, "startup-main.png"));
+  });
+
+  it("puts the content security policy in force", async () => {
+    const policy = await page.evaluate(
+      `document.head.firstElementChild.getAttribute("http-equiv") + "|" + document.head.firstElementChild.content`,
+    );
+    const [equiv, content] = policy.split("|");
+    assert.equal(equiv, "Content-Security-Policy");
+    const scriptSrc = content.split("; ").find((d) => d.startsWith("script-src "));
+    assert.match(scriptSrc, /^script-src 'self'( 'sha256-[A-Za-z0-9+/]{43}=')+$/);
+    // An inline script is refused, and the refusal is reported as a violation.
+    const outcome = await page.evaluate(`new Promise((resolve) => {
+      window.__inlineRan = false;
+      document.addEventListener("securitypolicyviolation", (e) => resolve("refused:" + e.violatedDirective), { once: true });
+      const s = document.createElement("script");
+      s.textContent = "window.__inlineRan = true";
+      document.body.appendChild(s);
+      setTimeout(() => resolve(window.__inlineRan ? "ran" : "silent"), 2000);
+    })`);
+    assert.equal(outcome, "refused:script-src-elem");
+    // Page code may not fetch from the program's own origin either.
+    const fetched = await page.evaluate(
+      `fetch("/favicon.png").then(() => "fetched", () => "refused")`,
+    );
+    assert.equal(fetched, "refused");
+  });
+
+  it("refuses to navigate away from the program", async () => {
+    await page.evaluate(`(location.href = "file:///etc/hostname", true)`);
+    await new Promise((r) => setTimeout(r, 1000));
+    assert.equal(await page.evaluate("location.href"), "qorvex://localhost/index.html");
+  });
+
+  it("answers an unknown command with the not-found text", async () => {
+    const text = await page.evaluate(`new Promise((resolve) => {
+      new QWebChannel(qt.webChannelTransport, (ch) => {
+        const native = ch.objects.qorvex;
+        native.reply.connect((id, ok, payload) => { if (id === 9001) resolve(ok + ":" + payload); });
+        native.invoke(9001, "no_such_command", "{}");
+      });
+    })`);
+    assert.equal(text, "false:Command no_such_command not found");
+  });
+
+  it("refuses a framework command that the table does not grant", async () => {
+    const text = await page.evaluate(`new Promise((resolve) => {
+      new QWebChannel(qt.webChannelTransport, (ch) => {
+        const native = ch.objects.qorvex;
+        native.reply.connect((id, ok, payload) => { if (id === 9002) resolve(ok + ":" + payload); });
+        native.invoke(9002, "window:set_title", JSON.stringify({ title: "x" }));
+      });
+    })`);
+    assert.equal(text, "false:Command window:set_title not allowed by ACL");
+  });
+});

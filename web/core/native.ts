@@ -1,0 +1,97 @@
+// The transport to the native side: a QWebChannel object that the program exposes to every
+// page it shows. The program injects qwebchannel.js and a small description of the window
+// (`__QORVEX_NATIVE__`) before any page script runs, so a page knows at once whether it runs
+// inside the program.
+
+export interface NativeWindowInfo {
+  label: string;
+}
+
+interface NativeObject {
+  invoke(id: number, command: string, argsJson: string): void;
+  reply: { connect(handler: (id: number, ok: boolean, payloadJson: string) => void): void };
+  event: { connect(handler: (name: string, payloadJson: string) => void): void };
+}
+
+interface ChannelWindow {
+  __QORVEX_NATIVE__?: NativeWindowInfo;
+  QWebChannel?: new (
+    transport: unknown,
+    ready: (channel: { objects: Record<string, NativeObject> }) => void,
+  ) => unknown;
+  qt?: { webChannelTransport?: unknown };
+}
+
+export type EventHandler = (name: string, payload: unknown) => void;
+
+export interface NativeTransport {
+  invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  onEvent(handler: EventHandler): () => void;
+}
+
+function channelWindow(): ChannelWindow {
+  return globalThis as unknown as ChannelWindow;
+}
+
+export function nativeWindowInfo(): NativeWindowInfo | null {
+  const w = channelWindow();
+  return w.__QORVEX_NATIVE__ && w.qt?.webChannelTransport ? w.__QORVEX_NATIVE__ : null;
+}
+
+export function isInsideProgram(): boolean {
+  return nativeWindowInfo() !== null;
+}
+
+function parsePayload(text: string): unknown {
+  if (text === "") return null;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return text;
+  }
+}
+
+let transport: Promise<NativeTransport> | null = null;
+
+// Connects once per page; later calls share the same connection.
+export function connectNative(): Promise<NativeTransport> {
+  if (transport) return transport;
+  transport = new Promise((resolve, reject) => {
+    const w = channelWindow();
+    if (!w.QWebChannel || !w.qt?.webChannelTransport) {
+      reject(new Error("NOT_DESKTOP: the page does not run inside the program"));
+      return;
+    }
+    new w.QWebChannel(w.qt.webChannelTransport, (channel) => {
+      const native = channel.objects.qorvex;
+      let nextId = 1;
+      const pending = new Map<number, { resolve: (v: unknown) => void; reject: (e: Error) => void }>();
+      const handlers = new Set<EventHandler>();
+      native.reply.connect((id, ok, payloadJson) => {
+        const waiter = pending.get(id);
+        if (!waiter) return;
+        pending.delete(id);
+        if (ok) waiter.resolve(parsePayload(payloadJson));
+        else waiter.reject(new Error(payloadJson));
+      });
+      native.event.connect((name, payloadJson) => {
+        const payload = parsePayload(payloadJson);
+        for (const handler of [...handlers]) handler(name, payload);
+      });
+      resolve({
+        invoke(command, args) {
+          const id = nextId++;
+          return new Promise((res, rej) => {
+            pending.set(id, { resolve: res, reject: rej });
+            native.invoke(id, command, JSON.stringify(args ?? {}));
+          });
+        },
+        onEvent(handler) {
+          handlers.add(handler);
+          return () => handlers.delete(handler);
+        },
+      });
+    });
+  });
+  return transport;
+}

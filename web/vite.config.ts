@@ -1,0 +1,59 @@
+import { readFileSync } from "node:fs";
+import { execSync } from "node:child_process";
+import { fileURLToPath } from "node:url";
+import { defineConfig } from "vitest/config";
+
+const root = fileURLToPath(new URL(".", import.meta.url));
+const cmake = readFileSync(new URL("../CMakeLists.txt", import.meta.url), "utf8");
+
+// The version and build number have one source: the top-level CMakeLists.txt.
+function cmakeValue(pattern: RegExp, what: string): string {
+  const match = cmake.match(pattern);
+  if (!match) throw new Error(`CMakeLists.txt does not give the ${what}`);
+  return match[1];
+}
+
+function sourceCommit(): string {
+  const fromEnv = process.env.QORVEX_SOURCE_COMMIT ?? "";
+  if (/^[0-9a-f]{40}$/.test(fromEnv)) return fromEnv;
+  try {
+    const head = execSync("git rev-parse HEAD", { cwd: root, stdio: ["ignore", "pipe", "ignore"] })
+      .toString()
+      .trim();
+    if (/^[0-9a-f]{40}$/.test(head)) return head;
+  } catch {
+    // not a git checkout
+  }
+  return "0".repeat(40);
+}
+
+const appVersion = cmakeValue(/project\(Qorvex VERSION ([0-9]+\.[0-9]+\.[0-9]+)/, "version");
+const appBuild = cmakeValue(/set\(QORVEX_BUILD_NUMBER "([0-9]+)"\)/, "build number");
+
+export default defineConfig({
+  root,
+  base: "/",
+  publicDir: "public",
+  define: {
+    __APP_VERSION__: JSON.stringify(appVersion),
+    __APP_BUILD__: JSON.stringify(appBuild),
+    __SOURCE_COMMIT__: JSON.stringify(sourceCommit()),
+  },
+  esbuild: { jsx: "automatic" },
+  build: {
+    outDir: "../dist",
+    emptyOutDir: true,
+    assetsDir: "assets",
+    // The program's embedded web engine is Chromium 102.
+    target: "chrome102",
+    cssTarget: "chrome102",
+    modulePreload: { polyfill: false },
+    chunkSizeWarningLimit: 2048,
+  },
+  test: {
+    environment: "jsdom",
+    include: ["**/*.test.ts", "**/*.test.tsx"],
+    exclude: ["node_modules/**", "browser-tests/**"],
+    setupFiles: ["./test/setup.ts"],
+  },
+});
