@@ -1,22 +1,22 @@
-// Entry script of both windows: the label picks the view.
-import { isInsideProgram, nativeWindowInfo, connectNative } from "./core/native";
+// Entry script of both windows: the window's label picks the view.
+import { windowLabel } from "./core/bridge";
+import type { StartServices } from "./core/start/services";
 
-function twoFrames(): Promise<void> {
-  return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve())));
+// The features the main window starts with. Each is handed to the start sequence here as
+// it is built; the sequence skips the steps of those not given yet. Loaded only by the
+// main window, so the quick-note window never pulls the main window's code in.
+async function mainWindowServices(): Promise<StartServices> {
+  return {};
 }
 
 async function boot(): Promise<void> {
-  const root = document.getElementById("root");
-  if (root) {
-    root.textContent = "Qorvex";
-    root.className = "boot";
+  if (windowLabel() === "quicknote") {
+    // QUICK-NOTE VIEW NOT BUILT YET: until its module exists this window renders nothing.
+    // It must never run the main window's start sequence.
+    return;
   }
-  if (!isInsideProgram()) return;
-  const label = nativeWindowInfo()?.label ?? "main";
-  if (label !== "main") return;
-  const native = await connectNative();
-  await twoFrames();
-  await native.invoke("app_ready").catch(() => undefined);
+  const [{ start }, services] = await Promise.all([import("./core/start/start"), mainWindowServices()]);
+  await start(services);
 }
 
 void boot();

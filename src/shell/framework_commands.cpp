@@ -1,6 +1,7 @@
 #include "shell/framework_commands.h"
 
 #include "core/commands/args.h"
+#include "shell/desktop_commands.h"
 #include "shell/event_hub.h"
 #include "shell/page_bridge.h"
 #include "shell/web_window.h"
@@ -27,8 +28,9 @@ bool open_with_desktop(const QUrl& url) { return QDesktopServices::openUrl(url);
 
 }  // namespace
 
-FrameworkCommands::FrameworkCommands(const CommandPermissionTable& permissions, EventHub& events)
-    : permissions_(permissions), events_(events) {}
+FrameworkCommands::FrameworkCommands(const CommandPermissionTable& permissions, EventHub& events,
+                                     DesktopCommands& desktop)
+    : permissions_(permissions), events_(events), desktop_(desktop) {}
 
 CommandResult FrameworkCommands::run(const std::string& name, const std::string& args_json,
                                      PageBridge& caller, std::span<const CommandGrant* const> grants) {
@@ -47,6 +49,7 @@ CommandResult FrameworkCommands::run(const std::string& name, const std::string&
     QGuiApplication::clipboard()->setText(QString::fromStdString(*text));
     return Json(nullptr);
   }
+  if (auto answer = desktop_.run(module, command, args, caller.window())) return std::move(*answer);
   return Error{"Command " + name + " not found"};
 }
 

@@ -1,5 +1,6 @@
 // The framework commands that pages may call ("module:command"), once the permission table
-// has admitted the call: window controls, events, the opener and the clipboard.
+// has admitted the call: window controls, events, the opener, the clipboard, and through
+// DesktopCommands the dialogs, folders, images and launch at log-on.
 #pragma once
 
 #include "core/context/permissions.h"
@@ -12,12 +13,13 @@
 
 namespace qorvex::shell {
 
+class DesktopCommands;
 class EventHub;
 class PageBridge;
 
 class FrameworkCommands {
  public:
-  FrameworkCommands(const CommandPermissionTable& permissions, EventHub& events);
+  FrameworkCommands(const CommandPermissionTable& permissions, EventHub& events, DesktopCommands& desktop);
 
   CommandResult run(const std::string& name, const std::string& args_json, PageBridge& caller,
                     std::span<const CommandGrant* const> grants);
@@ -34,6 +36,7 @@ class FrameworkCommands {
 
   const CommandPermissionTable& permissions_;
   EventHub& events_;
+  DesktopCommands& desktop_;
 };
 
 }  // namespace qorvex::shell

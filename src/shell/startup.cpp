@@ -1,27 +1,40 @@
 #include "shell/startup.h"
 
 #include "build_config.h"
+#include "core/commands/core_commands.h"
 #include "core/commands/dispatcher.h"
 #include "core/context/app_context.h"
 #include "core/context/embedded_assets.h"
 #include "core/context/stack_thread.h"
+#include "core/diag/diagnostics_log.h"
+#include "core/diag/diagnostics_logger.h"
 #include "core/diag/log.h"
+#include "core/store/kv_store.h"
+#include "core/util/data_folders.h"
+#include "platform/autostart.h"
+#include "platform/linux/xdg_app_folders.h"
+#include "platform/single_instance.h"
 #include "shell/app_commands.h"
+#include "shell/app_icon.h"
 #include "shell/asset_scheme.h"
+#include "shell/desktop_commands.h"
 #include "shell/event_hub.h"
 #include "shell/framework_commands.h"
 #include "shell/shell_state.h"
+#include "shell/tray.h"
 #include "shell/web_window.h"
+#include "shell/window_state.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QImage>
-#include <QPixmap>
+#include <QMetaObject>
 #include <QTimer>
 #include <QWebEngineProfile>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,22 +47,6 @@ namespace {
 
 constexpr int kFallbackShowMs = 6000;
 
-Result<RgbaImage> load_app_icon() {
-  QFile file(QStringLiteral(":/qorvex/app-icon.png"));
-  if (!file.open(QIODevice::ReadOnly)) return Error{"the embedded icon is missing"};
-  QImage image = QImage::fromData(file.readAll(), "PNG");
-  if (image.isNull()) return Error{"the embedded icon is not a readable PNG image"};
-  image = image.convertToFormat(QImage::Format_RGBA8888);
-  RgbaImage out;
-  out.width = std::uint32_t(image.width());
-  out.height = std::uint32_t(image.height());
-  out.rgba.resize(std::size_t(out.width) * out.height * 4);
-  for (int y = 0; y < image.height(); ++y) {
-    std::memcpy(out.rgba.data() + std::size_t(y) * out.width * 4, image.constScanLine(y), out.width * 4);
-  }
-  return out;
-}
-
 // The web engine takes its switches for the whole process from the environment, before
 // the application object exists.
 void add_engine_switches(const std::string& switches) {
@@ -60,17 +57,33 @@ void add_engine_switches(const std::string& switches) {
   setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
 }
 
-std::optional<AppContext> build_context_or_exit() {
+std::optional<AppContext> build_context() {
   std::optional<Result<AppContext>> built;
   auto started = run_on_thread_with_stack(kContextThreadStack, [&built] {
     built.emplace(build_app_context(embedded_assets(), load_app_icon));
   });
-  if (!started || !built || !built->ok()) {
-    std::string why = !started ? started.error() : (built ? built->error() : "no result");
-    std::fprintf(stderr, "error while building the application context: %s\n", why.c_str());
+  if (!started) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", started.error().c_str());
+    return std::nullopt;
+  }
+  if (!built || !built->ok()) {
+    std::fprintf(stderr, "the generated application context failed during its creation: %s\n",
+                 built ? built->error().c_str() : "no result");
     return std::nullopt;
   }
   return std::move(*built).value();
+}
+
+std::filesystem::path program_path(const char* argv0) {
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::absolute(argv0) : self;
+}
+
+bool has_arg(const std::vector<std::string>& args, const std::string& wanted) {
+  for (const auto& arg : args)
+    if (arg == wanted) return true;
+  return false;
 }
 
 }  // namespace
@@ -84,11 +97,29 @@ int run(int argc, char** argv) {
       return 2;
     }
   }
-  bool background = false;
-  for (const auto& arg : args) background = background || arg == "--background";
+
+  // One instance per user: wait for one that is still starting or exiting, then either
+  // become the instance or hand the arguments to the running one.
+  std::unique_ptr<SingleInstance> instance;
+  if (auto paths = instance_paths(build::kIdentifier)) {
+    await_previous_instance(*paths);
+    instance = std::make_unique<SingleInstance>(*paths);
+    auto role = instance->acquire();
+    if (role && *role == SingleInstance::Role::Secondary) {
+      char cwd[4096] = {0};
+      SecondStart start{args, getcwd(cwd, sizeof cwd) ? cwd : ""};
+      if (auto sent = send_to_running_instance(*paths, start); !sent) {
+        std::fprintf(stderr, "Qorvex is already running but does not answer: %s\n", sent.error().c_str());
+        return 1;
+      }
+      return 0;
+    }
+    if (!role) instance.reset();  // no lock folder: run without the single-instance guard
+  }
+  const bool background = has_arg(args, "--background");
 
   init_shell_resources();
-  auto context = build_context_or_exit();
+  auto context = build_context();
   if (!context) return 101;
   AppContext& ctx = *context;
   const WindowDefinition& main_def = ctx.settings.windows.front();
@@ -100,32 +131,72 @@ int run(int argc, char** argv) {
   QApplication::setApplicationName(QString::fromStdString(ctx.settings.product_name));
   QApplication::setApplicationVersion(QString::fromStdString(ctx.settings.version));
   QGuiApplication::setDesktopFileName(QString::fromStdString(ctx.settings.identifier));
-  if (ctx.default_window_icon) {
-    const RgbaImage& icon = *ctx.default_window_icon;
-    QImage image(icon.rgba.data(), int(icon.width), int(icon.height), int(icon.width * 4), QImage::Format_RGBA8888);
-    QApplication::setWindowIcon(QPixmap::fromImage(image.copy()));
-  }
-  for (const auto& warning : ctx.warnings) log_record(LogLevel::Warn, "qorvex_lib::image", warning);
+  QApplication::setQuitOnLastWindowClosed(false);
+  if (ctx.default_window_icon) QApplication::setWindowIcon(to_icon(*ctx.default_window_icon));
+
+  // Managed state, alive for the whole process.
+  XdgAppFolders os_folders;
+  DataFolders folders(os_folders);
+  KvStore store(folders);
+  DiagnosticsLog& log = process_diagnostics_log();
+  ShellState state;
+  state.background = background;
+
+  std::optional<LaunchAtLogon> logon;
+  if (auto dir = LaunchAtLogon::default_dir())
+    logon.emplace(*dir, ctx.settings.identifier, ctx.settings.product_name, program_path(argv[0]),
+                  std::vector<std::string>{"--background"});
+
+  TaskPool pool(8);
+  Dispatcher dispatcher(pool);
+  for (auto name : kCommandNames) dispatcher.add(unavailable_command(name, RunOn::Task));
+  CoreState core{folders, store, nullptr, log};
+  register_core_commands(dispatcher, core);
 
   // The engine keeps nothing on disk: the front end's data lives in the program's stores.
   auto profile = std::make_unique<QWebEngineProfile>();
   profile->installUrlSchemeHandler(kAppScheme, new AssetSchemeHandler(*ctx.assets, ctx.settings.security, profile.get()));
 
-  TaskPool pool(8);
-  Dispatcher dispatcher(pool);
-  for (auto name : kCommandNames) dispatcher.add(unavailable_command(name, RunOn::Task));
   EventHub events;
-  FrameworkCommands framework(ctx.permissions, events);
+  DesktopCommands desktop(logon ? &*logon : nullptr);
+  FrameworkCommands framework(ctx.permissions, events, desktop);
   ShellServices services{dispatcher, ctx.permissions, events, framework};
-  ShellState state;
-  state.background = background;
 
   auto main_window = std::make_unique<WebWindow>(main_def, profile.get(), services);
-  main_window->set_close_handler([](WebWindow&) {
+  std::unique_ptr<WindowStateKeeper> window_state;
+  if (auto dir = folders.ensure_app_data_dir()) {
+    window_state = std::make_unique<WindowStateKeeper>(*dir / ".window-state.json", std::set<std::string>{"quicknote"});
+    if (window_state->track(*main_window, "main")) main_window->setWindowState(Qt::WindowMaximized);
+  }
+  main_window->set_close_handler([&](WebWindow&) {
+    if (window_state) window_state->save_now();
     QApplication::quit();
     return true;
   });
   register_app_commands(dispatcher, state, *main_window);
+
+  if (instance) {
+    WebWindow* main_ptr = main_window.get();
+    auto listening = instance->listen([main_ptr](SecondStart) {
+      QMetaObject::invokeMethod(main_ptr, [main_ptr] { show_main_window(*main_ptr); }, Qt::QueuedConnection);
+    });
+    if (!listening) log_record(LogLevel::Warn, "qorvex_lib", "second starts cannot reach this instance: " + listening.error());
+  }
+
+  // Set-up: the log file and its start line, the tray, the fallback show.
+  open_diagnostics_log(folders, log);
+  install_diagnostics_logger();
+  log_record(LogLevel::Info, "qorvex_lib",
+             std::string("Qorvex ") + build::kVersion + " started (background: " + (background ? "true" : "false") + ")");
+  for (const auto& warning : ctx.warnings) log_record(LogLevel::Warn, "qorvex_lib::image", warning);
+
+  AppTray tray([&main_window] { show_main_window(*main_window); },
+               [&main_window](const QString& id) {
+                 if (id == "open") show_main_window(*main_window);
+                 if (id == "quit") QApplication::quit();
+               });
+  if (!AppTray::available())
+    log_record(LogLevel::Info, "qorvex_lib::shell", "this desktop has no tray host; the tray icon is not shown");
 
   // Shows the window even if the front end never reports ready.
   QTimer::singleShot(kFallbackShowMs, main_window.get(), [&state, &main_window] {
@@ -133,6 +204,8 @@ int run(int argc, char** argv) {
   });
 
   int code = QApplication::exec();
+  if (window_state) window_state->save_now();
+  if (instance) instance->stop_listening();
   main_window.reset();
   profile.reset();
   return code;

@@ -3,7 +3,7 @@
 // security policy.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { CdpSession, waitForPage } from "./lib/cdp.mjs";
 import {
@@ -96,6 +96,11 @@ describe("program start-up", () => {
     assert.equal(text, "false:Command no_such_command not found");
   });
 
+  it("writes the start line to its diagnostics log", () => {
+    const log = readFileSync(join(program.home, ".config/uz.qorvex.companion/Diagnostics/qorvex.log"), "utf8");
+    assert.match(log, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z native INFO Qorvex 1\.1\.4 started \(background: false\)$/m);
+  });
+
   it("refuses a framework command that the table does not grant", async () => {
     const text = await page.evaluate(`new Promise((resolve) => {
       new QWebChannel(qt.webChannelTransport, (ch) => {
@@ -105,5 +110,34 @@ describe("program start-up", () => {
       });
     })`);
     assert.equal(text, "false:Command window:set_title not allowed by ACL");
+  });
+});
+
+describe("single instance and background start", () => {
+  let display;
+  let first;
+
+  before(async () => {
+    display = await startDisplay();
+    first = await startProgram({ display: display.display, args: ["--background"] });
+  });
+
+  after(async () => {
+    await first?.stop();
+    display?.stop();
+  });
+
+  it("stays hidden when started in the background, also past the fallback", async () => {
+    await waitForPage(first.debugPort, (t) => t.url.startsWith("qorvex://localhost/"));
+    await new Promise((r) => setTimeout(r, 7000));
+    assert.deepEqual(visibleWindows(display.display, "Qorvex"), []);
+  });
+
+  it("hands a second start to the running instance, which shows its window", async () => {
+    const second = await startProgram({ display: display.display, home: first.home });
+    const { code } = await second.exited;
+    assert.equal(code, 0);
+    await waitForVisibleWindow(display.display, "Qorvex", 10000);
+    assert.equal(first.proc.exitCode, null, "the first instance keeps running");
   });
 });

@@ -11,7 +11,9 @@
 
 namespace qorvex {
 
-using Json = nlohmann::json;
+// Objects keep the order in which their members were added: results are records whose
+// members come in the record's own order.
+using Json = nlohmann::ordered_json;
 
 struct Error {
   std::string text;

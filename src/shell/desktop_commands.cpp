@@ -1,0 +1,133 @@
+#include "shell/desktop_commands.h"
+
+#include "core/util/base64.h"
+#include "platform/autostart.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QStandardPaths>
+
+namespace qorvex::shell {
+namespace {
+
+std::string text_of(const Json& args, const char* key) {
+  auto it = args.find(key);
+  return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// "Images (*.png *.jpg);;PDF (*.pdf)" from [{name, extensions: [..]}].
+QString filter_text(const Json& args) {
+  QStringList parts;
+  auto filters = args.find("filters");
+  if (filters == args.end() || !filters->is_array()) return {};
+  for (const auto& f : *filters) {
+    if (!f.is_object()) continue;
+    QStringList patterns;
+    if (auto ext = f.find("extensions"); ext != f.end() && ext->is_array()) {
+      for (const auto& e : *ext)
+        if (e.is_string()) patterns << "*." + QString::fromStdString(e.get<std::string>());
+    }
+    parts << QString::fromStdString(text_of(f, "name")) + " (" + patterns.join(' ') + ")";
+  }
+  return parts.join(";;");
+}
+
+}  // namespace
+
+std::optional<CommandResult> DesktopCommands::run(const std::string& module, const std::string& command,
+                                                  const Json& args, QWidget* parent) {
+  if (module == "dialog" && (command == "save" || command == "open")) return dialog(command, args, parent);
+  if (module == "path" && command == "resolve_directory") return resolve_directory(args);
+  if (module == "image") return image(command, args);
+  if (module == "resources" && command == "close") {
+    if (auto rid = args.find("rid"); rid != args.end() && rid->is_number_unsigned())
+      images_.erase(rid->get<std::uint32_t>());
+    return Json(nullptr);
+  }
+  if (module == "clipboard" && command == "read_image") return read_clipboard_image();
+  if (module == "autostart") return autostart(command);
+  return std::nullopt;
+}
+
+CommandResult DesktopCommands::dialog(const std::string& command, const Json& args, QWidget* parent) {
+  QString title = QString::fromStdString(text_of(args, "title"));
+  QString start = QString::fromStdString(text_of(args, "defaultPath"));
+  QString filters = filter_text(args);
+  if (command == "save") {
+    QString path = QFileDialog::getSaveFileName(parent, title, start, filters);
+    return path.isEmpty() ? Json(nullptr) : Json(path.toStdString());
+  }
+  bool directory = args.value("directory", false);
+  bool multiple = args.value("multiple", false);
+  if (directory) {
+    QString path = QFileDialog::getExistingDirectory(parent, title, start);
+    return path.isEmpty() ? Json(nullptr) : Json(path.toStdString());
+  }
+  if (multiple) {
+    QStringList paths = QFileDialog::getOpenFileNames(parent, title, start, filters);
+    if (paths.isEmpty()) return Json(nullptr);
+    Json out = Json::array();
+    for (const auto& p : paths) out.push_back(p.toStdString());
+    return out;
+  }
+  QString path = QFileDialog::getOpenFileName(parent, title, start, filters);
+  return path.isEmpty() ? Json(nullptr) : Json(path.toStdString());
+}
+
+CommandResult DesktopCommands::resolve_directory(const Json& args) {
+  static const std::map<std::string, QStandardPaths::StandardLocation> kFolders = {
+      {"Home", QStandardPaths::HomeLocation},          {"Desktop", QStandardPaths::DesktopLocation},
+      {"Document", QStandardPaths::DocumentsLocation}, {"Download", QStandardPaths::DownloadLocation},
+      {"Picture", QStandardPaths::PicturesLocation},   {"Audio", QStandardPaths::MusicLocation},
+      {"Video", QStandardPaths::MoviesLocation},       {"Temp", QStandardPaths::TempLocation},
+  };
+  std::string name = text_of(args, "directory");
+  auto it = kFolders.find(name);
+  if (it == kFolders.end()) return Error{"unknown folder \"" + name + "\""};
+  QString path = QStandardPaths::writableLocation(it->second);
+  if (path.isEmpty()) return Error{"the folder \"" + name + "\" is not known on this system"};
+  return Json(path.toStdString());
+}
+
+CommandResult DesktopCommands::read_clipboard_image() {
+  QImage image = QGuiApplication::clipboard()->image();
+  if (image.isNull()) return Error{"The clipboard contents were unavailable or not an image"};
+  std::uint32_t rid = next_rid_++;
+  images_[rid] = image.convertToFormat(QImage::Format_RGBA8888);
+  return Json{{"rid", rid}};
+}
+
+CommandResult DesktopCommands::image(const std::string& command, const Json& args) {
+  auto rid = args.find("rid");
+  if (rid == args.end() || !rid->is_number_unsigned()) return Error{"invalid args `rid` for command `image:" + command + "`"};
+  auto it = images_.find(rid->get<std::uint32_t>());
+  if (it == images_.end()) return Error{"image resource not found"};
+  const QImage& image = it->second;
+  if (command == "size") return Json{{"width", image.width()}, {"height", image.height()}};
+  if (command == "rgba") {
+    std::string bytes;
+    bytes.reserve(std::size_t(image.width()) * image.height() * 4);
+    for (int y = 0; y < image.height(); ++y)
+      bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)), std::size_t(image.width()) * 4);
+    return Json(base64_encode(bytes));
+  }
+  return Error{"Command image:" + command + " not found"};
+}
+
+CommandResult DesktopCommands::autostart(const std::string& command) {
+  if (!logon_) return Error{"launch at log-on is not available"};
+  if (command == "is_enabled") {
+    auto enabled = logon_->is_enabled();
+    if (!enabled) return enabled.error_value();
+    return Json(*enabled);
+  }
+  if (command == "enable" || command == "disable") {
+    auto done = command == "enable" ? logon_->enable() : logon_->disable();
+    if (!done) return done.error_value();
+    return Json(nullptr);
+  }
+  return Error{"Command autostart:" + command + " not found"};
+}
+
+}  // namespace qorvex::shell
