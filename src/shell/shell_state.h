@@ -1,12 +1,22 @@
-// Flags of the shell that commands and window events share. The flags are atomics: the
-// fallback show and the quit watchdog read them from other threads.
+// State of the shell that commands, window events and the quit watchdog share. The flags
+// are atomics because the watchdog and the fallback show read them from other threads.
 #pragma once
 
+#include <QAction>
+#include <QPointer>
+
 #include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace qorvex::shell {
 
 struct ShellState {
+  // The items of the last menu the front end installed, by id (separators are not here).
+  std::mutex tray_items_mutex;
+  std::map<std::string, QPointer<QAction>> tray_items;
+
   std::atomic<bool> quitting{false};
   std::atomic<bool> hidden_notice_sent{false};
   std::atomic<bool> ready{false};

@@ -9,12 +9,20 @@
 #include "core/diag/diagnostics_log.h"
 #include "core/diag/diagnostics_logger.h"
 #include "core/diag/log.h"
+#include "core/osinfo/os_info.h"
+#include "core/http/http_client.h"
+#include "core/secure/secure_store.h"
 #include "core/store/kv_store.h"
 #include "core/util/data_folders.h"
 #include "platform/autostart.h"
+#include "platform/linux/keyfile_data_protector.h"
 #include "platform/linux/xdg_app_folders.h"
 #include "platform/single_instance.h"
-#include "shell/app_commands.h"
+#include "shell/lifecycle.h"
+#include "shell/main_window.h"
+#include "shell/quick_note.h"
+#include "shell/tray_commands.h"
+#include "shell/window_material.h"
 #include "shell/app_icon.h"
 #include "shell/asset_scheme.h"
 #include "shell/desktop_commands.h"
@@ -80,6 +88,14 @@ std::filesystem::path program_path(const char* argv0) {
   return ec ? std::filesystem::absolute(argv0) : self;
 }
 
+// The shared client's settings. QORVEX_CA_FILE adds nothing to a normal run: it lets the
+// program's own tests trust their test certificate authority.
+HttpClientSettings http_settings() {
+  HttpClientSettings settings = HttpClientSettings::from_environment();
+  if (const char* ca = std::getenv("QORVEX_CA_FILE"); ca && *ca) settings.ca_file = std::filesystem::path(ca);
+  return settings;
+}
+
 bool has_arg(const std::vector<std::string>& args, const std::string& wanted) {
   for (const auto& arg : args)
     if (arg == wanted) return true;
@@ -138,6 +154,17 @@ int run(int argc, char** argv) {
   XdgAppFolders os_folders;
   DataFolders folders(os_folders);
   KvStore store(folders);
+  // The vault's key sits in the local data folder, so a copied vault does not open
+  // elsewhere; nothing is created before the first vault call.
+  std::filesystem::path key_folder;
+  if (auto local = os_folders.local_data_dir()) key_folder = KeyfileDataProtector::key_folder_in(*local);
+  KeyfileDataProtector protector(key_folder);
+  SecureStore secure(folders, protector);
+  auto http = HttpClient::create(http_settings());
+  if (!http) {
+    std::fprintf(stderr, "failed to build Qorvex: %s\n", http.error().c_str());
+    return 101;
+  }
   DiagnosticsLog& log = process_diagnostics_log();
   ShellState state;
   state.background = background;
@@ -150,7 +177,7 @@ int run(int argc, char** argv) {
   TaskPool pool(8);
   Dispatcher dispatcher(pool);
   for (auto name : kCommandNames) dispatcher.add(unavailable_command(name, RunOn::Task));
-  CoreState core{folders, store, nullptr, log};
+  CoreState core{folders, store, secure, log};
   register_core_commands(dispatcher, core);
 
   // The engine keeps nothing on disk: the front end's data lives in the program's stores.
@@ -168,44 +195,77 @@ int run(int argc, char** argv) {
     window_state = std::make_unique<WindowStateKeeper>(*dir / ".window-state.json", std::set<std::string>{"quicknote"});
     if (window_state->track(*main_window, "main")) main_window->setWindowState(Qt::WindowMaximized);
   }
-  main_window->set_close_handler([&](WebWindow&) {
+  const std::uint32_t build_number = collect_os_info().build;
+
+  std::unique_ptr<QuickNote> quick_note;
+  LifecycleHooks hooks;
+  hooks.stop_second_starts = [&instance] {
+    if (instance) instance->stop_listening();
+  };
+  hooks.open_quick_note = [&quick_note] { return quick_note->open(); };
+  hooks.before_exit = [&window_state] {
     if (window_state) window_state->save_now();
-    QApplication::quit();
-    return true;
-  });
-  register_app_commands(dispatcher, state, *main_window);
+  };
+  ShellLifecycle lifecycle(state, events, *main_window, hooks);
+  auto close_handler = [&lifecycle](WebWindow& window) { return lifecycle.on_close_requested(window); };
+  main_window->set_close_handler(close_handler);
+  quick_note = std::make_unique<QuickNote>(profile.get(), services, close_handler, build_number);
+  lifecycle.register_commands(dispatcher);
+
+  dispatcher.add({"quick_note_open", RunOn::Main, [&quick_note](const ArgReader&, const CallContext&) -> CommandResult {
+                    std::string failure = quick_note->open();
+                    if (!failure.empty()) return Error{failure};
+                    return Json(nullptr);
+                  }});
+  dispatcher.add({"window_set_material", RunOn::Main,
+                  [&main_window, &quick_note, build_number](const ArgReader& a, const CallContext& call) -> CommandResult {
+                    auto enabled = a.boolean("enabled");
+                    if (!enabled) return enabled.error_value();
+                    WebWindow* window = call.window_label == "main" ? main_window.get()
+                                        : call.window_label == "quicknote" ? quick_note->window()
+                                                                           : nullptr;
+                    if (!window) return Error{"current webview is not a WebviewWindow"};
+                    return Json(apply_window_material(*window, *enabled, build_number));
+                  }});
 
   if (instance) {
-    WebWindow* main_ptr = main_window.get();
-    auto listening = instance->listen([main_ptr](SecondStart) {
-      QMetaObject::invokeMethod(main_ptr, [main_ptr] { show_main_window(*main_ptr); }, Qt::QueuedConnection);
+    auto listening = instance->listen([&lifecycle](SecondStart start) {
+      QMetaObject::invokeMethod(&lifecycle, [&lifecycle, args = std::move(start.args)] { lifecycle.on_second_instance(args); },
+                                Qt::QueuedConnection);
     });
     if (!listening) log_record(LogLevel::Warn, "qorvex_lib", "second starts cannot reach this instance: " + listening.error());
   }
 
-  // Set-up: the log file and its start line, the tray, the fallback show.
+  // Set-up: the log file and its start line, the tray, the material, the fallback show.
   open_diagnostics_log(folders, log);
   install_diagnostics_logger();
   log_record(LogLevel::Info, "qorvex_lib",
              std::string("Qorvex ") + build::kVersion + " started (background: " + (background ? "true" : "false") + ")");
   for (const auto& warning : ctx.warnings) log_record(LogLevel::Warn, "qorvex_lib::image", warning);
 
-  AppTray tray([&main_window] { show_main_window(*main_window); },
-               [&main_window](const QString& id) {
-                 if (id == "open") show_main_window(*main_window);
-                 if (id == "quit") QApplication::quit();
-               });
+  auto on_tray_menu = [&](const QString& id) {
+    if (id == "quit") {
+      lifecycle.request_quit();
+      return;
+    }
+    if (id == "open") lifecycle.show_main();
+    if (id == "quicknote") quick_note->open();
+    events.emit_event("tray://action", Json(id.toStdString()), "main");
+  };
+  AppTray tray([&lifecycle] { lifecycle.show_main(); }, on_tray_menu);
   if (!AppTray::available())
     log_record(LogLevel::Info, "qorvex_lib::shell", "this desktop has no tray host; the tray icon is not shown");
+  register_tray_commands(dispatcher, state, &tray, on_tray_menu);
+  apply_window_material(*main_window, true, build_number);
 
   // Shows the window even if the front end never reports ready.
-  QTimer::singleShot(kFallbackShowMs, main_window.get(), [&state, &main_window] {
-    if (!state.ready.load() && !state.background) show_main_window(*main_window);
+  QTimer::singleShot(kFallbackShowMs, main_window.get(), [&state, &lifecycle] {
+    if (!state.ready.load() && !state.background) lifecycle.show_main();
   });
 
   int code = QApplication::exec();
-  if (window_state) window_state->save_now();
   if (instance) instance->stop_listening();
+  quick_note.reset();
   main_window.reset();
   profile.reset();
   return code;

@@ -38,6 +38,7 @@ describe("program start-up", () => {
     const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"));
     assert.equal(target.url, "qorvex://localhost/index.html");
     page = await CdpSession.open(target);
+    await page.waitFor(`document.readyState === "complete"`);
     const title = await page.evaluate("document.title");
     assert.equal(title, "Qorvex");
   });

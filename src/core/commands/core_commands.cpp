@@ -2,6 +2,7 @@
 
 #include "core/diag/diagnostics_commands.h"
 #include "core/osinfo/os_info.h"
+#include "core/secure/vault_commands.h"
 #include "core/store/kv_store.h"
 
 namespace qorvex {
@@ -34,6 +35,41 @@ void register_core_commands(Dispatcher& d, CoreState& s) {
            return kv_remove(s.store, *key);
          },
          fail_with("STORE_WRITE_FAILED")});
+  d.add({"vault_read", RunOn::Task, [&s](const ArgReader& a, const CallContext&) -> CommandResult {
+           auto name = a.text("name");
+           if (!name) return name.error_value();
+           return vault_read(s.secure, *name);
+         }});
+  d.add({"vault_write", RunOn::Task,
+         [&s](const ArgReader& a, const CallContext&) -> CommandResult {
+           auto name = a.text("name");
+           if (!name) return name.error_value();
+           auto text = a.text("text");
+           if (!text) return text.error_value();
+           return vault_write(s.secure, *name, *text);
+         },
+         fail_with("SECRET_WRITE_FAILED")});
+  d.add({"secret_get", RunOn::Task, [&s](const ArgReader& a, const CallContext&) -> CommandResult {
+           auto account = a.text("account");
+           if (!account) return account.error_value();
+           return secret_get(s.secure, *account);
+         }});
+  d.add({"secret_set", RunOn::Task,
+         [&s](const ArgReader& a, const CallContext&) -> CommandResult {
+           auto account = a.text("account");
+           if (!account) return account.error_value();
+           auto value = a.text("value");
+           if (!value) return value.error_value();
+           return secret_set(s.secure, *account, *value);
+         },
+         fail_with("SECRET_WRITE_FAILED")});
+  d.add({"secret_delete", RunOn::Task,
+         [&s](const ArgReader& a, const CallContext&) -> CommandResult {
+           auto account = a.text("account");
+           if (!account) return account.error_value();
+           return secret_delete(s.secure, *account);
+         },
+         fail_with("SECRET_WRITE_FAILED")});
   d.add({"diagnostics_append", RunOn::Main, [&s](const ArgReader& a, const CallContext&) -> CommandResult {
            auto line = a.text("line");
            if (!line) return line.error_value();

@@ -13,7 +13,7 @@ class SecureStore;
 struct CoreState {
   DataFolders& folders;
   KvStore& store;
-  SecureStore* secure;  // absent until the vault exists in this build
+  SecureStore& secure;
   DiagnosticsLog& log;
 };
 

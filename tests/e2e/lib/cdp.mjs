@@ -71,6 +71,22 @@ export class CdpSession {
     return result.result.value;
   }
 
+  // Polls `expression` in the page until it is truthy; returns its value.
+  async waitFor(expression, timeoutMs = 15000) {
+    const deadline = Date.now() + timeoutMs;
+    let last;
+    while (Date.now() < deadline) {
+      try {
+        last = await this.evaluate(expression);
+        if (last) return last;
+      } catch (e) {
+        last = e.message;
+      }
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    throw new Error(`page never satisfied ${expression} (last: ${last})`);
+  }
+
   close() {
     this.ws.close();
   }

@@ -1,0 +1,29 @@
+#include "core/diag/diagnostics_commands.h"
+
+#include "core/util/files.h"
+
+namespace qorvex {
+
+CommandResult diagnostics_append(DiagnosticsLog& log, const std::string& line) {
+  log.append_line("webview", line);
+  return Json(nullptr);
+}
+
+CommandResult diagnostics_tail(const DiagnosticsLog& log, std::uint64_t max_lines) {
+  return Json(log.tail(max_lines));
+}
+
+CommandResult diagnostics_write(DataFolders& folders, const std::string& name, const std::string& content) {
+  if (auto valid = check_name(name, kMaxDiagnosticsNameLength); !valid.ok()) return valid.error_value();
+  if (content.size() > kMaxDiagnosticsDocumentBytes) return make_error("DIAGNOSTICS_TOO_LARGE");
+  auto root = folders.ensure_app_data_dir();
+  if (!root.ok()) return root.error_value();
+
+  const auto path = join_file_name(join_file_name(*root, "Diagnostics"), name);
+  if (auto written = atomic_write(path, content); !written.ok()) {
+    return make_error("DIAGNOSTICS_WRITE_FAILED", written.error());
+  }
+  return Json(nullptr);
+}
+
+}  // namespace qorvex

@@ -1,0 +1,164 @@
+#include "core/diag/diagnostics_log.h"
+
+#include "core/util/files.h"
+#include "core/util/utf8.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+namespace qorvex {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+// One lock for every append of the process: the rotation test, rename, open, write and
+// close happen as one step.
+std::mutex g_append_mutex;
+
+// Byte length of the UTF-8 sequence that `lead` starts (the text is known to be valid).
+std::size_t sequence_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  return 4;
+}
+
+bool is_control(std::string_view scalar) {
+  const auto first = static_cast<unsigned char>(scalar[0]);
+  if (scalar.size() == 1) return first < 0x20 || first == 0x7F;
+  // U+0080-U+009F are encoded as C2 80 to C2 9F.
+  return scalar.size() == 2 && first == 0xC2 && static_cast<unsigned char>(scalar[1]) <= 0x9F;
+}
+
+void rotate_if_large(const fs::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return;
+  if (static_cast<std::uintmax_t>(info.st_size) <= kLogRotateAboveBytes) return;
+  fs::path older = file;
+  older.replace_extension("log.1");
+  ::rename(file.c_str(), older.c_str());  // a failed rotation leaves the line to the current file
+}
+
+void append_to_file(const fs::path& file, std::string_view line) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  while (!line.empty()) {
+    const ssize_t written = ::write(fd, line.data(), line.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    line.remove_prefix(static_cast<std::size_t>(written));
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+DiagnosticsLog::DiagnosticsLog(WallClock clock) : clock_(std::move(clock)) {
+  if (!clock_) clock_ = [] { return system_clock::now(); };
+}
+
+bool DiagnosticsLog::set_file(fs::path file) {
+  bool taken = false;
+  std::call_once(file_once_, [&] {
+    file_ = std::move(file);
+    has_file_.store(true, std::memory_order_release);
+    taken = true;
+  });
+  return taken;
+}
+
+std::optional<fs::path> DiagnosticsLog::file() const {
+  if (!has_file_.load(std::memory_order_acquire)) return std::nullopt;
+  return file_;
+}
+
+void DiagnosticsLog::append_line(std::string_view source, std::string_view text) {
+  if (!has_file_.load(std::memory_order_acquire)) return;
+  std::lock_guard lock(g_append_mutex);
+  rotate_if_large(file_);
+  std::string line = format_log_time(clock_());
+  line += ' ';
+  line += source;
+  line += ' ';
+  line += sanitize_log_text(text);
+  line += '\n';
+  append_to_file(file_, line);
+}
+
+std::string DiagnosticsLog::tail(std::uint64_t max_lines) const {
+  if (!has_file_.load(std::memory_order_acquire)) return {};
+  auto content = read_whole_file(file_);
+  if (!content.ok() || to_valid_utf8(*content) != *content) return {};
+  const std::string_view text = *content;
+
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (end < text.size() && line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+
+  const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>({max_lines, kMaxLogTailLines, lines.size()}));
+  const std::size_t first = lines.size() - keep;
+  std::string out;
+  for (std::size_t i = first; i < lines.size(); ++i) {
+    if (i > first) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
+DiagnosticsLog& process_diagnostics_log() {
+  static DiagnosticsLog log;
+  return log;
+}
+
+void open_diagnostics_log(DataFolders& folders, DiagnosticsLog& log) {
+  auto dir = folders.diagnostics_dir();
+  if (dir.ok()) log.set_file(join_file_name(*dir, "qorvex.log"));
+}
+
+std::string sanitize_log_text(std::string_view text) {
+  const std::string valid = to_valid_utf8(text);
+  std::string out;
+  out.reserve(std::min(valid.size(), kMaxLogTextScalars * 4));
+  std::size_t pos = 0;
+  for (std::size_t count = 0; pos < valid.size() && count < kMaxLogTextScalars; ++count) {
+    const std::size_t length = sequence_length(static_cast<unsigned char>(valid[pos]));
+    const std::string_view scalar(valid.data() + pos, length);
+    if (is_control(scalar)) {
+      out += ' ';
+    } else {
+      out += scalar;
+    }
+    pos += length;
+  }
+  return out;
+}
+
+std::string format_log_time(system_clock::time_point time) {
+  auto ms = floor<milliseconds>(time);
+  if (ms < sys_time<milliseconds>{}) ms = sys_time<milliseconds>{};
+  const auto day = floor<days>(ms);
+  const year_month_day date{day};
+  const hh_mm_ss clock{ms - day};
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                static_cast<int>(clock.seconds().count()), static_cast<int>(clock.subseconds().count()));
+  return buffer;
+}
+
+}  // namespace qorvex

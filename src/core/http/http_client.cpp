@@ -1,0 +1,348 @@
+#include "core/http/http_client.h"
+
+#include "core/http/network_error.h"
+
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <array>
+
+namespace qorvex {
+namespace {
+
+// Transfers run on several threads at once. Connections are kept per transfer handle
+// (the transport does not support one connection cache shared between threads); the
+// name cache and TLS sessions are shared through a share object under these locks.
+struct ShareLocks {
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes;
+};
+
+void lock_share(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+  static_cast<ShareLocks*>(user)->mutexes[data].lock();
+}
+
+void unlock_share(CURL*, curl_lock_data data, void* user) {
+  static_cast<ShareLocks*>(user)->mutexes[data].unlock();
+}
+
+Status global_init() {
+  static std::once_flag once;
+  static CURLcode result = CURLE_OK;
+  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (result != CURLE_OK) return Error{curl_easy_strerror(result)};
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  if (info == nullptr || (info->features & CURL_VERSION_SSL) == 0 || info->ssl_version == nullptr) {
+    return Error{"the transport has no TLS support"};
+  }
+  return ok_status();
+}
+
+int set_keepalive(void* user, curl_socket_t fd, curlsocktype purpose) {
+  if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKOPT_OK;
+  const auto& s = *static_cast<const HttpClientSettings*>(user);
+  const int on = 1;
+  const int idle = static_cast<int>(s.keepalive_idle.count());
+  const int interval = static_cast<int>(s.keepalive_interval.count());
+  const int probes = s.keepalive_probes;
+  // Failures are not fatal: the socket still works, it only notices a dead peer later.
+  ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+  return CURL_SOCKOPT_OK;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool has_header(const HttpHeaders& headers, std::string_view name) {
+  for (const auto& [n, v] : headers) {
+    if (iequals(n, name)) return true;
+  }
+  return false;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+struct HeaderList {
+  curl_slist* list = nullptr;
+  ~HeaderList() { curl_slist_free_all(list); }
+  bool add(const std::string& line) {
+    curl_slist* next = curl_slist_append(list, line.c_str());
+    if (next == nullptr) return false;
+    list = next;
+    return true;
+  }
+};
+
+// State of one transfer, shared with the transport's callbacks.
+struct Transfer {
+  CURL* easy = nullptr;
+  const HttpRequestSpec* request = nullptr;
+  HttpResponse response;
+  bool head_delivered = false;
+  bool stopped = false;
+
+  // Headers of every response arrive here, redirects included; each status line starts
+  // a new response.
+  void header_line(std::string_view line) {
+    if (line.rfind("HTTP/", 0) == 0) {
+      response.head.headers.clear();
+      return;
+    }
+    const std::string_view content = trim(line);
+    if (content.empty()) return;
+    if ((line.front() == ' ' || line.front() == '\t') && !response.head.headers.empty()) {
+      response.head.headers.back().second += " ";
+      response.head.headers.back().second += content;
+      return;
+    }
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return;
+    response.head.headers.emplace_back(std::string(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
+  }
+
+  bool deliver_head() {
+    head_delivered = true;
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    response.head.status = static_cast<int>(status);
+    const char* url = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url != nullptr) {
+      response.head.url = url;
+    }
+    if (request->on_head && !request->on_head(response.head)) {
+      response.body_end = BodyEnd::kStoppedByReceiver;
+      stopped = true;
+      return false;
+    }
+    return true;
+  }
+
+  bool body_chunk(std::string_view chunk) {
+    if (!head_delivered && !deliver_head()) return false;
+    if (request->max_body_bytes && response.received + chunk.size() > *request->max_body_bytes) {
+      response.body_end = BodyEnd::kOverLimit;
+      stopped = true;
+      return false;
+    }
+    if (request->on_body) {
+      if (!request->on_body(chunk)) {
+        response.body_end = BodyEnd::kStoppedByReceiver;
+        stopped = true;
+        return false;
+      }
+    } else {
+      response.body.append(chunk);
+    }
+    response.received += chunk.size();
+    return true;
+  }
+};
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  static_cast<Transfer*>(user)->header_line(std::string_view(data, size * count));
+  return size * count;
+}
+
+size_t on_write(char* data, size_t size, size_t count, void* user) {
+  const std::size_t length = size * count;
+  if (length == 0) return 0;
+  return static_cast<Transfer*>(user)->body_chunk(std::string_view(data, length)) ? length : 0;
+}
+
+std::string one_line(std::string text) {
+  for (char& c : text) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return std::string(trim(text));
+}
+
+}  // namespace
+
+struct HttpClient::Shared {
+  CURLSH* share = nullptr;
+  ShareLocks locks;
+  ~Shared() {
+    if (share != nullptr) curl_share_cleanup(share);
+  }
+};
+
+HttpClientSettings HttpClientSettings::from_environment() {
+  HttpClientSettings settings;
+  settings.proxy = proxy_settings_from_environment();
+  return settings;
+}
+
+Result<std::unique_ptr<HttpClient>> HttpClient::create(HttpClientSettings settings) {
+  if (auto st = global_init(); !st) return make_error("HTTP client", st.error());
+  auto shared = std::make_unique<Shared>();
+  shared->share = curl_share_init();
+  if (shared->share == nullptr) return make_error("HTTP client", "cannot create the share object");
+  curl_share_setopt(shared->share, CURLSHOPT_LOCKFUNC, lock_share);
+  curl_share_setopt(shared->share, CURLSHOPT_UNLOCKFUNC, unlock_share);
+  curl_share_setopt(shared->share, CURLSHOPT_USERDATA, &shared->locks);
+  curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  return std::unique_ptr<HttpClient>(new HttpClient(std::move(settings), std::move(shared)));
+}
+
+HttpClient::HttpClient(HttpClientSettings settings, std::unique_ptr<Shared> shared)
+    : settings_(std::move(settings)), shared_(std::move(shared)) {}
+
+HttpClient::~HttpClient() {
+  for (auto& pooled : idle_) curl_easy_cleanup(static_cast<CURL*>(pooled.handle));
+}
+
+void* HttpClient::acquire_handle() {
+  std::vector<void*> expired;
+  void* handle = nullptr;
+  {
+    std::lock_guard lock(pool_mutex_);
+    // A handle unused for longer than the idle lifetime holds only connections that may
+    // not be reused any more; closing it frees their sockets.
+    const auto cutoff = std::chrono::steady_clock::now() - settings_.idle_connection_lifetime;
+    std::erase_if(idle_, [&](const Pooled& p) {
+      if (p.last_used >= cutoff) return false;
+      expired.push_back(p.handle);
+      return true;
+    });
+    if (!idle_.empty()) {
+      handle = idle_.back().handle;
+      idle_.pop_back();
+    }
+  }
+  for (void* h : expired) curl_easy_cleanup(static_cast<CURL*>(h));
+  if (handle == nullptr) handle = curl_easy_init();
+  return handle;
+}
+
+void HttpClient::release_handle(void* handle) {
+  std::lock_guard lock(pool_mutex_);
+  idle_.push_back(Pooled{handle, std::chrono::steady_clock::now()});
+}
+
+Result<HttpResponse> HttpClient::perform(const HttpRequestSpec& request) {
+  CURL* easy = static_cast<CURL*>(acquire_handle());
+  if (easy == nullptr) return Error{"NETWORK: cannot create a transfer"};
+  // Resetting keeps the handle's open connections, which is the point of the pool.
+  curl_easy_reset(easy);
+
+  Transfer transfer;
+  transfer.easy = easy;
+  transfer.request = &request;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  HeaderList headers;
+  bool headers_ok = true;
+  for (const auto& [name, value] : request.headers) {
+    // An empty value needs the "name;" form, or the header would be dropped.
+    headers_ok = headers_ok && headers.add(value.empty() ? name + ";" : name + ": " + value);
+  }
+  if (!has_header(request.headers, "Accept")) headers_ok = headers_ok && headers.add("Accept: */*");
+  // The transport would otherwise add headers of its own to requests with a body.
+  if (!has_header(request.headers, "Expect")) headers_ok = headers_ok && headers.add("Expect:");
+  if (!has_header(request.headers, "Content-Type")) headers_ok = headers_ok && headers.add("Content-Type:");
+  if (!headers_ok) {
+    release_handle(easy);
+    return Error{"NETWORK: out of memory"};
+  }
+
+  const auto& s = settings_;
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_SHARE, shared_->share);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
+  curl_easy_setopt(easy, CURLOPT_URL, request.url.href.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(s.max_redirects));
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connect_timeout.count()));
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                   static_cast<long>(request.total_timeout ? request.total_timeout->count() : 0));
+  curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, static_cast<long>(s.idle_connection_lifetime.count()));
+  curl_easy_setopt(easy, CURLOPT_MAXCONNECTS, 64L);
+  curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, static_cast<long>(s.keepalive_idle.count()));
+  curl_easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, static_cast<long>(s.keepalive_interval.count()));
+  curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, set_keepalive);
+  curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, const_cast<HttpClientSettings*>(&settings_));
+  curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (s.ca_file) {
+    curl_easy_setopt(easy, CURLOPT_CAINFO, s.ca_file->c_str());
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  }
+  // Always explicit, so the transport never reads the proxy variables again later.
+  curl_easy_setopt(easy, CURLOPT_PROXY, s.proxy.https_proxy.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, s.proxy.no_proxy.c_str());
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_write);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
+
+  // GET, POST and HEAD use the transport's own modes so that a 301/302/303 redirect
+  // changes the method the usual way; other methods are sent by name.
+  if (request.method == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else if (request.body) {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
+    if (request.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  } else if (request.method == "GET") {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  } else if (request.method == "POST") {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
+  } else {
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+
+  const CURLcode code = curl_easy_perform(easy);
+  Result<HttpResponse> result = Error{};
+  if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.stopped)) {
+    if (!transfer.head_delivered) transfer.deliver_head();
+    result = std::move(transfer.response);
+  } else {
+    TransportError error;
+    error.code = code;
+    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &error.os_errno);
+    const char* url = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+    long redirects = 0;
+    curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
+    const char* stage = transfer.head_delivered           ? "error reading the response body"
+                        : redirects > 0 || code == CURLE_TOO_MANY_REDIRECTS ? "error following a redirect"
+                                                                             : "error sending the request";
+    const std::string reason = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
+    error.description = one_line(std::string(stage) + " for url (" + (url ? url : request.url.href) + "): " + reason);
+    result = Error{network_error_text(error)};
+  }
+  // Drop pointers into this frame before the handle goes back to the pool.
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+  release_handle(easy);
+  return result;
+}
+
+}  // namespace qorvex

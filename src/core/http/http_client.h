@@ -1,0 +1,118 @@
+// The one HTTPS client of the process: every request of the native side goes through it,
+// so consecutive requests to one host reuse their connections.
+#pragma once
+
+#include "core/http/https_url.h"
+#include "core/http/proxy_settings.h"
+#include "core/util/result.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qorvex {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// Fixed when the client is built; the client is never reconfigured.
+struct HttpClientSettings {
+  std::chrono::milliseconds connect_timeout{15000};  // resolution, TCP, proxy tunnel and TLS together
+  std::chrono::seconds idle_connection_lifetime{60};
+  int max_redirects = 4;
+  std::chrono::seconds keepalive_idle{15};
+  std::chrono::seconds keepalive_interval{15};
+  int keepalive_probes = 3;
+  ProxySettings proxy;
+  // Trust only the certificates in this file instead of the system's roots (tests use a
+  // certificate authority of their own).
+  std::optional<std::filesystem::path> ca_file;
+
+  // The settings of the shared client, with the proxy taken from the environment now.
+  static HttpClientSettings from_environment();
+};
+
+// What is known of the final response once its headers are in (after redirects).
+struct HttpResponseHead {
+  int status = 0;
+  HttpHeaders headers;  // as received: names in their letter case, values as raw bytes
+  std::string url;      // the URL that answered
+};
+
+enum class BodyEnd {
+  kComplete,
+  kOverLimit,          // the body passed `max_body_bytes`; the transfer was stopped
+  kStoppedByReceiver,  // `on_head` or `on_body` asked to stop
+};
+
+struct HttpRequestSpec {
+  std::string method = "GET";  // sent as given (callers upper-case it)
+  HttpsUrl url;
+  // Sent in order; an Accept header replaces the default "*/*". Names and values must
+  // already be valid header text (callers check: no CR, LF or other control bytes).
+  HttpHeaders headers;
+  std::optional<std::string> body;
+  // Bounds the whole exchange, connecting to the last byte of the body. None: no bound.
+  std::optional<std::chrono::milliseconds> total_timeout;
+  // The body may hold at most this many bytes (inclusive); reading stops at the first
+  // chunk past it.
+  std::optional<uint64_t> max_body_bytes;
+  // Called once, before the first body chunk (or after the transfer for an empty body);
+  // return false to stop without reading the body.
+  std::function<bool(const HttpResponseHead&)> on_head;
+  // When set, body chunks go here as they arrive instead of into `HttpResponse::body`;
+  // return false to stop the transfer.
+  std::function<bool(std::string_view chunk)> on_body;
+};
+
+struct HttpResponse {
+  HttpResponseHead head;
+  std::string body;            // empty when `on_body` took the chunks
+  uint64_t received = 0;       // body bytes accepted (delivered or collected)
+  BodyEnd body_end = BodyEnd::kComplete;
+};
+
+class HttpClient {
+ public:
+  // Fails only when TLS cannot be set up: "HTTP client: <cause>". No network access.
+  static Result<std::unique_ptr<HttpClient>> create(HttpClientSettings settings);
+  ~HttpClient();
+
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Sends one request and waits for the whole response. HTTP error statuses are
+  // responses, not failures; a transport failure is the error text of
+  // `network_error_text` ("NETWORK: ..."). Redirects are followed up to the limit and
+  // only to https URLs. Safe to call from any number of threads at once; the callbacks
+  // run on the calling thread.
+  Result<HttpResponse> perform(const HttpRequestSpec& request);
+
+  const HttpClientSettings& settings() const { return settings_; }
+
+ private:
+  struct Shared;
+  // A transfer handle with the connections it keeps open for reuse.
+  struct Pooled {
+    void* handle;
+    std::chrono::steady_clock::time_point last_used;
+  };
+
+  explicit HttpClient(HttpClientSettings settings, std::unique_ptr<Shared> shared);
+  void* acquire_handle();
+  void release_handle(void* handle);
+
+  const HttpClientSettings settings_;
+  std::unique_ptr<Shared> shared_;
+  std::mutex pool_mutex_;
+  std::vector<Pooled> idle_;  // most recently used last
+};
+
+}  // namespace qorvex

@@ -1,0 +1,51 @@
+#include "core/secure/vault_commands.h"
+
+#include "core/util/base64.h"
+#include "core/util/files.h"
+#include "core/util/utf8.h"
+
+namespace qorvex {
+
+CommandResult vault_read(SecureStore& store, std::string_view name) {
+  if (auto st = reject_native_only(name); !st) return st.error_value();
+  auto plain = secure_read(store, name);
+  if (!plain) return plain.error_value();
+  if (!plain->has_value()) return Json(nullptr);
+  const std::string& bytes = **plain;
+  if (to_valid_utf8(bytes) != bytes) return Error{"SECRET_CORRUPT"};
+  return Json(bytes);
+}
+
+CommandResult vault_write(SecureStore& store, std::string_view name, std::string_view text) {
+  if (auto st = reject_native_only(name); !st) return st.error_value();
+  if (text.size() > kMaxVaultTextBytes) return Error{"SECRET_TOO_LARGE"};
+  if (auto st = secure_write(store, name, text); !st) return st.error_value();
+  return Json(nullptr);
+}
+
+CommandResult secret_get(SecureStore& store, std::string_view account) {
+  if (auto st = reject_native_only(account); !st) return st.error_value();
+  auto plain = secure_read(store, account);
+  if (!plain) return plain.error_value();
+  if (!plain->has_value()) return Json(nullptr);
+  return Json(base64_encode(**plain));
+}
+
+CommandResult secret_set(SecureStore& store, std::string_view account, std::string_view value) {
+  if (auto st = reject_native_only(account); !st) return st.error_value();
+  auto bytes = base64_decode_strict(value);
+  if (!bytes) return Error{"SECRET_INVALID_VALUE"};
+  if (bytes->size() > kMaxSecretBytes) return Error{"SECRET_TOO_LARGE"};
+  if (auto st = secure_write(store, account, *bytes); !st) return st.error_value();
+  return Json(nullptr);
+}
+
+CommandResult secret_delete(SecureStore& store, std::string_view account) {
+  if (auto st = reject_native_only(account); !st) return st.error_value();
+  auto path = vault_file_path(store, account);
+  if (!path) return path.error_value();
+  if (auto st = remove_file_with_retry(*path); !st) return make_error("SECRET_WRITE_FAILED", st.error());
+  return Json(nullptr);
+}
+
+}  // namespace qorvex

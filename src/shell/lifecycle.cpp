@@ -1,0 +1,123 @@
+#include "shell/lifecycle.h"
+
+#include "core/diag/log.h"
+#include "shell/main_window.h"
+#include "shell/event_hub.h"
+#include "shell/shell_state.h"
+#include "shell/web_window.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace qorvex::shell {
+namespace {
+
+constexpr auto kQuitWatchdog = std::chrono::milliseconds(2500);
+// How long the watchdog gives the event loop to take its exit request before it ends the
+// process itself.
+constexpr auto kExitGrace = std::chrono::seconds(3);
+constexpr char kTarget[] = "qorvex_lib::shell";
+
+}  // namespace
+
+ShellLifecycle::ShellLifecycle(ShellState& state, EventHub& events, WebWindow& main, LifecycleHooks hooks)
+    : state_(state), events_(events), main_(main), hooks_(std::move(hooks)) {
+  // The loop is ending: let go of the device once more.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+    if (hooks_.before_exit) hooks_.before_exit();
+    if (hooks_.release_device_port) hooks_.release_device_port();
+  });
+}
+
+void ShellLifecycle::show_main() { show_window(main_); }
+
+void ShellLifecycle::exit_with_code_zero() {
+  state_.quitting.exchange(true);
+  QCoreApplication::exit(0);
+}
+
+void ShellLifecycle::request_quit() {
+  if (state_.quitting.exchange(true)) return;
+  log_record(LogLevel::Info, kTarget, "quit requested");
+  if (hooks_.release_device_port) hooks_.release_device_port();
+  if (hooks_.stop_second_starts) {
+    QMetaObject::invokeMethod(this, [this] { hooks_.stop_second_starts(); }, Qt::QueuedConnection);
+  }
+  events_.emit_event("app://quit-requested", Json(nullptr), "main");
+  auto release = hooks_.release_device_port;
+  QPointer<ShellLifecycle> self(this);
+  std::thread([release, self] {
+    std::this_thread::sleep_for(kQuitWatchdog);
+    if (release) release();
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    // A main thread that cannot take the request (stuck in a long call) must not keep
+    // the process alive.
+    std::this_thread::sleep_for(kExitGrace);
+    std::_Exit(0);
+  }).detach();
+}
+
+void ShellLifecycle::quit() {
+  state_.quitting.exchange(true);
+  if (hooks_.release_device_port) hooks_.release_device_port();
+  QCoreApplication::exit(0);
+}
+
+bool ShellLifecycle::on_close_requested(WebWindow& window) {
+  if (state_.quitting.load()) return true;
+  window.hide();
+  if (window.label() != QLatin1String("main")) return false;
+  const bool keep = state_.keep_in_tray.load();
+  log_record(LogLevel::Info, kTarget, std::string("main window closed (keep in tray: ") + (keep ? "true" : "false") + ")");
+  if (!keep) {
+    request_quit();
+    return false;
+  }
+  if (!state_.hidden_notice_sent.exchange(true)) events_.emit_event("app://hidden-to-tray", Json(nullptr), "main");
+  return false;
+}
+
+void ShellLifecycle::on_second_instance(const std::vector<std::string>& args) {
+  show_main();
+  for (const auto& arg : args) {
+    if (arg == "--quick-note") {
+      if (hooks_.open_quick_note) hooks_.open_quick_note();
+      break;
+    }
+  }
+}
+
+void ShellLifecycle::register_commands(Dispatcher& d) {
+  d.add({"app_ready", RunOn::Main, [this](const ArgReader&, const CallContext&) -> CommandResult {
+           // The first report shows the window, unless the program started in the
+           // background; later reports change nothing.
+           bool was_ready = state_.ready.exchange(true);
+           if (!was_ready && !state_.background) show_main();
+           return Json(state_.background);
+         }});
+  d.add({"app_show_main", RunOn::Main, [this](const ArgReader&, const CallContext&) -> CommandResult {
+           show_main();
+           return Json(nullptr);
+         }});
+  d.add({"app_set_close_behavior", RunOn::Main, [this](const ArgReader& a, const CallContext&) -> CommandResult {
+           auto keep = a.boolean("keepInTray");
+           if (!keep) return keep.error_value();
+           state_.keep_in_tray.exchange(*keep);
+           return Json(nullptr);
+         }});
+  d.add({"app_request_quit", RunOn::Main, [this](const ArgReader&, const CallContext&) -> CommandResult {
+           request_quit();
+           return Json(nullptr);
+         }});
+  d.add({"app_quit", RunOn::Main, [this](const ArgReader&, const CallContext&) -> CommandResult {
+           quit();
+           return Json(nullptr);
+         }});
+}
+
+}  // namespace qorvex::shell

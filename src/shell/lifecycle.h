@@ -1,0 +1,52 @@
+// When the main window shows, what closing a window does, and how the process ends: the
+// quit request releases the device port, tells the front end to save, and a watchdog ends
+// the process 2.5 s later if the front end never calls app_quit.
+#pragma once
+
+#include "core/commands/dispatcher.h"
+
+#include <QObject>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qorvex::shell {
+
+class EventHub;
+class WebWindow;
+struct ShellState;
+
+struct LifecycleHooks {
+  std::function<void()> release_device_port;       // no-op when there is no device link
+  std::function<void()> stop_second_starts;        // removes the single-instance socket
+  std::function<std::string()> open_quick_note;    // empty text: success
+  std::function<void()> before_exit;               // e.g. save the window state
+};
+
+class ShellLifecycle : public QObject {
+  Q_OBJECT
+ public:
+  ShellLifecycle(ShellState& state, EventHub& events, WebWindow& main, LifecycleHooks hooks);
+
+  void show_main();
+  // The quit request: at most once per run.
+  void request_quit();
+  // app_quit: ends the event loop with code 0.
+  void quit();
+  // A window's close request; returns whether the window may close.
+  bool on_close_requested(WebWindow& window);
+  void on_second_instance(const std::vector<std::string>& args);
+
+  void register_commands(Dispatcher& dispatcher);
+
+ private:
+  void exit_with_code_zero();
+
+  ShellState& state_;
+  EventHub& events_;
+  WebWindow& main_;
+  LifecycleHooks hooks_;
+};
+
+}  // namespace qorvex::shell

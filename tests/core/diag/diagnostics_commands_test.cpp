@@ -1,0 +1,110 @@
+#include "core/diag/diagnostics_commands.h"
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace qorvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FolderAt : public AppFolders {
+ public:
+  explicit FolderAt(fs::path roaming) : roaming_(std::move(roaming)) {}
+  Result<fs::path> roaming_data_dir() override {
+    if (fail) return Error{"HOME is not set"};
+    return roaming_;
+  }
+  Result<fs::path> local_data_dir() override { return roaming_.parent_path() / "local"; }
+  bool fail = false;
+
+ private:
+  fs::path roaming_;
+};
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+class DiagnosticsCommandsTest : public ::testing::Test {
+ protected:
+  testing::ScratchDir scratch;
+  fs::path roaming = scratch / "app";
+  fs::path diagnostics = roaming / "Diagnostics";
+  FolderAt app{roaming};
+  DataFolders folders{app};
+};
+
+TEST_F(DiagnosticsCommandsTest, AppendWritesWebviewLinesAndTailReadsThem) {
+  DiagnosticsLog log([] { return std::chrono::system_clock::time_point{}; });
+  open_diagnostics_log(folders, log);
+  ASSERT_EQ(log.file(), diagnostics / "qorvex.log");
+
+  auto appended = diagnostics_append(log, "ota.begin\nsecond part");
+  ASSERT_TRUE(appended.ok());
+  EXPECT_TRUE(appended->is_null());
+  EXPECT_EQ(*diagnostics_tail(log, 10), Json("1970-01-01T00:00:00.000Z webview ota.begin second part"));
+}
+
+TEST_F(DiagnosticsCommandsTest, AppendWithoutLogFileStillAnswersNull) {
+  DiagnosticsLog log;
+  app.fail = true;
+  open_diagnostics_log(folders, log);
+  EXPECT_FALSE(log.file().has_value());
+  EXPECT_TRUE(diagnostics_append(log, "dropped")->is_null());
+  EXPECT_EQ(*diagnostics_tail(log, 10), Json(""));
+}
+
+TEST_F(DiagnosticsCommandsTest, WriteStoresAndReplacesDocuments) {
+  ASSERT_TRUE(diagnostics_write(folders, "ota-last-profile.json", "{\"chunks\":1}")->is_null());
+  ASSERT_TRUE(diagnostics_write(folders, "ota-last-profile.json", "{}")->is_null());
+  EXPECT_EQ(read_text(diagnostics / "ota-last-profile.json"), "{}");
+
+  const std::string largest(kMaxDiagnosticsDocumentBytes, 'p');
+  ASSERT_TRUE(diagnostics_write(folders, "big", largest).ok());
+  EXPECT_EQ(fs::file_size(diagnostics / "big"), 524288u);
+}
+
+TEST_F(DiagnosticsCommandsTest, WriteRefusals) {
+  struct Case {
+    std::string name;
+    std::size_t size;
+    std::string error;
+  };
+  const Case cases[] = {
+      {std::string(160, 'n'), kMaxDiagnosticsDocumentBytes + 1, "DIAGNOSTICS_TOO_LARGE"},
+      {std::string(161, 'n'), 1, "INVALID_NAME"},
+      {".profile", 1, "INVALID_NAME"},
+      {"../escape", 1, "INVALID_NAME"},
+      {"a/b", 1, "INVALID_NAME"},
+      {"", 1, "INVALID_NAME"},
+      {".x", kMaxDiagnosticsDocumentBytes + 1, "INVALID_NAME"},  // the name is checked first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(diagnostics_write(folders, c.name, std::string(c.size, 'p')).error(), c.error);
+  }
+  EXPECT_FALSE(fs::exists(roaming));
+  EXPECT_TRUE(diagnostics_write(folders, std::string(160, 'n'), "ok")->is_null());
+}
+
+TEST_F(DiagnosticsCommandsTest, WriteFailures) {
+  app.fail = true;
+  EXPECT_EQ(diagnostics_write(folders, "doc", "x").error(), "PATH_UNAVAILABLE: HOME is not set");
+
+  app.fail = false;
+  ASSERT_TRUE(diagnostics_write(folders, "doc", "old").ok());
+  fs::create_directories(diagnostics / "folder" / "inside");
+  EXPECT_EQ(diagnostics_write(folders, "folder", "x").error(),
+            "DIAGNOSTICS_WRITE_FAILED: Is a directory (os error 21)");
+  EXPECT_EQ(read_text(diagnostics / "doc"), "old");
+}
+
+}  // namespace
+}  // namespace qorvex

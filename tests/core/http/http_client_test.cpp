@@ -1,0 +1,366 @@
+#include "core/http/http_client.h"
+
+#include "support/connect_proxy.h"
+#include "support/scratch_dir.h"
+#include "support/tls_test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace qorvex {
+namespace {
+
+using testing::ConnectProxy;
+using testing::ScratchDir;
+using testing::TestCertificates;
+using testing::TestRequest;
+using testing::TestResponse;
+using testing::TlsTestServer;
+
+bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+
+// Paths the test server answers:
+//   /hop/N      redirects to /hop/N-1 until /hop/0, which answers "arrived"
+//   /to-http    redirects to the same server over http
+//   /bytes/N    N bytes of body
+//   /stall      announces 100 bytes, sends 10 and goes quiet
+//   /echo       the request's method, headers and body, one per line
+//   anything else 404 with "missing"
+TestResponse reply(int status, testing::TestHeaders headers, std::string body) {
+  TestResponse response;
+  response.status = status;
+  response.headers = std::move(headers);
+  response.body = std::move(body);
+  return response;
+}
+
+TestResponse answer(const TestRequest& request, uint16_t port) {
+  const std::string& target = request.target;
+  if (target.rfind("/hop/", 0) == 0) {
+    const int n = std::stoi(target.substr(5));
+    if (n == 0) return reply(200, {}, "arrived");
+    return reply(302, {{"Location", "/hop/" + std::to_string(n - 1)}}, "redirect body");
+  }
+  if (target == "/to-http") {
+    return reply(302, {{"Location", "http://127.0.0.1:" + std::to_string(port) + "/hop/0"}}, "");
+  }
+  if (target.rfind("/bytes/", 0) == 0) {
+    std::string body(std::stoul(target.substr(7)), 'b');
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
+    return reply(200, {}, body);
+  }
+  if (target == "/stall") {
+    TestResponse response = reply(200, {}, std::string(100, 's'));
+    response.stall_after = 10;
+    return response;
+  }
+  if (target == "/echo") {
+    std::string body = request.method + "\n";
+    for (const auto& [n, v] : request.headers) body += n + ": " + v + "\n";
+    body += "body=" + request.body;
+    return reply(200, {{"X-Reply", "one"}, {"X-Reply", "two"}}, body);
+  }
+  return reply(404, {{"Content-Type", "text/plain"}}, "missing");
+}
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    certificates_.write_ca_file(ca_file_);
+    client_ = make_client();
+  }
+
+  std::unique_ptr<HttpClient> make_client(HttpClientSettings settings = {}) {
+    settings.ca_file = ca_file_;
+    auto client = HttpClient::create(std::move(settings));
+    EXPECT_TRUE(client.ok());
+    return std::move(*client);
+  }
+
+  HttpRequestSpec get(const std::string& url) {
+    HttpRequestSpec spec;
+    auto parsed = parse_https_url(url);
+    EXPECT_TRUE(parsed.ok()) << url;
+    spec.url = *parsed;
+    return spec;
+  }
+
+  ScratchDir dir_;
+  std::filesystem::path ca_file_ = dir_ / "ca.pem";
+  TestCertificates certificates_ = TestCertificates::generate();
+  TlsTestServer server_{certificates_, [this](const TestRequest& r) { return answer(r, server_.port()); }};
+  std::unique_ptr<HttpClient> client_;
+};
+
+TEST_F(HttpClientTest, ReturnsStatusHeadersAndBody) {
+  auto response = client_->perform(get(server_.url("/hop/0")));
+  ASSERT_TRUE(response.ok()) << response.error();
+  EXPECT_EQ(response->head.status, 200);
+  EXPECT_EQ(response->body, "arrived");
+  EXPECT_EQ(response->received, 7u);
+  EXPECT_EQ(response->body_end, BodyEnd::kComplete);
+}
+
+TEST_F(HttpClientTest, AnErrorStatusIsAResponseNotAFailure) {
+  auto response = client_->perform(get(server_.url("/nothing-here")));
+  ASSERT_TRUE(response.ok()) << response.error();
+  EXPECT_EQ(response->head.status, 404);
+  EXPECT_EQ(response->body, "missing");
+  bool found = false;
+  for (const auto& [name, value] : response->head.headers) found = found || (name == "Content-Type" && value == "text/plain");
+  EXPECT_TRUE(found);
+}
+
+TEST_F(HttpClientTest, FollowsFourRedirectsButNotFive) {
+  auto four = client_->perform(get(server_.url("/hop/4")));
+  ASSERT_TRUE(four.ok()) << four.error();
+  EXPECT_EQ(four->head.status, 200);
+  EXPECT_EQ(four->body, "arrived") << "bodies of redirect responses must not leak into the result";
+  EXPECT_EQ(four->head.url, server_.url("/hop/0"));
+
+  auto five = client_->perform(get(server_.url("/hop/5")));
+  ASSERT_FALSE(five.ok());
+  EXPECT_TRUE(starts_with(five.error(), "NETWORK: ")) << five.error();
+  EXPECT_NE(five.error(), "NETWORK: timeout");
+  EXPECT_NE(five.error(), "NETWORK: connect");
+}
+
+TEST_F(HttpClientTest, RefusesToFollowARedirectToHttp) {
+  auto response = client_->perform(get(server_.url("/to-http")));
+  ASSERT_FALSE(response.ok());
+  EXPECT_TRUE(starts_with(response.error(), "NETWORK: ")) << response.error();
+  EXPECT_NE(response.error(), "NETWORK: timeout");
+  EXPECT_NE(response.error(), "NETWORK: connect");
+  for (const auto& request : server_.requests()) EXPECT_EQ(request.target, "/to-http");
+}
+
+TEST_F(HttpClientTest, ReportsFailuresToConnect) {
+  HttpClientSettings short_wait;
+  short_wait.connect_timeout = std::chrono::milliseconds(5000);
+  auto client = make_client(short_wait);
+
+  auto refused = client->perform(get("https://127.0.0.1:" + std::to_string(testing::closed_port()) + "/"));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "NETWORK: connect");
+
+  auto unresolvable = client->perform(get("https://no-such-host.invalid/"));
+  ASSERT_FALSE(unresolvable.ok());
+  EXPECT_EQ(unresolvable.error(), "NETWORK: connect");
+
+  // A server whose certificate no trusted authority signed.
+  const TestCertificates strangers = TestCertificates::generate();
+  TlsTestServer stranger(strangers, [](const TestRequest&) { return TestResponse{}; });
+  auto untrusted = client->perform(get(stranger.url("/")));
+  ASSERT_FALSE(untrusted.ok());
+  EXPECT_EQ(untrusted.error(), "NETWORK: connect");
+}
+
+TEST_F(HttpClientTest, AHandshakeThatNeverEndsRunsIntoTheConnectTimeout) {
+  HttpClientSettings quick;
+  quick.connect_timeout = std::chrono::milliseconds(300);
+  auto client = make_client(quick);
+  testing::SilentListener silent;
+  auto response = client->perform(get("https://127.0.0.1:" + std::to_string(silent.port()) + "/"));
+  ASSERT_FALSE(response.ok());
+  EXPECT_EQ(response.error(), "NETWORK: timeout");
+}
+
+TEST_F(HttpClientTest, ABodyThatStopsArrivingRunsIntoTheTotalTimeout) {
+  auto spec = get(server_.url("/stall"));
+  spec.total_timeout = std::chrono::milliseconds(400);
+  auto response = client_->perform(spec);
+  ASSERT_FALSE(response.ok());
+  EXPECT_EQ(response.error(), "NETWORK: timeout");
+}
+
+TEST_F(HttpClientTest, StopsReadingABodyPastItsLimit) {
+  const struct {
+    uint64_t limit;
+    BodyEnd end;
+  } kCases[] = {{100000, BodyEnd::kComplete}, {99999, BodyEnd::kOverLimit}, {0, BodyEnd::kOverLimit}};
+  for (const auto& c : kCases) {
+    auto spec = get(server_.url("/bytes/100000"));
+    spec.max_body_bytes = c.limit;
+    auto response = client_->perform(spec);
+    ASSERT_TRUE(response.ok()) << response.error();
+    EXPECT_EQ(response->body_end, c.end) << c.limit;
+    EXPECT_LE(response->received, c.limit);
+    if (c.end == BodyEnd::kComplete) {
+      EXPECT_EQ(response->body.size(), 100000u);
+    }
+  }
+  auto empty = get(server_.url("/bytes/0"));
+  empty.max_body_bytes = 0;
+  auto response = client_->perform(empty);
+  ASSERT_TRUE(response.ok());
+  EXPECT_EQ(response->body_end, BodyEnd::kComplete);
+}
+
+TEST_F(HttpClientTest, StreamsTheBodyToTheReceiver) {
+  auto spec = get(server_.url("/bytes/300000"));
+  int heads = 0;
+  int status_seen = 0;
+  std::string streamed;
+  spec.on_head = [&](const HttpResponseHead& head) {
+    ++heads;
+    status_seen = head.status;
+    return true;
+  };
+  spec.on_body = [&](std::string_view chunk) {
+    EXPECT_EQ(heads, 1) << "the head comes before the first chunk";
+    streamed.append(chunk);
+    return true;
+  };
+  auto response = client_->perform(spec);
+  ASSERT_TRUE(response.ok()) << response.error();
+  EXPECT_EQ(heads, 1);
+  EXPECT_EQ(status_seen, 200);
+  EXPECT_TRUE(response->body.empty());
+  EXPECT_EQ(response->received, 300000u);
+  auto whole = client_->perform(get(server_.url("/bytes/300000")));
+  ASSERT_TRUE(whole.ok());
+  EXPECT_EQ(streamed, whole->body);
+}
+
+TEST_F(HttpClientTest, TheReceiverCanStopTheTransfer) {
+  auto at_head = get(server_.url("/nothing-here"));
+  at_head.on_head = [](const HttpResponseHead& head) { return head.status == 200; };
+  auto response = client_->perform(at_head);
+  ASSERT_TRUE(response.ok()) << response.error();
+  EXPECT_EQ(response->head.status, 404);
+  EXPECT_EQ(response->body_end, BodyEnd::kStoppedByReceiver);
+
+  auto in_body = get(server_.url("/bytes/300000"));
+  in_body.on_body = [](std::string_view) { return false; };
+  response = client_->perform(in_body);
+  ASSERT_TRUE(response.ok()) << response.error();
+  EXPECT_EQ(response->body_end, BodyEnd::kStoppedByReceiver);
+  EXPECT_EQ(response->received, 0u);
+
+  // An empty body still shows the head to the receiver.
+  auto empty = get(server_.url("/bytes/0"));
+  int heads = 0;
+  empty.on_head = [&](const HttpResponseHead&) { return ++heads > 0; };
+  ASSERT_TRUE(client_->perform(empty).ok());
+  EXPECT_EQ(heads, 1);
+}
+
+TEST_F(HttpClientTest, SendsOnlyTheDefaultAcceptHeaderOfItsOwn) {
+  auto response = client_->perform(get(server_.url("/echo")));
+  ASSERT_TRUE(response.ok()) << response.error();
+  const auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const TestRequest& sent = requests[0];
+  EXPECT_EQ(sent.method, "GET");
+  EXPECT_EQ(sent.header("Accept"), "*/*");
+  EXPECT_FALSE(sent.has_header("User-Agent"));
+  EXPECT_FALSE(sent.has_header("Accept-Encoding"));
+  EXPECT_FALSE(sent.has_header("Cookie"));
+  EXPECT_FALSE(sent.has_header("Content-Type"));
+}
+
+TEST_F(HttpClientTest, SendsMethodHeadersAndBodyAsGiven) {
+  const struct {
+    const char* method;
+    std::optional<std::string> body;
+  } kCases[] = {
+      {"POST", std::string("{\"a\":1}")},
+      {"PATCH", std::string("patch body")},
+      {"PUT", std::string("")},
+      {"DELETE", std::nullopt},
+      {"POST", std::nullopt},
+      {"OPTIONS", std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    auto spec = get(server_.url("/echo"));
+    spec.method = c.method;
+    spec.body = c.body;
+    spec.headers = {{"accept", "application/json"}, {"x-empty", ""}, {"content-type", "application/json"}};
+    auto response = client_->perform(spec);
+    ASSERT_TRUE(response.ok()) << c.method << ": " << response.error();
+    const TestRequest sent = server_.requests().back();
+    EXPECT_EQ(sent.method, c.method);
+    EXPECT_EQ(sent.body, c.body.value_or("")) << c.method;
+    EXPECT_EQ(sent.header("Accept"), "application/json") << "the caller's Accept replaces the default";
+    EXPECT_TRUE(sent.has_header("x-empty"));
+    EXPECT_EQ(sent.header("x-empty"), "");
+    EXPECT_EQ(sent.header("Content-Type"), "application/json");
+    EXPECT_FALSE(sent.has_header("Expect"));
+  }
+
+  auto head = get(server_.url("/bytes/50"));
+  head.method = "HEAD";
+  auto response = client_->perform(head);
+  ASSERT_TRUE(response.ok()) << response.error();
+  EXPECT_EQ(response->head.status, 200);
+  EXPECT_TRUE(response->body.empty());
+}
+
+TEST_F(HttpClientTest, KeepsRepeatedResponseHeadersInOrder) {
+  auto response = client_->perform(get(server_.url("/echo")));
+  ASSERT_TRUE(response.ok());
+  std::vector<std::string> replies;
+  for (const auto& [name, value] : response->head.headers) {
+    if (name == "X-Reply") replies.push_back(value);
+  }
+  EXPECT_EQ(replies, (std::vector<std::string>{"one", "two"}));
+}
+
+TEST_F(HttpClientTest, ReusesOneConnectionForConsecutiveRequests) {
+  for (int i = 0; i < 5; ++i) {
+    auto response = client_->perform(get(server_.url("/bytes/10")));
+    ASSERT_TRUE(response.ok()) << response.error();
+  }
+  EXPECT_EQ(server_.connections_accepted(), 1);
+}
+
+TEST_F(HttpClientTest, ServesManyThreadsAtOnce) {
+  constexpr int kThreads = 8;
+  constexpr int kEach = 5;
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        auto response = client_->perform(get(server_.url("/bytes/" + std::to_string(1000 + t))));
+        if (response.ok() && response->body.size() == static_cast<std::size_t>(1000 + t)) ++good;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(good, kThreads * kEach);
+  EXPECT_LE(server_.connections_accepted(), kThreads);
+}
+
+TEST_F(HttpClientTest, GoesThroughTheProxyItWasBuiltWith) {
+  ConnectProxy proxy;
+  HttpClientSettings via_proxy;
+  via_proxy.proxy.https_proxy = "http://127.0.0.1:" + std::to_string(proxy.port());
+  auto client = make_client(via_proxy);
+  auto response = client->perform(get(server_.url("/hop/0")));
+  ASSERT_TRUE(response.ok()) << response.error();
+  EXPECT_EQ(response->body, "arrived");
+  EXPECT_EQ(proxy.targets(), (std::vector<std::string>{"127.0.0.1:" + std::to_string(server_.port())}));
+
+  // A host on the bypass list goes direct.
+  ConnectProxy unused;
+  HttpClientSettings bypass;
+  bypass.proxy.https_proxy = "http://127.0.0.1:" + std::to_string(unused.port());
+  bypass.proxy.no_proxy = "127.0.0.1";
+  auto direct = make_client(bypass)->perform(get(server_.url("/hop/0")));
+  ASSERT_TRUE(direct.ok()) << direct.error();
+  EXPECT_TRUE(unused.targets().empty());
+}
+
+TEST_F(HttpClientTest, IgnoresProxyVariablesSetAfterItWasBuilt) {
+  ConnectProxy proxy;
+  ::setenv("HTTPS_PROXY", ("http://127.0.0.1:" + std::to_string(proxy.port())).c_str(), 1);
+  auto response = client_->perform(get(server_.url("/hop/0")));
+  ::unsetenv("HTTPS_PROXY");
+  ASSERT_TRUE(response.ok()) << response.error();
+  EXPECT_TRUE(proxy.targets().empty());
+}
+
+}  // namespace
+}  // namespace qorvex

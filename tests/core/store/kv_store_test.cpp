@@ -1,0 +1,216 @@
+#include "core/store/kv_store.h"
+#include "core/util/files.h"
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace qorvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FolderAt : public AppFolders {
+ public:
+  explicit FolderAt(fs::path roaming) : roaming_(std::move(roaming)) {}
+  Result<fs::path> roaming_data_dir() override {
+    if (fail) return Error{"HOME is not set"};
+    return roaming_;
+  }
+  Result<fs::path> local_data_dir() override { return roaming_.parent_path() / "local"; }
+  bool fail = false;
+
+ private:
+  fs::path roaming_;
+};
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class KvStoreTest : public ::testing::Test {
+ protected:
+  testing::ScratchDir scratch;
+  fs::path roaming = scratch / "uz.qorvex.companion";
+  fs::path store_folder = roaming / "store";
+  FolderAt app{roaming};
+  DataFolders folders{app};
+  KvStore store{folders};
+};
+
+TEST_F(KvStoreTest, SetThenLoadReturnsTheTextExactly) {
+  const std::string not_json = "{not json at all \xC3\xA4";
+  ASSERT_TRUE(kv_set(store, "qorvex.native.tasks.v1", "{\"tasks\":[]}").ok());
+  ASSERT_TRUE(kv_set(store, "raw", not_json).ok());
+
+  auto all = kv_load_all(store);
+  ASSERT_TRUE(all.ok()) << all.error();
+  // The listing order is the folder's, so compare without member order.
+  EXPECT_EQ(nlohmann::json(*all), (nlohmann::json{{"qorvex.native.tasks.v1", "{\"tasks\":[]}"}, {"raw", not_json}}));
+  EXPECT_EQ(read_text(store_folder / "qorvex.native.tasks.v1.json"), "{\"tasks\":[]}")
+      << "the file holds the text alone, with nothing added";
+}
+
+TEST_F(KvStoreTest, SetReplacesAndRemoveDeletes) {
+  ASSERT_TRUE(kv_set(store, "k", "first").ok());
+  ASSERT_TRUE(kv_set(store, "k", "second").ok());
+  EXPECT_EQ(*kv_load_all(store), (Json{{"k", "second"}}));
+  EXPECT_EQ(*kv_get(store, "k"), Json("second"));
+
+  auto removed = kv_remove(store, "k");
+  ASSERT_TRUE(removed.ok());
+  EXPECT_TRUE(removed->is_null());
+  EXPECT_EQ(*kv_load_all(store), Json::object());
+  EXPECT_TRUE(kv_get(store, "k")->is_null());
+  EXPECT_TRUE(kv_remove(store, "never-written")->is_null()) << "a missing document counts as removed";
+}
+
+TEST_F(KvStoreTest, NewStoreLoadsEmptyAndCreatesTheFolder) {
+  auto all = kv_load_all(store);
+  ASSERT_TRUE(all.ok()) << all.error();
+  EXPECT_EQ(*all, Json::object());
+  EXPECT_TRUE(fs::is_directory(store_folder));
+}
+
+TEST_F(KvStoreTest, KeyLimits) {
+  const std::string longest(200, 'k');
+  ASSERT_TRUE(kv_set(store, longest, "x").ok());
+  EXPECT_TRUE(fs::exists(store_folder / (longest + ".json")));
+  EXPECT_EQ((longest + ".json").size(), 205u);
+
+  for (const std::string& key : {std::string(201, 'k'), std::string(), std::string(".hidden"),
+                                 std::string("../escape"), std::string("a/b"), std::string("sp ace")}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(kv_set(store, key, "x").error(), "INVALID_NAME");
+    EXPECT_EQ(kv_remove(store, key).error(), "INVALID_NAME");
+    EXPECT_EQ(kv_get(store, key).error(), "INVALID_NAME");
+  }
+  EXPECT_EQ(*kv_load_all(store), (Json{{longest, "x"}}));
+}
+
+TEST_F(KvStoreTest, DocumentLimitIsInclusive) {
+  const std::string largest(kMaxStoreDocumentBytes, 'a');
+  ASSERT_TRUE(kv_set(store, "big", largest).ok());
+  EXPECT_EQ(fs::file_size(store_folder / "big.json"), 33554432u);
+
+  // 16,777,216 two-byte characters are exactly 32 MiB of UTF-8.
+  std::string two_byte;
+  two_byte.reserve(kMaxStoreDocumentBytes);
+  for (std::size_t i = 0; i < kMaxStoreDocumentBytes / 2; ++i) two_byte += "\xC3\xA4";
+  EXPECT_TRUE(kv_set(store, "umlauts", two_byte).ok());
+
+  auto too_large = kv_set(store, "big", largest + "a");
+  EXPECT_EQ(too_large.error(), "STORE_DOCUMENT_TOO_LARGE");
+  EXPECT_EQ(fs::file_size(store_folder / "big.json"), 33554432u) << "the old document stays";
+}
+
+TEST_F(KvStoreTest, BadKeyIsReportedBeforeOversizedValueAndTouchesNoDisk) {
+  EXPECT_EQ(kv_set(store, ".bad", std::string(kMaxStoreDocumentBytes + 1, 'a')).error(), "INVALID_NAME");
+  EXPECT_EQ(kv_set(store, "ok", std::string(kMaxStoreDocumentBytes + 1, 'a')).error(),
+            "STORE_DOCUMENT_TOO_LARGE");
+  EXPECT_FALSE(fs::exists(roaming)) << "argument checks run before any folder is made";
+}
+
+TEST_F(KvStoreTest, LoadSkipsFilesThatAreNotDocuments) {
+  ASSERT_TRUE(kv_set(store, "keep", "1").ok());
+  write_text(store_folder / "notes.txt", "x");
+  write_text(store_folder / "upper.JSON", "x");
+  write_text(store_folder / ".json", "x");
+  write_text(store_folder / ".hidden.json", "x");
+  write_text(store_folder / "sp ace.json", "x");
+  write_text(store_folder / (std::string(201, 'k') + ".json"), "x");
+  write_text(store_folder / "keep.json.4242.7.tmp", "half-written");
+  write_text(store_folder / "json", "x");
+  fs::create_directories(store_folder / "sub" / "inner.json");
+  {
+    std::ofstream huge(store_folder / "huge.json", std::ios::binary);
+    huge.seekp(static_cast<std::streamoff>(kMaxStoreDocumentBytes));
+    huge.put('x');  // one byte over the limit, as a sparse file
+  }
+  fs::create_symlink(store_folder / "absent-target", store_folder / "dangling.json");
+
+  auto all = kv_load_all(store);
+  ASSERT_TRUE(all.ok()) << all.error();
+  EXPECT_EQ(*all, (Json{{"keep", "1"}}));
+  EXPECT_TRUE(kv_get(store, "huge")->is_null());
+}
+
+TEST_F(KvStoreTest, UnreadableDocumentFailsTheWholeLoad) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path& folder);
+    std::string error;
+  };
+  const Case cases[] = {
+      {"invalid UTF-8",
+       [](const fs::path& folder) { write_text(folder / "broken.json", "{\"a\":\"\xFF\"}"); },
+       "STORE_READ_FAILED: broken: stream did not contain valid UTF-8"},
+      {"folder named like a document",
+       [](const fs::path& folder) { fs::create_directories(folder / "broken.json"); },
+       "STORE_READ_FAILED: broken: Is a directory (os error 21)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchDir scratch_dir;
+    FolderAt app_folders(scratch_dir / "app");
+    DataFolders data_folders(app_folders);
+    KvStore kv(data_folders);
+    ASSERT_TRUE(kv_set(kv, "good", "1").ok());
+    c.make(scratch_dir / "app" / "store");
+
+    auto all = kv_load_all(kv);
+    ASSERT_FALSE(all.ok());
+    EXPECT_EQ(all.error(), c.error);
+    EXPECT_EQ(kv_get(kv, "broken").error(), c.error);
+  }
+}
+
+TEST_F(KvStoreTest, UnavailableFolders) {
+  app.fail = true;
+  EXPECT_EQ(kv_load_all(store).error(), "PATH_UNAVAILABLE: HOME is not set");
+  EXPECT_EQ(kv_set(store, "k", "v").error(), "PATH_UNAVAILABLE: HOME is not set");
+  EXPECT_EQ(kv_remove(store, "k").error(), "PATH_UNAVAILABLE: HOME is not set");
+
+  app.fail = false;
+  fs::create_directories(roaming);
+  write_text(store_folder, "a file where the folder should be");
+  auto blocked = kv_set(store, "k", "v");
+  ASSERT_FALSE(blocked.ok());
+  EXPECT_TRUE(blocked.error().starts_with("STORE_UNAVAILABLE: ")) << blocked.error();
+
+  fs::remove(store_folder);
+  EXPECT_TRUE(kv_set(store, "k", "v").ok()) << "a failed resolution is tried again";
+}
+
+TEST_F(KvStoreTest, DeletedStoreFolderIsRecreatedByTheNextWrite) {
+  ASSERT_TRUE(kv_set(store, "k", "v").ok());
+  fs::remove_all(store_folder);
+
+  auto listing = kv_load_all(store);
+  ASSERT_FALSE(listing.ok());
+  EXPECT_EQ(listing.error(), "STORE_UNAVAILABLE: No such file or directory (os error 2)");
+
+  ASSERT_TRUE(kv_set(store, "k", "again").ok());
+  EXPECT_EQ(*kv_load_all(store), (Json{{"k", "again"}}));
+}
+
+TEST_F(KvStoreTest, WriteAndRemoveFailuresKeepTheirCode) {
+  fs::create_directories(store_folder / "stuck.json" / "inside");
+  auto written = kv_set(store, "stuck", "v");
+  EXPECT_EQ(written.error(), "STORE_WRITE_FAILED: Is a directory (os error 21)");
+  auto removed = kv_remove(store, "stuck");
+  EXPECT_EQ(removed.error(), "STORE_WRITE_FAILED: Is a directory (os error 21)");
+  EXPECT_TRUE(fs::is_directory(store_folder / "stuck.json" / "inside"));
+}
+
+}  // namespace
+}  // namespace qorvex
