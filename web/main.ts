@@ -1,4 +1,5 @@
 // Entry script of both windows: the window's label picks the view.
+import "./shell/styles/base.css";
 import { windowLabel } from "./core/bridge";
 import type { StartServices } from "./core/start/services";
 
@@ -6,7 +7,14 @@ import type { StartServices } from "./core/start/services";
 // it is built; the sequence skips the steps of those not given yet. Loaded only by the
 // main window, so the quick-note window never pulls the main window's code in.
 async function mainWindowServices(): Promise<StartServices> {
-  return {};
+  const [{ SettingsStore }, { Notifier }] = await Promise.all([
+    import("./productivity/settings"),
+    import("./shell/notifier"),
+  ]);
+  return {
+    settings: { store: SettingsStore, init: () => SettingsStore.init() },
+    notifier: Notifier,
+  };
 }
 
 async function boot(): Promise<void> {

@@ -1,0 +1,151 @@
+// The front end's one way to the native side: commands, native and window-to-window events,
+// the opener and clipboard, OS information and the build constants. Outside the program (a
+// plain browser during development) commands go to the preview backend instead, which is
+// loaded only there so that it never reaches the program's own start path.
+import { isInsideProgram, nativeWindowInfo, connectNative } from "./native";
+import { listenNative } from "./nativeEvents";
+
+export type CommandArgs = Record<string, unknown>;
+
+// The program's description of the machine, as `os_info` returns it.
+export interface OsInfo {
+  platform: string;
+  name: string;
+  build: number;
+  windows11: boolean;
+  hostname: string;
+  arch: string;
+  material: boolean;
+}
+
+export const isDesktop: boolean = isInsideProgram();
+
+export const appVersion: string = __APP_VERSION__;
+export const appBuild: string = __APP_BUILD__;
+export const sourceCommit: string = __SOURCE_COMMIT__;
+
+// Page events carry this prefix so that they never clash with the browser's own.
+const pageEventPrefix = "qorvex:";
+
+type PreviewCommand = (command: string, args: CommandArgs) => Promise<unknown>;
+let previewBackend: Promise<PreviewCommand> | null = null;
+
+function preview(): Promise<PreviewCommand> {
+  if (!previewBackend) {
+    const loading = import("./preview/backend").then((module) => module.previewCommand);
+    previewBackend = loading;
+    // A backend that failed to load is asked for again on the next call.
+    loading.catch(() => {
+      if (previewBackend === loading) previewBackend = null;
+    });
+  }
+  return previewBackend;
+}
+
+// Runs a command with one argument object. Rejects with the command's error text.
+export async function call<T = unknown>(command: string, args: CommandArgs = {}): Promise<T> {
+  if (!isDesktop) {
+    const run = await preview();
+    return (await run(command, args)) as T;
+  }
+  const transport = await connectNative();
+  try {
+    return (await transport.invoke(command, args)) as T;
+  } catch (error) {
+    throw errorText(error);
+  }
+}
+
+// Subscribes to an event sent to this page. The returned function ends the subscription,
+// also when it runs before the registration with the program has completed.
+export function on<T = unknown>(name: string, handler: (payload: T) => void): () => void {
+  if (!isDesktop) {
+    const listener = (event: Event) => handler((event as CustomEvent<T>).detail);
+    window.addEventListener(pageEventPrefix + name, listener);
+    return () => window.removeEventListener(pageEventPrefix + name, listener);
+  }
+  let cancelled = false;
+  let remove: (() => void) | null = null;
+  const deliver = (payload: unknown) => {
+    if (!cancelled) handler(payload as T);
+  };
+  listenNative(name, deliver).then(
+    (removal) => {
+      if (cancelled) removal();
+      else remove = removal;
+    },
+    () => undefined,
+  );
+  return () => {
+    if (cancelled) return;
+    cancelled = true;
+    remove?.();
+  };
+}
+
+// Sends an event to the windows with the given label. In a plain browser the page plays
+// every window, so the event is delivered here.
+export async function emitTo(label: string, name: string, payload: unknown): Promise<void> {
+  if (!isDesktop) {
+    emitLocal(name, payload);
+    return;
+  }
+  await call("event:emit_to", { target: label, event: name, payload });
+}
+
+// Dispatches an event inside this page only; inside the program `on` does not see it.
+export function emitLocal(name: string, payload: unknown): void {
+  window.dispatchEvent(new CustomEvent(pageEventPrefix + name, { detail: payload }));
+}
+
+export function errorText(error: unknown): string {
+  if (typeof error === "string") return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+// The code of a command error: the text before the first ":", trimmed.
+export function errorCode(error: unknown): string {
+  const text = errorText(error);
+  const colon = text.indexOf(":");
+  return (colon < 0 ? text : text.slice(0, colon)).trim();
+}
+
+export async function openExternal(url: string): Promise<void> {
+  if (isDesktop) {
+    await call("opener:open_url", { url });
+    return;
+  }
+  if (url.startsWith("http:") || url.startsWith("https:")) {
+    window.open(url, "_blank", "noopener,noreferrer");
+  }
+}
+
+export async function copyText(text: string): Promise<void> {
+  if (isDesktop) {
+    await call("clipboard:write_text", { text });
+    return;
+  }
+  if (typeof navigator !== "undefined" && navigator.clipboard) {
+    await navigator.clipboard.writeText(text);
+  }
+}
+
+export async function revealInExplorer(path: string): Promise<void> {
+  if (isDesktop) await call("opener:reveal_item_in_dir", { path });
+}
+
+let cachedOsInfo: OsInfo | null = null;
+
+// Asks the program once per page; a failure is not kept, so the next call asks again.
+export async function osInfo(): Promise<OsInfo> {
+  if (cachedOsInfo) return cachedOsInfo;
+  const info = await call<OsInfo>("os_info");
+  cachedOsInfo = info;
+  return info;
+}
+
+export function windowLabel(): string {
+  if (isDesktop) return nativeWindowInfo()?.label || "main";
+  return new URLSearchParams(window.location.search).has("quicknote") ? "quicknote" : "main";
+}

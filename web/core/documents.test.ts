@@ -1,0 +1,289 @@
+import { native } from "../test/desktop";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { deferred } from "../test/deferred";
+import { failWith, settle } from "../test/fakeNative";
+import { KvDocumentClient, type DocumentJournal } from "./documents";
+
+let consoleError: ReturnType<typeof vi.spyOn>;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(new Date("2025-03-01T10:00:00.750Z"));
+  consoleError = vi.spyOn(console, "error").mockImplementation(() => undefined);
+  native.answer("kv_set", null).answer("kv_remove", null);
+});
+
+afterEach(() => {
+  native.reset();
+  consoleError.mockRestore();
+});
+
+async function loaded(docs: Record<string, string> = {}): Promise<KvDocumentClient> {
+  native.answerOnce("kv_load_all", docs);
+  const client = new KvDocumentClient();
+  await client.init();
+  native.reset();
+  native.answer("kv_set", null).answer("kv_remove", null);
+  return client;
+}
+
+function writes(): Array<[string, unknown]> {
+  return native.calls
+    .filter((c) => c.command === "kv_set" || c.command === "kv_remove")
+    .map((c) => [c.command, c.command === "kv_set" ? [c.args.key, c.args.value] : c.args.key]);
+}
+
+function logged(): string[] {
+  return native.callsOf("diagnostics_append").map((args) => args.line as string);
+}
+
+describe("init", () => {
+  it("loads the documents on the third try after waits of 250 and 500 ms", async () => {
+    native.answerOnce("kv_load_all", failWith("STORE_UNAVAILABLE: busy"), failWith("STORE_UNAVAILABLE: busy"), {
+      "qorvex.native.tasks.v1": "[1]",
+    });
+    const client = new KvDocumentClient();
+    let done = false;
+    void client.init().then(() => (done = true));
+    await vi.advanceTimersByTimeAsync(749);
+    expect(done).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(done).toBe(true);
+    expect(client.readOnly).toBe(false);
+    expect(client.text("qorvex.native.tasks.v1")).toBe("[1]");
+    expect(consoleError).toHaveBeenCalledTimes(2);
+    expect(consoleError.mock.calls[0]).toEqual(["Qorvex storage unavailable", "STORE_UNAVAILABLE: busy"]);
+  });
+
+  it("gives up after three failures and 1500 ms of waits, then writes nothing", async () => {
+    native.answer("kv_load_all", failWith("PATH_UNAVAILABLE: no folder"));
+    const client = new KvDocumentClient();
+    let done = false;
+    void client.init().then(() => (done = true));
+    await vi.advanceTimersByTimeAsync(1499);
+    expect(done).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(done).toBe(true);
+    expect(client.readOnly).toBe(true);
+    expect(native.callsOf("kv_load_all")).toHaveLength(3);
+
+    client.save("qorvex.native.tasks.v1", [{ id: 1 }]);
+    client.remove("qorvex.native.notes.v1");
+    await vi.advanceTimersByTimeAsync(20000);
+    expect(client.load("qorvex.native.tasks.v1", () => [])).toEqual([{ id: 1 }]);
+    expect(writes()).toEqual([]);
+    expect(logged()).toEqual(['storage.read-only {"error":"PATH_UNAVAILABLE: no folder"}']);
+  });
+
+  it("reads every document from memory with the client's own texts", async () => {
+    const client = await loaded({ a: '{"x":1}', b: "not json" });
+    expect(client.load("a", () => null)).toEqual({ x: 1 });
+    expect(client.load("missing", () => "default")).toBe("default");
+  });
+});
+
+describe("load and loadResult", () => {
+  const positive = (value: unknown) => {
+    if (typeof value !== "number" || value <= 0) throw new Error("not positive");
+    return value;
+  };
+
+  it.each([
+    ["text that is not JSON", "{oops"],
+    ["a value the check refuses", "-3"],
+  ])("keeps %s under a backup key and gives the fallback", async (_case, text) => {
+    const client = await loaded({ "qorvex.native.focus.goal.v1": text });
+    expect(client.load("qorvex.native.focus.goal.v1", () => 4, positive)).toBe(4);
+    await settle();
+    expect(writes()).toEqual([["kv_set", ["qorvex.native.focus.goal.v1.backup.1740823200", text]]]);
+    expect(client.text("qorvex.native.focus.goal.v1")).toBe(text);
+  });
+
+  it.each([
+    ["a missing document", undefined, { ok: true, value: 4 }],
+    ["a valid document", "7", { ok: true, value: 7 }],
+    ["text that is not JSON", "{oops", { ok: false }],
+    ["a refused value", "0", { ok: false }],
+  ])("loadResult of %s", async (_case, text, result) => {
+    const client = await loaded(text === undefined ? {} : { goal: text });
+    expect(client.loadResult("goal", 4, positive)).toEqual(result);
+    await settle();
+    expect(writes()).toEqual([]);
+  });
+});
+
+describe("the write queue", () => {
+  it("sends every save, even of an unchanged value", async () => {
+    const client = await loaded({ k: "1" });
+    client.save("k", 1);
+    await settle();
+    client.save("k", 1);
+    await settle();
+    expect(writes()).toEqual([
+      ["kv_set", ["k", "1"]],
+      ["kv_set", ["k", "1"]],
+    ]);
+  });
+
+  it("sends one more write with the tenth value for ten saves during a write in flight", async () => {
+    const client = await loaded();
+    const first = deferred<null>();
+    native.answerOnce("kv_set", () => first.promise);
+    client.save("qorvex.native.notes.v1", { n: 0 });
+    await settle();
+    for (let n = 1; n <= 10; n += 1) client.save("qorvex.native.notes.v1", { n });
+    first.resolve(null);
+    await settle();
+    expect(writes()).toEqual([
+      ["kv_set", ["qorvex.native.notes.v1", '{"n":0}']],
+      ["kv_set", ["qorvex.native.notes.v1", '{"n":10}']],
+    ]);
+  });
+
+  it("sends only the newer text when a save follows a removal that has not begun", async () => {
+    const client = await loaded({ k: "1" });
+    client.remove("k");
+    client.save("k", { v: 2 });
+    await settle();
+    expect(writes()).toEqual([["kv_set", ["k", '{"v":2}']]]);
+  });
+
+  it("writes different keys independently", async () => {
+    const client = await loaded();
+    native.answerOnce("kv_set", () => deferred<null>().promise);
+    client.save("a", 1);
+    client.save("b", 2);
+    await settle();
+    expect(writes()).toEqual([
+      ["kv_set", ["a", "1"]],
+      ["kv_set", ["b", "2"]],
+    ]);
+  });
+
+  it("tries a failing write six times with the retry pauses, logging each failure", async () => {
+    const client = await loaded();
+    native.answer("kv_set", failWith("STORE_WRITE_FAILED: Access is denied. (os error 5)"));
+    client.save("k", true);
+    const times: number[] = [];
+    const startedAt = Date.now();
+    native.answer("kv_set", () => {
+      times.push(Date.now() - startedAt);
+      return failWith("STORE_WRITE_FAILED: Access is denied. (os error 5)");
+    });
+    await vi.advanceTimersByTimeAsync(60000);
+    expect(times).toEqual([0, 150, 650, 2150, 6150, 16150]);
+    expect(logged()).toEqual(
+      [1, 2, 3, 4, 5, 6].map(
+        (attempt) =>
+          `storage.write-failed {"key":"k","attempt":${attempt},"error":"STORE_WRITE_FAILED: Access is denied. (os error 5)"}`,
+      ),
+    );
+    expect(consoleError).toHaveBeenCalledTimes(1);
+    expect(consoleError.mock.calls[0][0]).toBe("Qorvex could not persist k");
+  });
+
+  it("logs the recovery when the third attempt succeeds", async () => {
+    const client = await loaded();
+    native.answerOnce("kv_set", failWith("STORE_WRITE_FAILED: busy"), failWith("STORE_WRITE_FAILED: busy"));
+    client.save("k", "v");
+    await vi.advanceTimersByTimeAsync(60000);
+    expect(native.callsOf("kv_set")).toHaveLength(3);
+    expect(logged().at(-1)).toBe('storage.recovered {"key":"k","attempts":3}');
+  });
+
+  it("logs no recovery when a write that gave up is followed by a new write that succeeds at once", async () => {
+    const client = await loaded();
+    native.answerOnce("kv_set", ...Array.from({ length: 6 }, () => failWith("STORE_WRITE_FAILED: busy")));
+    client.save("k", 1);
+    await vi.advanceTimersByTimeAsync(60000);
+    client.save("k", 2);
+    await vi.advanceTimersByTimeAsync(60000);
+    expect(native.callsOf("kv_set")).toHaveLength(7);
+    expect(logged().filter((line) => line.startsWith("storage.recovered"))).toEqual([]);
+  });
+
+  it("cuts the logged error to 200 characters", async () => {
+    const client = await loaded();
+    native.answerOnce("kv_set", failWith(`STORE_WRITE_FAILED: ${"e".repeat(300)}`));
+    client.save("k", 1);
+    await vi.advanceTimersByTimeAsync(1000);
+    const line = JSON.parse(logged()[0].slice("storage.write-failed ".length)) as { error: string };
+    expect(line.error).toHaveLength(200);
+  });
+
+  it("lets a newer change overtake a failing write at the end of its pause", async () => {
+    const client = await loaded();
+    const startedAt = Date.now();
+    const sent: Array<[number, unknown]> = [];
+    native.answer("kv_set", (args: Record<string, unknown>) => {
+      sent.push([Date.now() - startedAt, args.value]);
+      return sent.length === 1 ? failWith("STORE_WRITE_FAILED: busy") : null;
+    });
+    client.save("k", "old");
+    await vi.advanceTimersByTimeAsync(100);
+    client.save("k", "new");
+    await vi.advanceTimersByTimeAsync(20000);
+    expect(sent).toEqual([
+      [0, '"old"'],
+      [150, '"new"'],
+    ]);
+  });
+});
+
+describe("flush", () => {
+  it("resolves at once without pending writes", async () => {
+    const client = await loaded();
+    let done = false;
+    void client.flush().then(() => (done = true));
+    await settle();
+    expect(done).toBe(true);
+  });
+
+  it("waits through the retries of a failing write, but not for writes begun after it", async () => {
+    const client = await loaded();
+    native.answerOnce("kv_set", failWith("STORE_WRITE_FAILED: busy"));
+    client.save("a", 1);
+    let done = false;
+    void client.flush().then(() => (done = true));
+    const later = deferred<null>();
+    native.answerOnce("kv_set", () => later.promise);
+    client.save("b", 2);
+    await vi.advanceTimersByTimeAsync(149);
+    expect(done).toBe(false);
+    native.answerOnce("kv_set", null);
+    await vi.advanceTimersByTimeAsync(1);
+    await settle();
+    expect(done).toBe(true);
+  });
+});
+
+describe("the journal hooks", () => {
+  function fakeJournal(over: Partial<DocumentJournal> = {}): DocumentJournal {
+    return {
+      isSource: (key) => key === "qorvex.native.tasks.v1",
+      sourceText: () => '["from journal"]',
+      beforeSave: () => true,
+      beforeRemove: () => true,
+      ...over,
+    };
+  }
+
+  it("reads a source through the journal and leaves other keys alone", async () => {
+    const client = await loaded({ "qorvex.native.tasks.v1": '["on disk"]', other: '"x"' });
+    client.attachJournal(fakeJournal());
+    expect(client.load("qorvex.native.tasks.v1", () => [])).toEqual(["from journal"]);
+    expect(client.load("other", () => "")).toBe("x");
+  });
+
+  it("ends a save or removal that the journal ends, and only for sources", async () => {
+    const client = await loaded();
+    const beforeSave = vi.fn(() => false);
+    client.attachJournal(fakeJournal({ beforeSave, beforeRemove: () => false }));
+    client.save("qorvex.native.tasks.v1", [1], "session-7");
+    client.remove("qorvex.native.tasks.v1");
+    client.save("other", 1);
+    await settle();
+    expect(beforeSave).toHaveBeenCalledWith("qorvex.native.tasks.v1", "[1]", "session-7");
+    expect(writes()).toEqual([["kv_set", ["other", "1"]]]);
+  });
+});

@@ -1,0 +1,198 @@
+// The front end's gateway to the program's key-value documents. Every document is loaded
+// once at start; reads come from memory afterwards, and each change goes back through a
+// per-key write queue that retries, so callers never wait for the disk.
+import { call } from "./bridge";
+import { cutText, logDiagnostic } from "./diagnostics";
+
+// Pauses between the attempts of one write; their number bounds the attempts (at most 6).
+export const writeRetryDelays: readonly number[] = [150, 500, 1500, 4000, 10000];
+
+const loadTries = 3;
+const loadPauseMs = 250;
+
+// The moments journal mirrors a few source documents. It is plugged in by the feature that
+// owns it and sees every save and removal of those sources before the client acts.
+export interface DocumentJournal {
+  isSource(key: string): boolean;
+  // The text a read of the source key gives (the journal's copy), or undefined for none.
+  sourceText(key: string): string | undefined;
+  // Runs before a source key is put; false ends the save without writing the key.
+  beforeSave(key: string, text: string, focusSessionId?: string): boolean;
+  // Runs before a source key is dropped; false ends the removal there.
+  beforeRemove(key: string): boolean;
+}
+
+export type LoadResult<T> = { ok: true; value: T } | { ok: false };
+
+export interface DocumentClientOptions {
+  sleep?: (ms: number) => Promise<void>;
+  now?: () => number;
+}
+
+function realSleep(ms: number): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+function identity<T>(value: unknown): T {
+  return value as T;
+}
+
+export class KvDocumentClient {
+  private readonly docs = new Map<string, string>();
+  private readonly writes = new Map<string, Promise<void>>();
+  private readonly queued = new Set<string>();
+  private readonly failing = new Set<string>();
+  private journal: DocumentJournal | null = null;
+  private readOnlyMode = false;
+  private loading: Promise<void> | null = null;
+  private readonly sleep: (ms: number) => Promise<void>;
+  private readonly now: () => number;
+
+  constructor(options: DocumentClientOptions = {}) {
+    this.sleep = options.sleep ?? realSleep;
+    this.now = options.now ?? Date.now;
+  }
+
+  // True once the initial load gave up: the page then works in memory and writes nothing.
+  get readOnly(): boolean {
+    return this.readOnlyMode;
+  }
+
+  attachJournal(journal: DocumentJournal): void {
+    this.journal = journal;
+  }
+
+  // Loads every document; resolves when that succeeded or gave up, and never rejects.
+  init(): Promise<void> {
+    this.loading ??= this.loadAll();
+    return this.loading;
+  }
+
+  private async loadAll(): Promise<void> {
+    let lastError: unknown = null;
+    for (let attempt = 1; attempt <= loadTries; attempt += 1) {
+      try {
+        const all = await call("kv_load_all");
+        if (typeof all !== "object" || all === null || Array.isArray(all)) {
+          throw new Error("kv_load_all did not answer with an object");
+        }
+        for (const [key, text] of Object.entries(all)) {
+          if (typeof text === "string") this.docs.set(key, text);
+        }
+        this.readOnlyMode = false;
+        return;
+      } catch (error) {
+        lastError = error;
+        console.error("Qorvex storage unavailable", error);
+        await this.sleep(loadPauseMs * attempt);
+      }
+    }
+    this.readOnlyMode = true;
+    logDiagnostic("storage.read-only", { error: cutText(String(lastError), 200) });
+  }
+
+  // The in-memory text of a key, as stored; undefined when there is none.
+  text(key: string): string | undefined {
+    return this.docs.get(key);
+  }
+
+  private readText(key: string): string | undefined {
+    if (this.journal?.isSource(key)) return this.journal.sourceText(key);
+    return this.docs.get(key);
+  }
+
+  backupKey(key: string): string {
+    return `${key}.backup.${Math.floor(this.now() / 1000)}`;
+  }
+
+  // The stored value checked by `validate`, or the fallback's value. A document that does
+  // not parse or is refused is kept under a backup key before the fallback takes its place.
+  load<T>(key: string, fallback: () => T, validate: (value: unknown) => T = identity): T {
+    const text = this.readText(key);
+    if (text === undefined) return fallback();
+    try {
+      return validate(JSON.parse(text));
+    } catch {
+      this.put(this.backupKey(key), text);
+      return fallback();
+    }
+  }
+
+  loadResult<T>(key: string, fallback: T, validate: (value: unknown) => T = identity): LoadResult<T> {
+    const text = this.readText(key);
+    if (text === undefined) return { ok: true, value: fallback };
+    try {
+      return { ok: true, value: validate(JSON.parse(text)) };
+    } catch {
+      return { ok: false };
+    }
+  }
+
+  save(key: string, value: unknown, focusSessionId?: string): void {
+    const text = JSON.stringify(value) ?? "null";
+    if (this.journal?.isSource(key) && !this.journal.beforeSave(key, text, focusSessionId)) return;
+    this.put(key, text);
+  }
+
+  remove(key: string): void {
+    if (this.journal?.isSource(key) && !this.journal.beforeRemove(key)) return;
+    this.drop(key);
+  }
+
+  put(key: string, text: string): void {
+    this.docs.set(key, text);
+    this.schedule(key);
+  }
+
+  drop(key: string): void {
+    this.docs.delete(key);
+    this.schedule(key);
+  }
+
+  // Resolves when the writes scheduled so far have ended, however they ended.
+  async flush(): Promise<void> {
+    await Promise.all([...this.writes.values()].map((chain) => chain.catch(() => undefined)));
+  }
+
+  schedule(key: string): void {
+    // A write that has not begun sends the newest text anyway.
+    if (this.readOnlyMode || this.queued.has(key)) return;
+    this.queued.add(key);
+    const previous = this.writes.get(key) ?? Promise.resolve();
+    const chain: Promise<void> = previous
+      .catch(() => undefined)
+      .then(() => this.sync(key))
+      .finally(() => {
+        if (this.writes.get(key) === chain) this.writes.delete(key);
+      });
+    this.writes.set(key, chain);
+  }
+
+  async sync(key: string): Promise<void> {
+    this.queued.delete(key);
+    for (let attempt = 0; ; attempt += 1) {
+      const text = this.docs.get(key);
+      try {
+        if (text === undefined) await call("kv_remove", { key });
+        else await call("kv_set", { key, value: text });
+        const wasFailing = this.failing.delete(key);
+        if (wasFailing && attempt > 0) logDiagnostic("storage.recovered", { key, attempts: attempt + 1 });
+        return;
+      } catch (error) {
+        this.failing.add(key);
+        if (attempt === 0) console.error(`Qorvex could not persist ${key}`, error);
+        logDiagnostic("storage.write-failed", {
+          key,
+          attempt: attempt + 1,
+          error: cutText(String(error), 200),
+        });
+      }
+      if (attempt >= writeRetryDelays.length || this.queued.has(key)) return;
+      await this.sleep(writeRetryDelays[attempt]);
+      if (this.queued.has(key)) return;
+    }
+  }
+}
+
+// The one client of the main window, shared by every store.
+export const documents = new KvDocumentClient();

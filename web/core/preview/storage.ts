@@ -1,0 +1,151 @@
+// Documents, vault items and secrets of the browser preview, kept in the browser's local
+// storage of the page's origin. Nothing here is protected: the preview is a development
+// aid and must never hold real credentials.
+import type { CommandArgs } from "../bridge";
+
+const documentPrefix = "qorvex.preview.kv:";
+const vaultPrefix = "qorvex.preview.vault:";
+const maxKeyBytes = 200;
+const maxDocumentBytes = 0x2000000;
+const nativeOnlyItem = "installation-private-key";
+
+function requireText(args: CommandArgs, name: string, command: string): string {
+  const value = args[name];
+  if (typeof value !== "string") throw `invalid args \`${name}\` for command \`${command}\`: expected a string`;
+  return value;
+}
+
+function checkKey(key: string): void {
+  if (key.length === 0 || key.length > maxKeyBytes || !/^[A-Za-z0-9._-]+$/.test(key) || key.startsWith(".")) {
+    throw "INVALID_NAME";
+  }
+}
+
+function checkVaultName(name: string): void {
+  if (name === nativeOnlyItem) throw "SECRET_NATIVE_ONLY";
+  if (!/^[a-z0-9-]{1,64}$/.test(name)) throw "SECRET_INVALID_ACCOUNT";
+}
+
+function storage(prefixOfError: string): Storage {
+  try {
+    return window.localStorage;
+  } catch (error) {
+    throw `${prefixOfError}: ${String(error)}`;
+  }
+}
+
+export function kvLoadAll(): Record<string, string> {
+  const store = storage("STORE_UNAVAILABLE");
+  const all: Record<string, string> = {};
+  try {
+    for (let i = 0; i < store.length; i += 1) {
+      const name = store.key(i);
+      if (!name?.startsWith(documentPrefix)) continue;
+      const text = store.getItem(name);
+      if (text !== null) all[name.slice(documentPrefix.length)] = text;
+    }
+  } catch (error) {
+    throw `STORE_UNAVAILABLE: ${String(error)}`;
+  }
+  return all;
+}
+
+export function kvSet(args: CommandArgs): null {
+  const key = requireText(args, "key", "kv_set");
+  const value = requireText(args, "value", "kv_set");
+  checkKey(key);
+  if (new TextEncoder().encode(value).length > maxDocumentBytes) throw "STORE_DOCUMENT_TOO_LARGE";
+  try {
+    storage("STORE_UNAVAILABLE").setItem(documentPrefix + key, value);
+  } catch (error) {
+    throw `STORE_WRITE_FAILED: ${String(error)}`;
+  }
+  return null;
+}
+
+export function kvRemove(args: CommandArgs): null {
+  const key = requireText(args, "key", "kv_remove");
+  checkKey(key);
+  try {
+    storage("STORE_UNAVAILABLE").removeItem(documentPrefix + key);
+  } catch (error) {
+    throw `STORE_WRITE_FAILED: ${String(error)}`;
+  }
+  return null;
+}
+
+function readItem(name: string): string | null {
+  try {
+    return storage("SECRET_UNAVAILABLE").getItem(vaultPrefix + name);
+  } catch (error) {
+    throw `SECRET_UNAVAILABLE: ${String(error)}`;
+  }
+}
+
+function writeItem(name: string, text: string | null): null {
+  try {
+    const store = storage("SECRET_WRITE_FAILED");
+    if (text === null) store.removeItem(vaultPrefix + name);
+    else store.setItem(vaultPrefix + name, text);
+  } catch (error) {
+    throw `SECRET_WRITE_FAILED: ${String(error)}`;
+  }
+  return null;
+}
+
+export function vaultRead(args: CommandArgs): string | null {
+  const name = requireText(args, "name", "vault_read");
+  checkVaultName(name);
+  const stored = readItem(name);
+  return stored === null ? null : base64ToText(stored);
+}
+
+export function vaultWrite(args: CommandArgs): null {
+  const name = requireText(args, "name", "vault_write");
+  const text = requireText(args, "text", "vault_write");
+  checkVaultName(name);
+  return writeItem(name, textToBase64(text));
+}
+
+export function secretGet(args: CommandArgs): string | null {
+  const account = requireText(args, "account", "secret_get");
+  checkVaultName(account);
+  return readItem(account);
+}
+
+export function secretSet(args: CommandArgs): null {
+  const account = requireText(args, "account", "secret_set");
+  const value = requireText(args, "value", "secret_set");
+  checkVaultName(account);
+  try {
+    atob(value);
+  } catch {
+    throw "SECRET_INVALID_VALUE";
+  }
+  return writeItem(account, value);
+}
+
+export function secretDelete(args: CommandArgs): null {
+  const account = requireText(args, "account", "secret_delete");
+  checkVaultName(account);
+  return writeItem(account, null);
+}
+
+// Items are stored as base64 of their bytes, like the program keeps bytes, so that the
+// vault and secret commands see the same item.
+function textToBase64(text: string): string {
+  let binary = "";
+  for (const byte of new TextEncoder().encode(text)) binary += String.fromCharCode(byte);
+  return btoa(binary);
+}
+
+function base64ToText(encoded: string): string {
+  const binary = atob(encoded);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+  try {
+    return new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+  } catch {
+    throw "SECRET_CORRUPT";
+  }
+}

@@ -1,0 +1,41 @@
+// Tells the person that this session runs without its stored data and that nothing they
+// change will be kept, instead of letting the changes vanish at the next start unnoticed.
+import { useState, useSyncExternalStore } from "react";
+import { Dismiss16Regular, Warning20Filled } from "@fluentui/react-icons";
+import { noticeLanguage, storageNoticeTexts } from "./storageNoticeTexts";
+import "./storage-notice.css";
+
+function subscribeToLanguage(onChange: () => void): () => void {
+  const observer = new MutationObserver(onChange);
+  observer.observe(document.documentElement, { attributes: true, attributeFilter: ["lang"] });
+  return () => observer.disconnect();
+}
+
+function documentLanguage(): string {
+  return document.documentElement.lang;
+}
+
+export function StorageNotice({ readOnly }: { readOnly: boolean }) {
+  const [dismissed, setDismissed] = useState(false);
+  const language = noticeLanguage(useSyncExternalStore(subscribeToLanguage, documentLanguage));
+  if (!readOnly || dismissed) return null;
+  const texts = storageNoticeTexts[language];
+  return (
+    <div className="storage-notice" role="alert" lang={language}>
+      <Warning20Filled className="storage-notice-icon" aria-hidden="true" />
+      <div className="storage-notice-body">
+        <strong className="storage-notice-title">{texts.title}</strong>
+        <span className="storage-notice-message">{texts.message}</span>
+      </div>
+      <button
+        type="button"
+        className="storage-notice-close"
+        aria-label={texts.dismiss}
+        title={texts.dismiss}
+        onClick={() => setDismissed(true)}
+      >
+        <Dismiss16Regular aria-hidden="true" />
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,70 @@
+import { cleanup, render } from "@testing-library/react";
+import { afterEach, describe, expect, it } from "vitest";
+import { Icon } from "./Icon";
+import { KIT_ICONS, type KitIconName } from "./icons";
+import { applyWidthClasses } from "./pageWidth";
+
+afterEach(cleanup);
+
+describe("KIT_ICONS", () => {
+  it("holds the 118 names, each drawing a square svg at the asked size", () => {
+    const names = Object.keys(KIT_ICONS) as KitIconName[];
+    expect(names).toHaveLength(118);
+    const view = render(
+      <div>
+        {names.map((name) => (
+          <Icon key={name} name={name} size={20} />
+        ))}
+      </div>,
+    );
+    const svgs = view.container.querySelectorAll("svg.h-icon");
+    expect(svgs).toHaveLength(118);
+    for (const svg of svgs) {
+      expect((svg as SVGElement).style.width).toBe("20px");
+      expect((svg as SVGElement).style.height).toBe("20px");
+      expect(svg.querySelector("path")).not.toBeNull();
+    }
+  });
+
+  it.each<[string, KitIconName, string | undefined, string | null, string | null]>([
+    ["hidden from assistive technology without a label", "add", undefined, "true", null],
+    ["named when labelled", "add", "Add", null, "img"],
+  ])("an icon is %s", (_name, name, label, hidden, role) => {
+    const view = render(<Icon name={name} label={label} />);
+    const svg = view.container.querySelector("svg")!;
+    expect(svg.getAttribute("aria-hidden")).toBe(hidden);
+    expect(svg.getAttribute("role")).toBe(role);
+    if (label) expect(svg.getAttribute("aria-label")).toBe(label);
+  });
+
+  it("marks only sync, undo and send to turn round in right-to-left layouts", () => {
+    const view = render(
+      <div>
+        {(Object.keys(KIT_ICONS) as KitIconName[]).map((name) => (
+          <Icon key={name} name={name} data-name={name} />
+        ))}
+      </div>,
+    );
+    const mirrored = [...view.container.querySelectorAll("svg.rtl-mirror")].map((svg) => svg.getAttribute("data-name"));
+    expect(mirrored.sort()).toEqual(["send", "sync", "undo"]);
+  });
+
+  it("draws nothing for a name outside the set instead of failing", () => {
+    const view = render(<Icon name={"notAnIcon" as KitIconName} />);
+    expect(view.container.innerHTML).toBe("");
+  });
+});
+
+describe("applyWidthClasses", () => {
+  it.each([
+    [500, ["below-600", "below-720"]],
+    [650, ["below-720"]],
+    [720, []],
+    [1200, []],
+  ])("a page body %i px wide gets %j", (width, expected) => {
+    const element = document.createElement("div");
+    element.className = "h-page-body below-600";
+    applyWidthClasses(element, width, [600, 720]);
+    expect([...element.classList].filter((name) => name.startsWith("below-"))).toEqual(expected);
+  });
+});
