@@ -1,7 +1,9 @@
 #include "shell/desktop_commands.h"
 
 #include "core/util/base64.h"
+#include "core/commands/event_sink.h"
 #include "platform/autostart.h"
+#include "platform/global_shortcuts.h"
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -36,7 +38,8 @@ QString filter_text(const Json& args) {
 }  // namespace
 
 std::optional<CommandResult> DesktopCommands::run(const std::string& module, const std::string& command,
-                                                  const Json& args, QWidget* parent) {
+                                                  const Json& args, QWidget* parent,
+                                                  const std::string& caller_label) {
   if (module == "dialog" && (command == "save" || command == "open")) return dialog(command, args, parent);
   if (module == "path" && command == "resolve_directory") return resolve_directory(args);
   if (module == "image") return image(command, args);
@@ -47,7 +50,12 @@ std::optional<CommandResult> DesktopCommands::run(const std::string& module, con
   }
   if (module == "clipboard" && command == "read_image") return read_clipboard_image();
   if (module == "autostart") return autostart(command);
+  if (module == "global_shortcut") return global_shortcut(command, args, caller_label);
   return std::nullopt;
+}
+
+void DesktopCommands::grant(const QString& path, FileGrants::Access access) {
+  if (grants_ && !path.isEmpty()) grants_->grant(path.toStdString(), access);
 }
 
 CommandResult DesktopCommands::dialog(const std::string& command, const Json& args, QWidget* parent) {
@@ -56,6 +64,7 @@ CommandResult DesktopCommands::dialog(const std::string& command, const Json& ar
   QString filters = filter_text(args);
   if (command == "save") {
     QString path = QFileDialog::getSaveFileName(parent, title, start, filters);
+    grant(path, FileGrants::Access::Write);
     return path.isEmpty() ? Json(nullptr) : Json(path.toStdString());
   }
   bool directory = args.value("directory", false);
@@ -68,10 +77,14 @@ CommandResult DesktopCommands::dialog(const std::string& command, const Json& ar
     QStringList paths = QFileDialog::getOpenFileNames(parent, title, start, filters);
     if (paths.isEmpty()) return Json(nullptr);
     Json out = Json::array();
-    for (const auto& p : paths) out.push_back(p.toStdString());
+    for (const auto& p : paths) {
+      grant(p, FileGrants::Access::Read);
+      out.push_back(p.toStdString());
+    }
     return out;
   }
   QString path = QFileDialog::getOpenFileName(parent, title, start, filters);
+  grant(path, FileGrants::Access::Read);
   return path.isEmpty() ? Json(nullptr) : Json(path.toStdString());
 }
 
@@ -128,6 +141,36 @@ CommandResult DesktopCommands::autostart(const std::string& command) {
     return Json(nullptr);
   }
   return Error{"Command autostart:" + command + " not found"};
+}
+
+}  // namespace qorvex::shell
+
+namespace qorvex::shell {
+
+CommandResult DesktopCommands::global_shortcut(const std::string& command, const Json& args,
+                                               const std::string& caller_label) {
+  if (!shortcuts_) return Error{"SHORTCUT_UNAVAILABLE: global shortcuts need an X11 display"};
+  if (command == "unregister_all") {
+    shortcuts_->unregister_all();
+    return Json(nullptr);
+  }
+  std::string shortcut = text_of(args, "shortcut");
+  if (shortcut.empty()) return Error{"invalid args `shortcut` for command `global_shortcut:" + command + "`"};
+  if (command == "is_registered") return Json(shortcuts_->is_registered(shortcut));
+  if (command == "unregister") {
+    auto done = shortcuts_->unregister_shortcut(shortcut);
+    if (!done) return done.error_value();
+    return Json(nullptr);
+  }
+  if (command == "register") {
+    EventSink* events = &events_;
+    auto done = shortcuts_->register_shortcut(shortcut, [events, shortcut, caller_label] {
+      events->emit_event("shortcut://pressed", Json{{"shortcut", shortcut}, {"state", "Pressed"}}, caller_label);
+    });
+    if (!done) return done.error_value();
+    return Json(nullptr);
+  }
+  return Error{"Command global_shortcut:" + command + " not found"};
 }
 
 }  // namespace qorvex::shell

@@ -2,6 +2,7 @@
 // clipboard's image and the images it hands out, launch at log-on.
 #pragma once
 
+#include "core/files/file_grants.h"
 #include "core/util/result.h"
 
 #include <QImage>
@@ -12,6 +13,8 @@
 class QWidget;
 
 namespace qorvex {
+class EventSink;
+class GlobalShortcuts;
 class LaunchAtLogon;
 }
 
@@ -19,21 +22,33 @@ namespace qorvex::shell {
 
 class DesktopCommands {
  public:
-  explicit DesktopCommands(const LaunchAtLogon* logon) : logon_(logon) {}
+  DesktopCommands(const LaunchAtLogon* logon, GlobalShortcuts* shortcuts, EventSink& events)
+      : logon_(logon), shortcuts_(shortcuts), events_(events) {}
 
-  // Handles "dialog:*", "path:*", "image:*", "resources:close", "clipboard:read_image" and
-  // "autostart:*"; returns nullopt for any other name.
+  // Handles "dialog:*", "path:*", "image:*", "resources:close", "clipboard:read_image",
+  // "autostart:*" and "global_shortcut:*"; returns nullopt for any other name.
+  // `caller_label` is the calling window, which receives the shortcut's presses as
+  // "shortcut://pressed" events.
   std::optional<CommandResult> run(const std::string& module, const std::string& command, const Json& args,
-                                   QWidget* parent);
+                                   QWidget* parent, const std::string& caller_label);
+
+  // Files picked in the open and save dialogs become readable or writable for the file
+  // commands (FileGrants); without grants the dialogs grant nothing.
+  void set_file_grants(FileGrants* grants) { grants_ = grants; }
 
  private:
   CommandResult dialog(const std::string& command, const Json& args, QWidget* parent);
+  void grant(const QString& path, FileGrants::Access access);
   CommandResult resolve_directory(const Json& args);
   CommandResult image(const std::string& command, const Json& args);
   CommandResult read_clipboard_image();
   CommandResult autostart(const std::string& command);
+  CommandResult global_shortcut(const std::string& command, const Json& args, const std::string& caller_label);
 
   const LaunchAtLogon* logon_;
+  GlobalShortcuts* shortcuts_;
+  EventSink& events_;
+  FileGrants* grants_ = nullptr;
   std::map<std::uint32_t, QImage> images_;  // handed-out images by resource id
   std::uint32_t next_rid_ = 1;
 };

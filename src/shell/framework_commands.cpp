@@ -49,7 +49,8 @@ CommandResult FrameworkCommands::run(const std::string& name, const std::string&
     QGuiApplication::clipboard()->setText(QString::fromStdString(*text));
     return Json(nullptr);
   }
-  if (auto answer = desktop_.run(module, command, args, caller.window())) return std::move(*answer);
+  if (auto answer = desktop_.run(module, command, args, caller.window(), caller.label().toStdString()))
+    return std::move(*answer);
   return Error{"Command " + name + " not found"};
 }
 

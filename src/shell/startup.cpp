@@ -9,6 +9,8 @@
 #include "core/diag/diagnostics_log.h"
 #include "core/diag/diagnostics_logger.h"
 #include "core/diag/log.h"
+#include "core/files/file_commands.h"
+#include "core/files/file_grants.h"
 #include "core/osinfo/os_info.h"
 #include "core/http/http_client.h"
 #include "core/secure/secure_store.h"
@@ -16,10 +18,12 @@
 #include "core/util/data_folders.h"
 #include "platform/autostart.h"
 #include "platform/linux/keyfile_data_protector.h"
+#include "platform/linux/x11_global_shortcuts.h"
 #include "platform/linux/xdg_app_folders.h"
 #include "platform/single_instance.h"
 #include "shell/lifecycle.h"
 #include "shell/main_window.h"
+#include "shell/notifications.h"
 #include "shell/quick_note.h"
 #include "shell/tray_commands.h"
 #include "shell/window_material.h"
@@ -34,6 +38,7 @@
 #include "shell/window_state.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QMetaObject>
 #include <QTimer>
 #include <QWebEngineProfile>
@@ -174,18 +179,22 @@ int run(int argc, char** argv) {
     logon.emplace(*dir, ctx.settings.identifier, ctx.settings.product_name, program_path(argv[0]),
                   std::vector<std::string>{"--background"});
 
+  FileGrants file_grants;  // outlives the pool: file tasks may still run while it stops
   TaskPool pool(8);
   Dispatcher dispatcher(pool);
   for (auto name : kCommandNames) dispatcher.add(unavailable_command(name, RunOn::Task));
   CoreState core{folders, store, secure, log};
   register_core_commands(dispatcher, core);
+  register_file_commands(dispatcher, file_grants);
 
   // The engine keeps nothing on disk: the front end's data lives in the program's stores.
   auto profile = std::make_unique<QWebEngineProfile>();
   profile->installUrlSchemeHandler(kAppScheme, new AssetSchemeHandler(*ctx.assets, ctx.settings.security, profile.get()));
 
   EventHub events;
-  DesktopCommands desktop(logon ? &*logon : nullptr);
+  X11GlobalShortcuts shortcuts;
+  DesktopCommands desktop(logon ? &*logon : nullptr, &shortcuts, events);
+  desktop.set_file_grants(&file_grants);
   FrameworkCommands framework(ctx.permissions, events, desktop);
   ShellServices services{dispatcher, ctx.permissions, events, framework};
 
@@ -211,6 +220,8 @@ int run(int argc, char** argv) {
   main_window->set_close_handler(close_handler);
   quick_note = std::make_unique<QuickNote>(profile.get(), services, close_handler, build_number);
   lifecycle.register_commands(dispatcher);
+  Notifications notifications(QDBusConnection::sessionBus(), folders, events, [&lifecycle] { lifecycle.show_main(); });
+  notifications.register_commands(dispatcher);
 
   dispatcher.add({"quick_note_open", RunOn::Main, [&quick_note](const ArgReader&, const CallContext&) -> CommandResult {
                     std::string failure = quick_note->open();

@@ -91,3 +91,35 @@ export class CdpSession {
     this.ws.close();
   }
 }
+
+// Calls a native command from the page, as the front end would, over the page's own web
+// channel; resolves to {ok, payload}.
+export async function callNative(session, command, args = {}) {
+  return session.evaluate(`new Promise((resolve) => {
+    const go = (native) => {
+      const id = Math.floor(Math.random() * 1e9);
+      native.reply.connect((rid, ok, payload) => {
+        if (rid === id) resolve({ ok, payload: payload === "" ? null : (() => { try { return JSON.parse(payload); } catch { return payload; } })() });
+      });
+      native.invoke(id, ${JSON.stringify(command)}, ${JSON.stringify(JSON.stringify(args))});
+    };
+    if (window.__e2eNative) go(window.__e2eNative);
+    else new QWebChannel(qt.webChannelTransport, (ch) => { window.__e2eNative = ch.objects.qorvex; go(ch.objects.qorvex); });
+  })`);
+}
+
+// Starts recording native events of `name` in the page (window.__e2eEvents[name]).
+export async function recordEvents(session, name) {
+  await callNative(session, "event:listen", { event: name });
+  await session.evaluate(`new Promise((resolve) => {
+    const attach = (native) => {
+      window.__e2eEvents = window.__e2eEvents || {};
+      window.__e2eEvents[${JSON.stringify(name)}] = [];
+      native.event.connect((n, payload) => {
+        if (n === ${JSON.stringify(name)}) window.__e2eEvents[n].push(payload === "" ? null : JSON.parse(payload));
+      });
+      resolve(true);
+    };
+    attach(window.__e2eNative);
+  })`);
+}

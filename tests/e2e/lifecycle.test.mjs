@@ -1,0 +1,127 @@
+// The real program's window life: close to the tray or quit, the quit flow and its
+// watchdog, the quick-note window, global shortcuts.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { CdpSession, callNative, recordEvents, waitForPage } from "./lib/cdp.mjs";
+import { sleep, startDisplay, startProgram, visibleWindows, waitForVisibleWindow } from "./lib/program.mjs";
+
+// The page's own close button takes this road; a window manager's close button ends in
+// the same close request.
+function closeWindow(page) {
+  return callNative(page, "window:close");
+}
+
+async function openMain(display) {
+  const program = await startProgram({ display });
+  const target = await waitForPage(program.debugPort, (t) => t.url === "qorvex://localhost/index.html");
+  const page = await CdpSession.open(target);
+  await page.waitFor(`document.readyState === "complete"`);
+  const id = await waitForVisibleWindow(display, "Qorvex");
+  return { program, page, id };
+}
+
+describe("closing the main window", () => {
+  let display;
+  before(async () => {
+    display = await startDisplay();
+  });
+  after(() => display?.stop());
+
+  it("hides to the tray when keep-in-tray is on, telling the page once", async () => {
+    const { program, page } = await openMain(display.display);
+    try {
+      await recordEvents(page, "app://hidden-to-tray");
+      assert.deepEqual(await callNative(page, "app_set_close_behavior", { keepInTray: true }), { ok: true, payload: null });
+      await closeWindow(page);
+      await sleep(800);
+      assert.deepEqual(visibleWindows(display.display, "Qorvex"), []);
+      assert.equal(program.proc.exitCode, null, "still running in the tray");
+      await callNative(page, "app_show_main");
+      await waitForVisibleWindow(display.display, "Qorvex");
+      await closeWindow(page);
+      await sleep(800);
+      assert.deepEqual(await page.evaluate(`window.__e2eEvents["app://hidden-to-tray"]`), [null]);
+      const log = readFileSync(join(program.home, ".config/uz.qorvex.companion/Diagnostics/qorvex.log"), "utf8");
+      assert.equal(log.match(/main window closed \(keep in tray: true\)/g)?.length, 2);
+    } finally {
+      page.close();
+      await program.stop();
+    }
+  });
+
+  it("quits when keep-in-tray is off: the page is asked to save, then the process ends", async () => {
+    const { program, page } = await openMain(display.display);
+    try {
+      await recordEvents(page, "app://quit-requested");
+      const started = Date.now();
+      closeWindow(page).catch(() => {});
+      const { code } = await program.exited;
+      assert.equal(code, 0);
+      assert.ok(Date.now() - started < 6000, "the watchdog or app_quit ends the process");
+      const log = readFileSync(join(program.home, ".config/uz.qorvex.companion/Diagnostics/qorvex.log"), "utf8");
+      assert.match(log, /main window closed \(keep in tray: false\)/);
+      assert.equal(log.match(/quit requested/g)?.length, 1);
+    } finally {
+      page.close();
+      await program.stop();
+    }
+  });
+
+  it("app_quit ends the process with code 0", async () => {
+    const { program, page } = await openMain(display.display);
+    try {
+      page.evaluate(`window.__e2eNative ? 0 : 0`).catch(() => {});
+      callNative(page, "app_quit").catch(() => {});
+      const { code } = await program.exited;
+      assert.equal(code, 0);
+    } finally {
+      page.close();
+      await program.stop();
+    }
+  });
+});
+
+describe("quick note and global shortcuts", () => {
+  let display;
+  let program;
+  let page;
+  before(async () => {
+    display = await startDisplay();
+    ({ program, page } = await openMain(display.display));
+  });
+  after(async () => {
+    page?.close();
+    await program?.stop();
+    display?.stop();
+  });
+
+  it("creates the quick-note page once and only shows it again later", async () => {
+    assert.deepEqual(await callNative(page, "quick_note_open"), { ok: true, payload: null });
+    const target = await waitForPage(program.debugPort, (t) => t.url === "qorvex://localhost/index.html" && t.id !== page.targetId);
+    const quick = await CdpSession.open(target);
+    await quick.waitFor(`document.readyState === "complete"`);
+    assert.equal(await quick.evaluate(`window.__QORVEX_NATIVE__.label`), "quicknote");
+    await recordEvents(quick, "quicknote://opened");
+    assert.deepEqual(await callNative(page, "quick_note_open"), { ok: true, payload: null });
+    await quick.waitFor(`window.__e2eEvents["quicknote://opened"].length === 1`);
+    const pages = (await (await fetch(`http://127.0.0.1:${program.debugPort}/json/list`)).json()).filter((t) => t.type === "page");
+    assert.equal(pages.length, 2);
+    quick.close();
+  });
+
+  it("window_set_material reports that this system has no window material", async () => {
+    assert.deepEqual(await callNative(page, "window_set_material", { enabled: true }), { ok: true, payload: false });
+  });
+
+  it("delivers a registered shortcut's presses to the page that registered it", async () => {
+    await recordEvents(page, "shortcut://pressed");
+    assert.deepEqual(await callNative(page, "global_shortcut:register", { shortcut: "Ctrl+Alt+N" }), { ok: true, payload: null });
+    execFileSync("xdotool", ["key", "ctrl+alt+n"], { env: { ...process.env, DISPLAY: display.display } });
+    await page.waitFor(`window.__e2eEvents["shortcut://pressed"].length === 1`);
+    assert.deepEqual(await page.evaluate(`window.__e2eEvents["shortcut://pressed"][0]`), { shortcut: "Ctrl+Alt+N", state: "Pressed" });
+    assert.deepEqual(await callNative(page, "global_shortcut:unregister", { shortcut: "Ctrl+Alt+N" }), { ok: true, payload: null });
+  });
+});
