@@ -9,8 +9,7 @@ debian_packages=(
   qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev libqt6webenginecore6-bin
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libbrotli-dev libgtest-dev libgmock-dev
   libx11-dev libxss-dev libgl-dev
-  nodejs npm
-  xvfb xauth x11-utils xdotool dbus-x11 chromium fonts-dejavu-core imagemagick openssl
+  xvfb xauth x11-utils xdotool dbus dbus-x11 chromium fonts-dejavu-core imagemagick openssl
 )
 
 missing=()
@@ -19,6 +18,10 @@ for pkg in "${debian_packages[@]}"; do
     missing+=("$pkg")
   fi
 done
+# Node.js may come from elsewhere than Debian (with its own npm); only a machine without
+# it gets Debian's.
+if ! command -v node >/dev/null 2>&1; then missing+=(nodejs); fi
+if ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing Debian packages: ${missing[*]}"
   sudo_cmd=()

@@ -7,11 +7,14 @@ import type { StartServices } from "./core/start/services";
 // it is built; the sequence skips the steps of those not given yet. Loaded only by the
 // main window, so the quick-note window never pulls the main window's code in.
 async function mainWindowServices(): Promise<StartServices> {
-  const [{ SettingsStore }, { Notifier }] = await Promise.all([
+  const [{ SettingsStore }, { Notifier }, { frameStartServices }] = await Promise.all([
     import("./productivity/settings"),
     import("./shell/notifier"),
+    import("./shell/frame"),
+    import("./shell/styles/main-window.css"),
   ]);
   return {
+    ...frameStartServices(),
     settings: { store: SettingsStore, init: () => SettingsStore.init() },
     notifier: Notifier,
   };

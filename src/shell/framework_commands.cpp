@@ -12,6 +12,8 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPalette>
+#include <QVariant>
 #include <QWindow>
 
 namespace qorvex::shell {
@@ -119,6 +121,20 @@ CommandResult FrameworkCommands::window_command(const std::string& command, cons
     return Json{{"width", int(size.width() * scale)}, {"height", int(size.height() * scale)}};
   }
   if (command == "scale_factor") return Json(window->devicePixelRatioF());
+  if (command == "set_theme") {
+    // Frameless windows draw no system title bar whose colours could follow a theme; the
+    // choice is kept so that "theme" answers what the page asked for.
+    auto theme = args.find("theme");
+    if (theme != args.end() && !theme->is_null() && !(theme->is_string() && (*theme == "light" || *theme == "dark")))
+      return Error{"invalid args `theme` for command `window:set_theme`: expected \"light\", \"dark\" or null"};
+    window->setProperty("qorvexTheme", theme == args.end() || theme->is_null() ? QVariant() : QVariant(QString::fromStdString(theme->get<std::string>())));
+    return Json(nullptr);
+  }
+  if (command == "theme") {
+    QVariant theme = window->property("qorvexTheme");
+    if (theme.isValid()) return Json(theme.toString().toStdString());
+    return Json(QGuiApplication::palette().window().color().lightness() < 128 ? "dark" : "light");
+  }
   if (command == "title") return Json(window->windowTitle().toStdString());
   return Error{"Command window:" + command + " not found"};
 }

@@ -52,7 +52,9 @@ function inEditable(target: EventTarget | null): boolean {
 
 // Returns the function that takes the handling off the page again.
 export function installKeyHandling(services: StartServices): () => void {
-  const onboardingComplete = () => services.onboarding?.store.getState().onboardingCompleted === true;
+  // Without an onboarding feature there is nothing to finish first: the frame is shown.
+  const onboardingComplete = () =>
+    !services.onboarding || services.onboarding.store.getState().onboardingCompleted === true;
   const onKey = (event: KeyboardEvent) => {
     const action = shortcut(event, services, onboardingComplete());
     if (action === null) return;

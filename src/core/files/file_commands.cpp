@@ -1,0 +1,54 @@
+#include "core/files/file_commands.h"
+
+#include "core/files/file_grants.h"
+#include "core/files/system_fonts.h"
+#include "core/files/user_files.h"
+#include "core/util/base64.h"
+
+namespace qorvex {
+namespace {
+
+JobFailure fail_with(std::string code) {
+  return [code = std::move(code)](const std::string& text) -> CommandResult { return make_error(code, text); };
+}
+
+}  // namespace
+
+void register_file_commands(Dispatcher& d, FileGrants& grants) {
+  d.add({"file_save", RunOn::Task,
+         [&grants](const ArgReader& a, const CallContext&) -> CommandResult {
+           auto path = a.text("path");
+           if (!path) return path.error_value();
+           auto data = a.text("data");
+           if (!data) return data.error_value();
+           auto bytes = base64_decode_strict(*data);
+           if (!bytes) return Error{"FILE_INVALID"};
+           if (!grants.allows(*path, FileGrants::Access::Write))
+             return make_error("FILE_WRITE_FAILED", "the path was not chosen in a save dialog");
+           if (Status saved = save_user_file(*path, *bytes); !saved.ok()) return saved.error_value();
+           return Json(nullptr);
+         },
+         fail_with("FILE_WRITE_FAILED")});
+  d.add({"file_read", RunOn::Task,
+         [&grants](const ArgReader& a, const CallContext&) -> CommandResult {
+           auto path = a.text("path");
+           if (!path) return path.error_value();
+           auto max_bytes = a.unsigned_integer("maxBytes");
+           if (!max_bytes) return max_bytes.error_value();
+           if (!grants.allows(*path, FileGrants::Access::Read))
+             return make_error("FILE_READ_FAILED", "the path was not chosen in an open dialog");
+           auto bytes = read_user_file(*path, *max_bytes);
+           if (!bytes) return bytes.error_value();
+           return Json(base64_encode(*bytes));
+         },
+         fail_with("FILE_READ_FAILED")});
+  d.add({"system_font", RunOn::Task, [](const ArgReader& a, const CallContext&) -> CommandResult {
+           auto names = a.text_list("names");
+           if (!names) return names.error_value();
+           auto font = find_font_file(*names, system_font_folders());
+           if (!font) return Json(nullptr);
+           return Json(base64_encode(*font));
+         }});
+}
+
+}  // namespace qorvex
