@@ -49,6 +49,14 @@ export default defineConfig({
     cssTarget: "chrome102",
     modulePreload: { polyfill: false },
     chunkSizeWarningLimit: 2048,
+    rollupOptions: {
+      onwarn(warning, warn) {
+        // The icon and style packages mark their modules "use client"; that is meaningless
+        // in a bundle and not worth a line per module.
+        if (warning.code === "MODULE_LEVEL_DIRECTIVE") return;
+        warn(warning);
+      },
+    },
   },
   test: {
     environment: "jsdom",

@@ -79,10 +79,14 @@ WebWindow::WebWindow(const WindowDefinition& def, QWebEngineProfile* profile, Sh
   QJsonObject info{{"label", label_}};
   auto* scripts = &page_->scripts();
   scripts->insert(document_script(QStringLiteral("qwebchannel"), read_resource(":/qtwebchannel/qwebchannel.js")));
+  // One web channel per page: every caller shares the connection that `connect()` makes,
+  // since a second channel on the same transport would take the first one's replies.
   scripts->insert(document_script(
       QStringLiteral("qorvex-window"),
-      "Object.defineProperty(window, '__QORVEX_NATIVE__', {value: Object.freeze(" +
-          QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Compact)) + ")});"));
+      "(() => { let ready = null; const info = " + QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Compact)) +
+          "; info.connect = () => ready || (ready = new Promise((resolve) => new QWebChannel(qt.webChannelTransport, "
+          "(ch) => resolve(ch.objects.qorvex)))); Object.defineProperty(window, '__QORVEX_NATIVE__', "
+          "{value: Object.freeze(info)}); })();"));
 
   page_->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
   page_->setUrl(app_page_url(def.page));

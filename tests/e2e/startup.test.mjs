@@ -88,8 +88,7 @@ describe("program start-up", () => {
 
   it("answers an unknown command with the not-found text", async () => {
     const text = await page.evaluate(`new Promise((resolve) => {
-      new QWebChannel(qt.webChannelTransport, (ch) => {
-        const native = ch.objects.qorvex;
+      window.__QORVEX_NATIVE__.connect().then((native) => {
         native.reply.connect((id, ok, payload) => { if (id === 9001) resolve(ok + ":" + payload); });
         native.invoke(9001, "no_such_command", "{}");
       });
@@ -104,8 +103,7 @@ describe("program start-up", () => {
 
   it("refuses a framework command that the table does not grant", async () => {
     const text = await page.evaluate(`new Promise((resolve) => {
-      new QWebChannel(qt.webChannelTransport, (ch) => {
-        const native = ch.objects.qorvex;
+      window.__QORVEX_NATIVE__.connect().then((native) => {
         native.reply.connect((id, ok, payload) => { if (id === 9002) resolve(ok + ":" + payload); });
         native.invoke(9002, "window:set_title", JSON.stringify({ title: "x" }));
       });

@@ -5,6 +5,9 @@
 
 export interface NativeWindowInfo {
   label: string;
+  // The page's one web-channel connection, made on first use and shared by every caller
+  // (a second channel on the same transport would take this one's replies).
+  connect?: () => Promise<NativeObject>;
 }
 
 interface NativeObject {
@@ -62,8 +65,13 @@ export function connectNative(): Promise<NativeTransport> {
       reject(new Error("NOT_DESKTOP: the page does not run inside the program"));
       return;
     }
-    new w.QWebChannel(w.qt.webChannelTransport, (channel) => {
-      const native = channel.objects.qorvex;
+    const transportObject = w.qt.webChannelTransport;
+    const Channel = w.QWebChannel;
+    const info = w.__QORVEX_NATIVE__;
+    const connected: Promise<NativeObject> = info?.connect
+      ? info.connect()
+      : new Promise((ready) => new Channel(transportObject, (channel) => ready(channel.objects.qorvex)));
+    void connected.then((native) => {
       let nextId = 1;
       const pending = new Map<number, { resolve: (v: unknown) => void; reject: (e: Error) => void }>();
       const handlers = new Set<EventHandler>();

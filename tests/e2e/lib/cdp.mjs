@@ -103,8 +103,7 @@ export async function callNative(session, command, args = {}) {
       });
       native.invoke(id, ${JSON.stringify(command)}, ${JSON.stringify(JSON.stringify(args))});
     };
-    if (window.__e2eNative) go(window.__e2eNative);
-    else new QWebChannel(qt.webChannelTransport, (ch) => { window.__e2eNative = ch.objects.qorvex; go(ch.objects.qorvex); });
+    window.__QORVEX_NATIVE__.connect().then((native) => { window.__e2eNative = native; go(native); });
   })`);
 }
 

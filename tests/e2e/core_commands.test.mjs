@@ -1,0 +1,86 @@
+// The core's commands through the real program: documents, vault and secrets, the
+// diagnostics log and the OS facts, as the front end calls them.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, readFileSync, statSync } from "node:fs";
+import { join } from "node:path";
+import { CdpSession, callNative, waitForPage } from "./lib/cdp.mjs";
+import { startDisplay, startProgram } from "./lib/program.mjs";
+
+describe("core commands in the program", () => {
+  let display;
+  let program;
+  let page;
+  let dataDir;
+
+  before(async () => {
+    display = await startDisplay();
+    program = await startProgram({ display: display.display });
+    dataDir = join(program.home, ".config/uz.qorvex.companion");
+    const target = await waitForPage(program.debugPort, (t) => t.url === "qorvex://localhost/index.html");
+    page = await CdpSession.open(target);
+    await page.waitFor(`document.readyState === "complete"`);
+  });
+
+  after(async () => {
+    page?.close();
+    await program?.stop();
+    display?.stop();
+  });
+
+  it("keeps documents as files of their own and loads them back", async () => {
+    assert.deepEqual(await callNative(page, "kv_set", { key: "qorvex.native.e2e.v1", value: '{"n":1}' }), { ok: true, payload: null });
+    assert.equal(readFileSync(join(dataDir, "store/qorvex.native.e2e.v1.json"), "utf8"), '{"n":1}');
+    const all = await callNative(page, "kv_load_all");
+    assert.equal(all.ok, true);
+    assert.equal(all.payload["qorvex.native.e2e.v1"], '{"n":1}');
+    assert.deepEqual(await callNative(page, "kv_set", { key: "../escape", value: "x" }), { ok: false, payload: "INVALID_NAME" });
+    assert.deepEqual(await callNative(page, "kv_remove", { key: "qorvex.native.e2e.v1" }), { ok: true, payload: null });
+    assert.equal(existsSync(join(dataDir, "store/qorvex.native.e2e.v1.json")), false);
+  });
+
+  it("protects vault items and reads them back, refusing the native-only key", async () => {
+    assert.deepEqual(await callNative(page, "vault_write", { name: "pairing-credential", text: "s3cret" }), { ok: true, payload: null });
+    const file = readFileSync(join(dataDir, "vault/pairing-credential.bin"));
+    assert.equal(file.includes(Buffer.from("s3cret")), false, "stored encrypted");
+    assert.deepEqual(await callNative(page, "vault_read", { name: "pairing-credential" }), { ok: true, payload: "s3cret" });
+    assert.deepEqual(await callNative(page, "secret_get", { account: "pairing-credential" }), {
+      ok: true,
+      payload: Buffer.from("s3cret").toString("base64"),
+    });
+    assert.deepEqual(await callNative(page, "secret_get", { account: "installation-private-key" }), {
+      ok: false,
+      payload: "SECRET_NATIVE_ONLY",
+    });
+    const key = join(program.home, ".local/share/uz.qorvex.companion/keys/master.key");
+    assert.equal(statSync(key).mode & 0o777, 0o600);
+  });
+
+  it("appends the page's lines to the diagnostics log", async () => {
+    await callNative(page, "diagnostics_append", { line: "e2e.check one\u0007two" });
+    const log = readFileSync(join(dataDir, "Diagnostics/qorvex.log"), "utf8");
+    assert.match(log, /Z webview e2e\.check one two$/m);
+    const tail = await callNative(page, "diagnostics_tail", { maxLines: 5 });
+    assert.equal(tail.ok, true);
+    assert.match(tail.payload, /e2e\.check one two/);
+  });
+
+  it("reports the machine's facts truthfully", async () => {
+    const info = await callNative(page, "os_info");
+    assert.equal(info.ok, true);
+    assert.deepEqual(Object.keys(info.payload), ["platform", "name", "build", "windows11", "hostname", "arch", "material"]);
+    assert.equal(info.payload.platform, "linux");
+    assert.equal(info.payload.material, false);
+  });
+
+  it("leaves the page without script errors", () => {
+    const log = readFileSync(join(dataDir, "Diagnostics/qorvex.log"), "utf8");
+    assert.doesNotMatch(log, /webview\.error|Uncaught/);
+  });
+
+  it("answers a command of a later part with a clear error", async () => {
+    const answer = await callNative(page, "identity_current");
+    assert.equal(answer.ok, false);
+    assert.match(answer.payload, /^NOT_AVAILABLE: /);
+  });
+});
