@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QPointer>
 
 #include <chrono>
 #include <cstdlib>
@@ -44,14 +43,9 @@ void ShellLifecycle::exit_with_code_zero() {
 void ShellLifecycle::request_quit() {
   if (state_.quitting.exchange(true)) return;
   log_record(LogLevel::Info, kTarget, "quit requested");
-  if (hooks_.release_device_port) hooks_.release_device_port();
-  if (hooks_.stop_second_starts) {
-    QMetaObject::invokeMethod(this, [this] { hooks_.stop_second_starts(); }, Qt::QueuedConnection);
-  }
-  events_.emit_event("app://quit-requested", Json(nullptr), "main");
+  // The watchdog starts first: whatever the steps below wait for, the process ends on time.
   auto release = hooks_.release_device_port;
-  QPointer<ShellLifecycle> self(this);
-  std::thread([release, self] {
+  std::thread([release] {
     std::this_thread::sleep_for(kQuitWatchdog);
     if (release) release();
     QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
@@ -60,6 +54,11 @@ void ShellLifecycle::request_quit() {
     std::this_thread::sleep_for(kExitGrace);
     std::_Exit(0);
   }).detach();
+  if (hooks_.release_device_port) hooks_.release_device_port();
+  if (hooks_.stop_second_starts) {
+    QMetaObject::invokeMethod(this, [this] { hooks_.stop_second_starts(); }, Qt::QueuedConnection);
+  }
+  events_.emit_event("app://quit-requested", Json(nullptr), "main");
 }
 
 void ShellLifecycle::quit() {

@@ -27,7 +27,10 @@
 #include "shell/quick_note.h"
 #include "shell/tray_commands.h"
 #include "shell/window_material.h"
+#include "services/core_services.h"
+#include "core/serial/serial_manager.h"
 #include "shell/app_icon.h"
+#include "shell/app_page.h"
 #include "shell/asset_scheme.h"
 #include "shell/desktop_commands.h"
 #include "shell/event_hub.h"
@@ -93,14 +96,6 @@ std::filesystem::path program_path(const char* argv0) {
   return ec ? std::filesystem::absolute(argv0) : self;
 }
 
-// The shared client's settings. QORVEX_CA_FILE adds nothing to a normal run: it lets the
-// program's own tests trust their test certificate authority.
-HttpClientSettings http_settings() {
-  HttpClientSettings settings = HttpClientSettings::from_environment();
-  if (const char* ca = std::getenv("QORVEX_CA_FILE"); ca && *ca) settings.ca_file = std::filesystem::path(ca);
-  return settings;
-}
-
 bool has_arg(const std::vector<std::string>& args, const std::string& wanted) {
   for (const auto& arg : args)
     if (arg == wanted) return true;
@@ -156,21 +151,14 @@ int run(int argc, char** argv) {
   if (ctx.default_window_icon) QApplication::setWindowIcon(to_icon(*ctx.default_window_icon));
 
   // Managed state, alive for the whole process.
-  XdgAppFolders os_folders;
-  DataFolders folders(os_folders);
-  KvStore store(folders);
-  // The vault's key sits in the local data folder, so a copied vault does not open
-  // elsewhere; nothing is created before the first vault call.
-  std::filesystem::path key_folder;
-  if (auto local = os_folders.local_data_dir()) key_folder = KeyfileDataProtector::key_folder_in(*local);
-  KeyfileDataProtector protector(key_folder);
-  SecureStore secure(folders, protector);
-  auto http = HttpClient::create(http_settings());
-  if (!http) {
-    std::fprintf(stderr, "failed to build Qorvex: %s\n", http.error().c_str());
+  auto core = CoreServices::create();
+  if (!core) {
+    std::fprintf(stderr, "failed to build Qorvex: %s\n", core.error().c_str());
     return 101;
   }
-  DiagnosticsLog& log = process_diagnostics_log();
+  CoreServices& services_core = **core;
+  DataFolders& folders = services_core.folders();
+  DiagnosticsLog& log = services_core.log();
   ShellState state;
   state.background = background;
 
@@ -179,22 +167,19 @@ int run(int argc, char** argv) {
     logon.emplace(*dir, ctx.settings.identifier, ctx.settings.product_name, program_path(argv[0]),
                   std::vector<std::string>{"--background"});
 
-  FileGrants file_grants;  // outlives the pool: file tasks may still run while it stops
+  EventHub events;
   TaskPool pool(8);
   Dispatcher dispatcher(pool);
   for (auto name : kCommandNames) dispatcher.add(unavailable_command(name, RunOn::Task));
-  CoreState core{folders, store, secure, log};
-  register_core_commands(dispatcher, core);
-  register_file_commands(dispatcher, file_grants);
+  services_core.register_commands(dispatcher, events);
 
   // The engine keeps nothing on disk: the front end's data lives in the program's stores.
   auto profile = std::make_unique<QWebEngineProfile>();
   profile->installUrlSchemeHandler(kAppScheme, new AssetSchemeHandler(*ctx.assets, ctx.settings.security, profile.get()));
 
-  EventHub events;
   X11GlobalShortcuts shortcuts;
   DesktopCommands desktop(logon ? &*logon : nullptr, &shortcuts, events);
-  desktop.set_file_grants(&file_grants);
+  desktop.set_file_grants(&services_core.file_grants());
   FrameworkCommands framework(ctx.permissions, events, desktop);
   ShellServices services{dispatcher, ctx.permissions, events, framework};
 
@@ -208,6 +193,12 @@ int run(int argc, char** argv) {
 
   std::unique_ptr<QuickNote> quick_note;
   LifecycleHooks hooks;
+  SerialManager& serial = services_core.serial();
+  hooks.release_device_port = [&serial] {
+    if (serial.status_snapshot().connected)
+      log_record(LogLevel::Info, "qorvex_lib::shell", "releasing the device port before exit");
+    serial.disconnect_port();
+  };
   hooks.stop_second_starts = [&instance] {
     if (instance) instance->stop_listening();
   };
@@ -267,6 +258,15 @@ int run(int argc, char** argv) {
   if (!AppTray::available())
     log_record(LogLevel::Info, "qorvex_lib::shell", "this desktop has no tray host; the tray icon is not shown");
   register_tray_commands(dispatcher, state, &tray, on_tray_menu);
+
+  // An OTA session belongs to the main page: when that page reloads, its session is over,
+  // so a front end that was cut off cannot keep the device locked until the next start.
+  QObject::connect(main_window->page(), &QWebEnginePage::loadStarted, main_window.get(), [&serial, loads = 0]() mutable {
+    if (++loads > 1 && serial.ota_active()) {
+      serial.end_ota_session();
+      log_record(LogLevel::Info, "qorvex_lib::serial", "the main page reloaded: its OTA session ended");
+    }
+  });
   apply_window_material(*main_window, true, build_number);
 
   // Shows the window even if the front end never reports ready.

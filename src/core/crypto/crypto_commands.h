@@ -1,0 +1,10 @@
+// The digest command of the front end. (The identity commands join it with the identity.)
+#pragma once
+
+#include "core/commands/dispatcher.h"
+
+namespace qorvex {
+
+void register_crypto_commands(Dispatcher& dispatcher);
+
+}  // namespace qorvex

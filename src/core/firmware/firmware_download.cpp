@@ -1,0 +1,203 @@
+#include "core/firmware/firmware_download.h"
+
+#include "core/firmware/firmware_folders.h"
+#include "core/firmware/signing_key.h"
+#include "core/http/https_url.h"
+#include "core/util/base64.h"
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <unistd.h>
+
+namespace qorvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+Error package_io_error(int errnum) { return make_error("PACKAGE_MISSING", os_error_text(errnum)); }
+Error package_io_error(const std::error_code& ec) { return make_error("PACKAGE_MISSING", os_error_text(ec)); }
+
+std::string lower_hex(const unsigned char* bytes, std::size_t n) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(n * 2);
+  for (std::size_t i = 0; i < n; ++i) {
+    out += kHex[bytes[i] >> 4];
+    out += kHex[bytes[i] & 0x0F];
+  }
+  return out;
+}
+
+std::optional<std::string> lower_sha256_text(const std::string& text) {
+  if (text.size() != 64) return std::nullopt;
+  std::string lower;
+  for (char c : text) {
+    char l = (c >= 'A' && c <= 'F') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (!((l >= '0' && l <= '9') || (l >= 'a' && l <= 'f'))) return std::nullopt;
+    lower += l;
+  }
+  return lower;
+}
+
+// Deletes the partial file however the call ends; errors (absence included) are ignored.
+class PartialFileGuard {
+ public:
+  explicit PartialFileGuard(fs::path path) : path_(std::move(path)) {}
+  ~PartialFileGuard() {
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+  }
+  PartialFileGuard(const PartialFileGuard&) = delete;
+  PartialFileGuard& operator=(const PartialFileGuard&) = delete;
+
+ private:
+  fs::path path_;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+struct MdCtxFree {
+  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+
+void emit_progress(EventSink& events, uint64_t received, uint64_t total) {
+  Json payload = Json::object();
+  payload["received"] = received;
+  payload["total"] = total;
+  events.emit_event("firmware://download", payload);
+}
+
+// The streamed state of one download: the partial file, the digest and the image.
+struct Stream {
+  std::unique_ptr<std::FILE, FileCloser> file;
+  std::unique_ptr<EVP_MD_CTX, MdCtxFree> digest;
+  std::string image;
+  uint64_t received = 0;
+  std::chrono::steady_clock::time_point last_event;
+  std::optional<Error> failure;  // our own reason for stopping the transfer
+};
+
+}  // namespace
+
+Result<DownloadResult> download_firmware(FirmwareDownloader& d, const DownloadArgs& args) {
+  auto url = parse_https_url(args.url);
+  if (!url) return url.error_value();
+  if (args.expected_size < 1 || args.expected_size > kMaxFirmwareBytes)
+    return make_error("MANIFEST_INVALID", "image size");
+  auto expected_digest = lower_sha256_text(args.sha256);
+  if (!expected_digest) return make_error("MANIFEST_INVALID", "sha256");
+  if (!check_name(args.version, 32)) return make_error("MANIFEST_INVALID", "version");
+  auto key = decode_signing_key(d.public_key);
+  if (!key) return make_error("MANIFEST_INVALID", "signing key");
+  auto signature = base64_decode_strict(args.signature);
+  if (!signature || signature->size() != 64) return make_error("MANIFEST_INVALID", "signature");
+
+  auto local = d.folders.ensure_app_local_data_dir();
+  if (!local) return local.error_value();
+  const fs::path partial_dir = firmware_partial_dir(*local);
+  std::error_code ec;
+  fs::create_directories(partial_dir, ec);
+  if (ec) return package_io_error(ec);
+  auto uuid = random_uuid_v4();
+  if (!uuid) return make_error("PACKAGE_MISSING", uuid.error());
+  const fs::path partial = partial_dir / (*uuid + ".part");
+  PartialFileGuard guard(partial);
+
+  Stream s;
+  HttpRequestSpec request;
+  request.method = "GET";
+  request.url = *url;
+  request.total_timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kFirmwareRequestTimeout);
+  request.on_head = [&](const HttpResponseHead& head) {
+    if (head.status < 200 || head.status > 299) {
+      s.failure = make_error("PACKAGE_MISSING", "HTTP " + std::to_string(head.status));
+      return false;
+    }
+    s.file.reset(std::fopen(partial.c_str(), "wb"));
+    if (!s.file) {
+      s.failure = package_io_error(errno);
+      return false;
+    }
+    s.digest.reset(EVP_MD_CTX_new());
+    if (!s.digest || EVP_DigestInit_ex(s.digest.get(), EVP_sha256(), nullptr) != 1) {
+      s.failure = make_error("PACKAGE_MISSING", "SHA-256 is unavailable");
+      return false;
+    }
+    s.image.reserve(args.expected_size);
+    s.last_event = d.now() - std::chrono::seconds(1);  // the first chunk always reports
+    return true;
+  };
+  request.on_body = [&](std::string_view chunk) {
+    s.received += chunk.size();
+    if (s.received > args.expected_size) {
+      s.failure = make_error("CHECKSUM_FAILED", "Expected " + std::to_string(args.expected_size) +
+                                                    " bytes, received more.");
+      return false;
+    }
+    EVP_DigestUpdate(s.digest.get(), chunk.data(), chunk.size());
+    s.image.append(chunk);
+    if (std::fwrite(chunk.data(), 1, chunk.size(), s.file.get()) != chunk.size()) {
+      s.failure = package_io_error(errno);
+      return false;
+    }
+    const auto now = d.now();
+    if (now - s.last_event >= kDownloadProgressInterval) {
+      emit_progress(d.events, s.received, args.expected_size);
+      s.last_event = now;
+    }
+    return true;
+  };
+
+  auto response = d.http.perform(request);
+  if (s.failure) return *s.failure;
+  if (!response) return response.error_value();
+  if (!s.file) return make_error("PACKAGE_MISSING", "the response had no body");  // on_head never ran
+
+  if (std::fflush(s.file.get()) != 0 || ::fsync(::fileno(s.file.get())) != 0) return package_io_error(errno);
+  s.file.reset();
+
+  emit_progress(d.events, s.received, args.expected_size);
+  d.events.emit_event("firmware://verifying", Json(nullptr));
+
+  if (s.received != args.expected_size) {
+    return make_error("CHECKSUM_FAILED", "Expected " + std::to_string(args.expected_size) + " bytes, received " +
+                                             std::to_string(s.received) + ".");
+  }
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int md_len = 0;
+  EVP_DigestFinal_ex(s.digest.get(), md, &md_len);
+  const std::string digest = lower_hex(md, md_len);
+  if (digest != *expected_digest)
+    return make_error("CHECKSUM_FAILED", "Expected " + *expected_digest + ", received " + digest + ".");
+  if (!ed25519_verify(*key, s.image, *signature))
+    return make_error("MANIFEST_INVALID", "Cloud firmware signature is invalid.");
+
+  local = d.folders.ensure_app_local_data_dir();
+  if (!local) return local.error_value();
+  const fs::path image_dir = firmware_image_dir(*local, args.version, args.build);
+  fs::create_directories(image_dir, ec);
+  if (ec) return package_io_error(ec);
+  const fs::path target = image_dir / firmware_image_name(args.version, args.build);
+  fs::remove(target, ec);  // whatever stood there is replaced; a failure shows at the rename
+  if (d.hooks.rename(partial, target) != 0) {
+    // A rename across file systems fails; a copy still puts the image in place.
+    fs::copy_file(partial, target, fs::copy_options::overwrite_existing, ec);
+    if (ec) return package_io_error(ec);
+  }
+  return DownloadResult{target.string(), s.received};
+}
+
+Json to_json(const DownloadResult& result) {
+  Json out = Json::object();
+  out["path"] = result.path;
+  out["size"] = result.size;
+  return out;
+}
+
+}  // namespace qorvex

@@ -1,0 +1,28 @@
+// Where firmware images live below the local application data folder:
+//   FirmwareDownloads/<uuid>.part                      while a download runs
+//   Firmware/esp32s3-amoled-1.64/<version>/<build>/qorvex-<version>-<build>.bin
+//                                                      once the image is verified
+#pragma once
+
+#include "core/util/result.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace qorvex {
+
+// The one board this program serves.
+inline constexpr char kFirmwareBoard[] = "esp32s3-amoled-1.64";
+
+std::filesystem::path firmware_partial_dir(const std::filesystem::path& local_data);
+// `version` must have passed the name rule (it becomes a path component).
+std::filesystem::path firmware_image_dir(const std::filesystem::path& local_data, std::string_view version,
+                                         uint64_t build);
+std::string firmware_image_name(std::string_view version, uint64_t build);
+
+// A fresh random UUID (version 4) as 36 lower-case characters, the partial file's name.
+Result<std::string> random_uuid_v4();
+
+}  // namespace qorvex

@@ -1,0 +1,172 @@
+#include "core/serial/ota_transfer.h"
+
+#include "core/serial/line_exchange.h"
+#include "core/serial/ota_session.h"
+#include "core/util/base64.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+#include <sys/stat.h>
+#include <vector>
+
+namespace qorvex {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr char kAck[] = "QORVEX:OTA_ACK:";
+constexpr char kError[] = "QORVEX:OTA_ERROR:";
+constexpr char kInvalidWindow[] = "Invalid bounded OTA window.";
+
+constexpr std::array<std::string_view, 12> kDeviceCodes = {
+    "BEGIN", "STATE", "OFFSET", "CHUNK", "WRITE", "SIZE", "CRYPTO", "SHA", "SIGNATURE", "IMAGE", "NVS", "BOOT"};
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+Error longer_file(uint64_t image_size) {
+  return make_error("CHECKSUM_FAILED", "Expected " + std::to_string(image_size) + " bytes, the file holds more.");
+}
+
+std::string device_code(std::string_view line) {
+  std::string_view rest = line.substr(std::string_view(kError).size());
+  std::string_view code = rest.substr(0, rest.find(':'));
+  for (auto known : kDeviceCodes) {
+    if (code == known) return std::string(code);
+  }
+  return "UNKNOWN";
+}
+
+// 1 to 7 decimal digits, without a leading zero unless the number is "0".
+std::optional<uint64_t> ack_number(std::string_view digits) {
+  if (digits.empty() || digits.size() > 7) return std::nullopt;
+  if (digits.size() > 1 && digits.front() == '0') return std::nullopt;
+  uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return value;
+}
+
+// Reads up to `want` bytes, fewer only at the end of the file.
+Result<std::size_t> fill(std::FILE* file, char* into, std::size_t want) {
+  std::size_t got = 0;
+  while (got < want) {
+    std::size_t n = std::fread(into + got, 1, want - got, file);
+    got += n;
+    if (n == 0) {
+      if (std::ferror(file)) return Error{"PACKAGE_MISSING"};
+      break;
+    }
+  }
+  return got;
+}
+
+// Waits for the acknowledgements of one window; returns the new confirmed offset.
+Result<uint64_t> await_acks(SerialManager& manager, PortState& state, const std::vector<uint64_t>& expected,
+                            uint64_t confirmed) {
+  LinkClock& clock = manager.clock();
+  const auto deadline = clock.now() + kOtaWindowAckTimeout;
+  for (uint64_t want : expected) {
+    const auto now = clock.now();
+    if (now >= deadline) return ota_ack_error("timeout", want, confirmed);
+    auto left = std::chrono::ceil<milliseconds>(deadline - now);
+    auto reply = read_matching_line(state, {kAck, kError}, left, false, clock);
+    if (!reply) return ota_ack_error("transport", want, confirmed);
+    if (!reply->has_value()) return ota_ack_error("timeout", want, confirmed);
+    const std::string& line = **reply;
+    if (line == kAck + std::to_string(want)) {
+      confirmed = want;
+      continue;
+    }
+    if (line.starts_with(kError))
+      return ota_ack_error("deviceRejected", want, confirmed, std::nullopt, device_code(line));
+    if (auto received = ack_number(std::string_view(line).substr(std::string_view(kAck).size())))
+      return ota_ack_error("offsetMismatch", want, confirmed, received);
+    return ota_ack_error("malformed", want, confirmed);
+  }
+  return confirmed;
+}
+
+}  // namespace
+
+Error ota_ack_error(const std::string& kind, uint64_t expected, uint64_t confirmed,
+                    const std::optional<uint64_t>& received, const std::optional<std::string>& device_code) {
+  std::string text = "OTA_ACK_" + kind + ": expected=" + std::to_string(expected) +
+                     "; confirmed=" + std::to_string(confirmed);
+  if (received) text += "; received=" + std::to_string(*received);
+  if (device_code) text += "; device=" + *device_code;
+  return Error{std::move(text)};
+}
+
+Result<uint64_t> transfer_ota_image(SerialManager& manager, EventSink& events, const OtaTransferArgs& args) {
+  if (auto session = require_ota_session(manager); !session) return session.error_value();
+  if (args.image_size < 1 || args.image_size > kMaxOtaImageBytes) return Error{kInvalidWindow};
+
+  File file(std::fopen(args.binary_path.c_str(), "rb"));
+  if (!file) return Error{"PACKAGE_MISSING"};
+  struct stat info {};
+  if (::fstat(::fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) return Error{"PACKAGE_MISSING"};
+  // A file longer than announced is not the verified image: the device gets none of it.
+  if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > args.image_size)
+    return longer_file(args.image_size);
+
+  auto held = manager.lock_port();
+  if (!held->open_port) return Error{"NOT_CONNECTED"};
+
+  LinkClock& clock = manager.clock();
+  const std::size_t window = args.window_size == 1024 ? 1024 : 384;
+  std::vector<char> buffer(window);
+  uint64_t confirmed = 0;
+  auto last_event = clock.now() - std::chrono::seconds(1);
+
+  for (;;) {
+    // Never read past the announced size, so no byte beyond it can go out.
+    const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(window, args.image_size - confirmed));
+    auto got = fill(file.get(), buffer.data(), want);
+    if (!got) return got.error_value();
+    const std::size_t n = *got;
+    if (n == 0) {
+      if (confirmed != args.image_size) {
+        return make_error("CHECKSUM_FAILED", "Expected " + std::to_string(args.image_size) + " bytes, streamed " +
+                                                 std::to_string(confirmed) + ".");
+      }
+      if (std::fgetc(file.get()) != EOF) return longer_file(args.image_size);
+      if (std::ferror(file.get())) return Error{"PACKAGE_MISSING"};
+      return args.image_size;
+    }
+    if (confirmed + n > kMaxOtaImageBytes) return Error{kInvalidWindow};
+
+    std::string batch;
+    batch.reserve(n * 2);
+    std::vector<uint64_t> expected;
+    for (std::size_t at = 0; at < n; at += kOtaChunkBytes) {
+      const std::size_t len = std::min(kOtaChunkBytes, n - at);
+      const uint64_t offset = confirmed + at;
+      batch += "QORVEX:OTA_CHUNK:" + std::to_string(offset) + ":" +
+               base64_encode(std::string_view(buffer.data() + at, len)) + "\n";
+      expected.push_back(offset + len);
+    }
+    if (auto written = write_with_deadline(*held->open_port, batch, clock); !written) return written.error_value();
+
+    auto acked = await_acks(manager, *held, expected, confirmed);
+    if (!acked) return acked.error_value();
+    confirmed = *acked;
+
+    const auto now = clock.now();
+    if (confirmed == args.image_size || now - last_event >= kOtaProgressInterval) {
+      last_event = now;
+      Json progress = Json::object();
+      progress["sent"] = confirmed;
+      progress["total"] = args.image_size;
+      events.emit_event("serial://ota-progress", progress);
+    }
+  }
+}
+
+}  // namespace qorvex

@@ -1,0 +1,44 @@
+// Streaming a verified firmware image to the device in acknowledged windows of chunk
+// lines: "QORVEX:OTA_CHUNK:<offset>:<base64 of at most 384 bytes>", each answered by
+// "QORVEX:OTA_ACK:<offset + length>" in order.
+#pragma once
+
+#include "core/commands/event_sink.h"
+#include "core/serial/serial_manager.h"
+#include "core/util/result.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace qorvex {
+
+struct OtaTransferArgs {
+  std::string binary_path;  // the verified image
+  uint64_t image_size = 0;  // bytes the file must hold and the device must acknowledge
+  uint64_t window_size = 0; // exactly 1024 selects 1024-byte windows; anything else 384
+};
+
+inline constexpr uint64_t kMaxOtaImageBytes = 3145728;
+inline constexpr std::size_t kOtaChunkBytes = 384;
+inline constexpr std::chrono::milliseconds kOtaWindowAckTimeout{8000};
+inline constexpr std::chrono::milliseconds kOtaProgressInterval{100};
+
+// "OTA_ACK_<kind>: expected=<e>; confirmed=<c>[; received=<r>][; device=<code>]" with
+// the kinds "transport", "timeout", "deviceRejected", "offsetMismatch", "malformed".
+Error ota_ack_error(const std::string& kind, uint64_t expected, uint64_t confirmed,
+                    const std::optional<uint64_t>& received = std::nullopt,
+                    const std::optional<std::string>& device_code = std::nullopt);
+
+// Body of `serial_ota_transfer`: the number of bytes streamed and acknowledged, which
+// equals `image_size`. Each window's lines go out in one write; the first missing, late,
+// wrong or refused acknowledgement ends the transfer (nothing is sent twice). Emits
+// "serial://ota-progress" {sent, total} after acknowledged windows, at most every
+// 100 ms and always for the last one. No byte past `image_size` is ever sent: a longer
+// file fails with "CHECKSUM_FAILED: Expected <n> bytes, the file holds more." and a
+// shorter one, once its bytes are acknowledged, with
+// "CHECKSUM_FAILED: Expected <n> bytes, streamed <m>.".
+Result<uint64_t> transfer_ota_image(SerialManager& manager, EventSink& events, const OtaTransferArgs& args);
+
+}  // namespace qorvex

@@ -1,0 +1,96 @@
+#include "services/core_services.h"
+
+#include "core/commands/core_commands.h"
+#include "core/commands/device_commands.h"
+#include "core/crypto/crypto_commands.h"
+#include "core/diag/diagnostics_log.h"
+#include "core/files/file_commands.h"
+#include "core/files/file_grants.h"
+#include "core/http/http_client.h"
+#include "core/secure/secure_store.h"
+#include "core/store/kv_store.h"
+#include "core/serial/serial_manager.h"
+#include "core/util/data_folders.h"
+#include "platform/linux/serial_listed_file.h"
+#include "platform/linux/serial_tty.h"
+#include "platform/linux/keyfile_data_protector.h"
+#include "platform/linux/xdg_app_folders.h"
+
+#include <cstdlib>
+
+namespace qorvex {
+namespace {
+
+// The vault's key sits in the local data folder, so a copied vault does not open
+// elsewhere; nothing is created before the first vault call.
+std::filesystem::path vault_key_folder(AppFolders& folders) {
+  auto local = folders.local_data_dir();
+  return local ? KeyfileDataProtector::key_folder_in(*local) : std::filesystem::path();
+}
+
+// The shared client's settings. QORVEX_CA_FILE replaces the system's roots with a test
+// certificate authority: it exists for the program's own tests (see the README).
+HttpClientSettings http_settings() {
+  HttpClientSettings settings = HttpClientSettings::from_environment();
+  if (const char* ca = std::getenv("QORVEX_CA_FILE"); ca && *ca) settings.ca_file = std::filesystem::path(ca);
+  return settings;
+}
+
+}  // namespace
+
+struct CoreServices::Parts {
+  XdgAppFolders os_folders;
+  DataFolders folders{os_folders};
+  KvStore store{folders};
+  KeyfileDataProtector protector{vault_key_folder(os_folders)};
+  SecureStore secure{folders, protector};
+  std::unique_ptr<HttpClient> http;
+  DiagnosticsLog& log = process_diagnostics_log();
+  FileGrants file_grants;
+  CoreState core{folders, store, secure, log};
+  TtySerialPortOpener serial_opener;
+  SerialManager serial{serial_opener};
+  // Reads QORVEX_TEST_SERIAL_PORTS once: a test lists its emulated device this way.
+  std::unique_ptr<SerialPortEnumerator> serial_ports = make_system_serial_enumerator();
+  std::unique_ptr<DeviceState> device;
+};
+
+CoreServices::CoreServices() : parts_(std::make_unique<Parts>()) {}
+CoreServices::~CoreServices() = default;
+
+Result<std::unique_ptr<CoreServices>> CoreServices::create() {
+  std::unique_ptr<CoreServices> services(new CoreServices());
+  auto http = HttpClient::create(http_settings());
+  if (!http) return http.error_value();
+  services->parts_->http = std::move(http).value();
+  return services;
+}
+
+DataFolders& CoreServices::folders() { return parts_->folders; }
+KvStore& CoreServices::store() { return parts_->store; }
+SecureStore& CoreServices::secure() { return parts_->secure; }
+HttpClient& CoreServices::http() { return *parts_->http; }
+DiagnosticsLog& CoreServices::log() { return parts_->log; }
+FileGrants& CoreServices::file_grants() { return parts_->file_grants; }
+SerialManager& CoreServices::serial() { return parts_->serial; }
+
+void CoreServices::register_commands(Dispatcher& dispatcher, EventSink& events) {
+  register_core_commands(dispatcher, parts_->core);
+  register_file_commands(dispatcher, parts_->file_grants);
+  register_crypto_commands(dispatcher);
+  parts_->device = std::make_unique<DeviceState>(
+      DeviceState{parts_->serial, *parts_->serial_ports, events, parts_->folders, parts_->http.get()});
+  register_device_commands(dispatcher, *parts_->device);
+}
+
+CommandSpec needs_desktop_command(std::string_view name) {
+  CommandSpec spec;
+  spec.name = std::string(name);
+  spec.run_on = RunOn::Main;
+  spec.body = [n = std::string(name)](const ArgReader&, const CallContext&) -> CommandResult {
+    return make_error("NOT_AVAILABLE", n + " needs the desktop program");
+  };
+  return spec;
+}
+
+}  // namespace qorvex

@@ -1,0 +1,51 @@
+// The native side's long-lived state that needs no window: data folders, documents, the
+// vault, the shared HTTPS client, the diagnostics log, the files the user picked and the
+// device port. The
+// program builds it once at start-up; the dispatch test tool builds the same thing.
+#pragma once
+
+#include "core/commands/dispatcher.h"
+#include "core/util/result.h"
+
+#include <memory>
+
+namespace qorvex {
+
+class DataFolders;
+class DiagnosticsLog;
+class EventSink;
+class FileGrants;
+class HttpClient;
+class KvStore;
+class SecureStore;
+class SerialManager;
+
+class CoreServices {
+ public:
+  // Fails only when the HTTPS client cannot be set up (no TLS support).
+  static Result<std::unique_ptr<CoreServices>> create();
+  ~CoreServices();
+
+  DataFolders& folders();
+  KvStore& store();
+  SecureStore& secure();
+  HttpClient& http();
+  DiagnosticsLog& log();
+  FileGrants& file_grants();
+  // The one owner of the device port.
+  SerialManager& serial();
+
+  // Installs every command whose state lives here; `events` must outlive the dispatcher.
+  void register_commands(Dispatcher& dispatcher, EventSink& events);
+
+ private:
+  CoreServices();
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+// The answer for the commands that need the desktop (windows, tray, notifications) where
+// no desktop runs.
+CommandSpec needs_desktop_command(std::string_view name);
+
+}  // namespace qorvex

@@ -1,0 +1,287 @@
+#include "core/firmware/firmware_download.h"
+
+#include "core/firmware/signing_key.h"
+#include "core/serial/recording_events.h"
+#include "fake_cloud.h"
+#include "support/scratch_dir.h"
+#include "support/tls_test_server.h"
+#include "test_signing_key.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace qorvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string sha256_hex(const std::string& data) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned i = 0; i < len; ++i) {
+    out += kHex[md[i] >> 4];
+    out += kHex[md[i] & 15];
+  }
+  return out;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+std::string image_of(std::size_t n, char seed) {
+  std::string bytes(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(seed + i * 31 + (i >> 7));
+  return bytes;
+}
+
+class LocalFolders : public AppFolders {
+ public:
+  explicit LocalFolders(fs::path root) : root_(std::move(root)) {}
+  Result<fs::path> roaming_data_dir() override { return root_ / "roaming"; }
+  Result<fs::path> local_data_dir() override { return root_ / "local"; }
+
+ private:
+  fs::path root_;
+};
+
+class CrossDeviceRename : public FileSystemHooks {
+ public:
+  int rename(const fs::path&, const fs::path&) override { return EXDEV; }
+};
+
+class FirmwareDownloadTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    state_ = new testing::ScratchDir;
+    cloud_ = new testing::FakeCloud(state_->path());
+  }
+  static void TearDownTestSuite() {
+    delete cloud_;
+    delete state_;
+  }
+
+  void SetUp() override {
+    if (!cloud_->ready()) GTEST_SKIP() << "the fake cloud needs node";
+    HttpClientSettings settings;
+    settings.ca_file = cloud_->ca_file();
+    auto client = HttpClient::create(settings);
+    ASSERT_TRUE(client.ok()) << client.error();
+    http = std::move(client).value();
+  }
+
+  // Publishes `image` on the fake cloud and describes it as a release would.
+  DownloadArgs release(const std::string& name, const std::string& image, const std::string& query = "") {
+    std::ofstream(cloud_->images() / name, std::ios::binary | std::ios::trunc) << image;
+    return DownloadArgs{cloud_->url("/firmware/" + name + query), image.size(), sha256_hex(image),
+                        signer.sign_base64(image), "1.4.0", 57};
+  }
+
+  Result<DownloadResult> download(const DownloadArgs& args) {
+    FirmwareDownloader downloader{*http, folders, events, key, *hooks, now};
+    return download_firmware(downloader, args);
+  }
+
+  fs::path local() { return scratch.path() / "local"; }
+  fs::path final_path() { return local() / "Firmware/esp32s3-amoled-1.64/1.4.0/57/qorvex-1.4.0-57.bin"; }
+  bool no_partial_files() {
+    std::error_code ec;
+    return !fs::exists(local() / "FirmwareDownloads") || fs::is_empty(local() / "FirmwareDownloads", ec);
+  }
+
+  static testing::ScratchDir* state_;
+  static testing::FakeCloud* cloud_;
+
+  testing::ScratchDir scratch;
+  LocalFolders app{scratch.path()};
+  DataFolders folders{app};
+  testing::RecordingEvents events;
+  testing::TestSigningKey signer;
+  std::string key = signer.public_key_base64();
+  FileSystemHooks* hooks = &FileSystemHooks::system();
+  std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+  std::unique_ptr<HttpClient> http;
+};
+
+testing::ScratchDir* FirmwareDownloadTest::state_ = nullptr;
+testing::FakeCloud* FirmwareDownloadTest::cloud_ = nullptr;
+
+TEST_F(FirmwareDownloadTest, VerifiedImageLandsInItsBoardVersionAndBuildFolder) {
+  const std::string image = image_of(200000, 'a');
+  auto result = download(release("good.bin", image));
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result->path, final_path().string());
+  EXPECT_EQ(result->size, image.size());
+  EXPECT_EQ(to_json(*result).dump(), R"({"path":")" + final_path().string() + R"(","size":200000})");
+  EXPECT_EQ(read_file(final_path()), image);
+  EXPECT_TRUE(no_partial_files());
+
+  auto sent = events.take();
+  ASSERT_GE(sent.size(), 3u);
+  EXPECT_TRUE(sent.front().starts_with("firmware://download {\"received\":"));
+  EXPECT_EQ(sent[sent.size() - 2], R"(firmware://download {"received":200000,"total":200000})");
+  EXPECT_EQ(sent.back(), "firmware://verifying null");
+}
+
+TEST_F(FirmwareDownloadTest, OneChunkBodyReportsTwiceThenVerifies) {
+  const std::string image = image_of(100, 'b');
+  ASSERT_TRUE(download(release("tiny.bin", image)).ok());
+  EXPECT_EQ(events.take(), (std::vector<std::string>{R"(firmware://download {"received":100,"total":100})",
+                                                     R"(firmware://download {"received":100,"total":100})",
+                                                     "firmware://verifying null"}));
+}
+
+TEST_F(FirmwareDownloadTest, ProgressWaitsForItsIntervalExceptFirstAndLast) {
+  auto frozen = std::chrono::steady_clock::now();
+  now = [frozen] { return frozen; };  // no time passes: only the first chunk and the end report
+  const std::string image = image_of(300000, 'c');
+  ASSERT_TRUE(download(release("slow.bin", image, "?chunk=20000&delayMs=5")).ok());
+  auto sent = events.take();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_NE(sent[0], R"(firmware://download {"received":300000,"total":300000})");
+  EXPECT_EQ(sent[1], R"(firmware://download {"received":300000,"total":300000})");
+}
+
+struct CheckCase {
+  const char* name;
+  std::function<void(DownloadArgs&)> change;
+  std::string error;
+};
+
+TEST_F(FirmwareDownloadTest, ChecksBeforeAnyNetworkOrFileAccess) {
+  const DownloadArgs good = release("checks.bin", image_of(64, 'd'));
+  const CheckCase cases[] = {
+      {"plain http", [](DownloadArgs& a) { a.url = "http://127.0.0.1/firmware/x.bin"; }, "INSECURE_URL"},
+      {"no URL", [](DownloadArgs& a) { a.url = "firmware.bin"; }, "INVALID_URL"},
+      {"size 0", [](DownloadArgs& a) { a.expected_size = 0; }, "MANIFEST_INVALID: image size"},
+      {"size above 3 MiB", [](DownloadArgs& a) { a.expected_size = 3145729; }, "MANIFEST_INVALID: image size"},
+      {"63 digits", [](DownloadArgs& a) { a.sha256.pop_back(); }, "MANIFEST_INVALID: sha256"},
+      {"65 digits", [](DownloadArgs& a) { a.sha256 += "0"; }, "MANIFEST_INVALID: sha256"},
+      {"not hex", [](DownloadArgs& a) { a.sha256[5] = 'g'; }, "MANIFEST_INVALID: sha256"},
+      {"33-character version", [](DownloadArgs& a) { a.version = std::string(33, '1'); }, "MANIFEST_INVALID: version"},
+      {"hidden version", [](DownloadArgs& a) { a.version = ".1.4"; }, "MANIFEST_INVALID: version"},
+      {"version with a slash", [](DownloadArgs& a) { a.version = "1/4"; }, "MANIFEST_INVALID: version"},
+      {"version with a backslash", [](DownloadArgs& a) { a.version = "1\\4"; }, "MANIFEST_INVALID: version"},
+      {"empty version", [](DownloadArgs& a) { a.version = ""; }, "MANIFEST_INVALID: version"},
+      {"signature not base64", [](DownloadArgs& a) { a.signature = "###"; }, "MANIFEST_INVALID: signature"},
+      {"63-byte signature", [](DownloadArgs& a) { a.signature = base64_encode(std::string(63, 'x')); },
+       "MANIFEST_INVALID: signature"},
+  };
+  for (const auto& c : cases) {
+    DownloadArgs args = good;
+    c.change(args);
+    EXPECT_EQ(download(args).error(), c.error) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(local())) << "no folder was made";
+  EXPECT_TRUE(events.take().empty());
+}
+
+TEST_F(FirmwareDownloadTest, SigningKeyIsCheckedBeforeTheNetwork) {
+  const DownloadArgs args = release("key.bin", image_of(64, 'e'));
+  for (std::string bad : {std::string(firmware_signing_key()), std::string("AAAA"),
+                          base64_encode(std::string(32, '\x02').replace(1, 31, 31, '\0'))}) {
+    key = bad;
+    EXPECT_EQ(download(args).error(), "MANIFEST_INVALID: signing key") << bad;
+  }
+  EXPECT_FALSE(fs::exists(local()));
+}
+
+TEST_F(FirmwareDownloadTest, LimitsAndCaseOfTheDigestThatPass) {
+  const std::string image = image_of(3145728, 'f');
+  DownloadArgs args = release("largest.bin", image);
+  for (char& c : args.sha256) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  args.version = std::string(32, '7');
+  auto result = download(args);
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result->size, 3145728u);
+}
+
+TEST_F(FirmwareDownloadTest, ServerAndBodyFailuresLeaveNoPartialFile) {
+  const std::string image = image_of(50000, 'g');
+  const std::string other = sha256_hex("another image");
+  struct Case {
+    const char* name;
+    DownloadArgs args;
+    std::string error;
+    bool verifying;  // the whole body arrived and the checks began
+  };
+  DownloadArgs wrong_digest = release("body.bin", image);
+  wrong_digest.sha256 = other;
+  DownloadArgs foreign = release("body.bin", image);
+  foreign.signature = testing::TestSigningKey().sign_base64(image);
+  const Case cases[] = {
+      {"not found", release("body.bin", image, "?status=404"), "PACKAGE_MISSING: HTTP 404", false},
+      {"server error", release("body.bin", image, "?status=503"), "PACKAGE_MISSING: HTTP 503", false},
+      {"missing image", DownloadArgs{cloud_->url("/firmware/none.bin"), 10, other, foreign.signature, "1.4.0", 57},
+       "PACKAGE_MISSING: HTTP 404", false},
+      {"one byte more", release("body.bin", image, "?extra=1"), "CHECKSUM_FAILED: Expected 50000 bytes, received more.",
+       false},
+      {"one byte short", release("body.bin", image, "?truncate=49999"),
+       "CHECKSUM_FAILED: Expected 50000 bytes, received 49999.", true},
+      {"another digest", wrong_digest, "CHECKSUM_FAILED: Expected " + other + ", received " + sha256_hex(image) + ".",
+       true},
+      {"signed by another key", foreign, "MANIFEST_INVALID: Cloud firmware signature is invalid.", true},
+      {"closed port", DownloadArgs{"https://127.0.0.1:" + std::to_string(testing::closed_port()) + "/x.bin", 10,
+                                   other, foreign.signature, "1.4.0", 57},
+       "NETWORK: connect", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(download(c.args).error(), c.error) << c.name;
+    EXPECT_TRUE(no_partial_files()) << c.name;
+    EXPECT_FALSE(fs::exists(final_path())) << c.name;
+    auto sent = events.take();
+    const bool verifying = !sent.empty() && sent.back() == "firmware://verifying null";
+    EXPECT_EQ(verifying, c.verifying) << c.name;
+    if (std::string(c.name) == "one byte short")
+      EXPECT_EQ(sent[sent.size() - 2], R"(firmware://download {"received":49999,"total":50000})");
+  }
+}
+
+TEST_F(FirmwareDownloadTest, RedirectIsFollowed) {
+  const std::string image = image_of(4096, 'h');
+  ASSERT_TRUE(download(release("moved.bin", image, "?redirect=1")).ok());
+  EXPECT_EQ(read_file(final_path()), image);
+}
+
+TEST_F(FirmwareDownloadTest, NewDownloadOfTheSameBuildReplacesTheImage) {
+  ASSERT_TRUE(download(release("first.bin", image_of(3000, 'i'))).ok());
+  const std::string newer = image_of(2000, 'j');
+  auto second = download(release("second.bin", newer));
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(second->path, final_path().string());
+  EXPECT_EQ(read_file(final_path()), newer);
+}
+
+TEST_F(FirmwareDownloadTest, FailedRenameFallsBackToACopy) {
+  CrossDeviceRename cross;
+  hooks = &cross;
+  const std::string image = image_of(9000, 'k');
+  auto result = download(release("copied.bin", image));
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(read_file(final_path()), image);
+  EXPECT_TRUE(no_partial_files());
+}
+
+TEST_F(FirmwareDownloadTest, UnusableDataFolderIsReportedAsTheResolverSaysIt) {
+  class NoHome : public AppFolders {
+    Result<fs::path> roaming_data_dir() override { return Error{"HOME is not set"}; }
+    Result<fs::path> local_data_dir() override { return Error{"HOME is not set"}; }
+  } no_home;
+  DataFolders broken(no_home);
+  FirmwareDownloader downloader{*http, broken, events, key};
+  EXPECT_EQ(download_firmware(downloader, release("x.bin", image_of(10, 'l'))).error(),
+            "PATH_UNAVAILABLE: HOME is not set");
+}
+
+}  // namespace
+}  // namespace qorvex

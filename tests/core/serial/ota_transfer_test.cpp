@@ -1,0 +1,226 @@
+#include "core/serial/ota_transfer.h"
+
+#include "core/serial/ota_session.h"
+#include "core/util/base64.h"
+#include "recording_events.h"
+#include "scripted_port.h"
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace qorvex {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string image_bytes(std::size_t n) {
+  std::string bytes(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((i * 131 + 7) % 251);
+  return bytes;
+}
+
+// A device that checks each chunk and acknowledges it, unless `fault` says otherwise for
+// the chunk it is given (counted from 0).
+struct AckingDevice {
+  std::function<std::optional<std::string>(std::size_t chunk, uint64_t end)> fault;
+  std::string received;
+  std::size_t chunks = 0;
+
+  std::vector<std::string> operator()(const std::string& line) {
+    const std::string prefix = "QORVEX:OTA_CHUNK:";
+    if (!line.starts_with(prefix)) return {};
+    auto colon = line.find(':', prefix.size());
+    uint64_t offset = std::stoull(line.substr(prefix.size(), colon - prefix.size()));
+    auto data = base64_decode_strict(line.substr(colon + 1));
+    if (!data || offset != received.size()) return {"QORVEX:OTA_ERROR:OFFSET"};
+    received += *data;
+    const uint64_t end = received.size();
+    if (fault) {
+      if (auto reply = fault(chunks++, end)) {
+        if (reply->empty()) return {};
+        return {*reply};
+      }
+    }
+    return {"QORVEX:OTA_ACK:" + std::to_string(end)};
+  }
+};
+
+class OtaTransferTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<testing::DeviceScript> connect_in_session() {
+    auto held = manager.lock_port();
+    auto opened = opener.open("/dev/ttyACM0");
+    manager.note_opened(*held);
+    held->open_port = std::move(opened.port);
+    held->port_name = "/dev/ttyACM0";
+    manager.swap_ota_active();
+    auto device = opener.script;
+    device->answer = std::ref(acking);
+    return device;
+  }
+
+  std::string write_image(std::size_t n) {
+    std::ofstream(scratch / "image.bin", std::ios::binary) << image_bytes(n);
+    return (scratch / "image.bin").string();
+  }
+
+  testing::ScratchDir scratch;
+  testing::FakeClock clock;
+  testing::ScriptedOpener opener{clock};
+  SerialManager manager{opener, clock};
+  testing::RecordingEvents events;
+  AckingDevice acking;
+};
+
+TEST_F(OtaTransferTest, ThousandBytesInOne1024WindowGoOutInOneWrite) {
+  auto device = connect_in_session();
+  auto sent = transfer_ota_image(manager, events, {write_image(1000), 1000, 1024});
+  ASSERT_TRUE(sent.ok()) << sent.error();
+  EXPECT_EQ(*sent, 1000u);
+  ASSERT_EQ(device->writes.size(), 1u);
+  const std::string image = image_bytes(1000);
+  EXPECT_EQ(device->writes[0], "QORVEX:OTA_CHUNK:0:" + base64_encode(image.substr(0, 384)) + "\n" +
+                                   "QORVEX:OTA_CHUNK:384:" + base64_encode(image.substr(384, 384)) + "\n" +
+                                   "QORVEX:OTA_CHUNK:768:" + base64_encode(image.substr(768, 232)) + "\n");
+  EXPECT_EQ(acking.received, image);
+  EXPECT_EQ(events.take(), std::vector<std::string>{R"(serial://ota-progress {"sent":1000,"total":1000})"});
+}
+
+TEST_F(OtaTransferTest, OtherWindowSizesAreStopAndWait) {
+  for (uint64_t window : {0u, 384u, 512u, 1023u, 2048u}) {
+    manager.end_ota_session();
+    acking = AckingDevice{};
+    auto device = connect_in_session();
+    auto sent = transfer_ota_image(manager, events, {write_image(1000), 1000, window});
+    ASSERT_TRUE(sent.ok()) << window << ": " << sent.error();
+    EXPECT_EQ(device->writes.size(), 3u) << window;
+    events.take();
+  }
+}
+
+TEST_F(OtaTransferTest, ImageSizeLimits) {
+  connect_in_session();
+  const std::pair<uint64_t, bool> cases[] = {{0, false}, {1, true}, {3145728, true}, {3145729, false}};
+  for (const auto& [size, accepted] : cases) {
+    acking = AckingDevice{};
+    auto sent = transfer_ota_image(manager, events, {write_image(size), size, 1024});
+    if (accepted) EXPECT_EQ(*sent, size);
+    else EXPECT_EQ(sent.error(), "Invalid bounded OTA window.") << size;
+  }
+}
+
+TEST_F(OtaTransferTest, FileAndLinkProblems) {
+  EXPECT_EQ(transfer_ota_image(manager, events, {write_image(10), 10, 1024}).error(), "OTA_SESSION_INACTIVE");
+  manager.swap_ota_active();
+  EXPECT_EQ(transfer_ota_image(manager, events, {(scratch / "missing.bin").string(), 10, 1024}).error(),
+            "PACKAGE_MISSING");
+  EXPECT_EQ(transfer_ota_image(manager, events, {scratch.path().string(), 10, 1024}).error(), "PACKAGE_MISSING");
+  EXPECT_EQ(transfer_ota_image(manager, events, {write_image(10), 10, 1024}).error(), "NOT_CONNECTED");
+}
+
+TEST_F(OtaTransferTest, ShorterFileFailsOnceItsBytesAreAcknowledged) {
+  auto device = connect_in_session();
+  auto sent = transfer_ota_image(manager, events, {write_image(768), 1000, 384});
+  EXPECT_EQ(sent.error(), "CHECKSUM_FAILED: Expected 1000 bytes, streamed 768.");
+  EXPECT_EQ(acking.received.size(), 768u);
+  EXPECT_EQ(transfer_ota_image(manager, events, {write_image(0), 1000, 384}).error(),
+            "CHECKSUM_FAILED: Expected 1000 bytes, streamed 0.");
+}
+
+TEST_F(OtaTransferTest, LongerFileSendsNoByteAtAll) {
+  auto device = connect_in_session();
+  auto sent = transfer_ota_image(manager, events, {write_image(1001), 1000, 1024});
+  EXPECT_EQ(sent.error(), "CHECKSUM_FAILED: Expected 1000 bytes, the file holds more.");
+  EXPECT_EQ(device->written_text(), "");
+  EXPECT_TRUE(events.take().empty());
+}
+
+struct AckCase {
+  const char* name;
+  std::size_t chunk;   // the chunk whose acknowledgement goes wrong
+  std::string reply;   // what the device says instead ("" for nothing)
+  std::string error;
+};
+
+TEST_F(OtaTransferTest, AcknowledgementFailures) {
+  const AckCase cases[] = {
+      {"repeated acknowledgement", 1, "QORVEX:OTA_ACK:384", "OTA_ACK_offsetMismatch: expected=768; confirmed=384; received=384"},
+      {"acknowledgement of zero", 0, "QORVEX:OTA_ACK:0", "OTA_ACK_offsetMismatch: expected=384; confirmed=0; received=0"},
+      {"leading zero", 0, "QORVEX:OTA_ACK:0384", "OTA_ACK_malformed: expected=384; confirmed=0"},
+      {"eight digits", 2, "QORVEX:OTA_ACK:12345678", "OTA_ACK_malformed: expected=1000; confirmed=768"},
+      {"sign", 0, "QORVEX:OTA_ACK:+384", "OTA_ACK_malformed: expected=384; confirmed=0"},
+      {"trailing text", 0, "QORVEX:OTA_ACK:384 ok", "OTA_ACK_malformed: expected=384; confirmed=0"},
+      {"no digits", 0, "QORVEX:OTA_ACK:", "OTA_ACK_malformed: expected=384; confirmed=0"},
+      {"device code with detail", 1, "QORVEX:OTA_ERROR:SHA:mismatch",
+       "OTA_ACK_deviceRejected: expected=768; confirmed=384; device=SHA"},
+      {"unknown device code", 0, "QORVEX:OTA_ERROR:FLASH", "OTA_ACK_deviceRejected: expected=384; confirmed=0; device=UNKNOWN"},
+      {"empty device code", 0, "QORVEX:OTA_ERROR:", "OTA_ACK_deviceRejected: expected=384; confirmed=0; device=UNKNOWN"},
+      {"every listed code", 0, "QORVEX:OTA_ERROR:BOOT", "OTA_ACK_deviceRejected: expected=384; confirmed=0; device=BOOT"},
+      {"silence", 2, "", "OTA_ACK_timeout: expected=1000; confirmed=768"},
+      {"silence, then the next chunk's acknowledgement", 1, "",
+       "OTA_ACK_offsetMismatch: expected=768; confirmed=384; received=1000"},
+  };
+  for (const auto& c : cases) {
+    manager.end_ota_session();
+    acking = AckingDevice{};
+    acking.fault = [&c](std::size_t chunk, uint64_t) -> std::optional<std::string> {
+      if (chunk == c.chunk) return c.reply;
+      return std::nullopt;
+    };
+    auto device = connect_in_session();
+    auto before = clock.elapsed();
+    auto sent = transfer_ota_image(manager, events, {write_image(1000), 1000, 1024});
+    EXPECT_EQ(sent.error(), c.error) << c.name;
+    EXPECT_EQ(device->writes.size(), 1u) << c.name << ": nothing is sent twice";
+    if (c.reply.empty() && c.chunk == 2) {
+      EXPECT_GE(clock.elapsed() - before, 8000ms) << c.name;
+      EXPECT_LE(clock.elapsed() - before, 8001ms) << c.name;
+    }
+    EXPECT_TRUE(manager.status_snapshot().connected) << c.name;
+    events.take();
+  }
+}
+
+TEST_F(OtaTransferTest, DeviceLogLinesBetweenAcknowledgementsAreIgnored) {
+  auto device = connect_in_session();
+  acking.fault = [](std::size_t, uint64_t end) -> std::optional<std::string> {
+    return "I (99) ota: wrote " + std::to_string(end) + "\r\nQORVEX:OTA_ACK:" + std::to_string(end);
+  };
+  EXPECT_EQ(*transfer_ota_image(manager, events, {write_image(2000), 2000, 1024}), 2000u);
+}
+
+TEST_F(OtaTransferTest, ReadFailureIsATransportErrorAndTheSessionKeepsThePort) {
+  auto device = connect_in_session();
+  auto* d = device.get();
+  acking.fault = [d](std::size_t chunk, uint64_t) -> std::optional<std::string> {
+    if (chunk == 4) d->read_error = "Input/output error (os error 5)";
+    return std::nullopt;
+  };
+  auto sent = transfer_ota_image(manager, events, {write_image(3000), 3000, 1024});
+  EXPECT_EQ(sent.error(), "OTA_ACK_transport: expected=1408; confirmed=1024");
+  EXPECT_TRUE(manager.status_snapshot().connected);
+}
+
+TEST_F(OtaTransferTest, WriteFailureOfAWindowIsReturnedAsItIs) {
+  auto device = connect_in_session();
+  device->stall_after = 100;
+  auto sent = transfer_ota_image(manager, events, {write_image(1000), 1000, 1024});
+  EXPECT_TRUE(sent.error().starts_with("WRITE_FAILED: Timed out while writing 100/")) << sent.error();
+}
+
+TEST_F(OtaTransferTest, ProgressIsThrottledButTheLastWindowAlwaysReports) {
+  auto device = connect_in_session();
+  device->answer_delay = 40ms;  // each 384-byte window takes 40 ms to be acknowledged
+  ASSERT_TRUE(transfer_ota_image(manager, events, {write_image(3840), 3840, 384}).ok());
+  EXPECT_EQ(events.take(), (std::vector<std::string>{
+                               R"(serial://ota-progress {"sent":384,"total":3840})",
+                               R"(serial://ota-progress {"sent":1536,"total":3840})",
+                               R"(serial://ota-progress {"sent":2688,"total":3840})",
+                               R"(serial://ota-progress {"sent":3840,"total":3840})",
+                           }));
+}
+
+}  // namespace
+}  // namespace qorvex

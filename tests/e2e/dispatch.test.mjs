@@ -1,0 +1,56 @@
+// The dispatch test tool: the program's dispatcher and state without windows, one JSON
+// request per line in, one answer per line out, in order.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { repoRoot } from "./lib/program.mjs";
+
+const tool = process.env.QORVEX_DISPATCH ?? join(repoRoot, "build", "tests", "qorvex-dispatch");
+
+function run(requests) {
+  const home = mkdtempSync(join(tmpdir(), "qorvex-dispatch-"));
+  try {
+    const out = spawnSync(tool, [], {
+      input: requests.map((r) => (typeof r === "string" ? r : JSON.stringify(r))).join("\n") + "\n",
+      env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, "config"), XDG_DATA_HOME: join(home, "data") },
+      encoding: "utf8",
+      timeout: 30000,
+    });
+    assert.equal(out.status, 0, out.stderr);
+    return out.stdout.trim().split("\n").map((line) => JSON.parse(line));
+  } finally {
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
+test("answers each request in order with the real commands", () => {
+  const answers = run([
+    { cmd: "kv_set", args: { key: "qorvex.native.a.v1", value: "[1]" } },
+    { cmd: "kv_load_all" },
+    { cmd: "sha256_hex", args: { text: "abc" } },
+    { cmd: "vault_write", args: { name: "pairing-credential", text: "t" } },
+    { cmd: "vault_read", args: { name: "pairing-credential" } },
+    { cmd: "serial_status" },
+    { cmd: "app_ready" },
+    { cmd: "Kv_set" },
+    "not json",
+    { cmd: "kv_set", args: { key: "x" } },
+  ]);
+  assert.deepEqual(answers.slice(0, 5), [
+    { ok: null },
+    { ok: { "qorvex.native.a.v1": "[1]" } },
+    { ok: "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad" },
+    { ok: null },
+    { ok: "t" },
+  ]);
+  assert.equal(answers[5].ok.connected, false);
+  assert.deepEqual(answers.slice(6), [
+    { error: "NOT_AVAILABLE: app_ready needs the desktop program" },
+    { error: "Command Kv_set not found" },
+    { error: 'invalid request: expected {"cmd": name, "args": {...}}' },
+    { error: "invalid args `value` for command `kv_set`: command kv_set missing required key value" },
+  ]);
+});
