@@ -6,12 +6,15 @@ import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { CdpSession, callNative, recordEvents, waitForPage } from "./lib/cdp.mjs";
-import { sleep, startDisplay, startProgram, visibleWindows, waitForVisibleWindow } from "./lib/program.mjs";
+import {
+  closeByWindowManager, sleep, startDisplay, startProgram, visibleWindows, waitForVisibleWindow,
+} from "./lib/program.mjs";
 
-// The page's own close button takes this road; a window manager's close button ends in
-// the same close request.
-function closeWindow(page) {
-  return callNative(page, "window:close");
+// Closes the main window through the window manager, as its close button would.
+let wmDisplay;
+function closeWindow() {
+  closeByWindowManager(wmDisplay, "Qorvex");
+  return Promise.resolve();
 }
 
 async function openMain(display) {
@@ -26,7 +29,8 @@ async function openMain(display) {
 describe("closing the main window", () => {
   let display;
   before(async () => {
-    display = await startDisplay();
+    display = await startDisplay({ windowManager: true });
+    wmDisplay = display.display;
   });
   after(() => display?.stop());
 
@@ -35,13 +39,13 @@ describe("closing the main window", () => {
     try {
       await recordEvents(page, "app://hidden-to-tray");
       assert.deepEqual(await callNative(page, "app_set_close_behavior", { keepInTray: true }), { ok: true, payload: null });
-      await closeWindow(page);
+      await closeWindow();
       await sleep(800);
       assert.deepEqual(visibleWindows(display.display, "Qorvex"), []);
       assert.equal(program.proc.exitCode, null, "still running in the tray");
       await callNative(page, "app_show_main");
       await waitForVisibleWindow(display.display, "Qorvex");
-      await closeWindow(page);
+      await closeWindow();
       await sleep(800);
       assert.deepEqual(await page.evaluate(`window.__e2eEvents["app://hidden-to-tray"]`), [null]);
       const log = readFileSync(join(program.home, ".config/uz.qorvex.companion/Diagnostics/qorvex.log"), "utf8");
@@ -57,13 +61,27 @@ describe("closing the main window", () => {
     try {
       await recordEvents(page, "app://quit-requested");
       const started = Date.now();
-      closeWindow(page).catch(() => {});
+      closeWindow();
       const { code } = await program.exited;
       assert.equal(code, 0);
       assert.ok(Date.now() - started < 6000, "the watchdog or app_quit ends the process");
       const log = readFileSync(join(program.home, ".config/uz.qorvex.companion/Diagnostics/qorvex.log"), "utf8");
       assert.match(log, /main window closed \(keep in tray: false\)/);
       assert.equal(log.match(/quit requested/g)?.length, 1);
+    } finally {
+      page.close();
+      await program.stop();
+    }
+  });
+
+  it("the page's own close button takes the same road", async () => {
+    const { program, page } = await openMain(display.display);
+    try {
+      await callNative(page, "app_set_close_behavior", { keepInTray: true });
+      await callNative(page, "window:close");
+      await sleep(800);
+      assert.deepEqual(visibleWindows(display.display, "Qorvex"), []);
+      assert.equal(program.proc.exitCode, null);
     } finally {
       page.close();
       await program.stop();

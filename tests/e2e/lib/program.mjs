@@ -20,19 +20,48 @@ export function freePort() {
   });
 }
 
-export async function startDisplay() {
+// A virtual display; with `windowManager` an openbox session runs on it, so windows get
+// the close requests, focus and placement a desktop gives them.
+export async function startDisplay({ windowManager = false } = {}) {
   for (let n = 90 + Math.floor(Math.random() * 400); ; n++) {
     if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
     const proc = spawn("Xvfb", [`:${n}`, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], { stdio: "ignore" });
     const display = `:${n}`;
     const deadline = Date.now() + 10000;
     while (Date.now() < deadline) {
-      if (existsSync(`/tmp/.X11-unix/X${n}`)) return { display, stop: () => proc.kill("SIGTERM") };
+      if (existsSync(`/tmp/.X11-unix/X${n}`)) {
+        let wm = null;
+        if (windowManager) {
+          wm = spawn("openbox", ["--sm-disable"], { env: { ...process.env, DISPLAY: display }, stdio: "ignore" });
+          await waitForWindowManager(display);
+        }
+        return {
+          display,
+          stop: () => {
+            wm?.kill("SIGTERM");
+            proc.kill("SIGTERM");
+          },
+        };
+      }
       await sleep(50);
     }
     proc.kill("SIGKILL");
     throw new Error("Xvfb did not start");
   }
+}
+
+async function waitForWindowManager(display) {
+  const deadline = Date.now() + 10000;
+  while (Date.now() < deadline) {
+    if (x11(display, "wmctrl", ["-m"]).includes("Name:")) return;
+    await sleep(100);
+  }
+  throw new Error("the window manager did not start");
+}
+
+// Asks the window manager to close the window titled `title`, as its close button does.
+export function closeByWindowManager(display, title) {
+  x11(display, "wmctrl", ["-c", title]);
 }
 
 export function sleep(ms) {
