@@ -132,6 +132,23 @@ describe("single instance and background start", () => {
     assert.deepEqual(visibleWindows(display.display, "Qorvex"), []);
   });
 
+  it("keeps the hidden page's timers at full rate", async () => {
+    const target = await waitForPage(first.debugPort, (t) => t.url === "qorvex://localhost/index.html");
+    const hidden = await CdpSession.open(target);
+    try {
+      assert.equal(await hidden.evaluate("document.visibilityState"), "hidden");
+      const ticks = await hidden.evaluate(`new Promise((resolve) => {
+        let n = 0;
+        const timer = setInterval(() => n++, 20);
+        setTimeout(() => { clearInterval(timer); resolve(n); }, 2000);
+      })`);
+      // A throttled background page would run such a timer about once a second.
+      assert.ok(ticks >= 50, `only ${ticks} ticks in 2 s`);
+    } finally {
+      hidden.close();
+    }
+  });
+
   it("hands a second start to the running instance, which shows its window", async () => {
     const second = await startProgram({ display: display.display, home: first.home });
     const { code } = await second.exited;
