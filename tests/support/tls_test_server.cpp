@@ -298,6 +298,13 @@ void TlsTestServer::serve(int fd, int connection) {
       const TestResponse response = handler_(request);
       std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + reason_phrase(response.status) + "\r\n";
       for (const auto& [n, v] : response.headers) out += n + ": " + v + "\r\n";
+      if (response.endless && !response.body.empty()) {
+        out += "Connection: close\r\n\r\n";
+        if (!write_all(out)) break;
+        while (!stopping_ && write_all(response.body)) {
+        }
+        break;
+      }
       out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n\r\n";
       if (response.stall_after) {
         out += response.body.substr(0, *response.stall_after);

@@ -48,11 +48,14 @@ struct TestRequest {
 
 struct TestResponse {
   int status = 200;
-  TestHeaders headers;  // Content-Length is added
+  TestHeaders headers;  // Content-Length is added, except to an endless body
   std::string body;
   // Send the headers and only this many body bytes, then keep the connection silent
   // until the server stops.
   std::optional<std::size_t> stall_after;
+  // Send no Content-Length and repeat `body` without end, until the client goes away or
+  // the server stops: a body that never finishes.
+  bool endless = false;
 };
 
 class TlsTestServer {

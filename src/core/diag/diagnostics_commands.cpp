@@ -3,6 +3,13 @@
 #include "core/util/files.h"
 
 namespace qorvex {
+namespace {
+
+// A document under one of the log's own names would replace the log, so those names are
+// refused. Names on this file system are case-sensitive, so only the exact names collide.
+bool is_log_file_name(const std::string& name) { return name == kLogFileName || name == kOlderLogFileName; }
+
+}  // namespace
 
 CommandResult diagnostics_append(DiagnosticsLog& log, const std::string& line) {
   log.append_line("webview", line);
@@ -15,6 +22,7 @@ CommandResult diagnostics_tail(const DiagnosticsLog& log, std::uint64_t max_line
 
 CommandResult diagnostics_write(DataFolders& folders, const std::string& name, const std::string& content) {
   if (auto valid = check_name(name, kMaxDiagnosticsNameLength); !valid.ok()) return valid.error_value();
+  if (is_log_file_name(name)) return make_error("INVALID_NAME");
   if (content.size() > kMaxDiagnosticsDocumentBytes) return make_error("DIAGNOSTICS_TOO_LARGE");
   auto root = folders.ensure_app_data_dir();
   if (!root.ok()) return root.error_value();

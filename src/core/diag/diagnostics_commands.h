@@ -22,6 +22,7 @@ CommandResult diagnostics_append(DiagnosticsLog& log, const std::string& line);
 CommandResult diagnostics_tail(const DiagnosticsLog& log, std::uint64_t max_lines);
 
 // Writes the document `name` into the "Diagnostics" folder, replacing it whole. Null.
+// The log's own file names are no document names.
 // Errors: "INVALID_NAME", "DIAGNOSTICS_TOO_LARGE", "PATH_UNAVAILABLE: ...",
 // "DIAGNOSTICS_WRITE_FAILED: ...".
 CommandResult diagnostics_write(DataFolders& folders, const std::string& name, const std::string& content);

@@ -126,7 +126,7 @@ DiagnosticsLog& process_diagnostics_log() {
 
 void open_diagnostics_log(DataFolders& folders, DiagnosticsLog& log) {
   auto dir = folders.diagnostics_dir();
-  if (dir.ok()) log.set_file(join_file_name(*dir, "qorvex.log"));
+  if (dir.ok()) log.set_file(join_file_name(*dir, kLogFileName));
 }
 
 std::string sanitize_log_text(std::string_view text) {

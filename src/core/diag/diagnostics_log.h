@@ -20,6 +20,11 @@
 
 namespace qorvex {
 
+// The live log file in the "Diagnostics" folder, and the name rotation gives its older
+// generation.
+inline constexpr std::string_view kLogFileName = "qorvex.log";
+inline constexpr std::string_view kOlderLogFileName = "qorvex.log.1";
+
 // A file bigger than this is rotated before the next append; one of exactly this size is not.
 inline constexpr std::uintmax_t kLogRotateAboveBytes = 0x100000;
 // A line's text keeps at most this many Unicode scalar values.

@@ -1,6 +1,7 @@
 #include "core/http/http_client.h"
 
 #include "core/http/network_error.h"
+#include "core/http/redirect_hop.h"
 
 #include <curl/curl.h>
 #include <netinet/in.h>
@@ -54,20 +55,9 @@ int set_keepalive(void* user, curl_socket_t fd, curlsocktype purpose) {
   return CURL_SOCKOPT_OK;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 bool has_header(const HttpHeaders& headers, std::string_view name) {
   for (const auto& [n, v] : headers) {
-    if (iequals(n, name)) return true;
+    if (same_header_name(n, name)) return true;
   }
   return false;
 }
@@ -89,18 +79,36 @@ struct HeaderList {
     list = next;
     return true;
   }
+
+  // The caller's headers, then the default Accept unless the caller set one. False when
+  // out of memory.
+  bool add_request_headers(const HttpHeaders& headers) {
+    bool ok = true;
+    for (const auto& [name, value] : headers) {
+      // An empty value needs the "name;" form, or the header would be dropped.
+      ok = ok && add(value.empty() ? name + ";" : name + ": " + value);
+    }
+    if (!has_header(headers, "Accept")) ok = ok && add("Accept: */*");
+    // The transport would otherwise add headers of its own to requests with a body.
+    if (!has_header(headers, "Expect")) ok = ok && add("Expect:");
+    if (!has_header(headers, "Content-Type")) ok = ok && add("Content-Type:");
+    return ok;
+  }
 };
 
-// State of one transfer, shared with the transport's callbacks.
+// State of one exchange (one request of a redirect chain), shared with the transport's
+// callbacks.
 struct Transfer {
   CURL* easy = nullptr;
   const HttpRequestSpec* request = nullptr;
   HttpResponse response;
   bool head_delivered = false;
   bool stopped = false;
+  bool body_started = false;
+  bool discarding = false;  // the body of a redirect, which the client follows instead
 
-  // Headers of every response arrive here, redirects included; each status line starts
-  // a new response.
+  // Headers of every response arrive here, interim ones included; each status line
+  // starts a new response.
   void header_line(std::string_view line) {
     if (line.rfind("HTTP/", 0) == 0) {
       response.head.headers.clear();
@@ -118,11 +126,25 @@ struct Transfer {
     response.head.headers.emplace_back(std::string(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
   }
 
-  bool deliver_head() {
-    head_delivered = true;
+  int status() const {
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    response.head.status = static_cast<int>(status);
+    return static_cast<int>(status);
+  }
+
+  // A 3xx answer that names where to go: the transport would follow it, so the client does.
+  bool is_redirect() const {
+    const int code = status();
+    if (code < 300 || code > 399) return false;
+    for (const auto& [name, value] : response.head.headers) {
+      if (same_header_name(name, "Location") && !value.empty()) return true;
+    }
+    return false;
+  }
+
+  bool deliver_head() {
+    head_delivered = true;
+    response.head.status = status();
     const char* url = nullptr;
     if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url != nullptr) {
       response.head.url = url;
@@ -135,9 +157,17 @@ struct Transfer {
     return true;
   }
 
+  // Returning false stops the transfer at once: the transport gives up on the rest of the
+  // body, so an over-long or endless body costs at most the limit and one chunk.
   bool body_chunk(std::string_view chunk) {
+    if (!body_started) {
+      body_started = true;
+      discarding = is_redirect();
+    }
+    // Read to its end but kept nowhere, so the connection stays usable for the next hop.
+    if (discarding) return true;
     if (!head_delivered && !deliver_head()) return false;
-    if (request->max_body_bytes && response.received + chunk.size() > *request->max_body_bytes) {
+    if (request->max_body_bytes && chunk.size() > *request->max_body_bytes - response.received) {
       response.body_end = BodyEnd::kOverLimit;
       stopped = true;
       return false;
@@ -172,6 +202,84 @@ std::string one_line(std::string text) {
     if (c == '\r' || c == '\n') c = ' ';
   }
   return std::string(trim(text));
+}
+
+constexpr const char* kSendingStage = "error sending the request";
+constexpr const char* kFollowingStage = "error following a redirect";
+constexpr const char* kReadingStage = "error reading the response body";
+
+Error transport_failure(CURLcode code, long os_errno, std::string_view stage, const std::string& url,
+                        std::string_view reason) {
+  TransportError error;
+  error.code = code;
+  error.os_errno = os_errno;
+  error.description = one_line(std::string(stage) + " for url (" + url + "): " + std::string(reason));
+  return Error{network_error_text(error)};
+}
+
+// Sends one request of a chain on `easy` and reads its response into `transfer`. The
+// transport follows no redirect itself: `perform` decides where the chain goes and with
+// which headers.
+CURLcode exchange(CURL* easy, CURLSH* share, const HttpClientSettings& s, const RedirectHop& hop,
+                  std::optional<std::chrono::milliseconds> timeout, curl_slist* headers, Transfer& transfer,
+                  char* error_buffer) {
+  // Resetting keeps the handle's open connections, which is the point of the pool.
+  curl_easy_reset(easy);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_SHARE, share);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
+  curl_easy_setopt(easy, CURLOPT_URL, hop.url.href.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connect_timeout.count()));
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout ? timeout->count() : 0));
+  curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, static_cast<long>(s.idle_connection_lifetime.count()));
+  curl_easy_setopt(easy, CURLOPT_MAXCONNECTS, 64L);
+  curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, static_cast<long>(s.keepalive_idle.count()));
+  curl_easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, static_cast<long>(s.keepalive_interval.count()));
+  curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, set_keepalive);
+  curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, const_cast<HttpClientSettings*>(&s));
+  curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (s.ca_file) {
+    curl_easy_setopt(easy, CURLOPT_CAINFO, s.ca_file->c_str());
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  }
+  // Always explicit, so the transport never reads the proxy variables again later.
+  curl_easy_setopt(easy, CURLOPT_PROXY, s.proxy.https_proxy.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, s.proxy.no_proxy.c_str());
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_write);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+
+  // GET, POST and HEAD use the transport's own modes; other methods are sent by name.
+  if (hop.method == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else if (hop.body) {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body->size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, hop.body->data());
+    if (hop.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+  } else if (hop.method == "GET") {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  } else if (hop.method == "POST") {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
+  } else {
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+  }
+
+  const CURLcode code = curl_easy_perform(easy);
+  // Drop pointers into the caller's frame before the handle can go back to the pool.
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+  return code;
 }
 
 }  // namespace
@@ -239,108 +347,68 @@ void HttpClient::release_handle(void* handle) {
 }
 
 Result<HttpResponse> HttpClient::perform(const HttpRequestSpec& request) {
+  using Clock = std::chrono::steady_clock;
   CURL* easy = static_cast<CURL*>(acquire_handle());
   if (easy == nullptr) return Error{"NETWORK: cannot create a transfer"};
-  // Resetting keeps the handle's open connections, which is the point of the pool.
-  curl_easy_reset(easy);
+  // The caller's time-out bounds the whole chain, so each hop gets what is left of it.
+  std::optional<Clock::time_point> deadline;
+  if (request.total_timeout) deadline = Clock::now() + *request.total_timeout;
 
-  Transfer transfer;
-  transfer.easy = easy;
-  transfer.request = &request;
-  char error_buffer[CURL_ERROR_SIZE] = {};
-  HeaderList headers;
-  bool headers_ok = true;
-  for (const auto& [name, value] : request.headers) {
-    // An empty value needs the "name;" form, or the header would be dropped.
-    headers_ok = headers_ok && headers.add(value.empty() ? name + ";" : name + ": " + value);
-  }
-  if (!has_header(request.headers, "Accept")) headers_ok = headers_ok && headers.add("Accept: */*");
-  // The transport would otherwise add headers of its own to requests with a body.
-  if (!has_header(request.headers, "Expect")) headers_ok = headers_ok && headers.add("Expect:");
-  if (!has_header(request.headers, "Content-Type")) headers_ok = headers_ok && headers.add("Content-Type:");
-  if (!headers_ok) {
-    release_handle(easy);
-    return Error{"NETWORK: out of memory"};
-  }
-
-  const auto& s = settings_;
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_SHARE, shared_->share);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
-  curl_easy_setopt(easy, CURLOPT_URL, request.url.href.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(s.max_redirects));
-  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connect_timeout.count()));
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
-                   static_cast<long>(request.total_timeout ? request.total_timeout->count() : 0));
-  curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, static_cast<long>(s.idle_connection_lifetime.count()));
-  curl_easy_setopt(easy, CURLOPT_MAXCONNECTS, 64L);
-  curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, static_cast<long>(s.keepalive_idle.count()));
-  curl_easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, static_cast<long>(s.keepalive_interval.count()));
-  curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, set_keepalive);
-  curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, const_cast<HttpClientSettings*>(&settings_));
-  curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (s.ca_file) {
-    curl_easy_setopt(easy, CURLOPT_CAINFO, s.ca_file->c_str());
-    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
-  }
-  // Always explicit, so the transport never reads the proxy variables again later.
-  curl_easy_setopt(easy, CURLOPT_PROXY, s.proxy.https_proxy.c_str());
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, s.proxy.no_proxy.c_str());
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_write);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
-
-  // GET, POST and HEAD use the transport's own modes so that a 301/302/303 redirect
-  // changes the method the usual way; other methods are sent by name.
-  if (request.method == "HEAD") {
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-  } else if (request.body) {
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
-    if (request.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-  } else if (request.method == "GET") {
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-  } else if (request.method == "POST") {
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
-  } else {
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-  }
-
-  const CURLcode code = curl_easy_perform(easy);
+  RedirectHop hop{request.method, request.url, request.headers, request.body};
   Result<HttpResponse> result = Error{};
-  if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.stopped)) {
-    if (!transfer.head_delivered) transfer.deliver_head();
-    result = std::move(transfer.response);
-  } else {
-    TransportError error;
-    error.code = code;
-    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &error.os_errno);
-    const char* url = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
-    long redirects = 0;
-    curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
-    const char* stage = transfer.head_delivered           ? "error reading the response body"
-                        : redirects > 0 || code == CURLE_TOO_MANY_REDIRECTS ? "error following a redirect"
-                                                                             : "error sending the request";
-    const std::string reason = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
-    error.description = one_line(std::string(stage) + " for url (" + (url ? url : request.url.href) + "): " + reason);
-    result = Error{network_error_text(error)};
+  for (int followed = 0;; ++followed) {
+    const char* stage = followed > 0 ? kFollowingStage : kSendingStage;
+    std::optional<std::chrono::milliseconds> timeout;
+    if (deadline) {
+      timeout = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+      if (*timeout <= std::chrono::milliseconds::zero()) {
+        result = transport_failure(CURLE_OPERATION_TIMEDOUT, 0, stage, hop.url.href, "out of time");
+        break;
+      }
+    }
+    HeaderList headers;
+    if (!headers.add_request_headers(hop.headers)) {
+      result = Error{"NETWORK: out of memory"};
+      break;
+    }
+    Transfer transfer;
+    transfer.easy = easy;
+    transfer.request = &request;
+    char error_buffer[CURL_ERROR_SIZE] = {};
+    const CURLcode code = exchange(easy, shared_->share, settings_, hop, timeout, headers.list, transfer, error_buffer);
+
+    if (code == CURLE_OK && transfer.is_redirect()) {
+      if (followed >= settings_.max_redirects) {
+        result = transport_failure(CURLE_TOO_MANY_REDIRECTS, 0, kFollowingStage, hop.url.href,
+                                   "Maximum (" + std::to_string(settings_.max_redirects) + ") redirects followed");
+        break;
+      }
+      // The transport resolves a relative Location against the URL that answered.
+      const char* location = nullptr;
+      curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
+      auto target = parse_https_url(location != nullptr ? location : "");
+      if (!target.ok()) {
+        const bool insecure = target.error() == "INSECURE_URL";
+        result = transport_failure(insecure ? CURLE_UNSUPPORTED_PROTOCOL : CURLE_URL_MALFORMAT, 0, kFollowingStage,
+                                   hop.url.href,
+                                   insecure ? "redirect to a URL that is not https refused: " + std::string(location)
+                                            : "the redirect names no valid URL");
+        break;
+      }
+      hop = next_hop(hop, transfer.status(), std::move(*target));
+      continue;
+    }
+    if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.stopped)) {
+      if (!transfer.head_delivered) transfer.deliver_head();
+      result = std::move(transfer.response);
+    } else {
+      long os_errno = 0;
+      curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_errno);
+      result = transport_failure(code, os_errno, transfer.head_delivered ? kReadingStage : stage, hop.url.href,
+                                 error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code));
+    }
+    break;
   }
-  // Drop pointers into this frame before the handle goes back to the pool.
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
   release_handle(easy);
   return result;
 }

@@ -61,8 +61,8 @@ struct HttpRequestSpec {
   std::optional<std::string> body;
   // Bounds the whole exchange, connecting to the last byte of the body. None: no bound.
   std::optional<std::chrono::milliseconds> total_timeout;
-  // The body may hold at most this many bytes (inclusive); reading stops at the first
-  // chunk past it.
+  // The body may hold at most this many bytes (inclusive); the transfer is stopped at the
+  // first chunk past it, so no more than the limit is ever kept or delivered.
   std::optional<uint64_t> max_body_bytes;
   // Called once, before the first body chunk (or after the transfer for an empty body);
   // return false to stop without reading the body.
@@ -91,8 +91,10 @@ class HttpClient {
   // Sends one request and waits for the whole response. HTTP error statuses are
   // responses, not failures; a transport failure is the error text of
   // `network_error_text` ("NETWORK: ..."). Redirects are followed up to the limit and
-  // only to https URLs. Safe to call from any number of threads at once; the callbacks
-  // run on the calling thread.
+  // only to https URLs; once the chain leaves the request's origin, the credential
+  // headers (Authorization, Proxy-Authorization, Cookie, x-qorvex-*) are no longer sent.
+  // Safe to call from any number of threads at once; the callbacks run on the calling
+  // thread.
   Result<HttpResponse> perform(const HttpRequestSpec& request);
 
   const HttpClientSettings& settings() const { return settings_; }

@@ -18,8 +18,9 @@ struct TransportError {
 // the request's total time-out, or a system-level time-out such as unanswered keep-alive
 // probes); otherwise "NETWORK: connect" when no connection could be established (name
 // resolution, TCP, proxy tunnel, TLS handshake or certificate check); otherwise
-// "NETWORK: " and the description. The time-out test comes first, so a handshake that
-// runs out of time reads as a time-out.
+// "NETWORK: " and the description, in which every URL loses its query, fragment and
+// user information (they can carry tokens). The time-out test comes first, so a
+// handshake that runs out of time reads as a time-out.
 std::string network_error_text(const TransportError& error);
 
 }  // namespace qorvex

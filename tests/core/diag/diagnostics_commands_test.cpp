@@ -85,6 +85,9 @@ TEST_F(DiagnosticsCommandsTest, WriteRefusals) {
       {"a/b", 1, "INVALID_NAME"},
       {"", 1, "INVALID_NAME"},
       {".x", kMaxDiagnosticsDocumentBytes + 1, "INVALID_NAME"},  // the name is checked first
+      {"qorvex.log", 1, "INVALID_NAME"},
+      {"qorvex.log.1", 1, "INVALID_NAME"},
+      {"qorvex.log", kMaxDiagnosticsDocumentBytes + 1, "INVALID_NAME"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,6 +95,31 @@ TEST_F(DiagnosticsCommandsTest, WriteRefusals) {
   }
   EXPECT_FALSE(fs::exists(roaming));
   EXPECT_TRUE(diagnostics_write(folders, std::string(160, 'n'), "ok")->is_null());
+}
+
+TEST_F(DiagnosticsCommandsTest, WriteLeavesBothLogGenerationsAlone) {
+  DiagnosticsLog log([] { return std::chrono::system_clock::time_point{}; });
+  open_diagnostics_log(folders, log);
+  log.append_line("native", "INFO started");
+  std::ofstream(diagnostics / "qorvex.log.1") << "older generation\n";
+  const std::string live = read_text(diagnostics / "qorvex.log");
+
+  for (const char* name : {"qorvex.log", "qorvex.log.1"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(diagnostics_write(folders, name, "").error(), "INVALID_NAME");
+  }
+  EXPECT_EQ(read_text(diagnostics / "qorvex.log"), live);
+  EXPECT_EQ(read_text(diagnostics / "qorvex.log.1"), "older generation\n");
+  EXPECT_EQ(*diagnostics_tail(log, 10), Json("1970-01-01T00:00:00.000Z native INFO started"));
+
+  // Names only resembling the log's are documents like any other (names are case-sensitive here).
+  for (const char* name : {"Qorvex.log", "QORVEX.LOG", "qorvex.log.2", "qorvex.log.1.json", "qorvex.logs", "qorvex.lo",
+                           "x-qorvex.log"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(diagnostics_write(folders, name, "doc")->is_null());
+    EXPECT_EQ(read_text(diagnostics / name), "doc");
+  }
+  EXPECT_EQ(read_text(diagnostics / "qorvex.log"), live);
 }
 
 TEST_F(DiagnosticsCommandsTest, WriteFailures) {

@@ -1,97 +1,21 @@
-#include "core/http/http_client.h"
+#include "http_client_fixture.h"
 
-#include "support/connect_proxy.h"
-#include "support/scratch_dir.h"
-#include "support/tls_test_server.h"
-
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace qorvex {
 namespace {
 
+using http_test::HttpClientTest;
+using http_test::starts_with;
 using testing::ConnectProxy;
-using testing::ScratchDir;
 using testing::TestCertificates;
 using testing::TestRequest;
 using testing::TestResponse;
 using testing::TlsTestServer;
-
-bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
-
-// Paths the test server answers:
-//   /hop/N      redirects to /hop/N-1 until /hop/0, which answers "arrived"
-//   /to-http    redirects to the same server over http
-//   /bytes/N    N bytes of body
-//   /stall      announces 100 bytes, sends 10 and goes quiet
-//   /echo       the request's method, headers and body, one per line
-//   anything else 404 with "missing"
-TestResponse reply(int status, testing::TestHeaders headers, std::string body) {
-  TestResponse response;
-  response.status = status;
-  response.headers = std::move(headers);
-  response.body = std::move(body);
-  return response;
-}
-
-TestResponse answer(const TestRequest& request, uint16_t port) {
-  const std::string& target = request.target;
-  if (target.rfind("/hop/", 0) == 0) {
-    const int n = std::stoi(target.substr(5));
-    if (n == 0) return reply(200, {}, "arrived");
-    return reply(302, {{"Location", "/hop/" + std::to_string(n - 1)}}, "redirect body");
-  }
-  if (target == "/to-http") {
-    return reply(302, {{"Location", "http://127.0.0.1:" + std::to_string(port) + "/hop/0"}}, "");
-  }
-  if (target.rfind("/bytes/", 0) == 0) {
-    std::string body(std::stoul(target.substr(7)), 'b');
-    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
-    return reply(200, {}, body);
-  }
-  if (target == "/stall") {
-    TestResponse response = reply(200, {}, std::string(100, 's'));
-    response.stall_after = 10;
-    return response;
-  }
-  if (target == "/echo") {
-    std::string body = request.method + "\n";
-    for (const auto& [n, v] : request.headers) body += n + ": " + v + "\n";
-    body += "body=" + request.body;
-    return reply(200, {{"X-Reply", "one"}, {"X-Reply", "two"}}, body);
-  }
-  return reply(404, {{"Content-Type", "text/plain"}}, "missing");
-}
-
-class HttpClientTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    certificates_.write_ca_file(ca_file_);
-    client_ = make_client();
-  }
-
-  std::unique_ptr<HttpClient> make_client(HttpClientSettings settings = {}) {
-    settings.ca_file = ca_file_;
-    auto client = HttpClient::create(std::move(settings));
-    EXPECT_TRUE(client.ok());
-    return std::move(*client);
-  }
-
-  HttpRequestSpec get(const std::string& url) {
-    HttpRequestSpec spec;
-    auto parsed = parse_https_url(url);
-    EXPECT_TRUE(parsed.ok()) << url;
-    spec.url = *parsed;
-    return spec;
-  }
-
-  ScratchDir dir_;
-  std::filesystem::path ca_file_ = dir_ / "ca.pem";
-  TestCertificates certificates_ = TestCertificates::generate();
-  TlsTestServer server_{certificates_, [this](const TestRequest& r) { return answer(r, server_.port()); }};
-  std::unique_ptr<HttpClient> client_;
-};
 
 TEST_F(HttpClientTest, ReturnsStatusHeadersAndBody) {
   auto response = client_->perform(get(server_.url("/hop/0")));
@@ -195,6 +119,44 @@ TEST_F(HttpClientTest, StopsReadingABodyPastItsLimit) {
   auto response = client_->perform(empty);
   ASSERT_TRUE(response.ok());
   EXPECT_EQ(response->body_end, BodyEnd::kComplete);
+}
+
+TEST_F(HttpClientTest, StopsAnEndlessBodyAtItsLimit) {
+  const struct {
+    uint64_t limit;
+    bool streamed;
+  } kCases[] = {{0, false}, {1, false}, {100000, false}, {1 << 20, false}, {100000, true}, {1 << 20, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << c.limit << (c.streamed ? " streamed" : " collected"));
+    auto spec = get(server_.url("/endless"));
+    spec.max_body_bytes = c.limit;
+    // Only a guard: a client that kept reading would end here with "NETWORK: timeout".
+    spec.total_timeout = std::chrono::seconds(10);
+    uint64_t streamed = 0;
+    std::size_t largest_chunk = 0;
+    if (c.streamed) {
+      spec.on_body = [&](std::string_view chunk) {
+        streamed += chunk.size();
+        largest_chunk = std::max(largest_chunk, chunk.size());
+        return true;
+      };
+    }
+    auto response = client_->perform(spec);
+    ASSERT_TRUE(response.ok()) << response.error();
+    EXPECT_EQ(response->head.status, 200);
+    EXPECT_EQ(response->body_end, BodyEnd::kOverLimit);
+    EXPECT_LE(response->received, c.limit);
+    // The transfer stops at the first chunk that does not fit, not earlier.
+    EXPECT_GT(response->received + CURL_MAX_WRITE_SIZE, c.limit);
+    if (c.streamed) {
+      EXPECT_TRUE(response->body.empty());
+      EXPECT_EQ(streamed, response->received);
+      EXPECT_LE(largest_chunk, static_cast<std::size_t>(CURL_MAX_WRITE_SIZE));
+    } else {
+      EXPECT_EQ(response->body.size(), response->received);
+      EXPECT_EQ(response->body, std::string(response->received, 'e'));
+    }
+  }
 }
 
 TEST_F(HttpClientTest, StreamsTheBodyToTheReceiver) {

@@ -35,5 +35,41 @@ TEST(NetworkErrorText, ClassifiesTransportFailures) {
   }
 }
 
+TEST(NetworkErrorText, NamesURLsWithoutQueryFragmentOrCredentials) {
+  const struct {
+    const char* description;
+    const char* expected;
+  } kCases[] = {
+      {"error following a redirect for url (https://api.example.com/v1/files?token=s3cret&x=1): Maximum (4) "
+       "redirects followed",
+       "NETWORK: error following a redirect for url (https://api.example.com/v1/files): Maximum (4) redirects "
+       "followed"},
+      {"error sending the request for url (https://api.example.com/a#access_token=s3cret): boom",
+       "NETWORK: error sending the request for url (https://api.example.com/a): boom"},
+      {"error sending the request for url (https://api.example.com?key=s3cret): boom",
+       "NETWORK: error sending the request for url (https://api.example.com): boom"},
+      {"error sending the request for url (https://user:s3cret@api.example.com:8443/p?q=1): boom",
+       "NETWORK: error sending the request for url (https://api.example.com:8443/p): boom"},
+      // A query holding brackets and a nested URL goes whole; the closing bracket stays.
+      {"for url (https://h.example/p?a=(s3cret)&next=https://x.example/?k=s3cret): reason",
+       "NETWORK: for url (https://h.example/p): reason"},
+      {"redirect to a URL that is not https refused: http://h.example/x?sig=s3cret.",
+       "NETWORK: redirect to a URL that is not https refused: http://h.example/x."},
+      {"two: https://a.example/1?s3cret and 'wss://b.example/2#s3cret' end",
+       "NETWORK: two: https://a.example/1 and 'wss://b.example/2' end"},
+      // Text without URLs, and URLs without secrets, stay as they are.
+      {"error reading the response body for url (https://h.example/path/file.bin): Failure when receiving data",
+       "NETWORK: error reading the response body for url (https://h.example/path/file.bin): Failure when "
+       "receiving data"},
+      {"Could not resolve host: h.example?; a ://dangling separator?x",
+       "NETWORK: Could not resolve host: h.example?; a ://dangling separator?x"},
+      {"https://[::1]:8443/p?x=s3cret", "NETWORK: https://[::1]:8443/p"},
+  };
+  for (const auto& c : kCases) {
+    TransportError error{CURLE_RECV_ERROR, 0, c.description};
+    EXPECT_EQ(network_error_text(error), c.expected) << c.description;
+  }
+}
+
 }  // namespace
 }  // namespace qorvex
