@@ -35,6 +35,7 @@
 #include "shell/desktop_commands.h"
 #include "shell/event_hub.h"
 #include "shell/framework_commands.h"
+#include "shell/guard/desktop_guard.h"
 #include "shell/shell_state.h"
 #include "shell/tray.h"
 #include "shell/web_window.h"
@@ -168,10 +169,12 @@ int run(int argc, char** argv) {
                   std::vector<std::string>{"--background"});
 
   EventHub events;
+  DesktopGuard guard;  // outlives the pool that runs its commands
   TaskPool pool(8);
   Dispatcher dispatcher(pool);
   for (auto name : kCommandNames) dispatcher.add(unavailable_command(name, RunOn::Task));
   services_core.register_commands(dispatcher, events);
+  register_guard_commands(dispatcher, guard.services());
 
   // The engine keeps nothing on disk: the front end's data lives in the program's stores.
   auto profile = std::make_unique<QWebEngineProfile>();

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -67,6 +68,23 @@ PortOpenResult open_failure(PortOpenFailure kind, int errnum) {
   return result;
 }
 
+PortOpenResult not_a_serial_device(const std::string& what) {
+  PortOpenResult result;
+  result.failure = PortOpenFailure::kOther;
+  result.error = "not a serial device (" + what + ")";
+  return result;
+}
+
+// What a path names, in the words of the refusal.
+std::string kind_of_file(mode_t mode) {
+  if (S_ISREG(mode)) return "a regular file";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISBLK(mode)) return "a block device";
+  return "not a character device";
+}
+
 PortOpenResult classify_open_errno(int errnum) {
   switch (errnum) {
     case ENOENT:
@@ -100,8 +118,25 @@ int configure_line(int fd) {
 }  // namespace
 
 PortOpenResult TtySerialPortOpener::open(const std::string& path) {
+  // Opening is not harmless for everything a path can name: a named pipe wakes whoever
+  // waits on it, and a file is no port. Only character devices get as far as open();
+  // stat() follows links, so /dev/serial/by-id names and the emulator's link still work.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0) return classify_open_errno(errno);
+  if (!S_ISCHR(named.st_mode)) return not_a_serial_device(kind_of_file(named.st_mode));
+
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return classify_open_errno(errno);
+  // The path may have been pointed elsewhere between the look and the open.
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev != named.st_rdev) {
+    ::close(fd);
+    return not_a_serial_device("the path changed while it was opened");
+  }
+  if (!::isatty(fd)) {
+    ::close(fd);
+    return not_a_serial_device("a character device that is no terminal");
+  }
 
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int err = errno;

@@ -12,6 +12,11 @@ namespace qorvex {
 //   out those that TIOCEXCL does not stop (root ignores it) as long as they lock too;
 // - raw termios at 115200 baud 8N1 without flow control; DTR and RTS cleared (a
 //   pseudo-terminal has no modem lines and refuses that, which is ignored).
+// Only character devices are opened (symbolic links are followed): a regular file, a
+// folder, a named pipe, a socket or a block device is refused before anything is opened,
+// with kOther and "not a serial device (a regular file)" and the like; a character device
+// that is no terminal is closed again with "not a serial device (a character device that
+// is no terminal)".
 // Failures: kNotFound for a path that names nothing (ENOENT, ENOTDIR, ENXIO, ENODEV),
 // kBusy for a port that another process holds (EBUSY, or the lock is taken), kOther with
 // the errno text ("Permission denied (os error 13)") for the rest.

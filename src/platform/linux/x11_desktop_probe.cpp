@@ -22,34 +22,44 @@ namespace {
 // process-wide handler whose default ends the process. Ours swallows the errors of the
 // probes' own connections, which see them as failed requests, and hands every other error
 // to the handler it replaced.
-std::mutex g_handler_mutex;
-std::set<Display*> g_quiet_displays;
-XErrorHandler g_previous_handler = nullptr;
+// Never destroyed: the handler may run on the guard's thread while the process exits.
+struct QuietDisplays {
+  std::mutex mutex;
+  std::set<Display*> displays;
+  XErrorHandler previous = nullptr;
+};
+QuietDisplays& quiet_displays() {
+  static auto* quiet = new QuietDisplays;
+  return *quiet;
+}
 
 int on_x_error(Display* display, XErrorEvent* event) {
+  QuietDisplays& quiet = quiet_displays();
   XErrorHandler previous;
   {
-    std::lock_guard lock(g_handler_mutex);
-    if (g_quiet_displays.count(display)) return 0;
-    previous = g_previous_handler;
+    std::lock_guard lock(quiet.mutex);
+    if (quiet.displays.count(display)) return 0;
+    previous = quiet.previous;
   }
   return previous ? previous(display, event) : 0;
 }
 
 void quiet_errors_of(Display* display) {
+  QuietDisplays& quiet = quiet_displays();
   static std::once_flag installed;
-  std::call_once(installed, [] {
+  std::call_once(installed, [&quiet] {
     XErrorHandler previous = XSetErrorHandler(on_x_error);
-    std::lock_guard lock(g_handler_mutex);
-    g_previous_handler = previous;
+    std::lock_guard lock(quiet.mutex);
+    quiet.previous = previous;
   });
-  std::lock_guard lock(g_handler_mutex);
-  g_quiet_displays.insert(display);
+  std::lock_guard lock(quiet.mutex);
+  quiet.displays.insert(display);
 }
 
 void forget_display(Display* display) {
-  std::lock_guard lock(g_handler_mutex);
-  g_quiet_displays.erase(display);
+  QuietDisplays& quiet = quiet_displays();
+  std::lock_guard lock(quiet.mutex);
+  quiet.displays.erase(display);
 }
 
 std::string latin1_to_utf8(const unsigned char* bytes, std::size_t count) {

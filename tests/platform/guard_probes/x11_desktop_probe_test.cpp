@@ -15,7 +15,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,8 +23,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace qorvex {
 namespace {
@@ -46,13 +44,34 @@ bool on_path(const std::string& program) {
   return false;
 }
 
-pid_t spawn(const std::vector<std::string>& argv) {
+// Starts a program that ends with the test process, its output thrown away. Returns once
+// the program runs (its exec succeeded), or 0 when it cannot.
+pid_t spawn(const std::vector<std::string>& argv, int keep_fd = -1) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return 0;
-  return pid;
+  int exec_pipe[2];
+  if (::pipe2(exec_pipe, O_CLOEXEC) != 0) return 0;
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    if (keep_fd >= 0) ::fcntl(keep_fd, F_SETFD, 0);
+    ::execvp(args[0], args.data());
+    const char failed = 1;
+    (void)!::write(exec_pipe[1], &failed, 1);
+    ::_exit(127);
+  }
+  ::close(exec_pipe[1]);
+  char failed = 0;
+  const bool exec_failed = pid < 0 || ::read(exec_pipe[0], &failed, 1) == 1;
+  ::close(exec_pipe[0]);
+  if (pid > 0 && exec_failed) ::waitpid(pid, nullptr, 0);
+  return exec_failed ? 0 : pid;
 }
 
 void stop(pid_t pid) {
@@ -67,9 +86,9 @@ class Xvfb {
  public:
   Xvfb() {
     int fds[2];
-    if (::pipe(fds) != 0) return;
-    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset", "-screen", "0", "640x480x24"},
+                 fds[1]);
     ::close(fds[1]);
     std::string number;
     char c;
