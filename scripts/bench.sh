@@ -11,5 +11,10 @@ for program in "$build"/bench/*/bench_*; do
 done
 for script in bench/*/*.mjs; do
   echo "== $script"
-  node --experimental-websocket "$script"
+  # A private session bus lets the guard's benchmark reach an accessibility bus.
+  if command -v dbus-run-session >/dev/null 2>&1; then
+    dbus-run-session -- node --experimental-websocket "$script"
+  else
+    node --experimental-websocket "$script"
+  fi
 done
