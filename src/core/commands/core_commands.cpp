@@ -6,19 +6,11 @@
 #include "core/store/kv_store.h"
 
 namespace qorvex {
-namespace {
-
-// The answer of a failed background job: the family's code and the runtime's text.
-JobFailure fail_with(std::string code) {
-  return [code = std::move(code)](const std::string& text) -> CommandResult { return make_error(code, text); };
-}
-
-}  // namespace
 
 void register_core_commands(Dispatcher& d, CoreState& s) {
   d.add({"kv_load_all", RunOn::Task,
          [&s](const ArgReader&, const CallContext&) { return kv_load_all(s.store); },
-         fail_with("STORE_UNAVAILABLE")});
+         job_failure("STORE_UNAVAILABLE")});
   d.add({"kv_set", RunOn::Task,
          [&s](const ArgReader& a, const CallContext&) -> CommandResult {
            auto key = a.text("key");
@@ -27,14 +19,14 @@ void register_core_commands(Dispatcher& d, CoreState& s) {
            if (!value) return value.error_value();
            return kv_set(s.store, *key, *value);
          },
-         fail_with("STORE_WRITE_FAILED")});
+         job_failure("STORE_WRITE_FAILED")});
   d.add({"kv_remove", RunOn::Task,
          [&s](const ArgReader& a, const CallContext&) -> CommandResult {
            auto key = a.text("key");
            if (!key) return key.error_value();
            return kv_remove(s.store, *key);
          },
-         fail_with("STORE_WRITE_FAILED")});
+         job_failure("STORE_WRITE_FAILED")});
   d.add({"vault_read", RunOn::Task, [&s](const ArgReader& a, const CallContext&) -> CommandResult {
            auto name = a.text("name");
            if (!name) return name.error_value();
@@ -48,7 +40,7 @@ void register_core_commands(Dispatcher& d, CoreState& s) {
            if (!text) return text.error_value();
            return vault_write(s.secure, *name, *text);
          },
-         fail_with("SECRET_WRITE_FAILED")});
+         job_failure("SECRET_WRITE_FAILED")});
   d.add({"secret_get", RunOn::Task, [&s](const ArgReader& a, const CallContext&) -> CommandResult {
            auto account = a.text("account");
            if (!account) return account.error_value();
@@ -62,14 +54,14 @@ void register_core_commands(Dispatcher& d, CoreState& s) {
            if (!value) return value.error_value();
            return secret_set(s.secure, *account, *value);
          },
-         fail_with("SECRET_WRITE_FAILED")});
+         job_failure("SECRET_WRITE_FAILED")});
   d.add({"secret_delete", RunOn::Task,
          [&s](const ArgReader& a, const CallContext&) -> CommandResult {
            auto account = a.text("account");
            if (!account) return account.error_value();
            return secret_delete(s.secure, *account);
          },
-         fail_with("SECRET_WRITE_FAILED")});
+         job_failure("SECRET_WRITE_FAILED")});
   d.add({"diagnostics_append", RunOn::Main, [&s](const ArgReader& a, const CallContext&) -> CommandResult {
            auto line = a.text("line");
            if (!line) return line.error_value();

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace qorvex {
 
@@ -28,6 +29,10 @@ struct CallContext {
 using CommandBody = std::function<CommandResult(const ArgReader& args, const CallContext& call)>;
 // Answer for a task whose body failed by itself (threw) instead of returning an error.
 using JobFailure = std::function<CommandResult(const std::string& runtime_text)>;
+// The JobFailure of a command family: its `code` and the runtime's text.
+inline JobFailure job_failure(std::string code) {
+  return [code = std::move(code)](const std::string& text) -> CommandResult { return make_error(code, text); };
+}
 using Responder = std::function<void(CommandResult)>;
 
 struct CommandSpec {

@@ -22,14 +22,6 @@ using namespace std::chrono;
 // close happen as one step.
 std::mutex g_append_mutex;
 
-// Byte length of the UTF-8 sequence that `lead` starts (the text is known to be valid).
-std::size_t sequence_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead < 0xE0) return 2;
-  if (lead < 0xF0) return 3;
-  return 4;
-}
-
 bool is_control(std::string_view scalar) {
   const auto first = static_cast<unsigned char>(scalar[0]);
   if (scalar.size() == 1) return first < 0x20 || first == 0x7F;
@@ -49,12 +41,7 @@ void rotate_if_large(const fs::path& file) {
 void append_to_file(const fs::path& file, std::string_view line) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return;
-  while (!line.empty()) {
-    const ssize_t written = ::write(fd, line.data(), line.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
-    line.remove_prefix(static_cast<std::size_t>(written));
-  }
+  static_cast<void>(write_fully(fd, line));  // a line the disk refuses is lost, not retried
   ::close(fd);
 }
 
@@ -135,7 +122,7 @@ std::string sanitize_log_text(std::string_view text) {
   out.reserve(std::min(valid.size(), kMaxLogTextScalars * 4));
   std::size_t pos = 0;
   for (std::size_t count = 0; pos < valid.size() && count < kMaxLogTextScalars; ++count) {
-    const std::size_t length = sequence_length(static_cast<unsigned char>(valid[pos]));
+    const std::size_t length = utf8_sequence_length(static_cast<unsigned char>(valid[pos]));
     const std::string_view scalar(valid.data() + pos, length);
     if (is_control(scalar)) {
       out += ' ';

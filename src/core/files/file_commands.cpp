@@ -6,13 +6,6 @@
 #include "core/util/base64.h"
 
 namespace qorvex {
-namespace {
-
-JobFailure fail_with(std::string code) {
-  return [code = std::move(code)](const std::string& text) -> CommandResult { return make_error(code, text); };
-}
-
-}  // namespace
 
 void register_file_commands(Dispatcher& d, FileGrants& grants) {
   d.add({"file_save", RunOn::Task,
@@ -28,7 +21,7 @@ void register_file_commands(Dispatcher& d, FileGrants& grants) {
            if (Status saved = save_user_file(*path, *bytes); !saved.ok()) return saved.error_value();
            return Json(nullptr);
          },
-         fail_with("FILE_WRITE_FAILED")});
+         job_failure("FILE_WRITE_FAILED")});
   d.add({"file_read", RunOn::Task,
          [&grants](const ArgReader& a, const CallContext&) -> CommandResult {
            auto path = a.text("path");
@@ -41,7 +34,7 @@ void register_file_commands(Dispatcher& d, FileGrants& grants) {
            if (!bytes) return bytes.error_value();
            return Json(base64_encode(*bytes));
          },
-         fail_with("FILE_READ_FAILED")});
+         job_failure("FILE_READ_FAILED")});
   d.add({"system_font", RunOn::Task, [](const ArgReader& a, const CallContext&) -> CommandResult {
            auto names = a.text_list("names");
            if (!names) return names.error_value();

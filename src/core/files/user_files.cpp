@@ -67,31 +67,11 @@ Error write_failed(int errnum) { return write_failed(os_error_text(errnum)); }
 Error read_failed(const std::string& detail) { return make_error(kReadFailed, detail); }
 Error read_failed(int errnum) { return read_failed(os_error_text(errnum)); }
 
-Status write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return write_failed(errno);
-    }
-    if (written == 0) return write_failed("failed to write whole buffer");
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return ok_status();
-}
-
 fs::path temp_path_beside(const fs::path& target) {
   std::string stem = target.filename().string().substr(0, kTempNameStemMax);
   std::string name = "." + stem + ".qorvex-" + std::to_string(::getpid()) + "-" +
                      std::to_string(g_save_counter.fetch_add(1)) + ".tmp";
   return target.parent_path() / name;
-}
-
-void sync_folder(const fs::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 // The file that a save replaces: a link is followed so that the link stays a link.
@@ -126,7 +106,7 @@ Status save_user_file(const fs::path& path, std::string_view bytes) {
       return write_failed(errno);
     }
     if (existing_mode) ::fchmod(fd.get(), *existing_mode);
-    if (Status written = write_all(fd.get(), bytes); !written.ok()) return written;
+    if (Status written = write_fully(fd.get(), bytes); !written.ok()) return write_failed(written.error());
     if (::fsync(fd.get()) != 0) return write_failed(errno);
     if (const int error = fd.close_now(); error != 0) return write_failed(error);
   }

@@ -9,20 +9,6 @@
 namespace qorvex {
 namespace {
 
-// The Unicode White_Space property.
-bool is_white_space(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-         cp == 0x3000;
-}
-
-std::size_t sequence_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead < 0xE0) return 2;
-  if (lead < 0xF0) return 3;
-  return 4;
-}
-
 // The text between the first and the last character that is not white space; nothing
 // when it is empty or holds white space inside. `text` must be well-formed UTF-8.
 std::optional<std::string_view> trim_single_word(std::string_view text) {
@@ -30,9 +16,9 @@ std::optional<std::string_view> trim_single_word(std::string_view text) {
   std::size_t end = 0;
   bool space_after_word = false;
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = sequence_length(static_cast<unsigned char>(text[i]));
+    const std::size_t length = utf8_sequence_length(static_cast<unsigned char>(text[i]));
     const std::u32string cp = utf8_code_points(text.substr(i, length));
-    if (!cp.empty() && is_white_space(cp.front())) {
+    if (!cp.empty() && is_unicode_white_space(cp.front())) {
       if (first != std::string_view::npos) space_after_word = true;
     } else {
       if (space_after_word) return std::nullopt;

@@ -30,15 +30,23 @@ std::atomic<std::uint64_t> g_temp_counter{0};
 
 Error os_error(int errnum) { return Error{os_error_text(errnum)}; }
 
-// Flushes what was renamed into `folder` to the disk, so the new name survives a crash.
-void sync_folder(const fs::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+// Writes the temporary file whole and flushes it; the file stays behind on failure.
+Status write_temp_file(const fs::path& temp, std::string_view bytes) {
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return os_error(errno);
+  Status status = write_fully(fd, bytes);
+  if (status.ok() && ::fsync(fd) != 0) status = os_error(errno);
+  if (::close(fd) != 0 && status.ok() && errno != EINTR) status = os_error(errno);
+  return status;
 }
 
-Status write_all(int fd, std::string_view bytes) {
+std::chrono::milliseconds next_pause(std::chrono::milliseconds pause) {
+  return std::min(pause * 2, RetrySchedule::kMaxPause);
+}
+
+}  // namespace
+
+Status write_fully(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
@@ -51,21 +59,12 @@ Status write_all(int fd, std::string_view bytes) {
   return ok_status();
 }
 
-// Writes the temporary file whole and flushes it; the file stays behind on failure.
-Status write_temp_file(const fs::path& temp, std::string_view bytes) {
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return os_error(errno);
-  Status status = write_all(fd, bytes);
-  if (status.ok() && ::fsync(fd) != 0) status = os_error(errno);
-  if (::close(fd) != 0 && status.ok() && errno != EINTR) status = os_error(errno);
-  return status;
+void sync_folder(const fs::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
-
-std::chrono::milliseconds next_pause(std::chrono::milliseconds pause) {
-  return std::min(pause * 2, RetrySchedule::kMaxPause);
-}
-
-}  // namespace
 
 std::string os_error_text(int errnum) {
   char buffer[256] = {};

@@ -1,6 +1,7 @@
-// File utilities shared by everything that keeps files: the atomic whole-file write, the
-// retrying removal, the rule for file names that come from the front end, and the text
-// of operating-system errors.
+// File utilities shared by everything that keeps files: the atomic whole-file write and
+// its steps (a whole write to an open file, the flush of a folder), the retrying removal,
+// the rule for file names that come from the front end, and the text of operating-system
+// errors.
 //
 // Errors carry the operating-system text ("No such file or directory (os error 2)");
 // the calling command puts its own code in front ("STORE_WRITE_FAILED: ...").
@@ -63,6 +64,14 @@ Status atomic_write(const std::filesystem::path& target, std::string_view bytes,
 // Deletes a file, retrying while it is held busy. A missing file counts as removed.
 Status remove_file_with_retry(const std::filesystem::path& path);
 Status remove_file_with_retry(const std::filesystem::path& path, FileSystemHooks& hooks);
+
+// Writes all of `bytes` to the open file `fd`, going on after interrupted or partial
+// writes.
+Status write_fully(int fd, std::string_view bytes);
+
+// Flushes what was renamed into `folder` (empty: the current folder) to the disk, so the
+// new name survives a crash. Best effort: a folder that cannot be opened is passed over.
+void sync_folder(const std::filesystem::path& folder);
 
 // Reads a whole file. On failure `os_error`, when given, receives the errno (ENOENT for a
 // missing file) so a caller can treat absence apart from other failures.

@@ -60,41 +60,58 @@ char32_t decode_sequence(std::string_view sequence) {
   return value;
 }
 
+// Calls `emit` with each well-formed sequence of `bytes` in turn, and with an empty view
+// for each maximal ill-formed subsequence, the unit browsers replace with one U+FFFD.
+template <class Emit>
+void for_each_sequence(std::string_view bytes, Emit emit) {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    std::size_t consumed = 0;
+    const std::size_t length = valid_sequence_length(bytes.substr(pos), consumed);
+    if (length == 0) {
+      emit(std::string_view());
+      pos += consumed;
+    } else {
+      emit(bytes.substr(pos, length));
+      pos += length;
+    }
+  }
+}
+
 }  // namespace
 
 std::string to_valid_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    std::size_t consumed = 0;
-    const std::size_t length = valid_sequence_length(bytes.substr(pos), consumed);
-    if (length == 0) {
+  for_each_sequence(bytes, [&out](std::string_view sequence) {
+    if (sequence.empty()) {
       out += kReplacement;
-      pos += consumed;
     } else {
-      out.append(bytes.substr(pos, length));
-      pos += length;
+      out.append(sequence);
     }
-  }
+  });
   return out;
+}
+
+std::size_t utf8_sequence_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  return 4;
+}
+
+bool is_unicode_white_space(char32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+         cp == 0x3000;
 }
 
 std::u32string utf8_code_points(std::string_view bytes) {
   std::u32string out;
   out.reserve(bytes.size());
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    std::size_t consumed = 0;
-    const std::size_t length = valid_sequence_length(bytes.substr(pos), consumed);
-    if (length == 0) {
-      out += U'\uFFFD';
-      pos += consumed;
-    } else {
-      out += decode_sequence(bytes.substr(pos, length));
-      pos += length;
-    }
-  }
+  for_each_sequence(bytes, [&out](std::string_view sequence) {
+    out += sequence.empty() ? U'\uFFFD' : decode_sequence(sequence);
+  });
   return out;
 }
 

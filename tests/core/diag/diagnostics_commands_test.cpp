@@ -1,43 +1,24 @@
 #include "core/diag/diagnostics_commands.h"
+#include "support/file_text.h"
+#include "support/scratch_app_folders.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace qorvex {
 namespace {
 
 namespace fs = std::filesystem;
-
-class FolderAt : public AppFolders {
- public:
-  explicit FolderAt(fs::path roaming) : roaming_(std::move(roaming)) {}
-  Result<fs::path> roaming_data_dir() override {
-    if (fail) return Error{"HOME is not set"};
-    return roaming_;
-  }
-  Result<fs::path> local_data_dir() override { return roaming_.parent_path() / "local"; }
-  bool fail = false;
-
- private:
-  fs::path roaming_;
-};
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using testing::read_file;
 
 class DiagnosticsCommandsTest : public ::testing::Test {
  protected:
   testing::ScratchDir scratch;
-  fs::path roaming = scratch / "app";
+  testing::ScratchAppFolders app{scratch.path()};
+  fs::path roaming = app.roaming();
   fs::path diagnostics = roaming / "Diagnostics";
-  FolderAt app{roaming};
   DataFolders folders{app};
 };
 
@@ -64,7 +45,7 @@ TEST_F(DiagnosticsCommandsTest, AppendWithoutLogFileStillAnswersNull) {
 TEST_F(DiagnosticsCommandsTest, WriteStoresAndReplacesDocuments) {
   ASSERT_TRUE(diagnostics_write(folders, "ota-last-profile.json", "{\"chunks\":1}")->is_null());
   ASSERT_TRUE(diagnostics_write(folders, "ota-last-profile.json", "{}")->is_null());
-  EXPECT_EQ(read_text(diagnostics / "ota-last-profile.json"), "{}");
+  EXPECT_EQ(read_file(diagnostics / "ota-last-profile.json"), "{}");
 
   const std::string largest(kMaxDiagnosticsDocumentBytes, 'p');
   ASSERT_TRUE(diagnostics_write(folders, "big", largest).ok());
@@ -102,14 +83,14 @@ TEST_F(DiagnosticsCommandsTest, WriteLeavesBothLogGenerationsAlone) {
   open_diagnostics_log(folders, log);
   log.append_line("native", "INFO started");
   std::ofstream(diagnostics / "qorvex.log.1") << "older generation\n";
-  const std::string live = read_text(diagnostics / "qorvex.log");
+  const std::string live = read_file(diagnostics / "qorvex.log");
 
   for (const char* name : {"qorvex.log", "qorvex.log.1"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(diagnostics_write(folders, name, "").error(), "INVALID_NAME");
   }
-  EXPECT_EQ(read_text(diagnostics / "qorvex.log"), live);
-  EXPECT_EQ(read_text(diagnostics / "qorvex.log.1"), "older generation\n");
+  EXPECT_EQ(read_file(diagnostics / "qorvex.log"), live);
+  EXPECT_EQ(read_file(diagnostics / "qorvex.log.1"), "older generation\n");
   EXPECT_EQ(*diagnostics_tail(log, 10), Json("1970-01-01T00:00:00.000Z native INFO started"));
 
   // Names only resembling the log's are documents like any other (names are case-sensitive here).
@@ -117,9 +98,9 @@ TEST_F(DiagnosticsCommandsTest, WriteLeavesBothLogGenerationsAlone) {
                            "x-qorvex.log"}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(diagnostics_write(folders, name, "doc")->is_null());
-    EXPECT_EQ(read_text(diagnostics / name), "doc");
+    EXPECT_EQ(read_file(diagnostics / name), "doc");
   }
-  EXPECT_EQ(read_text(diagnostics / "qorvex.log"), live);
+  EXPECT_EQ(read_file(diagnostics / "qorvex.log"), live);
 }
 
 TEST_F(DiagnosticsCommandsTest, WriteFailures) {
@@ -131,7 +112,7 @@ TEST_F(DiagnosticsCommandsTest, WriteFailures) {
   fs::create_directories(diagnostics / "folder" / "inside");
   EXPECT_EQ(diagnostics_write(folders, "folder", "x").error(),
             "DIAGNOSTICS_WRITE_FAILED: Is a directory (os error 21)");
-  EXPECT_EQ(read_text(diagnostics / "doc"), "old");
+  EXPECT_EQ(read_file(diagnostics / "doc"), "old");
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "core/diag/diagnostics_log.h"
+#include "support/file_text.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -12,18 +12,12 @@ namespace qorvex {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_file;
 using namespace std::chrono;
 
 // 2024-05-01T09:03:07.042Z
 const system_clock::time_point kFixedTime =
     sys_days{year{2024} / 5 / 1} + hours{9} + minutes{3} + seconds{7} + milliseconds{42} + microseconds{999};
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
 
 class DiagnosticsLogTest : public ::testing::Test {
  protected:
@@ -87,7 +81,7 @@ TEST(SanitizeLogText, CutsAfter2000ScalarValuesNeverMidCharacter) {
 TEST_F(DiagnosticsLogTest, LineFormat) {
   log.append_line("webview", "app.start \tdetail");
   log.append_line("native", "INFO started");
-  EXPECT_EQ(read_text(file),
+  EXPECT_EQ(read_file(file),
             "2024-05-01T09:03:07.042Z webview app.start  detail\n"
             "2024-05-01T09:03:07.042Z native INFO started\n");
 }
@@ -106,11 +100,11 @@ TEST_F(DiagnosticsLogTest, RotationOnlyAboveOneMebibyte) {
 
     const std::string line = "2024-05-01T09:03:07.042Z webview next\n";
     if (c.rotates) {
-      EXPECT_EQ(read_text(file), line);
+      EXPECT_EQ(read_file(file), line);
       EXPECT_EQ(fs::file_size(scratch / "qorvex.log.1"), c.size) << "the older generation is replaced";
     } else {
       EXPECT_EQ(fs::file_size(file), c.size + line.size());
-      EXPECT_EQ(read_text(scratch / "qorvex.log.1"), "older generation");
+      EXPECT_EQ(read_file(scratch / "qorvex.log.1"), "older generation");
     }
   }
 }

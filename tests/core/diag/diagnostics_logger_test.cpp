@@ -1,5 +1,6 @@
 #include "core/diag/diagnostics_logger.h"
 #include "core/diag/log.h"
+#include "support/file_text.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <atomic>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -15,16 +15,10 @@ namespace qorvex {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_file;
 using namespace std::chrono;
 
 const system_clock::time_point kFixedTime = sys_days{year{2024} / 5 / 1} + hours{9};
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
 
 TEST(DiagnosticsLogger, KeepsOwnRecordsOfInfoAndAbove) {
   struct Case {
@@ -54,7 +48,7 @@ TEST(DiagnosticsLogger, KeepsOwnRecordsOfInfoAndAbove) {
     EXPECT_EQ(logger.enabled(c.level, c.target), c.written != nullptr);
     logger.log(c.level, c.target, "connected");
     const std::string expected = c.written ? std::string("2024-05-01T09:00:00.000Z native ") + c.written + "\n" : "";
-    EXPECT_EQ(read_text(scratch / "qorvex.log"), expected);
+    EXPECT_EQ(read_file(scratch / "qorvex.log"), expected);
   }
 }
 

@@ -1,4 +1,5 @@
 #include "core/util/data_folders.h"
+#include "support/scratch_app_folders.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -9,32 +10,11 @@ namespace qorvex {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Folders inside a scratch folder; resolution can be made to fail.
-class FakeAppFolders : public AppFolders {
- public:
-  explicit FakeAppFolders(fs::path base) : base_(std::move(base)) {}
-
-  Result<fs::path> roaming_data_dir() override {
-    ++roaming_calls;
-    if (fail) return Error{"HOME is not set"};
-    return base_ / "roaming" / "uz.qorvex.companion";
-  }
-  Result<fs::path> local_data_dir() override {
-    if (fail) return Error{"HOME is not set"};
-    return base_ / "local" / "uz.qorvex.companion";
-  }
-
-  bool fail = false;
-  int roaming_calls = 0;
-
- private:
-  fs::path base_;
-};
+using testing::ScratchAppFolders;
 
 TEST(DataFolders, RootFoldersAreCreatedAndPrivate) {
   testing::ScratchDir dir;
-  FakeAppFolders app(dir.path());
+  ScratchAppFolders app(dir.path());
   DataFolders folders(app);
 
   auto roaming = folders.ensure_app_data_dir();
@@ -50,7 +30,7 @@ TEST(DataFolders, RootFoldersAreCreatedAndPrivate) {
 
 TEST(DataFolders, SubFoldersLiveInTheRoamingFolder) {
   testing::ScratchDir dir;
-  FakeAppFolders app(dir.path());
+  ScratchAppFolders app(dir.path());
   DataFolders folders(app);
   const fs::path roaming = dir / "roaming" / "uz.qorvex.companion";
 
@@ -75,7 +55,7 @@ TEST(DataFolders, SubFoldersLiveInTheRoamingFolder) {
 
 TEST(DataFolders, UnresolvableFolderIsPathUnavailableAndNotCached) {
   testing::ScratchDir dir;
-  FakeAppFolders app(dir.path());
+  ScratchAppFolders app(dir.path());
   DataFolders folders(app);
   app.fail = true;
 
@@ -95,7 +75,7 @@ TEST(DataFolders, UnresolvableFolderIsPathUnavailableAndNotCached) {
 TEST(DataFolders, RootThatCannotBeCreatedIsPathUnavailable) {
   testing::ScratchDir dir;
   std::ofstream(dir / "roaming") << "a file where the folder should be";
-  FakeAppFolders app(dir.path());
+  ScratchAppFolders app(dir.path());
   DataFolders folders(app);
 
   auto got = folders.ensure_app_data_dir();
@@ -106,7 +86,7 @@ TEST(DataFolders, RootThatCannotBeCreatedIsPathUnavailable) {
 
 TEST(DataFolders, SubFolderCreationFailureUsesTheOwnersCodeAndIsRetried) {
   testing::ScratchDir dir;
-  FakeAppFolders app(dir.path());
+  ScratchAppFolders app(dir.path());
   DataFolders folders(app);
   const fs::path roaming = dir / "roaming" / "uz.qorvex.companion";
   fs::create_directories(roaming);
@@ -137,7 +117,7 @@ TEST(DataFolders, SubFolderCreationFailureUsesTheOwnersCodeAndIsRetried) {
 
 TEST(DataFolders, SubFolderIsResolvedOnceThenKept) {
   testing::ScratchDir dir;
-  FakeAppFolders app(dir.path());
+  ScratchAppFolders app(dir.path());
   DataFolders folders(app);
 
   auto first = folders.store_dir();

@@ -1,4 +1,5 @@
 #include "core/util/files.h"
+#include "support/file_text.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -7,27 +8,14 @@
 #include <cerrno>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <vector>
 
 namespace qorvex {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testing::names_in;
+using testing::read_file;
 
 TEST(CheckName, Table) {
   struct Case {
@@ -85,7 +73,7 @@ TEST(AtomicWrite, CreatesMissingFoldersAndLeavesOnlyTheTarget) {
   testing::ScratchDir dir;
   const fs::path target = dir / "one" / "two" / "doc.json";
   ASSERT_TRUE(atomic_write(target, "{\"a\":1}").ok());
-  EXPECT_EQ(read_text(target), "{\"a\":1}");
+  EXPECT_EQ(read_file(target), "{\"a\":1}");
   EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"doc.json"});
 }
 
@@ -94,9 +82,9 @@ TEST(AtomicWrite, ReplacesExistingContentWhole) {
   const fs::path target = dir / "doc.json";
   ASSERT_TRUE(atomic_write(target, std::string(100000, 'x')).ok());
   ASSERT_TRUE(atomic_write(target, "short").ok());
-  EXPECT_EQ(read_text(target), "short");
+  EXPECT_EQ(read_file(target), "short");
   ASSERT_TRUE(atomic_write(target, "").ok());
-  EXPECT_EQ(read_text(target), "");
+  EXPECT_EQ(read_file(target), "");
   EXPECT_TRUE(fs::exists(target));
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"doc.json"});
 }
@@ -105,7 +93,7 @@ TEST(AtomicWrite, BytesArriveUnchanged) {
   testing::ScratchDir dir;
   const std::string bytes("\0\r\n\xFF\xC3\xA4 end", 10);
   ASSERT_TRUE(atomic_write(dir / "bin", bytes).ok());
-  EXPECT_EQ(read_text(dir / "bin"), bytes);
+  EXPECT_EQ(read_file(dir / "bin"), bytes);
 }
 
 // Records the temporary names without changing what happens.
@@ -144,7 +132,7 @@ TEST(AtomicWrite, ParentThatIsAFileFailsWithoutTouchingAnything) {
   const Status written = atomic_write(dir / "blocker" / "doc.json", "x");
   ASSERT_FALSE(written.ok());
   EXPECT_NE(written.error().find("(os error "), std::string::npos) << written.error();
-  EXPECT_EQ(read_text(dir / "blocker"), "keep");
+  EXPECT_EQ(read_file(dir / "blocker"), "keep");
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"blocker"});
 }
 

@@ -1,27 +1,21 @@
 // The retry schedule of the atomic write's rename and of the retrying removal, run on a
 // fake clock: every pause advances the clock instead of sleeping.
 #include "core/util/files.h"
+#include "support/file_text.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace qorvex {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_file;
 using std::chrono::milliseconds;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
 
 // Fails each rename and removal with the next of the scripted errors (the last one
 // repeats); 0 performs the real operation. Records when each attempt happened.
@@ -79,7 +73,7 @@ TEST(AtomicWriteRetry, BusyTargetIsRetriedForThreeSecondsThenFailsLeavingTargetA
   EXPECT_EQ(hooks.attempts, kFullSchedule);
   EXPECT_EQ(std::vector<long>(hooks.pauses.begin(), hooks.pauses.begin() + 8),
             (std::vector<long>{4, 8, 16, 32, 64, 128, 160, 160}));
-  EXPECT_EQ(read_text(target), "old");
+  EXPECT_EQ(read_file(target), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
       << "the temporary file must be deleted after the last failed rename";
 }
@@ -102,7 +96,7 @@ TEST(AtomicWriteRetry, TransientErrorsThatClearLetTheWriteSucceed) {
     ScriptedHooks hooks(c.errors);
     ASSERT_TRUE(atomic_write(target, "content", hooks).ok());
     EXPECT_EQ(hooks.attempts, c.attempts);
-    EXPECT_EQ(read_text(target), "content");
+    EXPECT_EQ(read_file(target), "content");
   }
 }
 

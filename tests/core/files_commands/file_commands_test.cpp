@@ -1,6 +1,7 @@
 #include "core/files/file_commands.h"
 #include "core/files/file_grants.h"
 #include "core/util/base64.h"
+#include "support/file_text.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -10,38 +11,21 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
-#include <sstream>
 
 namespace qorvex {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::names_in;
+using testing::read_file;
 using testing::ScratchDir;
+using testing::write_file;
 
 struct Answer {
   bool ok;
   Json value;         // when ok
   std::string error;  // otherwise
 };
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class FileCommandsTest : public ::testing::Test {
  protected:

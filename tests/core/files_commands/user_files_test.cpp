@@ -1,4 +1,5 @@
 #include "core/files/user_files.h"
+#include "support/file_text.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -6,20 +7,13 @@
 
 #include <csignal>
 #include <fstream>
-#include <sstream>
 
 namespace qorvex {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_file;
 using testing::ScratchDir;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
 
 // Lowers the largest file size this process may write, as a full disk would stop it.
 class FileSizeLimit {

@@ -1,48 +1,27 @@
 #include "core/store/kv_store.h"
 #include "core/util/files.h"
+#include "support/file_text.h"
+#include "support/scratch_app_folders.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace qorvex {
 namespace {
 
 namespace fs = std::filesystem;
-
-class FolderAt : public AppFolders {
- public:
-  explicit FolderAt(fs::path roaming) : roaming_(std::move(roaming)) {}
-  Result<fs::path> roaming_data_dir() override {
-    if (fail) return Error{"HOME is not set"};
-    return roaming_;
-  }
-  Result<fs::path> local_data_dir() override { return roaming_.parent_path() / "local"; }
-  bool fail = false;
-
- private:
-  fs::path roaming_;
-};
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-void write_text(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testing::read_file;
+using testing::ScratchAppFolders;
+using testing::write_file;
 
 class KvStoreTest : public ::testing::Test {
  protected:
   testing::ScratchDir scratch;
-  fs::path roaming = scratch / "uz.qorvex.companion";
+  ScratchAppFolders app{scratch.path()};
+  fs::path roaming = app.roaming();
   fs::path store_folder = roaming / "store";
-  FolderAt app{roaming};
   DataFolders folders{app};
   KvStore store{folders};
 };
@@ -56,7 +35,7 @@ TEST_F(KvStoreTest, SetThenLoadReturnsTheTextExactly) {
   ASSERT_TRUE(all.ok()) << all.error();
   // The listing order is the folder's, so compare without member order.
   EXPECT_EQ(nlohmann::json(*all), (nlohmann::json{{"qorvex.native.tasks.v1", "{\"tasks\":[]}"}, {"raw", not_json}}));
-  EXPECT_EQ(read_text(store_folder / "qorvex.native.tasks.v1.json"), "{\"tasks\":[]}")
+  EXPECT_EQ(read_file(store_folder / "qorvex.native.tasks.v1.json"), "{\"tasks\":[]}")
       << "the file holds the text alone, with nothing added";
 }
 
@@ -122,14 +101,14 @@ TEST_F(KvStoreTest, BadKeyIsReportedBeforeOversizedValueAndTouchesNoDisk) {
 
 TEST_F(KvStoreTest, LoadSkipsFilesThatAreNotDocuments) {
   ASSERT_TRUE(kv_set(store, "keep", "1").ok());
-  write_text(store_folder / "notes.txt", "x");
-  write_text(store_folder / "upper.JSON", "x");
-  write_text(store_folder / ".json", "x");
-  write_text(store_folder / ".hidden.json", "x");
-  write_text(store_folder / "sp ace.json", "x");
-  write_text(store_folder / (std::string(201, 'k') + ".json"), "x");
-  write_text(store_folder / "keep.json.4242.7.tmp", "half-written");
-  write_text(store_folder / "json", "x");
+  write_file(store_folder / "notes.txt", "x");
+  write_file(store_folder / "upper.JSON", "x");
+  write_file(store_folder / ".json", "x");
+  write_file(store_folder / ".hidden.json", "x");
+  write_file(store_folder / "sp ace.json", "x");
+  write_file(store_folder / (std::string(201, 'k') + ".json"), "x");
+  write_file(store_folder / "keep.json.4242.7.tmp", "half-written");
+  write_file(store_folder / "json", "x");
   fs::create_directories(store_folder / "sub" / "inner.json");
   {
     std::ofstream huge(store_folder / "huge.json", std::ios::binary);
@@ -152,7 +131,7 @@ TEST_F(KvStoreTest, UnreadableDocumentFailsTheWholeLoad) {
   };
   const Case cases[] = {
       {"invalid UTF-8",
-       [](const fs::path& folder) { write_text(folder / "broken.json", "{\"a\":\"\xFF\"}"); },
+       [](const fs::path& folder) { write_file(folder / "broken.json", "{\"a\":\"\xFF\"}"); },
        "STORE_READ_FAILED: broken: stream did not contain valid UTF-8"},
       {"folder named like a document",
        [](const fs::path& folder) { fs::create_directories(folder / "broken.json"); },
@@ -161,11 +140,11 @@ TEST_F(KvStoreTest, UnreadableDocumentFailsTheWholeLoad) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::ScratchDir scratch_dir;
-    FolderAt app_folders(scratch_dir / "app");
+    ScratchAppFolders app_folders(scratch_dir.path());
     DataFolders data_folders(app_folders);
     KvStore kv(data_folders);
     ASSERT_TRUE(kv_set(kv, "good", "1").ok());
-    c.make(scratch_dir / "app" / "store");
+    c.make(app_folders.roaming() / "store");
 
     auto all = kv_load_all(kv);
     ASSERT_FALSE(all.ok());
@@ -182,7 +161,7 @@ TEST_F(KvStoreTest, UnavailableFolders) {
 
   app.fail = false;
   fs::create_directories(roaming);
-  write_text(store_folder, "a file where the folder should be");
+  write_file(store_folder, "a file where the folder should be");
   auto blocked = kv_set(store, "k", "v");
   ASSERT_FALSE(blocked.ok());
   EXPECT_TRUE(blocked.error().starts_with("STORE_UNAVAILABLE: ")) << blocked.error();
