@@ -52,6 +52,7 @@ struct CoreServices::Parts {
   SerialManager serial{serial_opener};
   // Reads QORVEX_TEST_SERIAL_PORTS once: a test lists its emulated device this way.
   std::unique_ptr<SerialPortEnumerator> serial_ports = make_system_serial_enumerator();
+  std::string firmware_key{firmware_signing_key()};
   std::unique_ptr<DeviceState> device;
 };
 
@@ -74,12 +75,15 @@ DiagnosticsLog& CoreServices::log() { return parts_->log; }
 FileGrants& CoreServices::file_grants() { return parts_->file_grants; }
 SerialManager& CoreServices::serial() { return parts_->serial; }
 
+void CoreServices::trust_firmware_key(std::string base64) { parts_->firmware_key = std::move(base64); }
+
 void CoreServices::register_commands(Dispatcher& dispatcher, EventSink& events) {
   register_core_commands(dispatcher, parts_->core);
   register_file_commands(dispatcher, parts_->file_grants);
   register_crypto_commands(dispatcher);
-  parts_->device = std::make_unique<DeviceState>(
-      DeviceState{parts_->serial, *parts_->serial_ports, events, parts_->folders, parts_->http.get()});
+  parts_->device = std::make_unique<DeviceState>(DeviceState{parts_->serial, *parts_->serial_ports, events,
+                                                               parts_->folders, parts_->http.get(),
+                                                               parts_->firmware_key});
   register_device_commands(dispatcher, *parts_->device);
 }
 

@@ -8,6 +8,7 @@
 #include "core/util/result.h"
 
 #include <memory>
+#include <string>
 
 namespace qorvex {
 
@@ -34,6 +35,10 @@ class CoreServices {
   FileGrants& file_grants();
   // The one owner of the device port.
   SerialManager& serial();
+
+  // Replaces the build's firmware signing key (standard base64) that downloads are
+  // checked against. Only the test tools call it, before register_commands.
+  void trust_firmware_key(std::string base64);
 
   // Installs every command whose state lives here; `events` must outlive the dispatcher.
   void register_commands(Dispatcher& dispatcher, EventSink& events);

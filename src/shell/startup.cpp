@@ -197,10 +197,13 @@ int run(int argc, char** argv) {
   std::unique_ptr<QuickNote> quick_note;
   LifecycleHooks hooks;
   SerialManager& serial = services_core.serial();
+  // The port is released without waiting for an exchange in flight for long: the quit must
+  // not hang on a device that is busy (the watchdog tries once more before it exits).
   hooks.release_device_port = [&serial] {
     if (serial.status_snapshot().connected)
       log_record(LogLevel::Info, "qorvex_lib::shell", "releasing the device port before exit");
-    serial.disconnect_port();
+    if (!serial.try_disconnect_port(std::chrono::milliseconds(250)))
+      log_record(LogLevel::Info, "qorvex_lib::shell", "the device port is busy; it closes when the program ends");
   };
   hooks.stop_second_starts = [&instance] {
     if (instance) instance->stop_listening();

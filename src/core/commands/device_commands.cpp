@@ -2,12 +2,14 @@
 
 #include "core/commands/event_sink.h"
 #include "core/firmware/firmware_download.h"
+#include "core/firmware/firmware_folders.h"
 #include "core/serial/line_exchange.h"
 #include "core/serial/ota_session.h"
 #include "core/serial/ota_transfer.h"
 #include "core/serial/port_connection.h"
 #include "core/serial/port_listing.h"
 #include "core/serial/serial_manager.h"
+#include "core/util/data_folders.h"
 
 namespace qorvex {
 namespace {
@@ -24,6 +26,13 @@ CommandResult reply_json(const Result<Reply>& reply) {
 CommandResult null_or_error(const Status& status) {
   if (!status) return status.error_value();
   return Json(nullptr);
+}
+
+// Where firmware_download stores verified images; empty when the data folder cannot be
+// resolved, which lets no path through.
+std::filesystem::path images_root(DataFolders& folders) {
+  auto local = folders.ensure_app_local_data_dir();
+  return local ? firmware_images_root(*local) : std::filesystem::path();
 }
 
 Json status_json(const SerialStatus& status) {
@@ -172,7 +181,7 @@ void register_ota_commands(Dispatcher& d, DeviceState& s) {
          [&s](const ArgReader& a, const CallContext&) -> CommandResult {
            auto args = decode_ota_transfer(a);
            if (!args) return args.error_value();
-           auto sent = transfer_ota_image(s.serial, s.events, *args);
+           auto sent = transfer_ota_image(s.serial, s.events, *args, images_root(s.folders));
            if (!sent) return sent.error_value();
            return Json(*sent);
          },

@@ -20,7 +20,7 @@ struct DeviceState {
   SerialManager& serial;
   SerialPortEnumerator& ports;  // make_system_serial_enumerator() in the program
   EventSink& events;            // "serial://ota-phase", "serial://ota-progress", "firmware://..."
-  DataFolders& folders;         // the downloads go below the local application data folder
+  DataFolders& folders;         // images are stored, and only streamed, below the local data folder
   HttpClient* http;             // absent when TLS could not be set up: downloads then fail
   // The firmware signer's Ed25519 public key as standard base64: the build's key unless
   // a test hands in its own.
@@ -31,8 +31,9 @@ struct DeviceState {
 // serial_request, serial_wait_response, serial_ota_begin_session, serial_ota_end_session,
 // serial_ota_begin, serial_ota_transfer, serial_ota_end, serial_ota_abort and
 // firmware_download. serial_status and serial_ota_end_session run on the calling thread;
-// the others are tasks. A serial task that fails by itself answers
-// "SERIAL_TASK_FAILED: <what happened>".
+// the others are tasks. serial_status never waits for the port lock. serial_ota_transfer
+// streams only images below the firmware folder that firmware_download fills. A serial
+// task that fails by itself answers "SERIAL_TASK_FAILED: <what happened>".
 void register_device_commands(Dispatcher& dispatcher, DeviceState& state);
 
 }  // namespace qorvex

@@ -184,11 +184,12 @@ Result<DownloadResult> download_firmware(FirmwareDownloader& d, const DownloadAr
   fs::create_directories(image_dir, ec);
   if (ec) return package_io_error(ec);
   const fs::path target = image_dir / firmware_image_name(args.version, args.build);
-  fs::remove(target, ec);  // whatever stood there is replaced; a failure shows at the rename
+  // The rename replaces an earlier image in one step: a reader, or a crash, finds the old
+  // image or the new one, never none. Where it fails (across file systems) the verified
+  // bytes are written beside the target and renamed over it, with the same promise.
   if (d.hooks.rename(partial, target) != 0) {
-    // A rename across file systems fails; a copy still puts the image in place.
-    fs::copy_file(partial, target, fs::copy_options::overwrite_existing, ec);
-    if (ec) return package_io_error(ec);
+    if (auto stored = atomic_write(target, s.image, d.hooks); !stored)
+      return make_error("PACKAGE_MISSING", stored.error());
   }
   return DownloadResult{target.string(), s.received};
 }

@@ -34,7 +34,7 @@ inline constexpr std::chrono::seconds kFirmwareRequestTimeout{120};
 inline constexpr std::chrono::milliseconds kDownloadProgressInterval{120};
 
 // What a download works with. `public_key` is the signer's key as base64 (the build's
-// firmware_signing_key() in the program); `hooks` renames the partial file into place;
+// firmware_signing_key() in the program); `hooks` renames the image into place;
 // `now` paces the progress events.
 struct FirmwareDownloader {
   HttpClient& http;
@@ -58,7 +58,8 @@ struct FirmwareDownloader {
 // "MANIFEST_INVALID: Cloud firmware signature is invalid.". Other failures:
 // the folder resolver's text, "PACKAGE_MISSING: HTTP <status>", "PACKAGE_MISSING: <system
 // text>", the network error texts. No partial file outlives the call; a verified image
-// replaces any earlier one of the same version and build.
+// replaces any earlier one of the same version and build by an atomic rename (the earlier
+// one stays whole when storing the new one fails).
 Result<DownloadResult> download_firmware(FirmwareDownloader& downloader, const DownloadArgs& args);
 
 Json to_json(const DownloadResult& result);

@@ -17,6 +17,9 @@ namespace qorvex {
 inline constexpr char kFirmwareBoard[] = "esp32s3-amoled-1.64";
 
 std::filesystem::path firmware_partial_dir(const std::filesystem::path& local_data);
+// "Firmware/<board>": every verified image lies below it, and the OTA transfer streams
+// nothing from anywhere else.
+std::filesystem::path firmware_images_root(const std::filesystem::path& local_data);
 // `version` must have passed the name rule (it becomes a path component).
 std::filesystem::path firmware_image_dir(const std::filesystem::path& local_data, std::string_view version,
                                          uint64_t build);

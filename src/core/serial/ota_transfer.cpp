@@ -1,5 +1,6 @@
 #include "core/serial/ota_transfer.h"
 
+#include "core/firmware/stored_image.h"
 #include "core/serial/line_exchange.h"
 #include "core/serial/ota_session.h"
 #include "core/util/base64.h"
@@ -22,11 +23,6 @@ constexpr char kInvalidWindow[] = "Invalid bounded OTA window.";
 
 constexpr std::array<std::string_view, 12> kDeviceCodes = {
     "BEGIN", "STATE", "OFFSET", "CHUNK", "WRITE", "SIZE", "CRYPTO", "SHA", "SIGNATURE", "IMAGE", "NVS", "BOOT"};
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 Error longer_file(uint64_t image_size) {
   return make_error("CHECKSUM_FAILED", "Expected " + std::to_string(image_size) + " bytes, the file holds more.");
@@ -104,17 +100,18 @@ Error ota_ack_error(const std::string& kind, uint64_t expected, uint64_t confirm
   return Error{std::move(text)};
 }
 
-Result<uint64_t> transfer_ota_image(SerialManager& manager, EventSink& events, const OtaTransferArgs& args) {
+Result<uint64_t> transfer_ota_image(SerialManager& manager, EventSink& events, const OtaTransferArgs& args,
+                                    const std::filesystem::path& images_root) {
   if (auto session = require_ota_session(manager); !session) return session.error_value();
   if (args.image_size < 1 || args.image_size > kMaxOtaImageBytes) return Error{kInvalidWindow};
 
-  File file(std::fopen(args.binary_path.c_str(), "rb"));
-  if (!file) return Error{"PACKAGE_MISSING"};
+  auto opened = open_stored_image(images_root, args.binary_path);
+  if (!opened) return opened.error_value();
+  StoredImageFile file = std::move(opened).value();
   struct stat info {};
-  if (::fstat(::fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) return Error{"PACKAGE_MISSING"};
+  if (::fstat(::fileno(file.get()), &info) != 0) return Error{"PACKAGE_MISSING"};
   // A file longer than announced is not the verified image: the device gets none of it.
-  if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > args.image_size)
-    return longer_file(args.image_size);
+  if (static_cast<uint64_t>(info.st_size) > args.image_size) return longer_file(args.image_size);
 
   auto held = manager.lock_port();
   if (!held->open_port) return Error{"NOT_CONNECTED"};

@@ -3,8 +3,10 @@
 namespace qorvex {
 namespace {
 
+bool is_open(const PortState& state) { return state.open_port != nullptr; }
+
 std::string format_evidence(const PortState& state) {
-  const bool open = state.open_port != nullptr;
+  const bool open = is_open(state);
   std::string text = "port=";
   text += state.port_name.value_or("none");
   text += "; connection=" + std::to_string(state.connection_id);
@@ -15,21 +17,42 @@ std::string format_evidence(const PortState& state) {
 
 }  // namespace
 
-SerialManager::SerialManager(SerialPortOpener& opener, LinkClock& clock)
-    : opener_(opener), clock_(clock), evidence_(format_evidence(PortState{})) {}
+HeldPort::~HeldPort() {
+  if (lock_.owns_lock()) manager_->publish_if_changed(*state_);
+}
+
+SerialManager::SerialManager(SerialPortOpener& opener, LinkClock& clock) : opener_(opener), clock_(clock) {
+  published_.evidence = format_evidence(PortState{});
+}
 
 HeldPort SerialManager::lock_port() { return HeldPort(*this, port_mutex_, port_); }
 
 std::string SerialManager::evidence() const {
   std::lock_guard lock(evidence_mutex_);
-  return evidence_;
+  return published_.evidence;
 }
 
 void SerialManager::update_evidence(const PortState& state) {
   // Formatted before the lock, so the evidence lock is held only for the swap.
-  std::string text = format_evidence(state);
+  PublishedStatus status;
+  status.connected = is_open(state);
+  status.path = state.port_name;
+  status.connection_id = state.connection_id;
+  status.verified = status.connected && state.verified;
+  status.evidence = format_evidence(state);
   std::lock_guard lock(evidence_mutex_);
-  evidence_.swap(text);
+  std::swap(published_, status);
+}
+
+void SerialManager::publish_if_changed(const PortState& state) {
+  {
+    std::lock_guard lock(evidence_mutex_);
+    const bool verified = is_open(state) && state.verified;
+    if (published_.connected == is_open(state) && published_.path == state.port_name &&
+        published_.connection_id == state.connection_id && published_.verified == verified)
+      return;
+  }
+  update_evidence(state);
 }
 
 void SerialManager::close_port(PortState& state) {
@@ -50,19 +73,28 @@ void SerialManager::disconnect_port() {
   close_port(*held);
 }
 
+bool SerialManager::try_disconnect_port(std::chrono::milliseconds wait) {
+  std::unique_lock lock(port_mutex_, std::defer_lock);
+  if (!lock.try_lock_for(wait)) return false;
+  close_port(port_);
+  return true;
+}
+
 void SerialManager::disconnect_if_current(uint64_t connection_id) {
   auto held = lock_port();
   if (held->connection_id == connection_id) close_port(*held);
 }
 
-SerialStatus SerialManager::status_snapshot() {
-  auto held = lock_port();
+SerialStatus SerialManager::status_snapshot() const {
   SerialStatus status;
-  status.connected = held->open_port != nullptr;
-  status.path = held->port_name;
-  status.connection_id = held->connection_id;
+  {
+    std::lock_guard lock(evidence_mutex_);
+    status.connected = published_.connected;
+    status.path = published_.path;
+    status.connection_id = published_.connection_id;
+    status.evidence = published_.evidence;
+  }
   status.ota_active = ota_active();
-  status.evidence = evidence();
   return status;
 }
 

@@ -55,9 +55,33 @@ class LocalFolders : public AppFolders {
   fs::path root_;
 };
 
-class CrossDeviceRename : public FileSystemHooks {
+// Renames nothing: storing the image fails however it is tried.
+class NoRename : public FileSystemHooks {
  public:
-  int rename(const fs::path&, const fs::path&) override { return EXDEV; }
+  int rename(const fs::path&, const fs::path&) override { return EACCES; }
+};
+
+// Looks at the target the moment the image is renamed over it.
+class WatchedRename : public FileSystemHooks {
+ public:
+  int rename(const fs::path& from, const fs::path& to) override {
+    std::ifstream in(to, std::ios::binary);
+    std::stringstream held;
+    held << in.rdbuf();
+    target_before.push_back(in ? held.str() : "(no file)");
+    return FileSystemHooks::rename(from, to);
+  }
+  std::vector<std::string> target_before;
+};
+
+// The downloads folder on another file system than the image folder: a rename from one
+// folder to the other fails, one inside a folder works.
+class CrossDeviceRename : public WatchedRename {
+ public:
+  int rename(const fs::path& from, const fs::path& to) override {
+    if (from.parent_path() != to.parent_path()) return EXDEV;
+    return WatchedRename::rename(from, to);
+  }
 };
 
 class FirmwareDownloadTest : public ::testing::Test {
@@ -269,6 +293,43 @@ TEST_F(FirmwareDownloadTest, FailedRenameFallsBackToACopy) {
   auto result = download(release("copied.bin", image));
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(read_file(final_path()), image);
+  EXPECT_TRUE(no_partial_files());
+}
+
+TEST_F(FirmwareDownloadTest, NewImageReplacesTheOldOneInOneStep) {
+  const std::string older = image_of(3000, 'm');
+  ASSERT_TRUE(download(release("older.bin", older)).ok());
+  WatchedRename watched;
+  hooks = &watched;
+  const std::string newer = image_of(2500, 'n');
+  ASSERT_TRUE(download(release("newer.bin", newer)).ok());
+  // The old image stood there until the rename put the new one in its place.
+  EXPECT_EQ(watched.target_before, std::vector<std::string>{older});
+  EXPECT_EQ(read_file(final_path()), newer);
+}
+
+TEST_F(FirmwareDownloadTest, CopyAcrossFileSystemsAlsoReplacesInOneStep) {
+  const std::string older = image_of(3000, 'q');
+  ASSERT_TRUE(download(release("first-copy.bin", older)).ok());
+  CrossDeviceRename cross;
+  hooks = &cross;
+  const std::string newer = image_of(2500, 'r');
+  ASSERT_TRUE(download(release("second-copy.bin", newer)).ok());
+  EXPECT_EQ(cross.target_before, std::vector<std::string>{older});
+  EXPECT_EQ(read_file(final_path()), newer);
+  EXPECT_EQ(std::distance(fs::directory_iterator(final_path().parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(FirmwareDownloadTest, ImageThatCannotBeStoredLeavesTheOldOneWhole) {
+  const std::string older = image_of(3000, 'o');
+  ASSERT_TRUE(download(release("kept.bin", older)).ok());
+  NoRename no_rename;
+  hooks = &no_rename;
+  auto result = download(release("lost.bin", image_of(2500, 'p')));
+  EXPECT_EQ(result.error(), "PACKAGE_MISSING: Permission denied (os error 13)");
+  EXPECT_EQ(read_file(final_path()), older);
+  EXPECT_EQ(std::distance(fs::directory_iterator(final_path().parent_path()), fs::directory_iterator()), 1)
+      << "no temporary file is left beside the image";
   EXPECT_TRUE(no_partial_files());
 }
 

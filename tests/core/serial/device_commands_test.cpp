@@ -9,6 +9,7 @@
 
 #include <future>
 #include <stdexcept>
+#include <thread>
 
 namespace qorvex {
 namespace {
@@ -166,6 +167,25 @@ TEST_F(DeviceCommandsTest, OtaSessionCommands) {
   EXPECT_EQ(call("serial_ota_end", "{}"), error("OTA_SESSION_INACTIVE"));
   EXPECT_EQ(call("serial_ota_transfer", R"({"args":{"binaryPath":"/nonexistent","imageSize":10,"windowSize":1024}})"),
             error("OTA_SESSION_INACTIVE"));
+}
+
+TEST_F(DeviceCommandsTest, StatusOnTheMainThreadDoesNotWaitForAHeldPort) {
+  ASSERT_TRUE(call("serial_connect", R"({"path":"/dev/ttyACM0"})").ok);
+  std::promise<void> holding;
+  std::promise<void> release;
+  std::thread transfer([&] {
+    auto held = manager.lock_port();  // as an OTA transfer does for minutes
+    holding.set_value();
+    release.get_future().wait();
+  });
+  holding.get_future().wait();
+  auto status = std::async(std::launch::async, [&] { return call("serial_status", "{}"); });
+  const bool in_time = status.wait_for(2s) == std::future_status::ready;
+  release.set_value();
+  transfer.join();
+  ASSERT_TRUE(in_time) << "serial_status waited for the port";
+  EXPECT_EQ(status.get(), ok(R"({"connected":true,"path":"/dev/ttyACM0","connectionId":1,"otaActive":false,)"
+                             R"("evidence":"port=/dev/ttyACM0; connection=1; exclusive=true; verified=true"})"));
 }
 
 TEST_F(DeviceCommandsTest, DownloadWithoutAnHttpsClientFailsClearly) {

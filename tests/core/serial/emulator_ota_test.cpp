@@ -12,6 +12,7 @@
 #include "support/scratch_dir.h"
 #include "test_signing_key.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
@@ -108,7 +109,7 @@ TEST_F(EmulatorOtaTest, WholeUpdateThenTheDeviceComesBackWithTheNewFirmware) {
   ASSERT_TRUE(prepared.ok()) << prepared.error();
   EXPECT_EQ(events.take(), std::vector<std::string>{R"(serial://ota-phase "preparing")"});
 
-  auto sent = transfer_ota_image(manager, events, transfer_args());
+  auto sent = transfer_ota_image(manager, events, transfer_args(), scratch.path());
   ASSERT_TRUE(sent.ok()) << sent.error();
   EXPECT_EQ(*sent, 5000u);
   auto progress = events.take();
@@ -140,7 +141,7 @@ TEST_F(EmulatorOtaTest, RolledBackDeviceKeepsItsFirmwareAndALostOneIsNotFound) {
   start(knobs);
   ASSERT_TRUE(begin_ota_session(manager).ok());
   ASSERT_TRUE(prepare_ota(manager, events, good_begin()).ok());
-  ASSERT_TRUE(transfer_ota_image(manager, events, transfer_args()).ok());
+  ASSERT_TRUE(transfer_ota_image(manager, events, transfer_args(), scratch.path()).ok());
   ASSERT_TRUE(finish_ota(manager).ok());
   manager.end_ota_session();
   for (int i = 0; i < 100 && (device->restarts() == 0 || !device->online()); ++i) std::this_thread::sleep_for(20ms);
@@ -207,7 +208,7 @@ TEST_F(EmulatorOtaTest, TransferFailuresReportTheirKind) {
     });
     ASSERT_TRUE(begin_ota_session(manager).ok()) << c.name;
     ASSERT_TRUE(prepare_ota(manager, events, good_begin()).ok()) << c.name;
-    auto sent = transfer_ota_image(manager, events, transfer_args());
+    auto sent = transfer_ota_image(manager, events, transfer_args(), scratch.path());
     EXPECT_EQ(sent.ok() ? "" : sent.error(), c.error) << c.name;
     EXPECT_EQ(ota_abort_and_end(), "QORVEX:OTA_ABORTED") << c.name;
     events.take();
@@ -221,8 +222,9 @@ TEST_F(EmulatorOtaTest, DeviceLeavingMidTransferIsATransportFailure) {
   start(knobs);
   ASSERT_TRUE(begin_ota_session(manager).ok());
   ASSERT_TRUE(prepare_ota(manager, events, good_begin()).ok());
-  EXPECT_EQ(transfer_ota_image(manager, events, transfer_args()).error(),
-            "OTA_ACK_transport: expected=1408; confirmed=1024");
+  // Which chunk's acknowledgement meets the hang-up depends on how far the window ran ahead.
+  const std::string error = transfer_ota_image(manager, events, transfer_args(), scratch.path()).error();
+  EXPECT_THAT(error, ::testing::MatchesRegex("OTA_ACK_transport: expected=[0-9]+; confirmed=[0-9]+")) << error;
   EXPECT_TRUE(manager.status_snapshot().connected) << "during a session the OTA commands decide";
   manager.end_ota_session();
   // Outside the session the next exchange finds the link gone and closes the port.
@@ -252,7 +254,7 @@ TEST_F(EmulatorOtaTest, DeviceChecksTheWholeImageAtTheEnd) {
     device->update([&](Knobs& k) { k.end_reply = c.reply; });
     ASSERT_TRUE(begin_ota_session(manager).ok()) << c.name;
     ASSERT_TRUE(prepare_ota(manager, events, c.begin).ok()) << c.name;
-    ASSERT_TRUE(transfer_ota_image(manager, events, transfer_args()).ok()) << c.name;
+    ASSERT_TRUE(transfer_ota_image(manager, events, transfer_args(), scratch.path()).ok()) << c.name;
     auto end = finish_ota(manager);
     EXPECT_EQ(end.ok() ? "" : end.error(), c.error) << c.name;
     EXPECT_EQ(ota_abort_and_end(), "QORVEX:OTA_ABORTED") << c.name;
@@ -266,7 +268,7 @@ TEST_F(EmulatorOtaTest, LongerFileNeverReachesTheDevice) {
   ASSERT_TRUE(begin_ota_session(manager).ok());
   ASSERT_TRUE(prepare_ota(manager, events, good_begin()).ok());
   std::ofstream(scratch / "image.bin", std::ios::binary | std::ios::app) << "EXTRA";
-  EXPECT_EQ(transfer_ota_image(manager, events, transfer_args()).error(),
+  EXPECT_EQ(transfer_ota_image(manager, events, transfer_args(), scratch.path()).error(),
             "CHECKSUM_FAILED: Expected 5000 bytes, the file holds more.");
   EXPECT_EQ(chunks_received(), 0u);
   ota_abort_and_end();
@@ -278,7 +280,7 @@ TEST_F(EmulatorOtaTest, TransferAtTheLinesRealSpeed) {
   start(knobs);
   ASSERT_TRUE(begin_ota_session(manager).ok());
   ASSERT_TRUE(prepare_ota(manager, events, good_begin()).ok());
-  auto sent = transfer_ota_image(manager, events, transfer_args());
+  auto sent = transfer_ota_image(manager, events, transfer_args(), scratch.path());
   ASSERT_TRUE(sent.ok()) << sent.error();
   auto end = finish_ota(manager);
   ASSERT_TRUE(end.ok()) << end.error();

@@ -1,5 +1,6 @@
 #include "core/serial/ota_transfer.h"
 
+#include "core/firmware/firmware_folders.h"
 #include "core/serial/ota_session.h"
 #include "core/util/base64.h"
 #include "recording_events.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 
 namespace qorvex {
 namespace {
@@ -76,7 +78,7 @@ class OtaTransferTest : public ::testing::Test {
 
 TEST_F(OtaTransferTest, ThousandBytesInOne1024WindowGoOutInOneWrite) {
   auto device = connect_in_session();
-  auto sent = transfer_ota_image(manager, events, {write_image(1000), 1000, 1024});
+  auto sent = transfer_ota_image(manager, events, {write_image(1000), 1000, 1024}, scratch.path());
   ASSERT_TRUE(sent.ok()) << sent.error();
   EXPECT_EQ(*sent, 1000u);
   ASSERT_EQ(device->writes.size(), 1u);
@@ -93,7 +95,7 @@ TEST_F(OtaTransferTest, OtherWindowSizesAreStopAndWait) {
     manager.end_ota_session();
     acking = AckingDevice{};
     auto device = connect_in_session();
-    auto sent = transfer_ota_image(manager, events, {write_image(1000), 1000, window});
+    auto sent = transfer_ota_image(manager, events, {write_image(1000), 1000, window}, scratch.path());
     ASSERT_TRUE(sent.ok()) << window << ": " << sent.error();
     EXPECT_EQ(device->writes.size(), 3u) << window;
     events.take();
@@ -105,33 +107,39 @@ TEST_F(OtaTransferTest, ImageSizeLimits) {
   const std::pair<uint64_t, bool> cases[] = {{0, false}, {1, true}, {3145728, true}, {3145729, false}};
   for (const auto& [size, accepted] : cases) {
     acking = AckingDevice{};
-    auto sent = transfer_ota_image(manager, events, {write_image(size), size, 1024});
+    auto sent = transfer_ota_image(manager, events, {write_image(size), size, 1024}, scratch.path());
     if (accepted) EXPECT_EQ(*sent, size);
     else EXPECT_EQ(sent.error(), "Invalid bounded OTA window.") << size;
   }
 }
 
 TEST_F(OtaTransferTest, FileAndLinkProblems) {
-  EXPECT_EQ(transfer_ota_image(manager, events, {write_image(10), 10, 1024}).error(), "OTA_SESSION_INACTIVE");
+  EXPECT_EQ(transfer_ota_image(manager, events, {write_image(10), 10, 1024}, scratch.path()).error(),
+            "OTA_SESSION_INACTIVE");
   manager.swap_ota_active();
-  EXPECT_EQ(transfer_ota_image(manager, events, {(scratch / "missing.bin").string(), 10, 1024}).error(),
-            "PACKAGE_MISSING");
-  EXPECT_EQ(transfer_ota_image(manager, events, {scratch.path().string(), 10, 1024}).error(), "PACKAGE_MISSING");
-  EXPECT_EQ(transfer_ota_image(manager, events, {write_image(10), 10, 1024}).error(), "NOT_CONNECTED");
+  EXPECT_EQ(
+      transfer_ota_image(manager, events, {(scratch / "missing.bin").string(), 10, 1024}, scratch.path()).error(),
+      "PACKAGE_MISSING");
+  std::filesystem::create_directory(scratch / "folder.bin");
+  EXPECT_EQ(
+      transfer_ota_image(manager, events, {(scratch / "folder.bin").string(), 10, 1024}, scratch.path()).error(),
+      "PACKAGE_MISSING");
+  EXPECT_EQ(transfer_ota_image(manager, events, {write_image(10), 10, 1024}, scratch.path()).error(),
+            "NOT_CONNECTED");
 }
 
 TEST_F(OtaTransferTest, ShorterFileFailsOnceItsBytesAreAcknowledged) {
   auto device = connect_in_session();
-  auto sent = transfer_ota_image(manager, events, {write_image(768), 1000, 384});
+  auto sent = transfer_ota_image(manager, events, {write_image(768), 1000, 384}, scratch.path());
   EXPECT_EQ(sent.error(), "CHECKSUM_FAILED: Expected 1000 bytes, streamed 768.");
   EXPECT_EQ(acking.received.size(), 768u);
-  EXPECT_EQ(transfer_ota_image(manager, events, {write_image(0), 1000, 384}).error(),
+  EXPECT_EQ(transfer_ota_image(manager, events, {write_image(0), 1000, 384}, scratch.path()).error(),
             "CHECKSUM_FAILED: Expected 1000 bytes, streamed 0.");
 }
 
 TEST_F(OtaTransferTest, LongerFileSendsNoByteAtAll) {
   auto device = connect_in_session();
-  auto sent = transfer_ota_image(manager, events, {write_image(1001), 1000, 1024});
+  auto sent = transfer_ota_image(manager, events, {write_image(1001), 1000, 1024}, scratch.path());
   EXPECT_EQ(sent.error(), "CHECKSUM_FAILED: Expected 1000 bytes, the file holds more.");
   EXPECT_EQ(device->written_text(), "");
   EXPECT_TRUE(events.take().empty());
@@ -171,7 +179,7 @@ TEST_F(OtaTransferTest, AcknowledgementFailures) {
     };
     auto device = connect_in_session();
     auto before = clock.elapsed();
-    auto sent = transfer_ota_image(manager, events, {write_image(1000), 1000, 1024});
+    auto sent = transfer_ota_image(manager, events, {write_image(1000), 1000, 1024}, scratch.path());
     EXPECT_EQ(sent.error(), c.error) << c.name;
     EXPECT_EQ(device->writes.size(), 1u) << c.name << ": nothing is sent twice";
     if (c.reply.empty() && c.chunk == 2) {
@@ -188,7 +196,7 @@ TEST_F(OtaTransferTest, DeviceLogLinesBetweenAcknowledgementsAreIgnored) {
   acking.fault = [](std::size_t, uint64_t end) -> std::optional<std::string> {
     return "I (99) ota: wrote " + std::to_string(end) + "\r\nQORVEX:OTA_ACK:" + std::to_string(end);
   };
-  EXPECT_EQ(*transfer_ota_image(manager, events, {write_image(2000), 2000, 1024}), 2000u);
+  EXPECT_EQ(*transfer_ota_image(manager, events, {write_image(2000), 2000, 1024}, scratch.path()), 2000u);
 }
 
 TEST_F(OtaTransferTest, ReadFailureIsATransportErrorAndTheSessionKeepsThePort) {
@@ -198,7 +206,7 @@ TEST_F(OtaTransferTest, ReadFailureIsATransportErrorAndTheSessionKeepsThePort) {
     if (chunk == 4) d->read_error = "Input/output error (os error 5)";
     return std::nullopt;
   };
-  auto sent = transfer_ota_image(manager, events, {write_image(3000), 3000, 1024});
+  auto sent = transfer_ota_image(manager, events, {write_image(3000), 3000, 1024}, scratch.path());
   EXPECT_EQ(sent.error(), "OTA_ACK_transport: expected=1408; confirmed=1024");
   EXPECT_TRUE(manager.status_snapshot().connected);
 }
@@ -206,20 +214,83 @@ TEST_F(OtaTransferTest, ReadFailureIsATransportErrorAndTheSessionKeepsThePort) {
 TEST_F(OtaTransferTest, WriteFailureOfAWindowIsReturnedAsItIs) {
   auto device = connect_in_session();
   device->stall_after = 100;
-  auto sent = transfer_ota_image(manager, events, {write_image(1000), 1000, 1024});
+  auto sent = transfer_ota_image(manager, events, {write_image(1000), 1000, 1024}, scratch.path());
   EXPECT_TRUE(sent.error().starts_with("WRITE_FAILED: Timed out while writing 100/")) << sent.error();
 }
 
 TEST_F(OtaTransferTest, ProgressIsThrottledButTheLastWindowAlwaysReports) {
   auto device = connect_in_session();
   device->answer_delay = 40ms;  // each 384-byte window takes 40 ms to be acknowledged
-  ASSERT_TRUE(transfer_ota_image(manager, events, {write_image(3840), 3840, 384}).ok());
+  ASSERT_TRUE(transfer_ota_image(manager, events, {write_image(3840), 3840, 384}, scratch.path()).ok());
   EXPECT_EQ(events.take(), (std::vector<std::string>{
                                R"(serial://ota-progress {"sent":384,"total":3840})",
                                R"(serial://ota-progress {"sent":1536,"total":3840})",
                                R"(serial://ota-progress {"sent":2688,"total":3840})",
                                R"(serial://ota-progress {"sent":3840,"total":3840})",
                            }));
+}
+
+struct StoredPathCase {
+  const char* name;
+  std::string path;
+  std::string error;  // "" when the image is streamed
+};
+
+// The transfer's path comes from the front end: nothing but a verified image may leave the
+// machine over the serial line, however the path is spelled.
+TEST_F(OtaTransferTest, OnlyFilesBelowTheFirmwareFolderAreStreamed) {
+  namespace fs = std::filesystem;
+  const fs::path root = firmware_images_root(scratch / "local");
+  const fs::path build = root / "1.4.0" / "57";
+  fs::create_directories(build);
+  fs::create_directories(root.string() + "-old");
+  fs::create_directories(scratch / "elsewhere");
+  const std::string secret = image_bytes(1000);
+  std::ofstream(build / "qorvex-1.4.0-57.bin", std::ios::binary) << secret;
+  std::ofstream(scratch / "elsewhere" / "id_ed25519", std::ios::binary) << secret;
+  std::ofstream(root.string() + "-old/qorvex-1.3.0-41.bin", std::ios::binary) << secret;
+  fs::create_symlink(scratch / "elsewhere" / "id_ed25519", build / "pointing-out.bin");
+  fs::create_symlink(build, scratch / "elsewhere" / "into-the-folder");
+  fs::create_symlink(scratch / "local", scratch / "data-link");
+  ASSERT_EQ(::mkfifo((build / "pipe.bin").c_str(), 0600), 0);
+
+  const std::string outside = "PACKAGE_MISSING: the image is not in the program's firmware folder";
+  const StoredPathCase cases[] = {
+      {"the stored image", (build / "qorvex-1.4.0-57.bin").string(), ""},
+      {"spelled with a detour", (build / ".." / "57" / "." / "qorvex-1.4.0-57.bin").string(), ""},
+      {"through a link from outside into the folder",
+       (scratch / "elsewhere" / "into-the-folder" / "qorvex-1.4.0-57.bin").string(), ""},
+      {"the data folder behind a link", (scratch / "data-link" / fs::relative(build, scratch / "local") /
+                                         "qorvex-1.4.0-57.bin").string(), ""},
+      {"a file elsewhere", (scratch / "elsewhere" / "id_ed25519").string(), outside},
+      {"climbing out with ..", (build / ".." / ".." / ".." / ".." / ".." / "elsewhere" / "id_ed25519").string(),
+       outside},
+      {"a link inside that points out", (build / "pointing-out.bin").string(), outside},
+      {"a folder whose name only begins like it", root.string() + "-old/qorvex-1.3.0-41.bin", outside},
+      {"the folder itself", root.string(), outside},
+      {"a relative path", "id_ed25519", outside},
+      {"a missing file elsewhere", (scratch / "elsewhere" / "nothing.bin").string(), outside},
+      {"a missing file inside", (build / "nothing.bin").string(), "PACKAGE_MISSING"},
+      {"a named pipe inside", (build / "pipe.bin").string(), "PACKAGE_MISSING"},
+      {"a folder inside", build.string(), "PACKAGE_MISSING"},
+      {"no path", "", "PACKAGE_MISSING"},
+  };
+  for (const auto& c : cases) {
+    manager.end_ota_session();
+    acking = AckingDevice{};
+    auto device = connect_in_session();
+    // The program names the folder without resolving it; here the data folder is a link.
+    auto sent = transfer_ota_image(manager, events, {c.path, 1000, 1024},
+                                   scratch / "data-link" / fs::relative(root, scratch / "local"));
+    if (c.error.empty()) {
+      EXPECT_TRUE(sent.ok()) << c.name << ": " << sent.error();
+      EXPECT_EQ(acking.received, secret) << c.name;
+    } else {
+      EXPECT_EQ(sent.ok() ? "streamed" : sent.error(), c.error) << c.name;
+      EXPECT_EQ(device->written_text(), "") << c.name;
+    }
+    events.take();
+  }
 }
 
 }  // namespace

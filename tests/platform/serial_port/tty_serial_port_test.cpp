@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <stdlib.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -126,7 +132,87 @@ TEST(TtySerialPort, OpenFailuresFollowErrnoMeanings) {
   auto plain = opener.open((scratch / "plain-file").string());
   EXPECT_FALSE(plain.port);
   EXPECT_EQ(plain.failure, PortOpenFailure::kOther);
-  EXPECT_EQ(plain.error, "Inappropriate ioctl for device (os error 25)");
+  EXPECT_EQ(plain.error, "not a serial device (a regular file)");
+}
+
+// Reports every open of the files it watches.
+class OpenWatch {
+ public:
+  OpenWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  ~OpenWatch() { ::close(fd_); }
+  void watch(const std::filesystem::path& path) { ::inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_DONT_FOLLOW); }
+  bool saw_open() {
+    alignas(inotify_event) char buf[4096];
+    return ::read(fd_, buf, sizeof buf) > 0;
+  }
+
+ private:
+  int fd_;
+};
+
+struct NotAPortCase {
+  const char* name;
+  std::string path;
+  PortOpenFailure failure;
+  std::string error;
+};
+
+TEST(TtySerialPort, OnlyCharacterDevicesAreOpened) {
+  namespace fs = std::filesystem;
+  testing::ScratchDir scratch;
+  std::ofstream(scratch / "firmware.bin") << "not a port";
+  fs::create_directory(scratch / "folder");
+  ASSERT_EQ(::mkfifo((scratch / "pipe").c_str(), 0600), 0);
+  int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (scratch / "socket").c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  fs::create_symlink(scratch / "pipe", scratch / "link-to-pipe");
+  fs::create_symlink(scratch / "nothing", scratch / "dangling");
+  fs::create_symlink(scratch / "loop-b", scratch / "loop-a");
+  fs::create_symlink(scratch / "loop-a", scratch / "loop-b");
+
+  OpenWatch opens;
+  for (const char* watched : {"firmware.bin", "folder", "pipe"}) opens.watch(scratch / watched);
+
+  const NotAPortCase cases[] = {
+      {"regular file", (scratch / "firmware.bin").string(), PortOpenFailure::kOther,
+       "not a serial device (a regular file)"},
+      {"folder", (scratch / "folder").string(), PortOpenFailure::kOther, "not a serial device (a folder)"},
+      {"named pipe", (scratch / "pipe").string(), PortOpenFailure::kOther, "not a serial device (a named pipe)"},
+      {"link to a named pipe", (scratch / "link-to-pipe").string(), PortOpenFailure::kOther,
+       "not a serial device (a named pipe)"},
+      {"socket", (scratch / "socket").string(), PortOpenFailure::kOther, "not a serial device (a socket)"},
+      {"character device that is no terminal", "/dev/null", PortOpenFailure::kOther,
+       "not a serial device (a character device that is no terminal)"},
+      {"dangling link", (scratch / "dangling").string(), PortOpenFailure::kNotFound,
+       "No such file or directory (os error 2)"},
+      {"link loop", (scratch / "loop-a").string(), PortOpenFailure::kOther,
+       "Too many levels of symbolic links (os error 40)"},
+  };
+  TtySerialPortOpener opener;
+  for (const auto& c : cases) {
+    auto opened = opener.open(c.path);
+    EXPECT_FALSE(opened.port) << c.name;
+    EXPECT_EQ(opened.failure, c.failure) << c.name;
+    EXPECT_EQ(opened.error, c.error) << c.name;
+  }
+  EXPECT_FALSE(opens.saw_open()) << "a refused path is never opened";
+  ::close(sock);
+}
+
+TEST(TtySerialPort, LinksToATerminalAreFollowed) {
+  testing::ScratchDir scratch;
+  PtyMaster device;
+  // As /dev/serial/by-id names a port: a link to a link to the device.
+  std::filesystem::create_symlink(device.slave(), scratch / "ttyACM0");
+  std::filesystem::create_symlink(scratch / "ttyACM0", scratch / "usb-Qorvex_Focus-if00");
+  auto opened = TtySerialPortOpener().open((scratch / "usb-Qorvex_Focus-if00").string());
+  ASSERT_TRUE(opened.port) << opened.error;
+  ASSERT_EQ(opened.port->write("QORVEX:PING\n").count, 12u);
+  char buf[16];
+  EXPECT_EQ(::read(device.fd(), buf, sizeof buf), 12);
 }
 
 }  // namespace

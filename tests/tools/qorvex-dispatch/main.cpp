@@ -3,7 +3,8 @@
 // and answers each on standard output, in order, with {"ok": result} or {"error": text}.
 // Events that commands send on the way come out as {"event": name, "payload": ...,
 // "target": label-or-null} lines between the answers. The data folders follow
-// XDG_CONFIG_HOME and XDG_DATA_HOME, as in the program.
+// XDG_CONFIG_HOME and XDG_DATA_HOME, as in the program. `--firmware-key BASE64` makes
+// firmware_download trust a test signer instead of the build's key.
 #include "core/commands/dispatcher.h"
 #include "core/commands/event_sink.h"
 #include "core/diag/diagnostics_log.h"
@@ -41,11 +42,19 @@ bool is_desktop_command(std::string_view name) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   auto services = qorvex::CoreServices::create();
   if (!services) {
     std::fprintf(stderr, "qorvex-dispatch: %s\n", services.error().c_str());
     return 101;
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--firmware-key" && i + 1 < argc) {
+      (*services)->trust_firmware_key(argv[++i]);
+    } else {
+      std::fprintf(stderr, "qorvex-dispatch: unknown argument %s\n", argv[i]);
+      return 2;
+    }
   }
   qorvex::open_diagnostics_log((*services)->folders(), (*services)->log());
   StdoutEvents events;
