@@ -1,6 +1,6 @@
 // embed_assets DIST_DIR OUTPUT_CPP
 //
-// Build-time generator of the embedded asset table (spec Part 1.105): reads every file below
+// Build-time generator of the embedded asset table: reads every file below
 // DIST_DIR, builds the table (core/context/asset_builder.h) and writes one C++ source that
 // defines it as constant data and defines qorvex::embedded_assets(). A missing or empty
 // DIST_DIR gives a table without files.

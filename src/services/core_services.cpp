@@ -88,13 +88,13 @@ void CoreServices::register_commands(Dispatcher& dispatcher, EventSink& events) 
 }
 
 CommandSpec needs_desktop_command(std::string_view name) {
-  CommandSpec spec;
-  spec.name = std::string(name);
-  spec.run_on = RunOn::Main;
-  spec.body = [n = std::string(name)](const ArgReader&, const CallContext&) -> CommandResult {
+  CommandSpec entry;
+  entry.name = std::string(name);
+  entry.run_on = RunOn::Main;
+  entry.body = [n = std::string(name)](const ArgReader&, const CallContext&) -> CommandResult {
     return make_error("NOT_AVAILABLE", n + " needs the desktop program");
   };
-  return spec;
+  return entry;
 }
 
 }  // namespace qorvex

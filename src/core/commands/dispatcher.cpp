@@ -27,12 +27,12 @@ const std::array<std::string_view, 47> kCommandNames = {
 
 Dispatcher::Dispatcher(TaskPool& pool) : pool_(pool) {}
 
-bool Dispatcher::add(CommandSpec spec) {
+bool Dispatcher::add(CommandSpec entry) {
   bool known = false;
-  for (auto name : kCommandNames) known = known || name == spec.name;
+  for (auto name : kCommandNames) known = known || name == entry.name;
   if (!known) return false;
-  std::string name = spec.name;
-  commands_.insert_or_assign(std::move(name), std::move(spec));
+  std::string name = entry.name;
+  commands_.insert_or_assign(std::move(name), std::move(entry));
   return true;
 }
 
@@ -40,20 +40,20 @@ std::string Dispatcher::not_found_text(std::string_view name) {
   return "Command " + std::string(name) + " not found";
 }
 
-CommandResult Dispatcher::run_body(const CommandSpec& spec, std::string_view args_json,
+CommandResult Dispatcher::run_body(const CommandSpec& entry, std::string_view args_json,
                                    const CallContext& call) {
-  auto parsed = parse_args(args_json, spec.name);
+  auto parsed = parse_args(args_json, entry.name);
   if (!parsed) return parsed.error_value();
-  ArgReader reader(*parsed, spec.name);
+  ArgReader reader(*parsed, entry.name);
   std::string runtime_text;
   try {
-    return spec.body(reader, call);
+    return entry.body(reader, call);
   } catch (const std::exception& e) {
-    runtime_text = "task " + spec.name + " panicked with message \"" + e.what() + "\"";
+    runtime_text = "task " + entry.name + " panicked with message \"" + e.what() + "\"";
   } catch (...) {
-    runtime_text = "task " + spec.name + " panicked";
+    runtime_text = "task " + entry.name + " panicked";
   }
-  if (spec.on_job_failure) return spec.on_job_failure(runtime_text);
+  if (entry.on_job_failure) return entry.on_job_failure(runtime_text);
   return make_error("COMMAND_FAILED", runtime_text);
 }
 
@@ -61,25 +61,25 @@ bool Dispatcher::dispatch(std::string_view name, std::string_view args_json, Cal
                           Responder respond) {
   auto it = commands_.find(std::string(name));
   if (it == commands_.end()) return false;
-  const CommandSpec& spec = it->second;
-  if (spec.run_on == RunOn::Main) {
-    respond(run_body(spec, args_json, call));
+  const CommandSpec& entry = it->second;
+  if (entry.run_on == RunOn::Main) {
+    respond(run_body(entry, args_json, call));
     return true;
   }
-  // The spec stays valid: commands are installed at start-up, before the first call.
-  pool_.post([&spec, args = std::string(args_json), call = std::move(call),
-              respond = std::move(respond)] { respond(run_body(spec, args, call)); });
+  // The entry stays valid: commands are installed at start-up, before the first call.
+  pool_.post([&entry, args = std::string(args_json), call = std::move(call),
+              respond = std::move(respond)] { respond(run_body(entry, args, call)); });
   return true;
 }
 
 CommandSpec unavailable_command(std::string_view name, RunOn run_on) {
-  CommandSpec spec;
-  spec.name = std::string(name);
-  spec.run_on = run_on;
-  spec.body = [n = std::string(name)](const ArgReader&, const CallContext&) -> CommandResult {
+  CommandSpec entry;
+  entry.name = std::string(name);
+  entry.run_on = run_on;
+  entry.body = [n = std::string(name)](const ArgReader&, const CallContext&) -> CommandResult {
     return make_error("NOT_AVAILABLE", n + " is not part of this build yet");
   };
-  return spec;
+  return entry;
 }
 
 }  // namespace qorvex

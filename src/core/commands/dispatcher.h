@@ -49,9 +49,9 @@ class Dispatcher {
  public:
   explicit Dispatcher(TaskPool& pool);
 
-  // Installs or replaces the command of spec.name. Names outside kCommandNames are refused
+  // Installs or replaces the command of entry.name. Names outside kCommandNames are refused
   // (returns false) so a typo cannot add a command the front end does not know.
-  bool add(CommandSpec spec);
+  bool add(CommandSpec entry);
 
   // Returns false when `name` is no command; otherwise the call is answered through
   // `respond`, before returning for Main commands and from a worker thread for Task ones.
@@ -62,7 +62,7 @@ class Dispatcher {
   static std::string not_found_text(std::string_view name);
 
  private:
-  static CommandResult run_body(const CommandSpec& spec, std::string_view args_json,
+  static CommandResult run_body(const CommandSpec& entry, std::string_view args_json,
                                 const CallContext& call);
 
   TaskPool& pool_;

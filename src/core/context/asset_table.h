@@ -1,5 +1,5 @@
 // The embedded asset table: the whole built front end as brotli streams under a perfect-hash
-// index, with the script hashes of the content security policy (spec Part 1.105), and the
+// index, with the script hashes of the content security policy, and the
 // resolution of a request URL of the program's own scheme to the file that answers it.
 //
 // A table refers to constant data and owns nothing; it is immutable, so any number of

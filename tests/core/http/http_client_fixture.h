@@ -97,11 +97,11 @@ class HttpClientTest : public ::testing::Test {
   }
 
   HttpRequestSpec get(const std::string& url) {
-    HttpRequestSpec spec;
+    HttpRequestSpec request;
     auto parsed = parse_https_url(url);
     EXPECT_TRUE(parsed.ok()) << url;
-    spec.url = *parsed;
-    return spec;
+    request.url = *parsed;
+    return request;
   }
 
   ScratchDir dir_;

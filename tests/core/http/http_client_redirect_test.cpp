@@ -52,11 +52,11 @@ TEST_F(HttpClientTest, CredentialHeadersStayWithTheFirstOrigin) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    auto spec = get(c.first_url);
-    spec.headers = kCallerHeaders;
+    auto request = get(c.first_url);
+    request.headers = kCallerHeaders;
     const std::size_t before_here = server_.requests().size();
     const std::size_t before_other = other.requests().size();
-    auto response = client_->perform(spec);
+    auto response = client_->perform(request);
     ASSERT_TRUE(response.ok()) << response.error();
     EXPECT_EQ(response->head.status, 200);
 
@@ -96,14 +96,14 @@ TEST_F(HttpClientTest, ARedirectChangesMethodAndBodyTheUsualWay) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(::testing::Message() << c.status << " " << c.method);
-    auto spec = get(server_.url("/redirect/" + std::to_string(c.status) + "?to=/echo"));
-    spec.method = c.method;
-    spec.headers = {{"X-Other", "kept"}};
+    auto request = get(server_.url("/redirect/" + std::to_string(c.status) + "?to=/echo"));
+    request.method = c.method;
+    request.headers = {{"X-Other", "kept"}};
     if (std::string_view(c.method) != "HEAD") {
-      spec.body = "payload";
-      spec.headers.emplace_back("Content-Type", "application/json");
+      request.body = "payload";
+      request.headers.emplace_back("Content-Type", "application/json");
     }
-    auto response = client_->perform(spec);
+    auto response = client_->perform(request);
     ASSERT_TRUE(response.ok()) << response.error();
     EXPECT_EQ(response->head.status, 200);
     EXPECT_EQ(response->head.url, server_.url("/echo"));

@@ -91,9 +91,9 @@ TEST_F(HttpClientTest, AHandshakeThatNeverEndsRunsIntoTheConnectTimeout) {
 }
 
 TEST_F(HttpClientTest, ABodyThatStopsArrivingRunsIntoTheTotalTimeout) {
-  auto spec = get(server_.url("/stall"));
-  spec.total_timeout = std::chrono::milliseconds(400);
-  auto response = client_->perform(spec);
+  auto request = get(server_.url("/stall"));
+  request.total_timeout = std::chrono::milliseconds(400);
+  auto response = client_->perform(request);
   ASSERT_FALSE(response.ok());
   EXPECT_EQ(response.error(), "NETWORK: timeout");
 }
@@ -104,9 +104,9 @@ TEST_F(HttpClientTest, StopsReadingABodyPastItsLimit) {
     BodyEnd end;
   } kCases[] = {{100000, BodyEnd::kComplete}, {99999, BodyEnd::kOverLimit}, {0, BodyEnd::kOverLimit}};
   for (const auto& c : kCases) {
-    auto spec = get(server_.url("/bytes/100000"));
-    spec.max_body_bytes = c.limit;
-    auto response = client_->perform(spec);
+    auto request = get(server_.url("/bytes/100000"));
+    request.max_body_bytes = c.limit;
+    auto response = client_->perform(request);
     ASSERT_TRUE(response.ok()) << response.error();
     EXPECT_EQ(response->body_end, c.end) << c.limit;
     EXPECT_LE(response->received, c.limit);
@@ -128,20 +128,20 @@ TEST_F(HttpClientTest, StopsAnEndlessBodyAtItsLimit) {
   } kCases[] = {{0, false}, {1, false}, {100000, false}, {1 << 20, false}, {100000, true}, {1 << 20, true}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(::testing::Message() << c.limit << (c.streamed ? " streamed" : " collected"));
-    auto spec = get(server_.url("/endless"));
-    spec.max_body_bytes = c.limit;
+    auto request = get(server_.url("/endless"));
+    request.max_body_bytes = c.limit;
     // Only a guard: a client that kept reading would end here with "NETWORK: timeout".
-    spec.total_timeout = std::chrono::seconds(10);
+    request.total_timeout = std::chrono::seconds(10);
     uint64_t streamed = 0;
     std::size_t largest_chunk = 0;
     if (c.streamed) {
-      spec.on_body = [&](std::string_view chunk) {
+      request.on_body = [&](std::string_view chunk) {
         streamed += chunk.size();
         largest_chunk = std::max(largest_chunk, chunk.size());
         return true;
       };
     }
-    auto response = client_->perform(spec);
+    auto response = client_->perform(request);
     ASSERT_TRUE(response.ok()) << response.error();
     EXPECT_EQ(response->head.status, 200);
     EXPECT_EQ(response->body_end, BodyEnd::kOverLimit);
@@ -160,21 +160,21 @@ TEST_F(HttpClientTest, StopsAnEndlessBodyAtItsLimit) {
 }
 
 TEST_F(HttpClientTest, StreamsTheBodyToTheReceiver) {
-  auto spec = get(server_.url("/bytes/300000"));
+  auto request = get(server_.url("/bytes/300000"));
   int heads = 0;
   int status_seen = 0;
   std::string streamed;
-  spec.on_head = [&](const HttpResponseHead& head) {
+  request.on_head = [&](const HttpResponseHead& head) {
     ++heads;
     status_seen = head.status;
     return true;
   };
-  spec.on_body = [&](std::string_view chunk) {
+  request.on_body = [&](std::string_view chunk) {
     EXPECT_EQ(heads, 1) << "the head comes before the first chunk";
     streamed.append(chunk);
     return true;
   };
-  auto response = client_->perform(spec);
+  auto response = client_->perform(request);
   ASSERT_TRUE(response.ok()) << response.error();
   EXPECT_EQ(heads, 1);
   EXPECT_EQ(status_seen, 200);
@@ -235,11 +235,11 @@ TEST_F(HttpClientTest, SendsMethodHeadersAndBodyAsGiven) {
       {"OPTIONS", std::nullopt},
   };
   for (const auto& c : kCases) {
-    auto spec = get(server_.url("/echo"));
-    spec.method = c.method;
-    spec.body = c.body;
-    spec.headers = {{"accept", "application/json"}, {"x-empty", ""}, {"content-type", "application/json"}};
-    auto response = client_->perform(spec);
+    auto request = get(server_.url("/echo"));
+    request.method = c.method;
+    request.body = c.body;
+    request.headers = {{"accept", "application/json"}, {"x-empty", ""}, {"content-type", "application/json"}};
+    auto response = client_->perform(request);
     ASSERT_TRUE(response.ok()) << c.method << ": " << response.error();
     const TestRequest sent = server_.requests().back();
     EXPECT_EQ(sent.method, c.method);

@@ -39,17 +39,17 @@ struct FaultSpec {
 };
 
 FaultSpec fault_spec(std::string text) {
-  FaultSpec spec;
+  FaultSpec fault;
   if (auto at = text.find('@'); at != std::string::npos) {
-    spec.at = static_cast<std::size_t>(ms_value(text.substr(at + 1)).count());
+    fault.at = static_cast<std::size_t>(ms_value(text.substr(at + 1)).count());
     text.erase(at);
   }
   if (auto colon = text.find(':'); colon != std::string::npos) {
-    spec.code = text.substr(colon + 1);
+    fault.code = text.substr(colon + 1);
     text.erase(colon);
   }
-  spec.kind = text;
-  return spec;
+  fault.kind = text;
+  return fault;
 }
 
 void apply_begin(Knobs& k, const std::string& value) {
@@ -59,11 +59,11 @@ void apply_begin(Knobs& k, const std::string& value) {
       {"wrong-size", BeginReply::kWrongSize},         {"wrong-release", BeginReply::kWrongRelease},
       {"small-partition", BeginReply::kSmallPartition}, {"malformed", BeginReply::kMalformed},
       {"error", BeginReply::kError},                  {"silent", BeginReply::kSilent}};
-  FaultSpec spec = fault_spec(value);
-  auto it = kinds.find(spec.kind);
+  FaultSpec fault = fault_spec(value);
+  auto it = kinds.find(fault.kind);
   if (it == kinds.end()) usage("unknown --begin: " + value);
   k.begin_reply = it->second;
-  if (!spec.code.empty()) k.begin_error_code = spec.code;
+  if (!fault.code.empty()) k.begin_error_code = fault.code;
 }
 
 void apply_ack_fault(Knobs& k, const std::string& value) {
@@ -71,21 +71,21 @@ void apply_ack_fault(Knobs& k, const std::string& value) {
       {"silent", AckFault::kSilent},        {"repeat", AckFault::kRepeat},   {"leading-zero", AckFault::kLeadingZero},
       {"eight-digits", AckFault::kEightDigits}, {"garbage", AckFault::kGarbage}, {"error", AckFault::kError},
       {"hangup", AckFault::kHangUp},        {"log-line", AckFault::kLogLine}};
-  FaultSpec spec = fault_spec(value);
-  auto it = kinds.find(spec.kind);
+  FaultSpec fault = fault_spec(value);
+  auto it = kinds.find(fault.kind);
   if (it == kinds.end()) usage("unknown --ack-fault: " + value);
   k.ack_fault = it->second;
-  k.ack_fault_chunk = spec.at;
-  if (!spec.code.empty()) k.ack_error_code = spec.code;
+  k.ack_fault_chunk = fault.at;
+  if (!fault.code.empty()) k.ack_error_code = fault.code;
 }
 
 void apply_end(Knobs& k, const std::string& value) {
-  FaultSpec spec = fault_spec(value);
-  if (spec.kind == "verify") k.end_reply = EndReply::kVerify;
-  else if (spec.kind == "error") k.end_reply = EndReply::kError;
-  else if (spec.kind == "silent") k.end_reply = EndReply::kSilent;
+  FaultSpec fault = fault_spec(value);
+  if (fault.kind == "verify") k.end_reply = EndReply::kVerify;
+  else if (fault.kind == "error") k.end_reply = EndReply::kError;
+  else if (fault.kind == "silent") k.end_reply = EndReply::kSilent;
   else usage("unknown --end: " + value);
-  if (!spec.code.empty()) k.end_error_code = spec.code;
+  if (!fault.code.empty()) k.end_error_code = fault.code;
 }
 
 void apply_reboot(Knobs& k, const std::string& value) {
