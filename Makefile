@@ -29,7 +29,7 @@ test-browser:
 	node web/browser-tests/run.mjs
 
 test-program:
-	node --experimental-websocket --test tests/e2e/
+	node --experimental-websocket --test --test-concurrency=1 tests/e2e/
 
 bench: build
 	scripts/bench.sh $(BUILD)
