@@ -1,8 +1,8 @@
 #include "core/context/asset_builder.h"
 
 #include "core/context/brotli_stream.h"
-
-#include <openssl/evp.h>
+#include "core/crypto/digest.h"
+#include "core/util/base64.h"
 
 #include <algorithm>
 #include <map>
@@ -110,15 +110,8 @@ Result<PerfectHashLayout> build_perfect_hash(const std::vector<std::string_view>
 }
 
 std::string script_hash_source(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int digest_length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &digest_length, EVP_sha256(), nullptr);
-  unsigned char base64[4 * ((EVP_MAX_MD_SIZE + 2) / 3) + 1];
-  const int base64_length = EVP_EncodeBlock(base64, digest, static_cast<int>(digest_length));
-  std::string source = "'sha256-";
-  source.append(reinterpret_cast<const char*>(base64), static_cast<size_t>(base64_length));
-  source.push_back('\'');
-  return source;
+  const Sha256 digest = sha256(bytes);
+  return "'sha256-" + base64_encode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size())) + "'";
 }
 
 Result<AssetTableData> build_asset_table_data(const std::vector<AssetFile>& files) {

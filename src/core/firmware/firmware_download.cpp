@@ -1,5 +1,6 @@
 #include "core/firmware/firmware_download.h"
 
+#include "core/crypto/digest.h"
 #include "core/firmware/firmware_folders.h"
 #include "core/firmware/signing_key.h"
 #include "core/http/https_url.h"
@@ -21,17 +22,6 @@ namespace fs = std::filesystem;
 
 Error package_io_error(int errnum) { return make_error("PACKAGE_MISSING", os_error_text(errnum)); }
 Error package_io_error(const std::error_code& ec) { return make_error("PACKAGE_MISSING", os_error_text(ec)); }
-
-std::string lower_hex(const unsigned char* bytes, std::size_t n) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(n * 2);
-  for (std::size_t i = 0; i < n; ++i) {
-    out += kHex[bytes[i] >> 4];
-    out += kHex[bytes[i] & 0x0F];
-  }
-  return out;
-}
 
 std::optional<std::string> lower_sha256_text(const std::string& text) {
   if (text.size() != 64) return std::nullopt;
