@@ -1,0 +1,21 @@
+// The new-task button that the Today, Tasks and Calendar pages put in their headers.
+import { useTranslate } from "../../shared/settings";
+import { Button } from "../../shared/kit";
+import { FrameLinkStore, useLinked } from "./links";
+import { Navigator } from "./navigator";
+
+export interface NewTaskButtonProps {
+  // The day the new task is planned for; today when not given.
+  defaultDate?: Date;
+}
+
+export function NewTaskButton({ defaultDate }: NewTaskButtonProps) {
+  const t = useTranslate();
+  const tasks = FrameLinkStore((links) => links.tasks);
+  const loadError = useLinked(tasks?.summary, (summary) => summary.loadError, false);
+  return (
+    <Button variant="accent" size="large" icon="add" disabled={loadError} onClick={() => Navigator.newTask(defaultDate)}>
+      {t("workflow.newTask")}
+    </Button>
+  );
+}
