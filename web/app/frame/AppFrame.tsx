@@ -8,14 +8,15 @@ import { CaptionButtons } from "./CaptionButtons";
 import { Confetti } from "./Confetti";
 import { FirmwareNotice } from "./FirmwareNotice";
 import { lazyComponent, LoadBoundary } from "./lazyComponent";
-import { frameLinks } from "./links";
+import { frameLinks } from "../../shared/feature/frameLinks";
 import { PlaceholderPage } from "./PlaceholderPage";
-import { FRAME_REGISTRY, type FrameRegistry } from "./registry";
+import type { FrameRegistry } from "./registry";
 import { SECTION_LABELS } from "./sections";
 import { ShellActions } from "./shellActions";
 import { ShortcutsDialog } from "./ShortcutsDialog";
 import { Sidebar } from "./Sidebar";
-import { openShortcuts, UiStore, type Section } from "./uiStore";
+import { openShortcuts, UiStore } from "./uiStore";
+import type { Section } from "../../shared/feature/sections";
 import { dragRegionHandlers } from "./windowChrome";
 
 export const APP_MENU_MIN_WIDTH = 260;
@@ -61,7 +62,7 @@ function TopBar({ sidebarHidden }: { sidebarHidden: boolean }) {
   );
 }
 
-export function AppFrame({ registry = FRAME_REGISTRY }: { registry?: FrameRegistry }) {
+export function AppFrame({ registry }: { registry: FrameRegistry }) {
   const section = UiStore((state) => state.section);
   const focused = UiStore((state) => state.windowFocused);
   const celebration = UiStore((state) => state.celebration);

@@ -2,7 +2,7 @@
 // settings. Without a device link the device counts as not connected.
 import { useTranslate } from "../../shared/settings";
 import { Icon } from "../../shared/kit";
-import { FrameLinkStore, useLinked, type ConnectionState } from "./links";
+import { FrameLinkStore, useLinked, type ConnectionState } from "../../shared/feature/frameLinks";
 import { Navigator } from "./navigator";
 
 export function connectionText(state: ConnectionState): string {

@@ -2,7 +2,7 @@
 // pane of the settings.
 import { useTranslate } from "../../shared/settings";
 import { Icon } from "../../shared/kit";
-import { FrameLinkStore, useLinked } from "./links";
+import { FrameLinkStore, useLinked } from "../../shared/feature/frameLinks";
 import { Navigator } from "./navigator";
 
 export function FirmwareNotice() {

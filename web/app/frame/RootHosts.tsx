@@ -4,10 +4,11 @@ import { Suspense, type ReactNode } from "react";
 import { useTranslate } from "../../shared/settings";
 import { Dialog } from "../../shared/kit";
 import { lazyComponent, LoadBoundary } from "./lazyComponent";
-import { FrameLinkStore, useLinked } from "./links";
-import { Navigator } from "./navigator";
-import type { ComponentLoader, FrameRegistry } from "./registry";
-import { UiStore } from "./uiStore";
+import { FrameLinkStore, useLinked } from "../../shared/feature/frameLinks";
+import type { ComponentLoader } from "../../shared/feature/screens";
+import type { FrameRegistry } from "./registry";
+import { MomentsStore } from "../../productivity/statistics/momentsStore";
+import { TaskEditorStore } from "../../productivity/tasks/taskEditorStore";
 
 function Hosted<P extends object>({ name, loader, props }: { name: string; loader: ComponentLoader<P>; props: P }) {
   const Screen = lazyComponent(loader);
@@ -27,8 +28,8 @@ function SupportPlaceholder({ onClose }: { onClose(): void }) {
 }
 
 export function RootHosts({ registry }: { registry: FrameRegistry }) {
-  const taskEditor = UiStore((state) => state.taskEditor);
-  const moments = UiStore((state) => state.moments);
+  const taskEditor = TaskEditorStore((state) => state.editor);
+  const moments = MomentsStore((state) => state.moments);
   const support = FrameLinkStore((links) => links.support);
   const supportShown = useLinked(support.state, (state) => state.isPresented, false);
   const closeSupport = () => support.dismiss();
@@ -49,7 +50,7 @@ export function RootHosts({ registry }: { registry: FrameRegistry }) {
           key={taskEditor.id}
           name="the task editor"
           loader={registry.taskEditor}
-          props={{ editor: taskEditor, onClose: Navigator.closeTaskEditor }}
+          props={{ editor: taskEditor, onClose: TaskEditorStore.closeTaskEditor }}
         />
       ) : null}
       {registry.noteEditorHost ? <Hosted name="the note editor" loader={registry.noteEditorHost} props={{}} /> : null}
@@ -60,7 +61,7 @@ export function RootHosts({ registry }: { registry: FrameRegistry }) {
         <Hosted
           name="the moments dialog"
           loader={registry.moments}
-          props={{ snapshot: moments, onClose: Navigator.closeMoments }}
+          props={{ snapshot: moments, onClose: MomentsStore.closeMoments }}
         />
       ) : null}
       {supportScreen}

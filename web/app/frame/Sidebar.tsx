@@ -5,7 +5,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type PointerEvent as Reac
 import { SIDEBAR_COMPACT_WIDTH, SettingsStore, useTranslate } from "../../shared/settings";
 import { IconButton } from "../../shared/kit";
 import { DeviceButton } from "./DeviceButton";
-import { FrameLinkStore, useLinked } from "./links";
+import { FrameLinkStore, useLinked } from "../../shared/feature/frameLinks";
 import { NavRow } from "./NavRow";
 import { Navigator } from "./navigator";
 import { NAV_FOOTER, NAV_GROUPS, SECTION_ICONS, SECTION_LABELS, sectionSubtitle } from "./sections";
@@ -18,7 +18,8 @@ import {
   toggledShownMode,
   type SidebarDrag,
 } from "./sidebarDrag";
-import { UiStore, type Section } from "./uiStore";
+import { UiStore } from "./uiStore";
+import type { Section } from "../../shared/feature/sections";
 import { dragRegionHandlers } from "./windowChrome";
 
 // The indicator is 16 pixels high and centred on the selected row.

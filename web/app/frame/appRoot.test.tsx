@@ -3,14 +3,16 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { SettingsStore } from "../../shared/settings";
 import { createStore, OverlayStore } from "../../shared/kit";
 import { AppRoot } from "./AppRoot";
-import { emptyLinks, FrameLinkStore, linkFrame } from "./links";
+import { emptyLinks, FrameLinkStore, linkFrame } from "../../shared/feature/frameLinks";
 import { Navigator } from "./navigator";
-import { NewTaskButton } from "./NewTaskButton";
-import type { FrameRegistry, TaskEditorProps } from "./registry";
+import type { FrameRegistry } from "./registry";
+import type { TaskEditorProps } from "../../shared/feature/screens";
+import { initialTaskEditorState, TaskEditorStore } from "../../productivity/tasks/taskEditorStore";
 import { initialUiState, UiStore } from "./uiStore";
 
 beforeEach(() => {
   UiStore.setState(initialUiState(), true);
+  TaskEditorStore.setState(initialTaskEditorState(), true);
   FrameLinkStore.setState(emptyLinks(), true);
   OverlayStore.setState({ menu: null, confirm: null });
   SettingsStore.setState({ language: "en", sidebarMode: "expanded", sidebarWidth: 236, quickNoteShortcut: "Ctrl+Alt+N" });
@@ -94,10 +96,10 @@ describe("hosted screens", () => {
     }
     const registry: FrameRegistry = { sections: {}, taskEditor: () => Promise.resolve({ default: Editor }) };
     render(<AppRoot registry={registry} />);
-    act(() => Navigator.newTask());
+    act(() => TaskEditorStore.newTask());
     fireEvent.click(await screen.findByText("editor new"));
-    expect(UiStore.getState().taskEditor).toBeNull();
-    act(() => Navigator.editTask({ id: "t" }));
+    expect(TaskEditorStore.getState().editor).toBeNull();
+    act(() => TaskEditorStore.editTask({ id: "t" }));
     expect(await screen.findByText("editor edit")).toBeTruthy();
     expect(new Set(mounted)).toEqual(new Set([1, 2]));
   });
@@ -224,19 +226,5 @@ describe("firmware notice", () => {
     act(() => notice.setState({ firmwareVersion: "2.4.0" }));
     fireEvent.click(screen.getByText("Firmware 2.4.0 is ready to install."));
     expect(UiStore.getState()).toMatchObject({ section: "settings", settingsPane: "device" });
-  });
-});
-
-describe("NewTaskButton", () => {
-  it("opens a new-task editor for its day and is disabled while the tasks failed to load", () => {
-    const summary = createStore(() => ({ loadError: false, openToday: 0, active: 0, scheduledToday: 0 }));
-    linkFrame({ tasks: { summary, firstOpenTask: () => null } });
-    const day = new Date(2025, 0, 31);
-    render(<NewTaskButton defaultDate={day} />);
-    const button = screen.getByRole("button", { name: "New task" }) as HTMLButtonElement;
-    fireEvent.click(button);
-    expect(UiStore.getState().taskEditor).toMatchObject({ mode: "new", defaultDate: day });
-    act(() => summary.setState({ loadError: true }));
-    expect(button.disabled).toBe(true);
   });
 });

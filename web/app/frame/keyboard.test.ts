@@ -4,14 +4,17 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installKeyHandling } from "../start/keys";
 import type { SidebarMode } from "../../shared/settings";
 import { createStore } from "../../shared/kit";
-import { emptyLinks } from "./links";
+import { emptyLinks } from "../../shared/feature/frameLinks";
 import { createNavigator } from "./navigator";
 import { createShellActions } from "./shellActions";
-import { createUiStore, openShortcuts, type Section, type UiState } from "./uiStore";
+import { createUiStore, openShortcuts, type UiState } from "./uiStore";
+import type { Section } from "../../shared/feature/sections";
+import { createTaskEditorStore, type TaskEditorState } from "../../productivity/tasks/taskEditorStore";
 
 const ctrl = { ctrlKey: true };
 
 let ui: ReturnType<typeof createUiStore>;
+let taskEditor: ReturnType<typeof createTaskEditorStore>;
 let settings: ReturnType<typeof createStore<{ sidebarMode: SidebarMode }>>;
 let links: ReturnType<typeof emptyLinks>;
 let call: ReturnType<typeof vi.fn>;
@@ -19,6 +22,7 @@ let uninstall: () => void;
 
 beforeEach(() => {
   ui = createUiStore();
+  taskEditor = createTaskEditorStore();
   settings = createStore(() => ({ sidebarMode: "expanded" as SidebarMode }));
   links = emptyLinks();
   call = vi.fn(() => Promise.resolve(null));
@@ -26,6 +30,7 @@ beforeEach(() => {
   const shellActions = createShellActions({
     ui,
     navigator,
+    taskEditor,
     settings: { getState: settings.getState, setSidebarMode: (mode) => settings.setState({ sidebarMode: mode }) },
     links: () => links,
     call,
@@ -47,12 +52,15 @@ afterEach(() => {
   document.body.innerHTML = "";
 });
 
+// The frame and the new-task requests to the task pages, as one view.
+const shown = () => ({ ...ui.getState(), newTaskRequest: taskEditor.getState().newTaskRequest });
+
 function press(key: string, modifiers: KeyboardEventInit = {}): void {
   document.body.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true, ...modifiers }));
 }
 
 describe("shortcuts on the frame", () => {
-  it.each<[string, KeyboardEventInit, Section, Partial<UiState>]>([
+  it.each<[string, KeyboardEventInit, Section, Partial<UiState & Pick<TaskEditorState, "newTaskRequest">>]>([
     ["n", ctrl, "statistics", { section: "tasks", newTaskRequest: 1 }],
     ["n", ctrl, "calendar", { section: "calendar", newTaskRequest: 1 }],
     ["N", { metaKey: true }, "today", { section: "today", newTaskRequest: 1 }],
@@ -64,7 +72,7 @@ describe("shortcuts on the frame", () => {
   ])("%s %j on %s leaves the frame at %j", (key, modifiers, from, expected) => {
     ui.setState({ section: from });
     press(key, modifiers);
-    expect(ui.getState()).toMatchObject(expected);
+    expect(shown()).toMatchObject(expected);
   });
 
   it("Ctrl+B cycles the sidebar and three presses return to the start", () => {
@@ -95,7 +103,7 @@ describe("shortcuts on the frame", () => {
     ui.setState({ section: "statistics" });
     press("n", ctrl);
     press("q", ctrl);
-    expect(ui.getState()).toMatchObject({ section: "statistics", newTaskRequest: 0 });
+    expect(shown()).toMatchObject({ section: "statistics", newTaskRequest: 0 });
     expect(call.mock.calls.map(([command]) => command)).toEqual(["app_request_quit"]);
   });
 });

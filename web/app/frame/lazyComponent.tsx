@@ -3,7 +3,7 @@
 import { Component, lazy, type ComponentType, type ErrorInfo, type ReactNode } from "react";
 import { errorText } from "../../core/bridge";
 import { logDiagnostic } from "../../core/diagnostics";
-import type { ComponentLoader } from "./registry";
+import type { ComponentLoader } from "../../shared/feature/screens";
 
 const loaded = new WeakMap<ComponentLoader<never>, ComponentType<never>>();
 

@@ -35,28 +35,6 @@ describe("Navigator", () => {
     expect(ui.getState()).toMatchObject({ section: "settings", settingsPane: "device", settingsRequest: 2 });
   });
 
-  it("opens no second new-task editor while one is open", () => {
-    const day = new Date(2025, 4, 6);
-    navigator.newTask(day);
-    navigator.newTask(new Date(2025, 4, 7));
-    expect(ui.getState().taskEditor).toEqual({ id: 1, mode: "new", defaultDate: day });
-  });
-
-  it("gives every opened editor a fresh number", () => {
-    navigator.newTask();
-    navigator.closeTaskEditor();
-    expect(ui.getState().taskEditor).toBeNull();
-    navigator.editTask({ title: "a" });
-    navigator.editTask({ title: "b" });
-    expect(ui.getState().taskEditor).toEqual({ id: 3, mode: "edit", task: { title: "b" } });
-  });
-
-  it("asks the task page for a new task by counting requests", () => {
-    navigator.requestNewTask();
-    navigator.requestNewTask();
-    expect(ui.getState().newTaskRequest).toBe(2);
-  });
-
   it("keeps the confetti for the whole time after the last of two celebrations", () => {
     navigator.celebrate();
     vi.advanceTimersByTime(2000);
@@ -66,13 +44,5 @@ describe("Navigator", () => {
     expect(ui.getState().showsCelebration).toBe(true);
     vi.advanceTimersByTime(1);
     expect(ui.getState()).toMatchObject({ celebration: 2, showsCelebration: false });
-  });
-
-  it("opens and closes the moments of a snapshot", () => {
-    const snapshot = { week: 1 };
-    navigator.openMoments(snapshot);
-    expect(ui.getState().moments).toBe(snapshot);
-    navigator.closeMoments();
-    expect(ui.getState().moments).toBeNull();
   });
 });

@@ -1,41 +1,22 @@
-// Where the frame finds the pages of the sections and the screens it hosts beside them. Each
-// entry loads its module on first use, so a page's code arrives only when it is first shown.
-// The features fill in their entries as they are built; a section without one shows a
-// placeholder with its title, and a missing screen is simply not shown.
-import type { ComponentType } from "react";
-import type { MomentsSnapshot, Section, TaskEditorRequest } from "./uiStore";
+// Where the frame finds the pages of the sections and the screens it hosts beside them, as
+// the features registered them. Each entry loads its module on first use, so a page's code
+// arrives only when it is first shown. A section without a page shows a placeholder with its
+// title, and a missing screen is simply not shown.
+import type { FeatureRegistration } from "../../shared/feature/registration";
+import type { ComponentLoader, FeatureScreens } from "../../shared/feature/screens";
+import type { Section } from "../../shared/feature/sections";
 
-export type ComponentLoader<P> = () => Promise<{ default: ComponentType<P> }>;
-
-export interface TaskEditorProps {
-  editor: TaskEditorRequest;
-  onClose(): void;
-}
-
-export interface MomentsDialogProps {
-  snapshot: MomentsSnapshot;
-  onClose(): void;
-}
-
-export interface SupportScreenProps {
-  onClose(): void;
-}
-
-export interface FrameRegistry {
+export interface FrameRegistry extends Partial<FeatureScreens> {
   sections: Partial<Record<Section, ComponentLoader<object>>>;
-  // Shown instead of the frame until onboarding is complete.
-  onboarding?: ComponentLoader<object>;
-  // Shown while a task editor is open.
-  taskEditor?: ComponentLoader<TaskEditorProps>;
-  noteEditorHost?: ComponentLoader<object>;
-  quickNoteEditor?: ComponentLoader<object>;
-  // Shown while a statistics snapshot's moments are open.
-  moments?: ComponentLoader<MomentsDialogProps>;
-  // Shown while the support screen is presented.
-  support?: ComponentLoader<SupportScreenProps>;
 }
 
-// The main window's pages and screens.
-export const FRAME_REGISTRY: FrameRegistry = {
-  sections: {},
-};
+export function frameRegistry(features: readonly FeatureRegistration[]): FrameRegistry {
+  const registry: FrameRegistry = { sections: {} };
+  for (const feature of features) {
+    for (const [section, page] of Object.entries(feature.pages ?? {}) as [Section, ComponentLoader<object> | null][]) {
+      if (page) registry.sections[section] = page;
+    }
+    Object.assign(registry, feature.screens);
+  }
+  return registry;
+}

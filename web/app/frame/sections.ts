@@ -1,7 +1,7 @@
 // How the sections appear in the sidebar: their icons, labels, groups and subtitles.
 import type { KitIconName } from "../../shared/kit";
-import type { TaskSummary } from "./links";
-import type { Section } from "./uiStore";
+import type { TaskSummary } from "../../shared/feature/frameLinks";
+import type { Section } from "../../shared/feature/sections";
 
 // The second icon is drawn while the section is shown.
 export const SECTION_ICONS: Readonly<Record<Section, readonly [KitIconName, KitIconName]>> = {

@@ -2,10 +2,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { SidebarMode } from "../../shared/settings";
 import { asCall } from "../../test/fakeCall";
 import { createStore } from "../../shared/kit";
-import { emptyLinks, type FrameLinks, type TaskSummary } from "./links";
+import { emptyLinks, type FrameLinks, type TaskSummary } from "../../shared/feature/frameLinks";
 import { createNavigator } from "./navigator";
 import { createShellActions, QUIT_FLUSH_MS, type ShellActions } from "./shellActions";
-import { createUiStore, type Section } from "./uiStore";
+import { createUiStore } from "./uiStore";
+import type { Section } from "../../shared/feature/sections";
+import { createTaskEditorStore } from "../../productivity/tasks/taskEditorStore";
 
 function deferred() {
   let resolve!: () => void;
@@ -26,9 +28,11 @@ function harness({ isDesktop = true } = {}) {
   const call = vi.fn((command: string) => (answers.get(command) ?? (() => Promise.resolve(null)))());
   const documentsFlush = deferred();
   const flushDocuments = vi.fn(() => documentsFlush.promise);
+  const taskEditor = createTaskEditorStore();
   const actions: ShellActions = createShellActions({
     ui,
     navigator,
+    taskEditor,
     settings: { getState: settings.getState, setSidebarMode: (mode) => settings.setState({ sidebarMode: mode }) },
     links: () => links,
     call: asCall(call),
@@ -37,7 +41,9 @@ function harness({ isDesktop = true } = {}) {
     wait: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
   });
   const commands = () => call.mock.calls.map(([command]) => command);
-  return { ui, settings, links, answers, call, commands, documentsFlush, flushDocuments, actions };
+  // The frame and the new-task requests to the task pages, as one view.
+  const shown = () => ({ ...ui.getState(), newTaskRequest: taskEditor.getState().newTaskRequest });
+  return { ui, shown, settings, links, answers, call, commands, documentsFlush, flushDocuments, actions };
 }
 
 function taskSummary(change: Partial<TaskSummary> = {}) {
@@ -59,7 +65,7 @@ describe("newTask", () => {
     const h = harness();
     h.ui.setState({ section: from });
     h.actions.newTask();
-    expect(h.ui.getState()).toMatchObject({ section: to, newTaskRequest: 1 });
+    expect(h.shown()).toMatchObject({ section: to, newTaskRequest: 1 });
   });
 
   it("does nothing while the tasks could not be loaded", () => {
@@ -67,14 +73,14 @@ describe("newTask", () => {
     h.links.tasks = { summary: taskSummary({ loadError: true }), firstOpenTask: () => null };
     h.ui.setState({ section: "statistics" });
     h.actions.newTask();
-    expect(h.ui.getState()).toMatchObject({ section: "statistics", newTaskRequest: 0 });
+    expect(h.shown()).toMatchObject({ section: "statistics", newTaskRequest: 0 });
   });
 
   it("does nothing while the in-window quick note is open", () => {
     const h = harness();
     h.links.notes = { openQuickNote: vi.fn(), clearNoteAndReturnToIdle: vi.fn(), isQuickNoteOpen: () => true };
     h.actions.newTask();
-    expect(h.ui.getState().newTaskRequest).toBe(0);
+    expect(h.shown().newTaskRequest).toBe(0);
   });
 });
 

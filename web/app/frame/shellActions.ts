@@ -4,11 +4,12 @@ import { call as bridgeCall, isDesktop as insideProgram, type CallCommand } from
 import { documents } from "../../core/documents";
 import { SettingsStore, type SidebarMode } from "../../shared/settings";
 import type { Store } from "../../shared/kit";
-import { frameLinks, type FrameLinks } from "./links";
+import { frameLinks, type FrameLinks } from "../../shared/feature/frameLinks";
 import { Navigator, type Navigator as FrameNavigator } from "./navigator";
 import { TASK_SECTIONS } from "./sections";
 import { nextSidebarMode } from "./sidebarDrag";
 import { UiStore, type UiState } from "./uiStore";
+import { TaskEditorStore, type TaskEditorActions } from "../../productivity/tasks/taskEditorStore";
 
 // The longest a quit waits for the documents and the support draft to be written.
 export const QUIT_FLUSH_MS = 2000;
@@ -32,6 +33,7 @@ export interface ShellActions {
 export interface ShellActionDeps {
   ui: Store<UiState>;
   navigator: FrameNavigator;
+  taskEditor: Pick<TaskEditorActions, "requestNewTask">;
   settings: { getState(): { sidebarMode: SidebarMode }; setSidebarMode(mode: SidebarMode): void };
   links(): FrameLinks;
   call: CallCommand;
@@ -50,7 +52,7 @@ function settle(run: () => Promise<void>): Promise<unknown> {
 }
 
 export function createShellActions(deps: ShellActionDeps): ShellActions {
-  const { ui, navigator, settings, links, call, isDesktop } = deps;
+  const { ui, navigator, taskEditor, settings, links, call, isDesktop } = deps;
   let quitting = false;
 
   const actions: ShellActions = {
@@ -59,7 +61,7 @@ export function createShellActions(deps: ShellActionDeps): ShellActions {
       if (tasks?.summary.getState().loadError) return;
       if (notes?.isQuickNoteOpen()) return;
       if (!TASK_SECTIONS.includes(ui.getState().section)) navigator.navigate("tasks");
-      navigator.requestNewTask();
+      taskEditor.requestNewTask();
     },
     quickNote() {
       links().notes?.openQuickNote();
@@ -111,6 +113,7 @@ export function createShellActions(deps: ShellActionDeps): ShellActions {
 export const ShellActions: ShellActions = createShellActions({
   ui: UiStore,
   navigator: Navigator,
+  taskEditor: TaskEditorStore,
   settings: SettingsStore,
   links: frameLinks,
   call: bridgeCall,

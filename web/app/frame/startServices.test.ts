@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { emitLocal } from "../../core/bridge";
 import { TOAST_ACTIVATED_EVENT } from "../../shared/notifier";
-import { emptyLinks, FrameLinkStore, linkFrame } from "./links";
+import { emptyLinks, FrameLinkStore, linkFrame } from "../../shared/feature/frameLinks";
 import { frameStartServices } from "./startServices";
 import { initialUiState, UiStore } from "./uiStore";
 

@@ -4,7 +4,7 @@ import type { StartServices } from "../../shared/feature/startServices";
 import { routeToastActivation } from "../../shared/notifier";
 import { AppRoot } from "./AppRoot";
 import { AutostartSync } from "./autostartSync";
-import { frameLinks } from "./links";
+import { frameLinks } from "../../shared/feature/frameLinks";
 import { Navigator } from "./navigator";
 import { ShellActions } from "./shellActions";
 import { openShortcuts } from "./uiStore";

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { emptyLinks } from "./links";
+import { emptyLinks } from "../../shared/feature/frameLinks";
 import { afterWake, WAKE_TICK_MS, wakeWatch, type WakeClock } from "./wakeWatch";
 
 function manualClock() {

@@ -1,7 +1,7 @@
 // Notices that the computer slept: timers stop during sleep, so a tick that comes much later
 // than planned means the machine woke up. The device link, the focus guard and the habit
 // reminders then check the world again.
-import { frameLinks, type FrameLinks } from "./links";
+import { frameLinks, type FrameLinks } from "../../shared/feature/frameLinks";
 
 export const WAKE_TICK_MS = 5000;
 export const WAKE_GAP_MS = 15000;

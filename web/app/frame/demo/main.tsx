@@ -10,10 +10,11 @@ import { SettingsStore, SIDEBAR_MODES, type SidebarMode } from "../../../shared/
 import { createStore } from "../../../shared/kit";
 import { isLanguage } from "../../../shared/texts";
 import { AppRoot } from "../AppRoot";
-import { linkFrame, type ConnectionState } from "../links";
+import { linkFrame, type ConnectionState } from "../../../shared/feature/frameLinks";
 import { Navigator } from "../navigator";
 import { ShellActions } from "../shellActions";
-import { isSection, openShortcuts, UiStore } from "../uiStore";
+import { openShortcuts, UiStore } from "../uiStore";
+import { isSection } from "../../../shared/feature/sections";
 import { applyMaterialClass } from "../../../shared/styles/theme";
 
 const params = new URLSearchParams(location.search);

@@ -1,8 +1,8 @@
 // The new-task button that the Today, Tasks and Calendar pages put in their headers.
 import { useTranslate } from "../../shared/settings";
 import { Button } from "../../shared/kit";
-import { FrameLinkStore, useLinked } from "./links";
-import { Navigator } from "./navigator";
+import { FrameLinkStore, useLinked } from "../../shared/feature/frameLinks";
+import { TaskEditorStore } from "./taskEditorStore";
 
 export interface NewTaskButtonProps {
   // The day the new task is planned for; today when not given.
@@ -14,7 +14,7 @@ export function NewTaskButton({ defaultDate }: NewTaskButtonProps) {
   const tasks = FrameLinkStore((links) => links.tasks);
   const loadError = useLinked(tasks?.summary, (summary) => summary.loadError, false);
   return (
-    <Button variant="accent" size="large" icon="add" disabled={loadError} onClick={() => Navigator.newTask(defaultDate)}>
+    <Button variant="accent" size="large" icon="add" disabled={loadError} onClick={() => TaskEditorStore.newTask(defaultDate)}>
       {t("workflow.newTask")}
     </Button>
   );

@@ -4,10 +4,10 @@
 // shows what is true without it: no device connected, no firmware notice, no task counts,
 // and the menu entries that need the feature disabled.
 import { useCallback, useSyncExternalStore } from "react";
-import type { ObservableStore } from "../../shared/feature/startServices";
-import { createStore } from "../../shared/kit";
+import type { ObservableStore } from "./startServices";
+import { createStore } from "../kit";
 
-export type { ObservableStore } from "../../shared/feature/startServices";
+export type { ObservableStore } from "./startServices";
 
 export type ConnectionState = "disconnected" | "scanning" | "connecting" | "connected" | "reconnecting" | "error";
 
