@@ -1,8 +1,9 @@
 // The main window once onboarding is complete: the sidebar beside the content column with
 // its top bar, the shown section's page, the firmware notice and the celebration.
 import { Suspense, useRef, type ComponentType } from "react";
-import { SettingsStore, useTranslate } from "../../shared/settings";
-import { IconButton, toggleMenu } from "../../shared/kit";
+import { SettingsStore, useTranslate } from "../../shared/settings/settingsStore";
+import { IconButton } from "../../shared/kit/Button";
+import { toggleMenu } from "../../shared/kit/overlayStore";
 import { appMenuItems } from "./appMenu";
 import { CaptionButtons } from "./CaptionButtons";
 import { Confetti } from "./Confetti";

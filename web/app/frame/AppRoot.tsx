@@ -1,7 +1,7 @@
 // The main window's root: onboarding until it is complete, then the frame; the screens kept
 // beside it; the shared overlays; and the window following the theme and material settings.
 import { Suspense, useLayoutEffect } from "react";
-import { OverlayHost } from "../../shared/kit";
+import { OverlayHost } from "../../shared/kit/OverlayHost";
 import { AppFrame } from "./AppFrame";
 import { installKitTexts } from "./kitTexts";
 import { lazyComponent, LoadBoundary } from "./lazyComponent";

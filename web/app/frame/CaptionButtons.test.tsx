@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { SettingsStore } from "../../shared/settings";
+import { SettingsStore } from "../../shared/settings/settingsStore";
 import { asCall } from "../../test/fakeCall";
 import { CaptionButtons } from "./CaptionButtons";
 import { dragRegionHandlers, type WindowCommands } from "./windowChrome";

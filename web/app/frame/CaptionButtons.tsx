@@ -1,6 +1,6 @@
 // Minimize, maximize or restore, and close, drawn by the page because the window has no
 // system frame. Closing asks the program, which hides to the tray or quits as set.
-import { useTranslate } from "../../shared/settings";
+import { useTranslate } from "../../shared/settings/settingsStore";
 import type { FrameworkCommand } from "../../core/commands";
 import { mainWindow, useMaximized, type WindowCommands } from "./windowChrome";
 

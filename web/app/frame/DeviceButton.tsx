@@ -1,7 +1,7 @@
 // The device's connection at the foot of the sidebar; it opens the device pane of the
 // settings. Without a device link the device counts as not connected.
-import { useTranslate } from "../../shared/settings";
-import { Icon } from "../../shared/kit";
+import { useTranslate } from "../../shared/settings/settingsStore";
+import { Icon } from "../../shared/kit/Icon";
 import { FrameLinkStore, useLinked, type ConnectionState } from "../../shared/feature/frameLinks";
 import { Navigator } from "./navigator";
 

@@ -1,7 +1,7 @@
 // A card in the corner of the content while a newer firmware waits; it leads to the device
 // pane of the settings.
-import { useTranslate } from "../../shared/settings";
-import { Icon } from "../../shared/kit";
+import { useTranslate } from "../../shared/settings/settingsStore";
+import { Icon } from "../../shared/kit/Icon";
 import { FrameLinkStore, useLinked } from "../../shared/feature/frameLinks";
 import { Navigator } from "./navigator";
 

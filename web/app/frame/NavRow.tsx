@@ -1,7 +1,8 @@
 // One row of the sidebar's navigation. In the compact sidebar only the icon is drawn and the
 // label becomes the tooltip.
 import type { ReactNode } from "react";
-import { Icon, type KitIconName } from "../../shared/kit";
+import { Icon } from "../../shared/kit/Icon";
+import { type KitIconName } from "../../shared/kit/icons";
 
 export interface NavRowProps {
   icon: KitIconName;

@@ -1,8 +1,8 @@
 // The screens the main window keeps beside the frame: the task editor, the note editors, the
 // moments dialog and the support screen, each shown while its state says so.
 import { Suspense, type ReactNode } from "react";
-import { useTranslate } from "../../shared/settings";
-import { Dialog } from "../../shared/kit";
+import { useTranslate } from "../../shared/settings/settingsStore";
+import { Dialog } from "../../shared/kit/Dialog";
 import { lazyComponent, LoadBoundary } from "./lazyComponent";
 import { FrameLinkStore, useLinked } from "../../shared/feature/frameLinks";
 import type { ComponentLoader } from "../../shared/feature/screens";

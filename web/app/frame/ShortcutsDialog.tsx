@@ -1,6 +1,6 @@
 // The list of the program's keyboard shortcuts, opened from the menu or with Ctrl+/.
-import { SettingsStore, useTranslate } from "../../shared/settings";
-import { Dialog } from "../../shared/kit";
+import { SettingsStore, useTranslate } from "../../shared/settings/settingsStore";
+import { Dialog } from "../../shared/kit/Dialog";
 import { keyCap, shortcutRows } from "./shortcutList";
 import { closeShortcuts, UiStore } from "./uiStore";
 

@@ -2,8 +2,9 @@
 // resize handle. Its mode and width are settings; a drag shows the width live and stores it
 // on release.
 import { useEffect, useLayoutEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type RefObject } from "react";
-import { SIDEBAR_COMPACT_WIDTH, SettingsStore, useTranslate } from "../../shared/settings";
-import { IconButton } from "../../shared/kit";
+import { SIDEBAR_COMPACT_WIDTH } from "../../shared/settings/fields";
+import { SettingsStore, useTranslate } from "../../shared/settings/settingsStore";
+import { IconButton } from "../../shared/kit/Button";
 import { DeviceButton } from "./DeviceButton";
 import { FrameLinkStore, useLinked } from "../../shared/feature/frameLinks";
 import { NavRow } from "./NavRow";

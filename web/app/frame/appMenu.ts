@@ -1,6 +1,6 @@
 // The frame's "more" menu. Entries whose feature is not part of the program yet are shown
 // disabled rather than doing nothing.
-import type { MenuItem } from "../../shared/kit";
+import type { MenuItem } from "../../shared/kit/overlayStore";
 import type { FrameLinks } from "../../shared/feature/frameLinks";
 import type { ShellActions } from "./shellActions";
 

@@ -1,7 +1,8 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { SettingsStore } from "../../shared/settings";
-import { createStore, OverlayStore } from "../../shared/kit";
+import { SettingsStore } from "../../shared/settings/settingsStore";
+import { createStore } from "../../shared/kit/store";
+import { OverlayStore } from "../../shared/kit/overlayStore";
 import { AppRoot } from "./AppRoot";
 import { emptyLinks, FrameLinkStore, linkFrame } from "../../shared/feature/frameLinks";
 import { Navigator } from "./navigator";

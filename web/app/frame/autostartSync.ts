@@ -1,7 +1,7 @@
 // Launch at log-on through the program's autostart facility (its entry starts the program in
 // the background). The setting mirrors what the system really does.
 import { call as bridgeCall, isDesktop as insideProgram, type CallCommand } from "../../core/bridge";
-import { SettingsStore } from "../../shared/settings";
+import { SettingsStore } from "../../shared/settings/settingsStore";
 
 export interface AutostartSync {
   // Takes over the system's state when it differs from the setting.

@@ -2,8 +2,8 @@
 // navigator, actions and store: what each shortcut does to the frame.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installKeyHandling } from "../start/keys";
-import type { SidebarMode } from "../../shared/settings";
-import { createStore } from "../../shared/kit";
+import type { SidebarMode } from "../../shared/settings/fields";
+import { createStore } from "../../shared/kit/store";
 import { emptyLinks } from "../../shared/feature/frameLinks";
 import { createNavigator } from "./navigator";
 import { createShellActions } from "./shellActions";

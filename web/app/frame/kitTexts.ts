@@ -1,6 +1,6 @@
 // The UI kit's own few words (close, clear, confirm, cancel) in the interface language.
-import { translate } from "../../shared/settings";
-import { setKitTextLookup, type KitTextKey } from "../../shared/kit";
+import { translate } from "../../shared/settings/settingsStore";
+import { setKitTextLookup, type KitTextKey } from "../../shared/kit/kitTexts";
 
 const KIT_TEXT_KEYS: Record<KitTextKey, string> = {
   close: "common.close",

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { CELEBRATION_MS, createNavigator, type Navigator } from "./navigator";
 import { createUiStore, type UiState } from "./uiStore";
-import type { Store } from "../../shared/kit";
+import type { Store } from "../../shared/kit/store";
 
 let ui: Store<UiState>;
 let navigator: Navigator;

@@ -1,6 +1,6 @@
 // Moving between the sections and opening the frame's overlays: what pages, menus, the tray,
 // toasts and shortcuts call to change what the main window shows.
-import type { Store } from "../../shared/kit";
+import type { Store } from "../../shared/kit/store";
 import { isSection, type Section } from "../../shared/feature/sections";
 import { UiStore, type UiState } from "./uiStore";
 

@@ -1,5 +1,5 @@
 // How the sections appear in the sidebar: their icons, labels, groups and subtitles.
-import type { KitIconName } from "../../shared/kit";
+import type { KitIconName } from "../../shared/kit/icons";
 import type { TaskSummary } from "../../shared/feature/frameLinks";
 import type { Section } from "../../shared/feature/sections";
 

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { SidebarMode } from "../../shared/settings";
+import type { SidebarMode } from "../../shared/settings/fields";
 import { asCall } from "../../test/fakeCall";
-import { createStore } from "../../shared/kit";
+import { createStore } from "../../shared/kit/store";
 import { emptyLinks, type FrameLinks, type TaskSummary } from "../../shared/feature/frameLinks";
 import { createNavigator } from "./navigator";
 import { createShellActions, QUIT_FLUSH_MS, type ShellActions } from "./shellActions";

@@ -2,8 +2,9 @@
 // the front end's half of quitting.
 import { call as bridgeCall, isDesktop as insideProgram, type CallCommand } from "../../core/bridge";
 import { documents } from "../../core/documents";
-import { SettingsStore, type SidebarMode } from "../../shared/settings";
-import type { Store } from "../../shared/kit";
+import { SettingsStore } from "../../shared/settings/settingsStore";
+import { type SidebarMode } from "../../shared/settings/fields";
+import type { Store } from "../../shared/kit/store";
 import { frameLinks, type FrameLinks } from "../../shared/feature/frameLinks";
 import { Navigator, type Navigator as FrameNavigator } from "./navigator";
 import { TASK_SECTIONS } from "./sections";

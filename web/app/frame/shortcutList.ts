@@ -1,6 +1,6 @@
 // The key bindings as the shortcuts dialog lists them. The keys themselves are handled by the
 // main window's key handler; this is what the user is told.
-import type { QuickNoteShortcut } from "../../shared/settings";
+import type { QuickNoteShortcut } from "../../shared/settings/fields";
 
 export interface ShortcutRow {
   // Text keys, joined by " · " when there are two.

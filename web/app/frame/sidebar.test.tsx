@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { SettingsStore } from "../../shared/settings";
-import { createStore } from "../../shared/kit";
+import { SettingsStore } from "../../shared/settings/settingsStore";
+import { createStore } from "../../shared/kit/store";
 import { emptyLinks, FrameLinkStore, linkFrame, type ConnectionState } from "../../shared/feature/frameLinks";
 import { Sidebar } from "./Sidebar";
 import { initialUiState, UiStore } from "./uiStore";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { SidebarMode } from "../../shared/settings";
+import type { SidebarMode } from "../../shared/settings/fields";
 import { beginSidebarDrag, dragWidth, drawsCompact, endSidebarDrag, nextSidebarMode, toggledShownMode } from "./sidebarDrag";
 
 describe("dragging the sidebar's edge", () => {

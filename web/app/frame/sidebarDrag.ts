@@ -1,11 +1,6 @@
 // The rules of the sidebar's resize handle and mode switch. A drag that starts compact may
 // pull the sidebar out to full width; one that starts expanded never makes it compact.
-import {
-  SIDEBAR_COMPACT_WIDTH,
-  SIDEBAR_MAX_WIDTH,
-  SIDEBAR_MIN_WIDTH,
-  type SidebarMode,
-} from "../../shared/settings";
+import { SIDEBAR_COMPACT_WIDTH, SIDEBAR_MAX_WIDTH, SIDEBAR_MIN_WIDTH, type SidebarMode } from "../../shared/settings/fields";
 
 export interface SidebarDrag {
   startX: number;

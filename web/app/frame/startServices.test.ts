@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { emitLocal } from "../../core/bridge";
-import { TOAST_ACTIVATED_EVENT } from "../../shared/notifier";
+import { TOAST_ACTIVATED_EVENT } from "../../shared/notifier/notifier";
 import { emptyLinks, FrameLinkStore, linkFrame } from "../../shared/feature/frameLinks";
 import { frameStartServices } from "./startServices";
 import { initialUiState, UiStore } from "./uiStore";

@@ -1,7 +1,7 @@
 // The frame's part of the main window's start: its root component, the actions behind the
 // keyboard and the quit flow, and the services started with the program.
 import type { StartServices } from "../../shared/feature/startServices";
-import { routeToastActivation } from "../../shared/notifier";
+import { routeToastActivation } from "../../shared/notifier/router";
 import { AppRoot } from "./AppRoot";
 import { AutostartSync } from "./autostartSync";
 import { frameLinks } from "../../shared/feature/frameLinks";

@@ -2,7 +2,7 @@
 // the frame's own overlays are open; what a feature opens lives in that feature's store. It
 // lives as long as the page and is never saved, so a restarted program opens on "today" with
 // the settings on "general".
-import { createStore, type Store } from "../../shared/kit";
+import { createStore, type Store } from "../../shared/kit/store";
 import type { Section } from "../../shared/feature/sections";
 
 export interface UiState {

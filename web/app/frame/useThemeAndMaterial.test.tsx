@@ -2,7 +2,7 @@ import { render } from "@testing-library/react";
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { asCall } from "../../test/fakeCall";
-import { createStore } from "../../shared/kit";
+import { createStore } from "../../shared/kit/store";
 import { createWindowLook, useThemeAndMaterial, type ThemeSettings, type WindowLook } from "./useThemeAndMaterial";
 
 function deferred<T>() {

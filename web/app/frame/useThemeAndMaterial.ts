@@ -2,7 +2,8 @@
 // element, the native window's theme, and the backdrop material where the system has it.
 import { useEffect, useLayoutEffect, useRef } from "react";
 import { call as bridgeCall, isDesktop as insideProgram, osInfo, type CallCommand } from "../../core/bridge";
-import { SettingsStore, type Appearance } from "../../shared/settings";
+import { SettingsStore } from "../../shared/settings/settingsStore";
+import { type Appearance } from "../../shared/settings/fields";
 import { applyMaterialClass, applyTheme } from "../../shared/styles/theme";
 
 export interface ThemeSettings {

@@ -3,7 +3,7 @@
 // title bar of an inactive window).
 import { useEffect, useState, type MouseEvent } from "react";
 import { call as bridgeCall, isDesktop as insideProgram, type CallCommand } from "../../core/bridge";
-import type { Store } from "../../shared/kit";
+import type { Store } from "../../shared/kit/store";
 import type { UiState } from "./uiStore";
 
 export interface WindowCommands {

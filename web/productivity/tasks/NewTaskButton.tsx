@@ -1,6 +1,6 @@
 // The new-task button that the Today, Tasks and Calendar pages put in their headers.
-import { useTranslate } from "../../shared/settings";
-import { Button } from "../../shared/kit";
+import { useTranslate } from "../../shared/settings/settingsStore";
+import { Button } from "../../shared/kit/Button";
 import { FrameLinkStore, useLinked } from "../../shared/feature/frameLinks";
 import { TaskEditorStore } from "./taskEditorStore";
 

@@ -1,7 +1,8 @@
 // A month calendar for choosing one day.
 import { useState } from "react";
-import { IconButton } from "../kit";
-import { capitalizeFirst, formatDate, type Language } from "../texts";
+import { IconButton } from "../kit/Button";
+import { capitalizeFirst, formatDate } from "../texts/dates";
+import { type Language } from "../texts/language";
 import { addMonths, isSameDay, isSameMonth, localDayKey, monthGridDays, startOfDay, weekDays, type Instant } from "./dates";
 
 export interface CalendarViewProps {

@@ -1,7 +1,9 @@
 // A select-like button showing a day; it opens a month calendar in a popover.
 import { useState } from "react";
-import { Icon, Popover } from "../kit";
-import { formatDate, type Language } from "../texts";
+import { Icon } from "../kit/Icon";
+import { Popover } from "../kit/Popover";
+import { formatDate } from "../texts/dates";
+import { type Language } from "../texts/language";
 import { CalendarView } from "./CalendarView";
 import type { Instant } from "./dates";
 

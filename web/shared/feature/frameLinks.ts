@@ -5,7 +5,7 @@
 // and the menu entries that need the feature disabled.
 import { useCallback, useSyncExternalStore } from "react";
 import type { ObservableStore } from "./startServices";
-import { createStore } from "../kit";
+import { createStore } from "../kit/store";
 
 export type { ObservableStore } from "./startServices";
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { translate as translateText, type Language } from "../texts";
+import { translate as translateText } from "../texts/textTable";
+import { type Language } from "../texts/language";
 import { asCall } from "../../test/fakeCall";
 import { createNotifier, type Notifier } from "./notifier";
 

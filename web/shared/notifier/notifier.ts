@@ -2,8 +2,10 @@
 // kind, and whether the settings let it show at all. The native side only displays what it is
 // given and reports activations back as "notification://activated".
 import { call as bridgeCall, on as bridgeOn, type CallCommand } from "../../core/bridge";
-import { SettingsStore } from "../settings";
-import { translate as translateText, type Language, type TextArgument } from "../texts";
+import { SettingsStore } from "../settings/settingsStore";
+import { translate as translateText } from "../texts/textTable";
+import { type Language } from "../texts/language";
+import { type TextArgument } from "../texts/format";
 
 export const TOAST_ACTIVATED_EVENT = "notification://activated";
 

@@ -2,7 +2,7 @@
 // value. A stored value is read through its field's rule; a value of the wrong type or outside
 // the listed choices reads as the default (and stays stored as it is until the user changes
 // that preference).
-import { detectLanguage, isLanguage, type Language } from "../texts";
+import { detectLanguage, isLanguage, type Language } from "../texts/language";
 
 export const APPEARANCES = ["system", "light", "dark"] as const;
 export type Appearance = (typeof APPEARANCES)[number];

@@ -1,7 +1,7 @@
 import { act, render } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { KvDocumentClient } from "../../core/documents";
-import { detectLanguage, type Language } from "../texts";
+import { detectLanguage, type Language } from "../texts/language";
 import type { ColorSchemeSource } from "./colorScheme";
 import { createSettingsStore, type SettingsState } from "./settingsStore";
 

@@ -3,8 +3,10 @@
 // client, and reading never writes anything back.
 import { useCallback } from "react";
 import { documents as mainDocuments, type KvDocumentClient } from "../../core/documents";
-import { createStore, type Store } from "../kit";
-import { detectLanguage, isLanguage, translate as translateText, type Language, type TextArgument } from "../texts";
+import { createStore, type Store } from "../kit/store";
+import { detectLanguage, isLanguage, type Language } from "../texts/language";
+import { translate as translateText } from "../texts/textTable";
+import { type TextArgument } from "../texts/format";
 import { isDark, systemColorScheme, type ColorSchemeSource } from "./colorScheme";
 import {
   SETTING_FIELDS,

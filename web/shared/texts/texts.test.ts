@@ -1,14 +1,6 @@
 import { describe, expect, it } from "vitest";
-import {
-  LANGUAGES,
-  TEXT_TABLE,
-  detectLanguage,
-  isLanguage,
-  lookupText,
-  pickByLanguage,
-  translate,
-  type Language,
-} from "./index";
+import { LANGUAGES, detectLanguage, isLanguage, pickByLanguage, type Language } from "./language";
+import { TEXT_TABLE, lookupText, translate } from "./textTable";
 import { placeholdersOf } from "./format";
 import { TEXT_SECTIONS } from "./textTable";
 import { FIXED_ROWS, KEYS_BY_AREA } from "./texts.fixture";

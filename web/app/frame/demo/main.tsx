@@ -6,9 +6,10 @@
 import "../../../shared/styles/base.css";
 import "../../../shared/styles/main-window.css";
 import { createRoot } from "react-dom/client";
-import { SettingsStore, SIDEBAR_MODES, type SidebarMode } from "../../../shared/settings";
-import { createStore } from "../../../shared/kit";
-import { isLanguage } from "../../../shared/texts";
+import { SettingsStore } from "../../../shared/settings/settingsStore";
+import { SIDEBAR_MODES, type SidebarMode } from "../../../shared/settings/fields";
+import { createStore } from "../../../shared/kit/store";
+import { isLanguage } from "../../../shared/texts/language";
 import { AppRoot } from "../AppRoot";
 import { linkFrame, type ConnectionState } from "../../../shared/feature/frameLinks";
 import { Navigator } from "../navigator";

@@ -1,5 +1,5 @@
 // Screenshots of the built look-at page in the system's Chromium, at the main window's size:
-//   node shell/frame/demo/shoot.mjs [dist folder] [shots folder] [part of the case names]
+//   node app/frame/demo/shoot.mjs [dist folder] [shots folder] [part of the case names]
 // Serves the folder itself; each case is a query string of main.tsx.
 import { createServer } from "node:http";
 import { mkdirSync, readFileSync, existsSync, statSync } from "node:fs";

@@ -1,6 +1,6 @@
 // Builds the frame's look-at page on its own, away from the program's bundle:
-//   npx vite build --config shell/frame/demo/vite.config.ts --outDir /tmp/frame-dist
-//   npx vite --config shell/frame/demo/vite.config.ts --port 5198
+//   npx vite build --config app/frame/demo/vite.config.ts --outDir /tmp/frame-dist
+//   npx vite --config app/frame/demo/vite.config.ts --port 5198
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vite";
 

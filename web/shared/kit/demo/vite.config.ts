@@ -1,6 +1,6 @@
 // Builds the kit's look-at page on its own, away from the program's bundle:
-//   npx vite build --config shell/kit/demo/vite.config.ts --outDir /tmp/kit-dist
-//   npx vite --config shell/kit/demo/vite.config.ts --port 5199
+//   npx vite build --config shared/kit/demo/vite.config.ts --outDir /tmp/kit-dist
+//   npx vite --config shared/kit/demo/vite.config.ts --port 5199
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vite";
 
