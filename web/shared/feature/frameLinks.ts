@@ -1,13 +1,11 @@
 // What the frame needs of features that are built apart from it: the device link, the
 // firmware updater, the tasks, notes, focus timer, support, onboarding, focus guard and habit
-// reminders. Each feature plugs its link in at start (`linkFrame`); until it has, the frame
+// reminders. Each feature plugs its link in through its registration; until it has, the frame
 // shows what is true without it: no device connected, no firmware notice, no task counts,
 // and the menu entries that need the feature disabled.
 import { useCallback, useSyncExternalStore } from "react";
 import type { ObservableStore } from "./startServices";
 import { createStore } from "../kit/store";
-
-export type { ObservableStore } from "./startServices";
 
 export type ConnectionState = "disconnected" | "scanning" | "connecting" | "connected" | "reconnecting" | "error";
 

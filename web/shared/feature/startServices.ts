@@ -1,5 +1,5 @@
-// What the start sequence needs of the features, as small interfaces. The core never
-// imports a feature: the main window's entry hands each one in as it exists, and the
+// What the start sequence needs of the features, as small interfaces. The sequence imports
+// no feature: each hands its services in through its registration as it exists, and the
 // sequence skips the steps of the ones it was not given.
 import type { ComponentType } from "react";
 
