@@ -212,6 +212,7 @@ int run(int argc, char** argv) {
   hooks.before_exit = [&window_state] {
     if (window_state) window_state->save_now();
   };
+  hooks.has_tray_host = &AppTray::available;
   ShellLifecycle lifecycle(state, events, *main_window, hooks);
   auto close_handler = [&lifecycle](WebWindow& window) { return lifecycle.on_close_requested(window); };
   main_window->set_close_handler(close_handler);
