@@ -221,7 +221,7 @@ TEST_F(DownloadThenTransferTest, UnverifiedImageNeverReachesTheDevice) {
   EXPECT_EQ(transfer(downloaded, image.size()), "error CHECKSUM_FAILED: Expected " + testing::sha256_hex(image) +
                                                     ", received " + testing::sha256_hex(swapped) + ".");
   EXPECT_EQ(transfer(image_file(58), image.size()), "error CHECKSUM_FAILED: The image has no verification record.");
-  EXPECT_EQ(testing::chunk_lines(device->received()), std::vector<std::string>{});
+  EXPECT_EQ(testing::chunk_lines(device->received()).size(), 0u);
   EXPECT_EQ(program->call("serial_ota_abort"), R"(ok "QORVEX:OTA_ABORTED")");
   EXPECT_EQ(program->call("serial_ota_end_session"), "ok null");
 }

@@ -387,7 +387,7 @@ TEST_F(OtaTransferTest, UnprovenImagesAreRefusedBeforeAnyByteIsSent) {
       EXPECT_EQ(sent.ok() ? acking.received : sent.error(), image) << c.name;
     } else {
       EXPECT_EQ(sent.ok() ? "streamed" : sent.error(), c.error) << c.name;
-      EXPECT_EQ(device->written_text(), "") << c.name;
+      EXPECT_EQ(device->written_text().size(), 0u) << c.name;
       EXPECT_TRUE(events.take().empty()) << c.name;
     }
     events.take();
