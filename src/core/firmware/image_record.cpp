@@ -1,13 +1,9 @@
 #include "core/firmware/image_record.h"
 
 #include "core/crypto/digest.h"
+#include "core/firmware/image_files.h"
 #include "core/firmware/signing_key.h"
 #include "core/util/base64.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qorvex {
 namespace {
@@ -16,32 +12,6 @@ namespace fs = std::filesystem;
 
 // A record is a few hundred bytes; anything much larger is not one.
 constexpr std::size_t kMaxRecordBytes = 4096;
-
-// The whole of a small regular file, or nothing. Opening never follows a last link and
-// never waits on a named pipe.
-std::optional<std::string> read_small_regular_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> content;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-      static_cast<uint64_t>(info.st_size) <= kMaxRecordBytes) {
-    std::string bytes(kMaxRecordBytes + 1, '\0');
-    std::size_t got = 0;
-    for (;;) {
-      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) break;
-      got += static_cast<std::size_t>(n);
-      if (n == 0 || got == bytes.size()) {
-        if (got <= kMaxRecordBytes) content = bytes.substr(0, got);
-        break;
-      }
-    }
-  }
-  ::close(fd);
-  return content;
-}
 
 }  // namespace
 
@@ -59,8 +29,8 @@ Status write_image_record(const fs::path& image, const ImageRecord& record, File
 }
 
 std::optional<ImageRecord> read_image_record(const fs::path& image) {
-  auto text = read_small_regular_file(image_record_path(image));
-  if (!text) return std::nullopt;
+  auto text = read_regular_file_start(image_record_path(image), kMaxRecordBytes + 1);
+  if (!text || text->size() > kMaxRecordBytes) return std::nullopt;
   const Json parsed = Json::parse(*text, nullptr, false);
   if (!parsed.is_object()) return std::nullopt;
   const auto sha256 = parsed.find("sha256");

@@ -1,12 +1,9 @@
 #include "core/firmware/stored_image.h"
 
+#include "core/firmware/image_files.h"
 #include "core/firmware/image_record.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qorvex {
 namespace {
@@ -27,35 +24,6 @@ fs::path resolved(const fs::path& path) {
   return ec ? fs::path() : real;
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// Up to `limit` bytes from the start of `fd`; fewer only at the end of the file.
-Result<std::string> read_at_most(int fd, std::size_t limit) {
-  std::string bytes(limit, '\0');
-  std::size_t got = 0;
-  while (got < limit) {
-    const ssize_t n = ::read(fd, bytes.data() + got, limit - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Error{"PACKAGE_MISSING"};
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  bytes.resize(got);
-  return bytes;
-}
-
 }  // namespace
 
 Result<std::string> read_verified_image(const ImageSource& source, std::string_view path, uint64_t image_size) {
@@ -64,15 +32,10 @@ Result<std::string> read_verified_image(const ImageSource& source, std::string_v
   if (real.empty() || !lies_below(real, resolved(source.images_root)))
     return make_error("PACKAGE_MISSING", "the image is not in the program's firmware folder");
 
-  // The resolved path holds no links but a last one put there since; O_NOFOLLOW refuses it.
-  const FileDescriptor file(::open(real.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (file.get() < 0) return Error{"PACKAGE_MISSING"};
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return Error{"PACKAGE_MISSING"};
-
-  // One byte past the announced size tells a longer file without reading all of it.
-  auto image = read_at_most(file.get(), static_cast<std::size_t>(image_size) + 1);
-  if (!image) return image;
+  // The resolved path holds no links but a last one put there since, which the read
+  // refuses. One byte past the announced size tells a longer file without reading it all.
+  auto image = read_regular_file_start(real, static_cast<std::size_t>(image_size) + 1);
+  if (!image) return Error{"PACKAGE_MISSING"};
   if (image->size() > image_size)
     return make_error("CHECKSUM_FAILED", "Expected " + std::to_string(image_size) + " bytes, the file holds more.");
 
@@ -80,7 +43,7 @@ Result<std::string> read_verified_image(const ImageSource& source, std::string_v
   if (!record) return make_error("CHECKSUM_FAILED", "The image has no verification record.");
   if (auto proven = check_image_against_record(*image, *record, source.public_key); !proven)
     return proven.error_value();
-  return image;
+  return std::move(*image);
 }
 
 }  // namespace qorvex
