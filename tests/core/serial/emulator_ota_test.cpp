@@ -295,7 +295,8 @@ TEST_F(EmulatorOtaTest, UnverifiedImageNeverReachesTheDevice) {
     std::function<void(const std::filesystem::path& image_file)> change;
     std::string error;
   } cases[] = {
-      {"an image without a record", [](const std::filesystem::path& f) { std::filesystem::remove(image_record_path(f)); },
+      {"an image without a record",
+       [](const std::filesystem::path& f) { std::filesystem::remove(image_record_path(f)); },
        "CHECKSUM_FAILED: The image has no verification record."},
       {"other bytes of the same size",
        [&](const std::filesystem::path& f) { std::ofstream(f, std::ios::binary | std::ios::trunc) << swapped; },
