@@ -1,28 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { canReboot, hasCapability } from "./capabilities";
 import type { FirmwareInfo } from "./deviceInfo";
+import { firmwareInfo } from "./testFirmwareInfo";
 
-function info(fields: Partial<FirmwareInfo>): FirmwareInfo {
-  return {
-    firmwareVersion: "1.4.0",
-    hardwareModel: "esp32s3-amoled-1.64",
-    protocolVersion: 11,
-    build: "",
-    buildNumber: null,
-    chip: "esp32s3",
-    app: "qorvex",
-    deviceId: "QX-01",
-    activeSlot: null,
-    nextSlot: null,
-    otaSpace: null,
-    securityVersion: null,
-    bootState: null,
-    otaState: null,
-    otaWindow: null,
-    capabilities: "reboot",
-    ...fields,
-  };
-}
+const info = (fields: Partial<FirmwareInfo>) => firmwareInfo({ capabilities: "reboot", ...fields });
 
 describe("hasCapability", () => {
   it.each<[string, FirmwareInfo | null, boolean, boolean]>([
