@@ -1,26 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { parseDeviceInfo, type FirmwareInfo } from "./deviceInfo";
+import { firmwareInfo } from "./testFirmwareInfo";
 
 const base = "fw=1.4.0;hw=esp32s3-amoled-1.64;proto=11;build=b7;chip=esp32s3;app=qorvex";
 
-const minimal: FirmwareInfo = {
-  firmwareVersion: "1.4.0",
-  hardwareModel: "esp32s3-amoled-1.64",
-  protocolVersion: 11,
-  build: "b7",
-  buildNumber: null,
-  chip: "esp32s3",
-  app: "qorvex",
-  deviceId: null,
-  activeSlot: null,
-  nextSlot: null,
-  otaSpace: null,
-  securityVersion: null,
-  bootState: null,
-  otaState: null,
-  otaWindow: null,
-  capabilities: null,
-};
+const minimal: FirmwareInfo = firmwareInfo({ build: "b7", deviceId: null });
 
 describe("parseDeviceInfo", () => {
   it("reads every field", () => {
