@@ -7,6 +7,7 @@
 #include "core/files/file_commands.h"
 #include "core/files/file_grants.h"
 #include "core/http/http_client.h"
+#include "core/identity/identity_commands.h"
 #include "core/secure/secure_store.h"
 #include "core/store/kv_store.h"
 #include "core/serial/serial_manager.h"
@@ -81,6 +82,7 @@ void CoreServices::register_commands(Dispatcher& dispatcher, EventSink& events) 
   register_core_commands(dispatcher, parts_->core);
   register_file_commands(dispatcher, parts_->file_grants);
   register_crypto_commands(dispatcher);
+  register_identity_commands(dispatcher, parts_->secure);
   parts_->device = std::make_unique<DeviceState>(DeviceState{parts_->serial, *parts_->serial_ports, events,
                                                                parts_->folders, parts_->http.get(),
                                                                parts_->firmware_key});
