@@ -80,6 +80,9 @@ describe("core commands in the program", () => {
   });
 
   it("keeps one installation identity whose signatures verify", async () => {
+    // The vault check above leaves a pairing credential, and a paired installation never
+    // gets a new identity.
+    await callNative(page, "secret_delete", { account: "pairing-credential" });
     const first = await callNative(page, "identity_current");
     assert.equal(first.ok, true, first.payload);
     assert.deepEqual(Object.keys(first.payload), ["id", "publicKey"]);
