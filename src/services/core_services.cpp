@@ -7,6 +7,8 @@
 #include "core/files/file_commands.h"
 #include "core/files/file_grants.h"
 #include "core/http/http_client.h"
+#include "core/http/http_commands.h"
+#include "core/identity/identity_commands.h"
 #include "core/secure/secure_store.h"
 #include "core/store/kv_store.h"
 #include "core/serial/serial_manager.h"
@@ -81,6 +83,8 @@ void CoreServices::register_commands(Dispatcher& dispatcher, EventSink& events) 
   register_core_commands(dispatcher, parts_->core);
   register_file_commands(dispatcher, parts_->file_grants);
   register_crypto_commands(dispatcher);
+  register_identity_commands(dispatcher, parts_->secure);
+  register_http_commands(dispatcher, *parts_->http);
   parts_->device = std::make_unique<DeviceState>(DeviceState{parts_->serial, *parts_->serial_ports, events,
                                                                parts_->folders, parts_->http.get(),
                                                                parts_->firmware_key});

@@ -2,6 +2,7 @@
 // diagnostics log and the OS facts, as the front end calls them.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
+import { createPublicKey, verify } from "node:crypto";
 import { existsSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { CdpSession, callNative, waitForPage } from "./lib/cdp.mjs";
@@ -78,9 +79,25 @@ describe("core commands in the program", () => {
     assert.doesNotMatch(log, /webview\.error|Uncaught/);
   });
 
-  it("answers a command of a later part with a clear error", async () => {
-    const answer = await callNative(page, "identity_current");
-    assert.equal(answer.ok, false);
-    assert.match(answer.payload, /^NOT_AVAILABLE: /);
+  it("keeps one installation identity whose signatures verify", async () => {
+    // The vault check above leaves a pairing credential, and a paired installation never
+    // gets a new identity.
+    await callNative(page, "secret_delete", { account: "pairing-credential" });
+    const first = await callNative(page, "identity_current");
+    assert.equal(first.ok, true, first.payload);
+    assert.deepEqual(Object.keys(first.payload), ["id", "publicKey"]);
+    assert.deepEqual(await callNative(page, "identity_current"), first);
+    assert.deepEqual(await callNative(page, "identity_existing_id"), { ok: true, payload: first.payload.id });
+
+    const signed = await callNative(page, "identity_sign", { payload: "claim \u00f6" });
+    assert.equal(signed.ok, true, signed.payload);
+    const key = createPublicKey({ key: Buffer.from(first.payload.publicKey, "base64"), format: "der", type: "spki" });
+    const signature = Buffer.from(signed.payload, "base64");
+    assert.equal(verify("sha256", Buffer.from("claim \u00f6", "utf8"), key, signature), true);
+    assert.equal(verify("sha256", Buffer.from("claim o", "utf8"), key, signature), false);
+    assert.deepEqual(await callNative(page, "secret_get", { account: "installation-private-key" }), {
+      ok: false,
+      payload: "SECRET_NATIVE_ONLY",
+    });
   });
 });

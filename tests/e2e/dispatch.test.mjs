@@ -3,6 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
+import { createPublicKey, verify } from "node:crypto";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -52,5 +53,39 @@ test("answers each request in order with the real commands", () => {
     { error: "Command Kv_set not found" },
     { error: 'invalid request: expected {"cmd": name, "args": {...}}' },
     { error: "invalid args `value` for command `kv_set`: command kv_set missing required key value" },
+  ]);
+});
+
+test("creates the installation identity once and signs with it", () => {
+  const [before, identity, again, existing, signed, noPayload] = run([
+    { cmd: "identity_existing_id" },
+    { cmd: "identity_current" },
+    { cmd: "identity_current" },
+    { cmd: "identity_existing_id" },
+    { cmd: "identity_sign", args: { payload: "pairing claim" } },
+    { cmd: "identity_sign" },
+  ]);
+  assert.deepEqual(before, { ok: null });
+  assert.match(identity.ok.id, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+  assert.equal(identity.ok.publicKey.length, 124);
+  assert.deepEqual(again, identity);
+  assert.deepEqual(existing, { ok: identity.ok.id });
+  const key = createPublicKey({ key: Buffer.from(identity.ok.publicKey, "base64"), format: "der", type: "spki" });
+  assert.equal(verify("sha256", Buffer.from("pairing claim"), key, Buffer.from(signed.ok, "base64")), true);
+  assert.deepEqual(noPayload, {
+    error: "invalid args `payload` for command `identity_sign`: command identity_sign missing required key payload",
+  });
+});
+
+test("checks an HTTPS request before it leaves", () => {
+  const answers = run([
+    { cmd: "http_request", args: { request: { method: "GET", url: "http://127.0.0.1/" } } },
+    { cmd: "http_request", args: { request: { method: "G T", url: "https://127.0.0.1/" } } },
+    { cmd: "http_request", args: { request: { url: "https://127.0.0.1/" } } },
+  ]);
+  assert.deepEqual(answers, [
+    { error: "INSECURE_URL" },
+    { error: "INVALID_METHOD" },
+    { error: "invalid args `request` for command `http_request`: missing field `method`" },
   ]);
 });

@@ -1,4 +1,4 @@
-// The digest command of the front end. (The identity commands join it with the identity.)
+// The digest command of the front end.
 #pragma once
 
 #include "core/commands/dispatcher.h"

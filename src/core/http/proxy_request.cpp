@@ -1,0 +1,112 @@
+#include "core/http/proxy_request.h"
+
+#include "core/util/ascii_case.h"
+#include "core/util/base64.h"
+
+#include <algorithm>
+
+namespace qorvex {
+namespace {
+
+bool is_token_char(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool is_token(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return is_token_char(c); });
+}
+
+// Any byte but DEL and the control bytes other than tab; bytes from 0x80 pass.
+bool is_header_value(std::string_view value) {
+  return std::all_of(value.begin(), value.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c == '\t' || (c >= 0x20 && c != 0x7f);
+  });
+}
+
+Result<std::vector<std::pair<std::string, std::string>>> decode_headers(const ArgReader& args, std::string_view key,
+                                                                         const Json* headers) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (headers == nullptr || headers->is_null()) return out;
+  auto type_error = [&](const Json& found, std::string_view expected) {
+    return args.invalid(key, "invalid type: " + describe_json(found) + ", expected " + std::string(expected));
+  };
+  if (!headers->is_array()) return type_error(*headers, "a sequence");
+  for (const auto& pair : *headers) {
+    if (!pair.is_array()) return type_error(pair, "a tuple of size 2");
+    if (pair.size() != 2) {
+      return args.invalid(key, "invalid length " + std::to_string(pair.size()) + ", expected a tuple of size 2");
+    }
+    for (const auto& part : pair) {
+      if (!part.is_string()) return type_error(part, "a string");
+    }
+    out.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<ProxyRequestArgs> decode_proxy_request(const ArgReader& args, std::string_view key) {
+  auto record = args.record(key);
+  if (!record) return record.error_value();
+  RecordReader fields(args, key, *record);
+  ProxyRequestArgs out;
+  auto method = fields.text("method");
+  if (!method) return method.error_value();
+  out.method = std::move(*method);
+  auto url = fields.text("url");
+  if (!url) return url.error_value();
+  out.url = std::move(*url);
+  auto headers = decode_headers(args, key, fields.find("headers"));
+  if (!headers) return headers.error_value();
+  out.headers = std::move(*headers);
+  auto body = fields.optional_text("body");
+  if (!body) return body.error_value();
+  out.body = std::move(*body);
+  auto body_base64 = fields.optional_text("bodyBase64");
+  if (!body_base64) return body_base64.error_value();
+  out.body_base64 = std::move(*body_base64);
+  auto timeout = fields.optional_unsigned("timeoutMs");
+  if (!timeout) return timeout.error_value();
+  out.timeout_ms = *timeout;
+  return out;
+}
+
+std::chrono::milliseconds proxy_timeout(std::optional<uint64_t> timeout_ms) {
+  if (!timeout_ms) return kProxyDefaultTimeout;
+  const auto shortest = static_cast<uint64_t>(kProxyShortestTimeout.count());
+  const auto longest = static_cast<uint64_t>(kProxyLongestTimeout.count());
+  return std::chrono::milliseconds(std::clamp(*timeout_ms, shortest, longest));
+}
+
+Result<HttpRequestSpec> build_proxy_request(const ProxyRequestArgs& args) {
+  HttpRequestSpec request;
+  auto url = parse_https_url(args.url);
+  if (!url) return url.error_value();
+  request.url = std::move(*url);
+
+  request.method = ascii_upper(args.method);
+  if (!is_token(request.method)) return Error{"INVALID_METHOD"};
+
+  for (const auto& [name, value] : args.headers) {
+    if (!is_token(name) || !is_header_value(value)) return Error{"INVALID_HEADER"};
+    std::string lower = ascii_lower(name);
+    std::erase_if(request.headers, [&](const auto& header) { return header.first == lower; });
+    request.headers.emplace_back(std::move(lower), value);
+  }
+
+  request.total_timeout = proxy_timeout(args.timeout_ms);
+
+  if (args.body) {
+    request.body = *args.body;
+  } else if (args.body_base64) {
+    auto bytes = base64_decode_strict(*args.body_base64);
+    if (!bytes) return Error{"INVALID_BODY"};
+    request.body = std::move(*bytes);
+  }
+  return request;
+}
+
+}  // namespace qorvex
