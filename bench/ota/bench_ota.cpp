@@ -6,11 +6,11 @@
 //
 // --kib sets the image size (256 by default); --stop-and-wait also times 384-byte
 // windows on the throttled line (about as long again).
-#include "core/commands/event_sink.h"
+#include "core/dispatch/event_sink.h"
 #include "core/serial/ota_session.h"
 #include "core/serial/ota_transfer.h"
 #include "core/serial/port_connection.h"
-#include "core/util/base64.h"
+#include "base/base64.h"
 #include "device_emulator.h"
 #include "platform/linux/serial_tty.h"
 

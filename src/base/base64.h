@@ -2,7 +2,7 @@
 // cross the command boundary.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <string>
 #include <string_view>

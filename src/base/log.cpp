@@ -1,4 +1,4 @@
-#include "core/diag/log.h"
+#include "base/log.h"
 
 #include <thread>
 

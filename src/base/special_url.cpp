@@ -1,6 +1,6 @@
-#include "core/util/special_url.h"
+#include "base/special_url.h"
 
-#include "core/util/utf8.h"
+#include "base/utf8.h"
 
 #include <arpa/inet.h>
 

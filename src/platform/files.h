@@ -8,7 +8,7 @@
 // All operations block the calling thread, including the pauses between retries.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <chrono>
 #include <cstddef>

@@ -7,7 +7,7 @@
 // and "-siw" (the socket).
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "shell/framework_commands.h"
 
-#include "core/commands/args.h"
+#include "core/dispatch/args.h"
 #include "shell/desktop_commands.h"
 #include "shell/event_hub.h"
 #include "shell/page_bridge.h"

@@ -1,4 +1,4 @@
-#include "core/util/special_url.h"
+#include "base/special_url.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // device emulator on a pseudo-terminal, each a child process of the test.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <chrono>
 #include <filesystem>

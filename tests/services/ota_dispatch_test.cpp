@@ -5,7 +5,7 @@
 #include "core/firmware/firmware_folders.h"
 #include "support/scratch_dir.h"
 #include "test_signing_key.h"
-#include "update_lines.h"
+#include "support/ota_lines.h"
 
 #include <gtest/gtest.h>
 

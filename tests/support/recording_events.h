@@ -1,7 +1,7 @@
 // An event sink that keeps what was sent, in order.
 #pragma once
 
-#include "core/commands/event_sink.h"
+#include "core/dispatch/event_sink.h"
 
 #include <mutex>
 #include <utility>

@@ -1,6 +1,6 @@
-#include "core/context/glob_pattern.h"
+#include "core/access/glob_pattern.h"
 
-#include "core/util/utf8.h"
+#include "base/utf8.h"
 
 namespace qorvex {
 namespace {

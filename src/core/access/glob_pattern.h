@@ -7,7 +7,7 @@
 // UTF-8 counts as U+FFFD, as in `to_valid_utf8`.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <string>
 #include <string_view>

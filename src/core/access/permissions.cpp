@@ -1,6 +1,6 @@
-#include "core/context/permissions.h"
+#include "core/access/permissions.h"
 
-#include "core/context/app_origin.h"
+#include "core/access/app_origin.h"
 
 #include <array>
 

@@ -6,8 +6,8 @@
 // program's own commands have no ":" ("kv_load_all").
 #pragma once
 
-#include "core/context/glob_pattern.h"
-#include "core/util/result.h"
+#include "core/access/glob_pattern.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "core/context/policy.h"
+#include "core/access/policy.h"
 
-#include "core/util/utf8.h"
+#include "base/utf8.h"
 
 #include <openssl/rand.h>
 

@@ -7,7 +7,7 @@
 // scheme, so the page carries the result in a meta element (`insert_policy_meta`).
 #pragma once
 
-#include "core/context/policy_hash.h"
+#include "core/access/policy_hash.h"
 
 #include <cstdint>
 #include <functional>

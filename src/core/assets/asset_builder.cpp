@@ -1,8 +1,8 @@
-#include "core/context/asset_builder.h"
+#include "core/assets/asset_builder.h"
 
-#include "core/context/brotli_stream.h"
+#include "core/assets/brotli_stream.h"
 #include "core/crypto/digest.h"
-#include "core/util/base64.h"
+#include "base/base64.h"
 
 #include <algorithm>
 #include <map>

@@ -3,8 +3,8 @@
 // memory and look files up without running the tool.
 #pragma once
 
-#include "core/context/asset_table.h"
-#include "core/util/result.h"
+#include "core/assets/asset_table.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "core/context/asset_table.h"
+#include "core/assets/asset_table.h"
 
-#include "core/context/brotli_stream.h"
-#include "core/context/siphash.h"
-#include "core/diag/log.h"
-#include "core/util/utf8.h"
+#include "core/assets/brotli_stream.h"
+#include "core/assets/siphash.h"
+#include "base/log.h"
+#include "base/utf8.h"
 
 #include <algorithm>
 #include <array>

@@ -4,12 +4,12 @@
 //
 // A table refers to constant data and owns nothing; it is immutable, so any number of
 // threads may use it at once. The program's table is `embedded_assets()`
-// (core/context/embedded_assets.h); tests build one with core/context/asset_builder.h.
+// (core/assets/embedded_assets.h); tests build one with core/assets/asset_builder.h.
 #pragma once
 
-#include "core/context/app_origin.h"
-#include "core/context/policy_hash.h"
-#include "core/util/result.h"
+#include "core/access/app_origin.h"
+#include "core/access/policy_hash.h"
+#include "base/result.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "core/context/brotli_stream.h"
+#include "core/assets/brotli_stream.h"
 
 #include <brotli/decode.h>
 #include <brotli/encode.h>

@@ -2,7 +2,7 @@
 // src/gen/embed_assets into the library qorvex_assets, which defines this function.
 #pragma once
 
-#include "core/context/asset_table.h"
+#include "core/assets/asset_table.h"
 
 namespace qorvex {
 

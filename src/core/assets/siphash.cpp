@@ -1,4 +1,4 @@
-#include "core/context/siphash.h"
+#include "core/assets/siphash.h"
 
 #include <bit>
 

@@ -1,7 +1,7 @@
 // The digest command of the front end. (The identity commands join it with the identity.)
 #pragma once
 
-#include "core/commands/dispatcher.h"
+#include "core/dispatch/dispatcher.h"
 
 namespace qorvex {
 

@@ -1,4 +1,4 @@
-#include "core/commands/args.h"
+#include "core/dispatch/args.h"
 
 #include <limits>
 

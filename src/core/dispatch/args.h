@@ -6,7 +6,7 @@
 // An optional member that is missing or null counts as absent; unknown members are ignored.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,9 +4,9 @@
 // responder; a name that is not a command is not handled at all.
 #pragma once
 
-#include "core/commands/args.h"
-#include "core/commands/task_pool.h"
-#include "core/util/result.h"
+#include "core/dispatch/args.h"
+#include "core/dispatch/task_pool.h"
+#include "base/result.h"
 
 #include <array>
 #include <functional>

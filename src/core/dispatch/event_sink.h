@@ -2,7 +2,7 @@
 // implements it; tests record what was sent. May be called from any thread.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "core/commands/task_pool.h"
+#include "core/dispatch/task_pool.h"
 
 namespace qorvex {
 

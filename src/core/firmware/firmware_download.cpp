@@ -4,7 +4,7 @@
 #include "core/firmware/firmware_folders.h"
 #include "core/firmware/signing_key.h"
 #include "core/http/https_url.h"
-#include "core/util/base64.h"
+#include "base/base64.h"
 
 #include <openssl/evp.h>
 

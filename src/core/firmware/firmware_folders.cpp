@@ -1,6 +1,6 @@
 #include "core/firmware/firmware_folders.h"
 
-#include "core/util/files.h"
+#include "platform/files.h"
 
 #include <openssl/rand.h>
 

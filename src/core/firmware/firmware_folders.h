@@ -4,7 +4,7 @@
 //                                                      once the image is verified
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <filesystem>

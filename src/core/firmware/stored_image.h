@@ -3,7 +3,7 @@
 // device, so no other file of the user's can be streamed out over the serial line.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <cstdio>
 #include <filesystem>

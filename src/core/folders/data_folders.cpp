@@ -1,6 +1,6 @@
-#include "core/util/data_folders.h"
+#include "core/folders/data_folders.h"
 
-#include "core/util/files.h"
+#include "platform/files.h"
 
 #include <system_error>
 

@@ -1,7 +1,7 @@
 // The program's folders inside the per-user application data folders.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 #include "platform/app_folders.h"
 
 #include <filesystem>

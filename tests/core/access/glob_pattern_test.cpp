@@ -1,4 +1,4 @@
-#include "core/context/glob_pattern.h"
+#include "core/access/glob_pattern.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/context/permissions.h"
+#include "core/access/permissions.h"
 
 #include <gtest/gtest.h>
 

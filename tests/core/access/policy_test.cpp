@@ -1,4 +1,4 @@
-#include "core/context/policy.h"
+#include "core/access/policy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-// The embedded asset table: building it (core/context/asset_builder.h) and looking files up,
+// The embedded asset table: building it (core/assets/asset_builder.h) and looking files up,
 // resolving request URLs, the policy hashes, and the table generated from the real dist/.
-#include "core/context/asset_builder.h"
-#include "core/context/asset_table.h"
-#include "core/context/brotli_stream.h"
-#include "core/diag/log.h"
+#include "core/assets/asset_builder.h"
+#include "core/assets/asset_table.h"
+#include "core/assets/brotli_stream.h"
+#include "base/log.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include <vector>
 
 #ifdef QORVEX_ASSETS_DIST_DIR
-#include "core/context/embedded_assets.h"
+#include "core/assets/embedded_assets.h"
 #endif
 
 namespace qorvex {

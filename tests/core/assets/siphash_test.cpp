@@ -1,7 +1,7 @@
 // SipHash against the reference implementation's vectors: key 00 01 .. 0f, message of
 // length i made of the bytes 00 01 .. (i - 1). A tag's bytes are h1 then h2, each
 // little-endian.
-#include "core/context/siphash.h"
+#include "core/assets/siphash.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/commands/dispatcher.h"
+#include "core/dispatch/dispatcher.h"
 
 #include <gtest/gtest.h>
 

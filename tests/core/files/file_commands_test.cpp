@@ -1,6 +1,6 @@
 #include "core/files/file_commands.h"
 #include "core/files/file_grants.h"
-#include "core/util/base64.h"
+#include "base/base64.h"
 #include "support/file_text.h"
 #include "support/scratch_dir.h"
 

@@ -1,4 +1,4 @@
-#include "core/util/data_folders.h"
+#include "core/folders/data_folders.h"
 #include "support/scratch_app_folders.h"
 #include "support/scratch_dir.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/firmware/firmware_folders.h"
 #include "core/serial/ota_session.h"
-#include "core/util/base64.h"
-#include "recording_events.h"
+#include "base/base64.h"
+#include "support/recording_events.h"
 #include "scripted_port.h"
 #include "support/scratch_dir.h"
 

@@ -1,4 +1,4 @@
-#include "core/util/files.h"
+#include "platform/files.h"
 #include "support/file_text.h"
 #include "support/scratch_dir.h"
 

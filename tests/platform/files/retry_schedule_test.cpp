@@ -1,6 +1,6 @@
 // The retry schedule of the atomic write's rename and of the retrying removal, run on a
 // fake clock: every pause advances the clock instead of sleeping.
-#include "core/util/files.h"
+#include "platform/files.h"
 #include "support/file_text.h"
 #include "support/scratch_dir.h"
 
