@@ -1,7 +1,7 @@
-#include "core/commands/device_commands.h"
+#include "core/serial/serial_commands.h"
 
-#include "core/commands/event_sink.h"
-#include "core/firmware/firmware_download.h"
+#include "core/dispatch/event_sink.h"
+#include "core/dispatch/with_args.h"
 #include "core/firmware/firmware_folders.h"
 #include "core/serial/line_exchange.h"
 #include "core/serial/ota_session.h"
@@ -9,7 +9,7 @@
 #include "core/serial/port_connection.h"
 #include "core/serial/port_listing.h"
 #include "core/serial/serial_manager.h"
-#include "core/util/data_folders.h"
+#include "core/folders/data_folders.h"
 
 namespace qorvex {
 namespace {
@@ -49,73 +49,44 @@ Result<LineRequest> decode_request(const ArgReader& a, uint64_t* timeout_ms) {
   auto record = a.record("args");
   if (!record) return record.error_value();
   RecordReader r(a, "args", *record);
-  auto command = r.text("command");
-  if (!command) return command.error_value();
-  auto prefixes = r.optional_text_list("prefixes");
-  if (!prefixes) return prefixes.error_value();
-  auto timeout = r.unsigned_integer("timeoutMs");
-  if (!timeout) return timeout.error_value();
-  auto preserve = r.boolean_or("preserveInput", false);
-  if (!preserve) return preserve.error_value();
-  auto expected = r.optional_unsigned("expectedConnectionId");
-  if (!expected) return expected.error_value();
-  *timeout_ms = *timeout;
-  LineRequest request;
-  request.command = std::move(command).value();
-  request.prefixes = std::move(prefixes).value().value_or(std::vector<std::string>{});
-  request.preserve_input = *preserve;
-  request.expected_connection_id = *expected;
-  return request;
+  return with_args(
+      [&](std::string command, std::optional<std::vector<std::string>> prefixes, uint64_t timeout, bool preserve,
+          std::optional<uint64_t> expected) -> Result<LineRequest> {
+        *timeout_ms = timeout;
+        LineRequest request;
+        request.command = std::move(command);
+        request.prefixes = std::move(prefixes).value_or(std::vector<std::string>{});
+        request.preserve_input = preserve;
+        request.expected_connection_id = expected;
+        return request;
+      },
+      r.text("command"), r.optional_text_list("prefixes"), r.unsigned_integer("timeoutMs"),
+      r.boolean_or("preserveInput", false), r.optional_unsigned("expectedConnectionId"));
 }
 
 Result<OtaBeginArgs> decode_ota_begin(const ArgReader& a) {
   auto record = a.record("args");
   if (!record) return record.error_value();
   RecordReader r(a, "args", *record);
-  auto command = r.text("beginCommand");
-  if (!command) return command.error_value();
-  auto slot = r.text("targetSlot");
-  if (!slot) return slot.error_value();
-  auto size = r.unsigned_integer("imageSize");
-  if (!size) return size.error_value();
-  auto release = r.text("releaseId");
-  if (!release) return release.error_value();
-  return OtaBeginArgs{*command, *slot, *size, *release};
+  return with_args(
+      [](std::string command, std::string slot, uint64_t size, std::string release) -> Result<OtaBeginArgs> {
+        return OtaBeginArgs{std::move(command), std::move(slot), size, std::move(release)};
+      },
+      r.text("beginCommand"), r.text("targetSlot"), r.unsigned_integer("imageSize"), r.text("releaseId"));
 }
 
 Result<OtaTransferArgs> decode_ota_transfer(const ArgReader& a) {
   auto record = a.record("args");
   if (!record) return record.error_value();
   RecordReader r(a, "args", *record);
-  auto path = r.text("binaryPath");
-  if (!path) return path.error_value();
-  auto size = r.unsigned_integer("imageSize");
-  if (!size) return size.error_value();
-  auto window = r.unsigned_integer("windowSize");
-  if (!window) return window.error_value();
-  return OtaTransferArgs{*path, *size, *window};
+  return with_args(
+      [](std::string path, uint64_t size, uint64_t window) -> Result<OtaTransferArgs> {
+        return OtaTransferArgs{std::move(path), size, window};
+      },
+      r.text("binaryPath"), r.unsigned_integer("imageSize"), r.unsigned_integer("windowSize"));
 }
 
-Result<DownloadArgs> decode_download(const ArgReader& a) {
-  auto record = a.record("args");
-  if (!record) return record.error_value();
-  RecordReader r(a, "args", *record);
-  auto url = r.text("url");
-  if (!url) return url.error_value();
-  auto size = r.unsigned_integer("expectedSize");
-  if (!size) return size.error_value();
-  auto sha = r.text("sha256");
-  if (!sha) return sha.error_value();
-  auto signature = r.text("signature");
-  if (!signature) return signature.error_value();
-  auto version = r.text("version");
-  if (!version) return version.error_value();
-  auto build = r.unsigned_integer("build");
-  if (!build) return build.error_value();
-  return DownloadArgs{*url, *size, *sha, *signature, *version, *build};
-}
-
-void register_link_commands(Dispatcher& d, DeviceState& s) {
+void register_link_commands(Dispatcher& d, SerialCommandState& s) {
   d.add({"serial_list_ports", RunOn::Task,
          [&s](const ArgReader&, const CallContext&) -> CommandResult {
            Json list = Json::array();
@@ -128,12 +99,14 @@ void register_link_commands(Dispatcher& d, DeviceState& s) {
          },
          JobFailure{}});
   d.add({"serial_connect", RunOn::Task,
-         [&s](const ArgReader& a, const CallContext&) -> CommandResult {
-           auto path = a.text("path");
-           if (!path) return path.error_value();
-           auto connected = open_and_identify(s.serial, *path);
-           if (!connected) return connected.error_value();
-           return to_json(*connected);
+         [&s](const ArgReader& a, const CallContext&) {
+           return with_args(
+               [&](const std::string& path) -> CommandResult {
+                 auto connected = open_and_identify(s.serial, path);
+                 if (!connected) return connected.error_value();
+                 return to_json(*connected);
+               },
+               a.text("path"));
          },
          serial_task_failed()});
   d.add({"serial_disconnect", RunOn::Task,
@@ -151,17 +124,17 @@ void register_link_commands(Dispatcher& d, DeviceState& s) {
          },
          serial_task_failed()});
   d.add({"serial_wait_response", RunOn::Task,
-         [&s](const ArgReader& a, const CallContext&) -> CommandResult {
-           auto prefixes = a.text_list("prefixes");
-           if (!prefixes) return prefixes.error_value();
-           auto timeout = a.unsigned_integer("timeoutMs");
-           if (!timeout) return timeout.error_value();
-           return reply_json(wait_reply(s.serial, *prefixes, *timeout));
+         [&s](const ArgReader& a, const CallContext&) {
+           return with_args(
+               [&](const std::vector<std::string>& prefixes, uint64_t timeout) {
+                 return reply_json(wait_reply(s.serial, prefixes, timeout));
+               },
+               a.text_list("prefixes"), a.unsigned_integer("timeoutMs"));
          },
          serial_task_failed()});
 }
 
-void register_ota_commands(Dispatcher& d, DeviceState& s) {
+void register_ota_commands(Dispatcher& d, SerialCommandState& s) {
   d.add({"serial_ota_begin_session", RunOn::Task,
          [&s](const ArgReader&, const CallContext&) { return null_or_error(begin_ota_session(s.serial)); },
          serial_task_failed()});
@@ -200,19 +173,9 @@ void register_ota_commands(Dispatcher& d, DeviceState& s) {
 
 }  // namespace
 
-void register_device_commands(Dispatcher& d, DeviceState& s) {
+void register_serial_commands(Dispatcher& d, SerialCommandState& s) {
   register_link_commands(d, s);
   register_ota_commands(d, s);
-  d.add({"firmware_download", RunOn::Task, [&s](const ArgReader& a, const CallContext&) -> CommandResult {
-           auto args = decode_download(a);
-           if (!args) return args.error_value();
-           if (s.http == nullptr) return make_error("NETWORK", "the HTTPS client could not be set up");
-           FirmwareDownloader downloader{*s.http, s.folders, s.events, s.firmware_public_key};
-           auto result = download_firmware(downloader, *args);
-           if (!result) return result.error_value();
-           return to_json(*result);
-         },
-         JobFailure{}});
 }
 
 }  // namespace qorvex

@@ -1,8 +1,8 @@
-#include "core/commands/device_commands.h"
+#include "core/serial/serial_commands.h"
 
 #include "core/serial/serial_manager.h"
-#include "core/util/data_folders.h"
-#include "recording_events.h"
+#include "core/folders/data_folders.h"
+#include "support/recording_events.h"
 #include "scripted_port.h"
 
 #include <gtest/gtest.h>
@@ -48,11 +48,11 @@ class Ports : public SerialPortEnumerator {
   bool explode = false;
 };
 
-class DeviceCommandsTest : public ::testing::Test {
+class SerialCommandsTest : public ::testing::Test {
  protected:
-  DeviceCommandsTest() {
+  SerialCommandsTest() {
     opener.answer = testing::answers_ping;
-    register_device_commands(dispatcher, state);
+    register_serial_commands(dispatcher, state);
   }
 
   Answer call(std::string_view name, std::string_view args) {
@@ -72,12 +72,12 @@ class DeviceCommandsTest : public ::testing::Test {
   testing::RecordingEvents events;
   NoFolders app_folders;
   DataFolders folders{app_folders};
-  DeviceState state{manager, ports, events, folders, nullptr, "key"};
+  SerialCommandState state{manager, ports, events, folders};
   TaskPool pool{2};
   Dispatcher dispatcher{pool};
 };
 
-TEST_F(DeviceCommandsTest, StatusConnectRequestDisconnect) {
+TEST_F(SerialCommandsTest, StatusConnectRequestDisconnect) {
   EXPECT_EQ(call("serial_status", "{}"),
             ok(R"({"connected":false,"path":null,"connectionId":0,"otaActive":false,)"
                R"("evidence":"port=none; connection=0; exclusive=false; verified=false"})"));
@@ -101,7 +101,7 @@ TEST_F(DeviceCommandsTest, StatusConnectRequestDisconnect) {
             (std::vector<std::string>{"QORVEX:PING", "QORVEX:PING", "QORVEX:PING", "QORVEX:HAPPY"}));
 }
 
-TEST_F(DeviceCommandsTest, RequestArgumentsAreCheckedBeforeAnyWork) {
+TEST_F(SerialCommandsTest, RequestArgumentsAreCheckedBeforeAnyWork) {
   const std::pair<const char*, const char*> cases[] = {
       {R"({})", "invalid args `args` for command `serial_request`: command serial_request missing required key args"},
       {R"({"args":{"command":"QORVEX:PING"}})",
@@ -124,19 +124,16 @@ TEST_F(DeviceCommandsTest, RequestArgumentsAreCheckedBeforeAnyWork) {
             error("invalid args `args` for command `serial_ota_begin`: missing field `releaseId`"));
   EXPECT_EQ(call("serial_ota_transfer", R"({"args":{"binaryPath":"/x","imageSize":10,"windowSize":-4}})"),
             error("invalid args `args` for command `serial_ota_transfer`: invalid type: integer `-4`, expected u64"));
-  EXPECT_EQ(call("firmware_download", R"({"args":{"url":"https://x/y","expectedSize":1,"sha256":"00",)"
-                                      R"("signature":"","version":"1"}})"),
-            error("invalid args `args` for command `firmware_download`: missing field `build`"));
   EXPECT_TRUE(opener.opened_paths.empty());
 }
 
-TEST_F(DeviceCommandsTest, PortListIsAJsonArrayBestFirst) {
+TEST_F(SerialCommandsTest, PortListIsAJsonArrayBestFirst) {
   EXPECT_EQ(call("serial_list_ports", "{}"),
             ok(R"j([{"path":"/dev/ttyACM0","label":"Qorvex USB (ttyACM0)","vid":12346,"pid":4097,)j"
                R"j("serialNumber":null,"product":"Qorvex Focus","manufacturer":null,"known":true,"score":100}])j"));
 }
 
-TEST_F(DeviceCommandsTest, FailedSerialTaskAnswersSerialTaskFailedAndFreesThePort) {
+TEST_F(SerialCommandsTest, FailedSerialTaskAnswersSerialTaskFailedAndFreesThePort) {
   ports.explode = true;
   auto answer = call("serial_list_ports", "{}");
   EXPECT_FALSE(answer.ok);
@@ -150,7 +147,7 @@ TEST_F(DeviceCommandsTest, FailedSerialTaskAnswersSerialTaskFailedAndFreesThePor
   EXPECT_TRUE(call("serial_status", "{}").ok);
 }
 
-TEST_F(DeviceCommandsTest, OtaSessionCommands) {
+TEST_F(SerialCommandsTest, OtaSessionCommands) {
   EXPECT_EQ(call("serial_ota_begin_session", "{}"), error("NOT_CONNECTED"));
   ASSERT_TRUE(call("serial_connect", R"({"path":"/dev/ttyACM0"})").ok);
   EXPECT_EQ(call("serial_ota_begin_session", "{}"), ok("null"));
@@ -169,7 +166,7 @@ TEST_F(DeviceCommandsTest, OtaSessionCommands) {
             error("OTA_SESSION_INACTIVE"));
 }
 
-TEST_F(DeviceCommandsTest, StatusOnTheMainThreadDoesNotWaitForAHeldPort) {
+TEST_F(SerialCommandsTest, StatusOnTheMainThreadDoesNotWaitForAHeldPort) {
   ASSERT_TRUE(call("serial_connect", R"({"path":"/dev/ttyACM0"})").ok);
   std::promise<void> holding;
   std::promise<void> release;
@@ -186,12 +183,6 @@ TEST_F(DeviceCommandsTest, StatusOnTheMainThreadDoesNotWaitForAHeldPort) {
   ASSERT_TRUE(in_time) << "serial_status waited for the port";
   EXPECT_EQ(status.get(), ok(R"({"connected":true,"path":"/dev/ttyACM0","connectionId":1,"otaActive":false,)"
                              R"("evidence":"port=/dev/ttyACM0; connection=1; exclusive=true; verified=true"})"));
-}
-
-TEST_F(DeviceCommandsTest, DownloadWithoutAnHttpsClientFailsClearly) {
-  EXPECT_EQ(call("firmware_download", R"({"args":{"url":"https://x/y","expectedSize":1,"sha256":"00",)"
-                                      R"("signature":"","version":"1","build":1}})"),
-            error("NETWORK: the HTTPS client could not be set up"));
 }
 
 }  // namespace
