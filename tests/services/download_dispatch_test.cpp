@@ -2,10 +2,11 @@
 // cloud over HTTPS: what each answer is, which events come, and which files are left
 // behind; then a downloaded image all the way to the emulated device.
 #include "child_processes.h"
-#include "core/firmware/fake_cloud.h"
+#include "core/crypto/digest.h"
+#include "support/fake_cloud.h"
 #include "support/scratch_dir.h"
 #include "test_signing_key.h"
-#include "update_lines.h"
+#include "support/ota_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -28,17 +29,8 @@ std::string read_file(const fs::path& path) {
   return buffer.str();
 }
 
-class DownloadDispatchTest : public ::testing::Test {
+class DownloadDispatchTest : public testing::FakeCloudSuite {
  protected:
-  static void SetUpTestSuite() {
-    state_ = new testing::ScratchDir;
-    cloud_ = new testing::FakeCloud(state_->path());
-  }
-  static void TearDownTestSuite() {
-    delete cloud_;
-    delete state_;
-  }
-
   void SetUp() override {
     if (!cloud_->ready()) GTEST_SKIP() << "the fake cloud needs node";
     program.emplace(scratch / "home", std::map<std::string, std::string>{{"QORVEX_CA_FILE", cloud_->ca_file()}},
@@ -52,7 +44,7 @@ class DownloadDispatchTest : public ::testing::Test {
     return Json{{"args",
                  {{"url", cloud_->url("/firmware/" + name + query)},
                   {"expectedSize", image.size()},
-                  {"sha256", testing::sha256_hex(image)},
+                  {"sha256", sha256_hex(image)},
                   {"signature", signer.sign_base64(image)},
                   {"version", "1.4.0"},
                   {"build", build}}}};
@@ -67,16 +59,12 @@ class DownloadDispatchTest : public ::testing::Test {
     return !fs::exists(partial) || fs::is_empty(partial);
   }
 
-  static testing::ScratchDir* state_;
-  static testing::FakeCloud* cloud_;
 
   testing::ScratchDir scratch;
   testing::TestSigningKey signer;
   std::optional<DispatchProcess> program;
 };
 
-testing::ScratchDir* DownloadDispatchTest::state_ = nullptr;
-testing::FakeCloud* DownloadDispatchTest::cloud_ = nullptr;
 
 std::string progress(uint64_t received, uint64_t total) {
   return R"(firmware://download {"received":)" + std::to_string(received) + R"(,"total":)" + std::to_string(total) +
@@ -107,7 +95,7 @@ struct FailedDownload {
 
 TEST_F(DownloadDispatchTest, FailuresLeaveNoFileBehind) {
   const std::string image = testing::image_bytes(50000, 2);
-  const std::string other_digest = testing::sha256_hex("another image");
+  const std::string other_digest = sha256_hex("another image");
   testing::TestSigningKey stranger;
   const FailedDownload cases[] = {
       {"not found", 60, "?status=404", {}, "error PACKAGE_MISSING: HTTP 404", false},
@@ -117,7 +105,7 @@ TEST_F(DownloadDispatchTest, FailuresLeaveNoFileBehind) {
       {"one byte too short", 63, "?truncate=49999", {}, "error CHECKSUM_FAILED: Expected 50000 bytes, received 49999.",
        true},
       {"wrong digest", 64, "", [&](Json& a) { a["args"]["sha256"] = other_digest; },
-       "error CHECKSUM_FAILED: Expected " + other_digest + ", received " + testing::sha256_hex(image) + ".", true},
+       "error CHECKSUM_FAILED: Expected " + other_digest + ", received " + sha256_hex(image) + ".", true},
       {"another key's signature", 65, "", [&](Json& a) { a["args"]["signature"] = stranger.sign_base64(image); },
        "error MANIFEST_INVALID: Cloud firmware signature is invalid.", true},
       {"plain http", 66, "", [](Json& a) { a["args"]["url"] = "http://127.0.0.1/firmware/body.bin"; },

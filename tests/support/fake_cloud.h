@@ -2,6 +2,10 @@
 // serves HTTPS on 127.0.0.1 with a certificate authority of its own.
 #pragma once
 
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <filesystem>
 #include <optional>
@@ -70,6 +74,25 @@ class FakeCloud {
   std::string url_;
   std::filesystem::path ca_file_;
   std::filesystem::path images_;
+};
+
+// A test suite whose tests share one fake cloud, started before the suite's first test and
+// stopped after its last. A test that needs the cloud skips when it is not ready().
+class FakeCloudSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    state_ = new ScratchDir;
+    cloud_ = new FakeCloud(state_->path());
+  }
+  static void TearDownTestSuite() {
+    delete cloud_;
+    delete state_;
+    cloud_ = nullptr;
+    state_ = nullptr;
+  }
+
+  inline static ScratchDir* state_ = nullptr;
+  inline static FakeCloud* cloud_ = nullptr;
 };
 
 }  // namespace qorvex::testing

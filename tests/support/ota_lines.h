@@ -2,30 +2,18 @@
 // to the device, from the release's digest and signature.
 #pragma once
 
-#include "core/util/base64.h"
-#include "core/util/result.h"
-
-#include <openssl/evp.h>
+#include "base/base64.h"
+#include "base/result.h"
+#include "core/crypto/digest.h"
 
 #include <string>
 
 namespace qorvex::testing {
 
+// The raw 32 bytes of the SHA-256 of `data`, as the begin line carries them (in base64).
 inline std::string sha256_bytes(const std::string& data) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr);
-  return std::string(reinterpret_cast<char*>(md), len);
-}
-
-inline std::string sha256_hex(const std::string& data) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : sha256_bytes(data)) {
-    out += kHex[c >> 4];
-    out += kHex[c & 15];
-  }
-  return out;
+  const Sha256 digest = sha256(data);
+  return std::string(digest.begin(), digest.end());
 }
 
 inline std::string begin_line(const std::string& image, const std::string& release, const std::string& version,
