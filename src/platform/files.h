@@ -60,6 +60,10 @@ struct RetrySchedule {
 Status atomic_write(const std::filesystem::path& target, std::string_view bytes);
 Status atomic_write(const std::filesystem::path& target, std::string_view bytes,
                     FileSystemHooks& hooks);
+// The same with the new file's permissions set to exactly `permissions` (the umask plays
+// no part), from before its first byte is written.
+Status atomic_write(const std::filesystem::path& target, std::string_view bytes, FileSystemHooks& hooks,
+                    std::filesystem::perms permissions);
 
 // Deletes a file, retrying while it is held busy. A missing file counts as removed.
 Status remove_file_with_retry(const std::filesystem::path& path);

@@ -90,7 +90,7 @@ void CoreServices::register_commands(Dispatcher& dispatcher, EventSink& events) 
   register_file_commands(dispatcher, p.file_grants);
   register_crypto_commands(dispatcher);
   p.serial_commands = std::make_unique<SerialCommandState>(
-      SerialCommandState{p.serial, *p.serial_ports, events, p.folders});
+      SerialCommandState{p.serial, *p.serial_ports, events, p.folders, p.firmware_key});
   register_serial_commands(dispatcher, *p.serial_commands);
   p.firmware_commands = std::make_unique<FirmwareCommandState>(
       FirmwareCommandState{events, p.folders, p.http.get(), p.firmware_key});

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace qorvex {
@@ -31,9 +32,17 @@ std::atomic<std::uint64_t> g_temp_counter{0};
 Error os_error(int errnum) { return Error{os_error_text(errnum)}; }
 
 // Writes the temporary file whole and flushes it; the file stays behind on failure.
-Status write_temp_file(const fs::path& temp, std::string_view bytes) {
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+Status write_temp_file(const fs::path& temp, std::string_view bytes, std::optional<fs::perms> permissions) {
+  const auto mode = static_cast<mode_t>(permissions.value_or(fs::perms(0666)));
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return os_error(errno);
+  // The open's mode passes through the umask and leaves a file that was already there as
+  // it was; an exact request is set on the file itself.
+  if (permissions && ::fchmod(fd, mode) != 0) {
+    const int errnum = errno;
+    ::close(fd);
+    return os_error(errnum);
+  }
   Status status = write_fully(fd, bytes);
   if (status.ok() && ::fsync(fd) != 0) status = os_error(errno);
   if (::close(fd) != 0 && status.ok() && errno != EINTR) status = os_error(errno);
@@ -101,11 +110,9 @@ FileSystemHooks& FileSystemHooks::system() {
   return hooks;
 }
 
-Status atomic_write(const fs::path& target, std::string_view bytes) {
-  return atomic_write(target, bytes, FileSystemHooks::system());
-}
-
-Status atomic_write(const fs::path& target, std::string_view bytes, FileSystemHooks& hooks) {
+// The atomic write itself; `permissions` unset leaves the new file's mode to the umask.
+static Status write_and_rename(const fs::path& target, std::string_view bytes, FileSystemHooks& hooks,
+                               std::optional<fs::perms> permissions) {
   const fs::path folder = target.parent_path();
   if (!folder.empty()) {
     std::error_code ec;
@@ -116,7 +123,7 @@ Status atomic_write(const fs::path& target, std::string_view bytes, FileSystemHo
   fs::path temp = target;
   temp += "." + std::to_string(::getpid()) + "." + std::to_string(g_temp_counter.fetch_add(1)) + ".tmp";
 
-  if (Status written = write_temp_file(temp, bytes); !written.ok()) return written;
+  if (Status written = write_temp_file(temp, bytes, permissions); !written.ok()) return written;
 
   const auto deadline = hooks.now() + RetrySchedule::kBudget;
   auto pause = RetrySchedule::kFirstPause;
@@ -135,6 +142,18 @@ Status atomic_write(const fs::path& target, std::string_view bytes, FileSystemHo
     hooks.sleep(pause);
     pause = next_pause(pause);
   }
+}
+
+Status atomic_write(const fs::path& target, std::string_view bytes) {
+  return atomic_write(target, bytes, FileSystemHooks::system());
+}
+
+Status atomic_write(const fs::path& target, std::string_view bytes, FileSystemHooks& hooks) {
+  return write_and_rename(target, bytes, hooks, std::nullopt);
+}
+
+Status atomic_write(const fs::path& target, std::string_view bytes, FileSystemHooks& hooks, fs::perms permissions) {
+  return write_and_rename(target, bytes, hooks, permissions);
 }
 
 Status remove_file_with_retry(const fs::path& path) {

@@ -72,7 +72,7 @@ class SerialCommandsTest : public ::testing::Test {
   testing::RecordingEvents events;
   NoFolders app_folders;
   DataFolders folders{app_folders};
-  SerialCommandState state{manager, ports, events, folders};
+  SerialCommandState state{manager, ports, events, folders, "key"};
   TaskPool pool{2};
   Dispatcher dispatcher{pool};
 };
