@@ -206,8 +206,8 @@ TEST_F(DownloadThenTransferTest, UnverifiedImageNeverReachesTheDevice) {
   std::ofstream(image_file(58), std::ios::binary) << image;  // the right bytes, but no download put them there
   prepare_device(image);
 
-  EXPECT_EQ(transfer(downloaded, image.size()), "error CHECKSUM_FAILED: Expected " + testing::sha256_hex(image) +
-                                                    ", received " + testing::sha256_hex(swapped) + ".");
+  EXPECT_EQ(transfer(downloaded, image.size()), "error CHECKSUM_FAILED: Expected " + sha256_hex(image) +
+                                                    ", received " + sha256_hex(swapped) + ".");
   EXPECT_EQ(transfer(image_file(58), image.size()), "error CHECKSUM_FAILED: The image has no verification record.");
   EXPECT_EQ(testing::chunk_lines(device->received()).size(), 0u);
   EXPECT_EQ(program->call("serial_ota_abort"), R"(ok "QORVEX:OTA_ABORTED")");
