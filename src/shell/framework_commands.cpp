@@ -1,8 +1,8 @@
 #include "shell/framework_commands.h"
 
 #include "build_config.h"
-#include "core/commands/args.h"
-#include "core/diag/log.h"
+#include "core/dispatch/args.h"
+#include "base/log.h"
 #include "shell/desktop_commands.h"
 #include "shell/event_hub.h"
 #include "shell/page_bridge.h"

@@ -1,6 +1,6 @@
 #include "shell/web_window.h"
 
-#include "core/context/app_origin.h"
+#include "core/access/app_origin.h"
 #include "shell/app_page.h"
 #include "shell/framework_commands.h"
 #include "shell/page_bridge.h"
