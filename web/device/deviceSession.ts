@@ -240,11 +240,18 @@ export class DeviceSession implements SessionLink {
     this.loop = null;
   }
 
-  async autoConnectionTick(): Promise<void> {
+  private tickHeld(): boolean {
     const state = this.state;
-    if (state.firmwareUpdateSuspended || state.isConnecting || this.scanning || state.isPerformingMaintenance) return;
+    return state.firmwareUpdateSuspended || state.isConnecting || this.scanning || state.isPerformingMaintenance;
+  }
+
+  async autoConnectionTick(): Promise<void> {
+    if (this.tickHeld()) return;
+    // A tick run by hand while no loop runs is not stopped by the loop's end.
+    const loop = this.loop;
     const ports = await this.listPorts();
-    if (ports === null) return;
+    // A reboot or an update may have begun while the ports were listed.
+    if (ports === null || this.tickHeld()) return;
     this.store.setState({ ports });
     const candidates = this.portCandidates.candidates(ports, this.state.selectedPortPath, Date.now());
     if (this.connected()) {
@@ -256,7 +263,7 @@ export class DeviceSession implements SessionLink {
       this.log("device.port-removed", { path });
       await this.disconnect(false);
     }
-    await this.tryCandidates(candidates, () => this.loopRuns());
+    await this.tryCandidates(candidates, () => loop === null || !loop.cancelled);
   }
 
   // Tries the ports in order until one connects; stops when a disconnect, a stopped loop
