@@ -338,7 +338,7 @@ describe("reboot", () => {
     expect(session.store.getState().snapshot.connectionState).toBe("disconnected");
   });
 
-  it.each<[string, () => void]>([["refused by the device", () => undefined]])("is %s", async () => {
+  it("fails when the device refuses, and keeps the link", async () => {
     const { session, client } = await connectedSession(rebootable);
     client.answer("QORVEX:REBOOT", "QORVEX:REBOOT_ERR:busy");
     await session.rebootDevice(false);
