@@ -345,5 +345,9 @@ export function createTaskStore(env: TaskStoreEnvironment): TaskStoreApi {
   return Object.assign(store, actions);
 }
 
+// What other features use of the tasks: the records and the day view.
+export type { Task, TaskPriority, TaskStatus } from "./task";
+export type { TaskSnapshot } from "./taskSnapshot";
+
 // The main window's tasks.
 export const TaskStore: TaskStoreApi = createTaskStore({ documents: mainDocuments });
