@@ -1,5 +1,6 @@
-// The habits in the main window: the habits section, and the habit store that the start
-// sequence loads and keeps on the current day. The page is not part of the program yet.
+// The habits in the main window: the habits section, the habit store that the start sequence
+// loads and keeps on the current day, and the check-in that a reminder's toast asks for. The
+// page is not part of the program yet.
 import type { FeatureRegistration } from "../../shared/feature/registration";
 import { HabitStore } from "./habitStore";
 
@@ -12,4 +13,7 @@ export const habitsFeature: FeatureRegistration = {
     },
   },
   pages: { habits: null },
+  links: {
+    habits: { completeHabit: (habitId) => HabitStore.complete(habitId) },
+  },
 };
