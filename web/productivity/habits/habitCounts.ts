@@ -1,6 +1,7 @@
 // Today's check-ins of the three habits. A count stays a whole number in 0..24.
 import { localDayKey, type Instant } from "../../shared/day/dates";
 import type { HabitId } from "./habits";
+import { finiteNumber as finite, isRecord } from "./storedValue";
 
 export interface HabitDayCounts {
   // The local day the counts belong to, "YYYY-MM-DD".
@@ -29,21 +30,15 @@ export function emptyDayCounts(instant: Instant): HabitDayCounts {
   return { dayKey: localDayKey(instant), waterCount: 0, readingCount: 0, walkingCount: 0, updatedAt: instant };
 }
 
-function finite(value: unknown): number | undefined {
-  return typeof value === "number" && Number.isFinite(value) ? value : undefined;
-}
-
 // A stored record without a day is today's with no check-ins. Counts are read as they are;
 // the store's daily upkeep brings them into range.
 export function readHabitDayCounts(stored: unknown, now: Instant): HabitDayCounts {
-  if (typeof stored !== "object" || stored === null || Array.isArray(stored)) return emptyDayCounts(now);
-  const record = stored as Record<string, unknown>;
-  if (typeof record.dayKey !== "string") return emptyDayCounts(now);
+  if (!isRecord(stored) || typeof stored.dayKey !== "string") return emptyDayCounts(now);
   return {
-    dayKey: record.dayKey,
-    waterCount: finite(record.waterCount) ?? 0,
-    readingCount: finite(record.readingCount) ?? 0,
-    walkingCount: finite(record.walkingCount) ?? 0,
-    updatedAt: finite(record.updatedAt) ?? now,
+    dayKey: stored.dayKey,
+    waterCount: finite(stored.waterCount) ?? 0,
+    readingCount: finite(stored.readingCount) ?? 0,
+    walkingCount: finite(stored.walkingCount) ?? 0,
+    updatedAt: finite(stored.updatedAt) ?? now,
   };
 }

@@ -17,6 +17,7 @@ import {
   type HabitId,
 } from "./habits";
 import { dueConfigurations, nextReminderAt } from "./reminderTiming";
+import { isRecord } from "./storedValue";
 import { clampMinuteOfDay, defaultSleepSchedule, readSleepSchedule, type SleepSchedule } from "./sleepSchedule";
 
 export const HABIT_COUNTS_DOCUMENT = "qorvex.native.habits.v1";
@@ -232,11 +233,10 @@ export function createHabitStore(env: HabitStoreEnvironment): HabitStoreApi {
       const at = now();
       let configurations = store.getState().configurations;
       for (const entry of entries) {
-        if (typeof entry !== "object" || entry === null) continue;
-        const id = (entry as { id?: unknown }).id;
-        if (!isHabitId(id)) continue;
+        if (!isRecord(entry) || !isHabitId(entry.id)) continue;
+        const id = entry.id;
         // Read like a stored entry, so a value out of range or of the wrong type is repaired.
-        const applied = { ...readHabitConfiguration(id, entry as Record<string, unknown>, at), updatedAt: at };
+        const applied = { ...readHabitConfiguration(id, entry, at), updatedAt: at };
         configurations = configurations.some((existing) => existing.id === id)
           ? configurations.map((existing) => (existing.id === id ? applied : existing))
           : [...configurations, applied];

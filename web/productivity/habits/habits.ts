@@ -2,6 +2,7 @@
 // field that has the wrong type takes the habit's default, and the target and the reminder
 // interval are kept inside their ranges.
 import type { Instant } from "../../shared/day/dates";
+import { finiteNumber as finite, isRecord } from "./storedValue";
 
 export const HABIT_IDS = ["drink_water", "read_books", "walking"] as const;
 export type HabitId = (typeof HABIT_IDS)[number];
@@ -43,10 +44,6 @@ export interface HabitConfiguration {
 
 export function isHabitId(value: unknown): value is HabitId {
   return (HABIT_IDS as readonly unknown[]).includes(value);
-}
-
-function finite(value: unknown): number | undefined {
-  return typeof value === "number" && Number.isFinite(value) ? value : undefined;
 }
 
 function clamp(value: number, range: { min: number; max: number }): number {
@@ -98,10 +95,6 @@ export function readHabitConfiguration(id: HabitId, stored: Record<string, unkno
     createdAt: finite(stored.createdAt) ?? now,
     updatedAt: finite(stored.updatedAt) ?? now,
   };
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
 // The stored list: entries of unknown habits are dropped, of a habit listed twice only the

@@ -1,5 +1,6 @@
 // The nightly window in which no reminders are delivered, given as minutes of the local day.
 import { minuteOfDay, type Instant } from "../../shared/day/dates";
+import { finiteNumber as finite, isRecord } from "./storedValue";
 
 export interface SleepSchedule {
   enabled: boolean;
@@ -16,10 +17,6 @@ export function defaultSleepSchedule(now: Instant): SleepSchedule {
   return { enabled: false, sleepMinute: DEFAULT_SLEEP_MINUTE, wakeMinute: DEFAULT_WAKE_MINUTE, updatedAt: now };
 }
 
-function finite(value: unknown): number | undefined {
-  return typeof value === "number" && Number.isFinite(value) ? value : undefined;
-}
-
 // A whole minute of the day, 0..1439; a value that is not a number is null.
 export function clampMinuteOfDay(minute: number): number | null {
   if (!Number.isFinite(minute)) return null;
@@ -28,7 +25,7 @@ export function clampMinuteOfDay(minute: number): number | null {
 
 // Each stored field of the wrong type takes its default; stored minutes are kept as they are.
 export function readSleepSchedule(stored: unknown, now: Instant): SleepSchedule {
-  const record = typeof stored === "object" && stored !== null ? (stored as Record<string, unknown>) : {};
+  const record = isRecord(stored) ? stored : {};
   return {
     enabled: typeof record.enabled === "boolean" ? record.enabled : false,
     sleepMinute: finite(record.sleepMinute) ?? DEFAULT_SLEEP_MINUTE,
