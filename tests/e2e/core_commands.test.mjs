@@ -78,9 +78,9 @@ describe("core commands in the program", () => {
     assert.doesNotMatch(log, /webview\.error|Uncaught/);
   });
 
-  it("answers a command of a later part with a clear error", async () => {
+  it("answers a command that is not part of this build yet with NOT_AVAILABLE", async () => {
     const answer = await callNative(page, "identity_current");
     assert.equal(answer.ok, false);
-    assert.match(answer.payload, /^NOT_AVAILABLE: /);
+    assert.equal(answer.payload, "NOT_AVAILABLE: identity_current is not part of this build yet");
   });
 });
