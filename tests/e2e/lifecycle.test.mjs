@@ -91,6 +91,7 @@ describe("closing the main window", () => {
       const seen = await reportTraffic(page, { events: ["app://quit-requested"] });
       await callNative(page, "app_request_quit");
       const { code } = await program.exitedWithin(8000, "the program asked to quit");
+      assert.deepEqual(seen.map((s) => s.what), ["app://quit-requested"]);
       const sinceRequest = Date.now() - seen[0].at;
       assert.equal(code, 0);
       assert.ok(sinceRequest >= 2300, `ended ${sinceRequest} ms after the request, before the watchdog was due`);
