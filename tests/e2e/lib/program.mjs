@@ -161,25 +161,24 @@ export function mapState(display, id) {
   return state;
 }
 
-// Waits until a window titled `title` exists, mapped or not; returns its id.
-export async function waitForWindow(display, title, timeoutMs = 20000) {
+// Polls `find` for window ids until it gives one; returns the first.
+async function firstWindow(find, what, timeoutMs) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
-    const ids = windowsNamed(display, title);
+    const ids = find();
     if (ids.length) return ids[0];
     await sleep(50);
   }
-  throw new Error(`no window "${title}", mapped or not, within ${timeoutMs} ms`);
+  throw new Error(`no ${what} within ${timeoutMs} ms`);
 }
 
-export async function waitForVisibleWindow(display, title, timeoutMs = 20000) {
-  const deadline = Date.now() + timeoutMs;
-  while (Date.now() < deadline) {
-    const ids = visibleWindows(display, title);
-    if (ids.length) return ids[0];
-    await sleep(100);
-  }
-  throw new Error(`no visible window "${title}" within ${timeoutMs} ms`);
+// Waits until a window titled `title` exists, mapped or not; returns its id.
+export function waitForWindow(display, title, timeoutMs = 20000) {
+  return firstWindow(() => windowsNamed(display, title), `window "${title}", mapped or not,`, timeoutMs);
+}
+
+export function waitForVisibleWindow(display, title, timeoutMs = 20000) {
+  return firstWindow(() => visibleWindows(display, title), `visible window "${title}"`, timeoutMs);
 }
 
 export function windowGeometry(display, id) {
