@@ -10,9 +10,11 @@ import { dirname, join } from "node:path";
 import { programPath, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 
 const runs = Number(process.env.QORVEX_BENCH_RUNS ?? 7);
-const buildDir = dirname(programPath);
-const floorPath = process.env.QORVEX_FLOOR ?? join(buildDir, "bench/startup/floor/startup-floor");
-const watchPath = join(buildDir, "bench/startup/window-watch");
+// The floor and the window watcher come from the program's build folder, or from
+// QORVEX_BENCH_BUILD when the program measured is another build.
+const helpers = join(process.env.QORVEX_BENCH_BUILD ?? dirname(programPath), "bench/startup");
+const floorPath = join(helpers, "floor/startup-floor");
+const watchPath = join(helpers, "window-watch");
 
 function childrenOf(pid) {
   const out = [];
