@@ -110,4 +110,8 @@ row("floor", figure("floor", "visible"), figure("floor", "painted"));
 row("program", figure("program", "visible"), figure("program", "painted"));
 const ratio = (key) => `${(figure("program", key) / figure("floor", key)).toFixed(2)}x`;
 row("program / floor", ratio("visible"), ratio("painted"));
+// Each run's pair was measured a moment apart: their ratio suffers less from the machine's
+// load changing over the whole session.
+const pairRatio = (key) => `${median(results.program.map((r, i) => r[key] / results.floor[i][key])).toFixed(2)}x`;
+row("  run by run", pairRatio("visible"), pairRatio("painted"));
 console.log(`resident memory of the program's process tree when idle: ${(rss / 1024).toFixed(1)} MiB`);
