@@ -67,7 +67,7 @@ CommandResult FrameworkCommands::window_command(const std::string& command, cons
   WebWindow* window = caller.window();
   if (!window) return Error{"window not found"};
   if (command == "is_maximized") return Json(window->isMaximized());
-  if (command == "is_visible") return Json(window->isVisible());
+  if (command == "is_visible") return Json(window->on_screen());
   if (command == "is_minimized") return Json(window->isMinimized());
   if (command == "is_focused") return Json(window->isActiveWindow());
   if (command == "minimize") {

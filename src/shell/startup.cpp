@@ -262,6 +262,9 @@ int run(int argc, char** argv) {
     }
   });
   apply_window_material(*main_window, true, build_number);
+  // The page loads and draws off screen, so that showing the window when it reports ready
+  // costs little; a background start keeps its page hidden, as it may stay so for long.
+  if (!background) main_window->prepare_off_screen();
 
   // Shows the window even if the front end never reports ready.
   QTimer::singleShot(kFallbackShowMs, main_window.get(), [&state, &lifecycle] {

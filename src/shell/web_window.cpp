@@ -103,6 +103,23 @@ void WebWindow::centre() {
   move(centred_origin(screen->availableGeometry(), size()));
 }
 
+void WebWindow::prepare_off_screen() {
+  if (isVisible()) return;
+  setAttribute(Qt::WA_DontShowOnScreen, true);
+  QWidget::setVisible(true);
+}
+
+bool WebWindow::on_screen() const { return isVisible() && !testAttribute(Qt::WA_DontShowOnScreen); }
+
+void WebWindow::setVisible(bool visible) {
+  if (visible && testAttribute(Qt::WA_DontShowOnScreen)) {
+    // A prepared window is already shown off screen: it goes on screen by a fresh show.
+    QWidget::setVisible(false);
+    setAttribute(Qt::WA_DontShowOnScreen, false);
+  }
+  QWidget::setVisible(visible);
+}
+
 void WebWindow::closeEvent(QCloseEvent* event) {
   if (close_handler_ && !close_handler_(*this)) {
     event->ignore();
