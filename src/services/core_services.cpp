@@ -14,6 +14,7 @@
 #include "platform/linux/serial_listed_file.h"
 #include "platform/linux/serial_tty.h"
 #include "platform/linux/keyfile_data_protector.h"
+#include "platform/linux/posix_file_system.h"
 #include "platform/linux/xdg_app_folders.h"
 
 #include <cstdlib>
@@ -39,10 +40,11 @@ HttpClientSettings http_settings() {
 }  // namespace
 
 struct CoreServices::Parts {
+  PosixFileSystem files;
   XdgAppFolders os_folders;
-  DataFolders folders{os_folders};
+  DataFolders folders{os_folders, files};
   KvStore store{folders};
-  KeyfileDataProtector protector{vault_key_folder(os_folders)};
+  KeyfileDataProtector protector{vault_key_folder(os_folders), files};
   SecureStore secure{folders, protector};
   std::unique_ptr<HttpClient> http;
   DiagnosticsLog& log = process_diagnostics_log();
@@ -64,6 +66,7 @@ Result<std::unique_ptr<CoreServices>> CoreServices::create() {
   auto http = HttpClient::create(http_settings());
   if (!http) return http.error_value();
   services->parts_->http = std::move(http).value();
+  services->parts_->folders.narrow_existing_folders();
   return services;
 }
 
@@ -79,7 +82,7 @@ void CoreServices::trust_firmware_key(std::string base64) { parts_->firmware_key
 
 void CoreServices::register_commands(Dispatcher& dispatcher, EventSink& events) {
   register_core_commands(dispatcher, parts_->core);
-  register_file_commands(dispatcher, parts_->file_grants);
+  register_file_commands(dispatcher, parts_->file_grants, parts_->files);
   register_crypto_commands(dispatcher);
   parts_->device = std::make_unique<DeviceState>(DeviceState{parts_->serial, *parts_->serial_ports, events,
                                                                parts_->folders, parts_->http.get(),

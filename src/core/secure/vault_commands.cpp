@@ -1,7 +1,6 @@
 #include "core/secure/vault_commands.h"
 
 #include "core/util/base64.h"
-#include "core/util/files.h"
 #include "core/util/utf8.h"
 
 namespace qorvex {
@@ -44,7 +43,7 @@ CommandResult secret_delete(SecureStore& store, std::string_view account) {
   if (auto st = reject_native_only(account); !st) return st.error_value();
   auto path = vault_file_path(store, account);
   if (!path) return path.error_value();
-  if (auto st = remove_file_with_retry(*path); !st) return make_error("SECRET_WRITE_FAILED", st.error());
+  if (auto st = store.files().remove_file(*path); !st) return make_error("SECRET_WRITE_FAILED", st.error());
   return Json(nullptr);
 }
 

@@ -52,7 +52,8 @@ TEST_F(VaultTest, AnInvalidNameFailsBeforeTheVaultFolderIsMade) {
 
 TEST_F(VaultTest, ItemFileHoldsOnlyTheProtectedBlob) {
   ASSERT_TRUE(secure_write(store_, "pairing-credential", "token").ok());
-  EXPECT_EQ(read_item_file("pairing-credential"), testing::FakeProtector::envelope(kVaultEntropy) + "token");
+  EXPECT_EQ(read_item_file("pairing-credential"),
+            testing::FakeProtector::envelope(item_entropy(kVaultEntropy, "pairing-credential")) + "token");
   auto back = secure_read(store_, "pairing-credential");
   ASSERT_TRUE(back.ok()) << back.error();
   ASSERT_TRUE(back->has_value());
@@ -167,7 +168,7 @@ TEST_F(VaultTest, ConcurrentWritesOfOneItemLeaveOneWholeValue) {
 }
 
 TEST_F(VaultTest, WorksWithTheRealProtector) {
-  KeyfileDataProtector real(scratch_.path() / "local" / "keys");
+  KeyfileDataProtector real(scratch_.path() / "local" / "keys", files_);
   SecureStore store(folders_, real);
   ASSERT_TRUE(secure_write(store, "support-identity-v1", "the secret identity").ok());
   EXPECT_EQ(read_item_file("support-identity-v1").find("secret identity"), std::string::npos);

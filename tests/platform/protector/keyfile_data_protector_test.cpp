@@ -1,4 +1,5 @@
 #include "platform/linux/keyfile_data_protector.h"
+#include "platform/linux/posix_file_system.h"
 
 #include "support/scratch_dir.h"
 
@@ -36,13 +37,14 @@ bool starts_with(const std::string& text, std::string_view prefix) { return text
 
 class ProtectorTest : public ::testing::Test {
  protected:
+  PosixFileSystem files_;
   ScratchDir dir_;
   std::filesystem::path key_folder_ = dir_ / "keys";
   std::filesystem::path key_file_ = key_folder_ / KeyfileDataProtector::kKeyFileName;
 };
 
 TEST_F(ProtectorTest, RoundTripsPlaintextsOfEveryShape) {
-  KeyfileDataProtector protector(key_folder_);
+  KeyfileDataProtector protector(key_folder_, files_);
   std::string all_bytes;
   for (int i = 0; i < 256; ++i) all_bytes += static_cast<char>(i);
   const std::string plains[] = {"", "x", "hello vault", all_bytes, std::string(1 << 20, 'z')};
@@ -60,7 +62,7 @@ TEST_F(ProtectorTest, RoundTripsPlaintextsOfEveryShape) {
 }
 
 TEST_F(ProtectorTest, ProtectingTheSameTextTwiceGivesDifferentBlobs) {
-  KeyfileDataProtector protector(key_folder_);
+  KeyfileDataProtector protector(key_folder_, files_);
   auto a = protector.protect("same", kEntropy);
   auto b = protector.protect("same", kEntropy);
   ASSERT_TRUE(a.ok() && b.ok());
@@ -68,7 +70,7 @@ TEST_F(ProtectorTest, ProtectingTheSameTextTwiceGivesDifferentBlobs) {
 }
 
 TEST_F(ProtectorTest, RefusesABlobChangedAnywhere) {
-  KeyfileDataProtector protector(key_folder_);
+  KeyfileDataProtector protector(key_folder_, files_);
   auto blob = protector.protect("secret text", kEntropy);
   ASSERT_TRUE(blob.ok());
   for (std::size_t i = 0; i < blob->size(); ++i) {
@@ -88,7 +90,7 @@ TEST_F(ProtectorTest, RefusesABlobChangedAnywhere) {
 }
 
 TEST_F(ProtectorTest, RefusesAnotherEntropy) {
-  KeyfileDataProtector protector(key_folder_);
+  KeyfileDataProtector protector(key_folder_, files_);
   auto blob = protector.protect("secret", kEntropy);
   ASSERT_TRUE(blob.ok());
   for (std::string_view other : {std::string_view(""), std::string_view("entropy-for-the-tests-28bytf"),
@@ -106,7 +108,7 @@ TEST_F(ProtectorTest, RefusesAnotherEntropy) {
 TEST_F(ProtectorTest, KeepsTheKeyPrivateAndReusesItAcrossInstances) {
   std::string blob;
   {
-    KeyfileDataProtector first(key_folder_);
+    KeyfileDataProtector first(key_folder_, files_);
     auto protected_blob = first.protect("kept", kEntropy);
     ASSERT_TRUE(protected_blob.ok()) << protected_blob.error();
     blob = *protected_blob;
@@ -116,7 +118,7 @@ TEST_F(ProtectorTest, KeepsTheKeyPrivateAndReusesItAcrossInstances) {
   const std::string key_bytes = read_file(key_file_);
   EXPECT_EQ(key_bytes.size(), KeyfileDataProtector::kKeySize);
 
-  KeyfileDataProtector second(key_folder_);
+  KeyfileDataProtector second(key_folder_, files_);
   ASSERT_TRUE(second.protect("more", kEntropy).ok());
   EXPECT_EQ(read_file(key_file_), key_bytes) << "an existing key was replaced";
   auto back = second.unprotect(blob, kEntropy);
@@ -127,8 +129,8 @@ TEST_F(ProtectorTest, KeepsTheKeyPrivateAndReusesItAcrossInstances) {
 }
 
 TEST_F(ProtectorTest, AnotherKeyCannotUnprotect) {
-  KeyfileDataProtector mine(key_folder_);
-  KeyfileDataProtector theirs(dir_ / "other-user");
+  KeyfileDataProtector mine(key_folder_, files_);
+  KeyfileDataProtector theirs(dir_ / "other-user", files_);
   ASSERT_TRUE(theirs.protect("x", kEntropy).ok());
   auto blob = mine.protect("secret", kEntropy);
   ASSERT_TRUE(blob.ok());
@@ -138,7 +140,7 @@ TEST_F(ProtectorTest, AnotherKeyCannotUnprotect) {
 }
 
 TEST_F(ProtectorTest, UsesAKeyFileThatAlreadyExistsAndTightensLooseModes) {
-  KeyfileDataProtector maker(dir_ / "maker");
+  KeyfileDataProtector maker(dir_ / "maker", files_);
   auto blob = maker.protect("from the copied key", kEntropy);
   ASSERT_TRUE(blob.ok());
   std::filesystem::create_directories(key_folder_);
@@ -146,7 +148,7 @@ TEST_F(ProtectorTest, UsesAKeyFileThatAlreadyExistsAndTightensLooseModes) {
   std::filesystem::copy_file(dir_ / "maker" / KeyfileDataProtector::kKeyFileName, key_file_);
   ::chmod(key_file_.c_str(), 0644);
 
-  KeyfileDataProtector protector(key_folder_);
+  KeyfileDataProtector protector(key_folder_, files_);
   auto back = protector.unprotect(*blob, kEntropy);
   ASSERT_TRUE(back.ok()) << back.error();
   EXPECT_EQ(*back, "from the copied key");
@@ -155,7 +157,7 @@ TEST_F(ProtectorTest, UsesAKeyFileThatAlreadyExistsAndTightensLooseModes) {
 }
 
 TEST_F(ProtectorTest, UnprotectingBeforeAnyKeyExistsFailsWithoutMakingOne) {
-  KeyfileDataProtector protector(key_folder_);
+  KeyfileDataProtector protector(key_folder_, files_);
   auto result = protector.unprotect(std::string(40, '\x01'), kEntropy);
   ASSERT_FALSE(result.ok());
   EXPECT_TRUE(starts_with(result.error(), "SECRET_UNPROTECT_FAILED: "));
@@ -168,7 +170,7 @@ TEST_F(ProtectorTest, ADamagedKeyFileIsReportedAndLeftAlone) {
   write_file(key_file_, "too short");
   ::chmod(key_file_.c_str(), 0600);
 
-  KeyfileDataProtector protector(key_folder_);
+  KeyfileDataProtector protector(key_folder_, files_);
   auto protected_blob = protector.protect("x", kEntropy);
   ASSERT_FALSE(protected_blob.ok());
   EXPECT_TRUE(starts_with(protected_blob.error(), "SECRET_PROTECT_FAILED: ")) << protected_blob.error();
@@ -180,7 +182,7 @@ TEST_F(ProtectorTest, ADamagedKeyFileIsReportedAndLeftAlone) {
 
 TEST_F(ProtectorTest, AKeyFolderThatCannotBeCreatedFailsTheProtection) {
   write_file(dir_ / "blocker", "a file where a folder should be");
-  KeyfileDataProtector protector(dir_ / "blocker" / "keys");
+  KeyfileDataProtector protector(dir_ / "blocker" / "keys", files_);
   auto result = protector.protect("x", kEntropy);
   ASSERT_FALSE(result.ok());
   EXPECT_TRUE(starts_with(result.error(), "SECRET_PROTECT_FAILED: ")) << result.error();
@@ -192,14 +194,14 @@ TEST_F(ProtectorTest, InstancesStartingTogetherAgreeOnOneKey) {
   std::vector<std::thread> threads;
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
-      KeyfileDataProtector own(key_folder_);
+      KeyfileDataProtector own(key_folder_, files_);
       auto blob = own.protect("item " + std::to_string(i), kEntropy);
       if (blob.ok()) blobs[i] = *blob;
     });
   }
   for (auto& t : threads) t.join();
 
-  KeyfileDataProtector reader(key_folder_);
+  KeyfileDataProtector reader(key_folder_, files_);
   for (int i = 0; i < kThreads; ++i) {
     auto back = reader.unprotect(blobs[i], kEntropy);
     ASSERT_TRUE(back.ok()) << "blob " << i << ": " << back.error();
