@@ -6,9 +6,10 @@ namespace qorvex {
 namespace {
 
 // The decimal number that `text` holds whole, or nullopt.
-std::optional<long> whole_number(std::string_view text) {
+template <class Number>
+std::optional<Number> whole_number(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  long value = 0;
+  Number value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
@@ -21,12 +22,12 @@ std::optional<long> temporary_file_writer(std::string_view name) {
   if (!name.ends_with(kEnding)) return std::nullopt;
   name.remove_suffix(kEnding.size());
   const std::size_t counter_dot = name.rfind('.');
-  if (counter_dot == std::string_view::npos || !whole_number(name.substr(counter_dot + 1))) return std::nullopt;
+  if (counter_dot == std::string_view::npos || !whole_number<std::uint64_t>(name.substr(counter_dot + 1))) return std::nullopt;
   name = name.substr(0, counter_dot);
   const std::size_t pid_dot = name.rfind('.');
   // A target name stands before the pid: ".12.3.tmp" alone is no temporary file of ours.
   if (pid_dot == std::string_view::npos || pid_dot == 0) return std::nullopt;
-  return whole_number(name.substr(pid_dot + 1));
+  return whole_number<long>(name.substr(pid_dot + 1));
 }
 
 int remove_abandoned_temporaries(FileSystem& files, const std::filesystem::path& folder) {

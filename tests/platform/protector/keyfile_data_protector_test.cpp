@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace qorvex {
@@ -208,6 +210,51 @@ TEST_F(ProtectorTest, InstancesStartingTogetherAgreeOnOneKey) {
     EXPECT_EQ(*back, "item " + std::to_string(i));
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(key_folder_), {}), 1);
+}
+
+}  // namespace
+}  // namespace qorvex
+
+namespace qorvex {
+namespace {
+
+TEST_F(ProtectorTest, TheFoldersAboveTheKeyThatItMakesAreTheUsersAlone) {
+  const mode_t old_umask = ::umask(022);
+  const std::filesystem::path local = dir_ / "share" / "uz.qorvex.companion";
+  KeyfileDataProtector protector(KeyfileDataProtector::key_folder_in(local), files_);
+  const bool protected_ok = protector.protect("x", kEntropy).ok();
+  ::umask(old_umask);
+  ASSERT_TRUE(protected_ok);
+  EXPECT_EQ(mode_of(dir_ / "share"), 0700u);
+  EXPECT_EQ(mode_of(local), 0700u);
+  EXPECT_EQ(mode_of(local / "keys"), 0700u);
+  EXPECT_EQ(mode_of(local / "keys" / KeyfileDataProtector::kKeyFileName), 0600u);
+}
+
+using Key = SecretKey<32>;
+static_assert(!std::is_copy_constructible_v<Key> && !std::is_copy_assignable_v<Key>);
+
+bool all_zero(const unsigned char* bytes, std::size_t size) {
+  return std::all_of(bytes, bytes + size, [](unsigned char b) { return b == 0; });
+}
+
+TEST(SecretKey, AMoveWipesTheSourceAndACloneIsEqual) {
+  Key key;
+  std::fill(key.data(), key.data() + key.size(), 0xA5);
+  Key copy = key.clone();
+  Key moved(std::move(key));
+  EXPECT_TRUE(all_zero(key.data(), key.size()));  // NOLINT(bugprone-use-after-move)
+  EXPECT_TRUE(std::equal(copy.data(), copy.data() + copy.size(), moved.data()));
+  EXPECT_EQ(moved.data()[0], 0xA5);
+}
+
+TEST(SecretKey, TheBytesAreWipedWhenTheKeyGoesAway) {
+  alignas(Key) unsigned char storage[sizeof(Key)];
+  Key* key = new (storage) Key;
+  std::fill(key->data(), key->data() + key->size(), 0x5A);
+  const std::ptrdiff_t offset = key->data() - storage;
+  key->~Key();
+  EXPECT_TRUE(all_zero(storage + offset, Key::size()));
 }
 
 }  // namespace
