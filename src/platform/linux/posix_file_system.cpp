@@ -99,6 +99,20 @@ std::chrono::milliseconds next_pause(std::chrono::milliseconds pause) {
   return std::min(pause * 2, RetrySchedule::kMaxPause);
 }
 
+// Makes `folder` and its missing ancestors with `mode`; an existing folder is left as it is.
+Status make_folders(const fs::path& folder, unsigned mode) {
+  if (::mkdir(folder.c_str(), mode) == 0) return ok_status();
+  if (errno == ENOENT && folder.has_parent_path() && folder.parent_path() != folder) {
+    if (Status parent = make_folders(folder.parent_path(), mode); !parent.ok()) return parent;
+    if (::mkdir(folder.c_str(), mode) == 0) return ok_status();
+  }
+  if (errno != EEXIST) return os_error(errno);
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return os_error(errno);
+  if (!S_ISDIR(info.st_mode)) return os_error(ENOTDIR);
+  return ok_status();
+}
+
 // The file that a save of the user's replaces: a link is followed so that it stays a link.
 fs::path save_target(const fs::path& path) {
   std::error_code ec;
@@ -112,6 +126,7 @@ fs::path save_target(const fs::path& path) {
 // How a temporary file becomes the target.
 struct PosixFileSystem::Placement {
   unsigned mode = kPrivateFileMode;  // of the temporary file, kept by the target
+  bool umask_applies = false;        // `mode` is narrowed by the umask, as for any new file
   bool link_instead_of_rename = false;  // never replace an existing target
   bool verify = false;                  // read back and compare before placing
   bool keep_temporary_after_write_failure = true;
@@ -140,7 +155,7 @@ Status PosixFileSystem::place_through_temporary(const fs::path& temp, const fs::
     };
     // The mode is set on the open file too: an old file of that name keeps its own mode
     // through O_CREAT.
-    if (::fchmod(fd.get(), how.mode) != 0) return fail(os_error(errno));
+    if (!how.umask_applies && ::fchmod(fd.get(), how.mode) != 0) return fail(os_error(errno));
     if (Status written = write_fully(fd.get(), bytes); !written.ok()) return fail(written.error_value());
     if (::fsync(fd.get()) != 0) return fail(os_error(errno));
     if (const int error = fd.close_now(); error != 0) return fail(os_error(error));
@@ -170,7 +185,7 @@ Status PosixFileSystem::place_through_temporary(const fs::path& temp, const fs::
 
 Status PosixFileSystem::write_atomically(const fs::path& target, std::string_view bytes) {
   if (target.has_parent_path()) {
-    if (Status made = create_folder(target.parent_path(), kPrivateFolderMode); !made.ok()) return made;
+    if (Status made = make_folders(target.parent_path(), kPrivateFolderMode); !made.ok()) return made;
   }
   fs::path temp = target;
   temp += next_temporary_suffix();
@@ -179,7 +194,7 @@ Status PosixFileSystem::write_atomically(const fs::path& target, std::string_vie
 
 Status PosixFileSystem::create_exclusively(const fs::path& target, std::string_view bytes) {
   if (target.has_parent_path()) {
-    if (Status made = create_folder(target.parent_path(), kPrivateFolderMode); !made.ok()) return made;
+    if (Status made = make_folders(target.parent_path(), kPrivateFolderMode); !made.ok()) return made;
   }
   fs::path temp = target;
   temp += next_temporary_suffix();
@@ -195,9 +210,8 @@ Status PosixFileSystem::save_user_file(const fs::path& path, std::string_view by
   how.verify = true;
   how.keep_temporary_after_write_failure = false;
   // A new file of the user's gets the user's usual mode, as any program they run would.
-  const mode_t umask_now = ::umask(0);
-  ::umask(umask_now);
-  how.mode = 0666 & ~umask_now;
+  how.mode = 0666;
+  how.umask_applies = true;
 
   struct stat info {};
   if (::stat(target.c_str(), &info) == 0) {
@@ -205,6 +219,7 @@ Status PosixFileSystem::save_user_file(const fs::path& path, std::string_view by
     if (!S_ISREG(info.st_mode)) return Error{"not a regular file"};
     if (::access(target.c_str(), W_OK) != 0) return os_error(errno);
     how.mode = info.st_mode & 0777;
+    how.umask_applies = false;
   } else if (errno != ENOENT) {
     return os_error(errno);
   }
@@ -312,16 +327,9 @@ bool PosixFileSystem::exists(const fs::path& path) {
 
 Status PosixFileSystem::create_folder(const fs::path& folder, unsigned mode) {
   const fs::path target = folder.empty() ? fs::path(".") : folder;
-  if (::mkdir(target.c_str(), mode) == 0) return ok_status();
-  if (errno == ENOENT && target.has_parent_path() && target.parent_path() != target) {
-    if (Status parent = create_folder(target.parent_path(), mode); !parent.ok()) return parent;
-    if (::mkdir(target.c_str(), mode) == 0 || errno == EEXIST) return create_folder(target, mode);
-    return os_error(errno);
-  }
-  if (errno != EEXIST) return os_error(errno);
+  if (Status made = make_folders(target, mode); !made.ok()) return made;
   struct stat info {};
   if (::stat(target.c_str(), &info) != 0) return os_error(errno);
-  if (!S_ISDIR(info.st_mode)) return os_error(ENOTDIR);
   // A folder of ours left wider than asked (made by an older version, or by hand) is
   // narrowed; one of another user's is left as it is.
   if ((info.st_mode & 0777 & ~mode) != 0 && info.st_uid == ::geteuid()) {

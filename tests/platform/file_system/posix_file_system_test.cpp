@@ -68,15 +68,19 @@ TEST(PosixFileSystem, ALeftOverTemporaryNameGetsThePrivateModeToo) {
   EXPECT_EQ(read_file(target), "second");
 }
 
-TEST(PosixFileSystem, AnExistingWideFolderIsNarrowed) {
+TEST(PosixFileSystem, AnExistingWideFolderIsNarrowedOnlyWhenAskedFor) {
   ScratchDir dir;
   PosixFileSystem files;
-  fs::create_directories(dir / "wide");
-  ::chmod((dir / "wide").c_str(), 0755);
+  for (const char* name : {"wide", "shared"}) {
+    fs::create_directories(dir / name);
+    ::chmod((dir / name).c_str(), 0755);
+  }
   ::chmod(dir.path().c_str(), 0755);
   ASSERT_TRUE(files.create_folder(dir / "wide", kPrivateFolderMode).ok());
+  ASSERT_TRUE(files.write_atomically(dir / "shared" / "entry.desktop", "x").ok());
   EXPECT_EQ(mode_of(dir / "wide"), 0700u);
   EXPECT_EQ(mode_of(dir.path()), 0755u) << "an ancestor that already existed is not the program's";
+  EXPECT_EQ(mode_of(dir / "shared"), 0755u) << "a write leaves the folder it writes into as it was";
 }
 
 TEST(PosixFileSystem, BoundedReadOutcomes) {
