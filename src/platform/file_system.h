@@ -107,7 +107,8 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   // Replaces the whole content of `target` so that a reader sees the old file or the new
-  // one, never a part. Missing parent folders are created (mode 0700). The bytes go to
+  // one, never a part. Missing parent folders are created (mode 0700); existing ones are
+  // left as they are. The bytes go to
   // "<target>.<pid>.<counter>.tmp" (the counter is shared by the whole process), created
   // with mode 0600, are flushed to the disk, and the file is renamed over the target; the
   // folder is flushed after the rename. A rename that fails with a transient error is
