@@ -23,7 +23,7 @@ test-native:
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-web:
-	cd web && npx tsc --noEmit -p . && npx vitest run
+	cd web && npx tsc --noEmit -p . && npx eslint --max-warnings 0 . && npx vitest run
 
 test-browser:
 	node web/browser-tests/run.mjs

@@ -5,14 +5,19 @@
 //   bench_ota [--kib N] [--stop-and-wait]
 //
 // --kib sets the image size (256 by default); --stop-and-wait also times 384-byte
-// windows on the throttled line (about as long again).
+// windows on the throttled line (about as long again). Each time includes reading the
+// image and proving its digest and signature, which the transfer does before the first
+// chunk.
 #include "core/commands/event_sink.h"
+#include "core/crypto/digest.h"
+#include "core/firmware/image_record.h"
 #include "core/serial/ota_session.h"
 #include "core/serial/ota_transfer.h"
 #include "core/serial/port_connection.h"
 #include "core/util/base64.h"
 #include "device_emulator.h"
 #include "platform/linux/serial_tty.h"
+#include "test_signing_key.h"
 
 #include <algorithm>
 #include <chrono>
@@ -68,8 +73,15 @@ struct Run {
   double seconds = 0;
 };
 
-// One transfer of the image at `image_path` through a fresh emulator.
-Run transfer(const fs::path& dir, const fs::path& image_path, uint64_t size, uint64_t window, bool throttle) {
+// The image as a download leaves it: the file, the record of its check beside it, and the
+// key the transfer proves it with.
+struct StoredImage {
+  fs::path path;
+  ImageSource source;
+};
+
+// One transfer of the stored image through a fresh emulator.
+Run transfer(const fs::path& dir, const StoredImage& image, uint64_t size, uint64_t window, bool throttle) {
   emulator::Knobs knobs;
   knobs.throttle = throttle;
   knobs.begin_reply = emulator::BeginReply::kReadyAtOnce;
@@ -90,7 +102,7 @@ Run transfer(const fs::path& dir, const fs::path& image_path, uint64_t size, uin
   if (auto prepared = prepare_ota(manager, events, begin); !prepared) return {false, prepared.error(), 0};
 
   const auto started = Clock::now();
-  auto sent = transfer_ota_image(manager, events, {image_path.string(), size, window}, dir);
+  auto sent = transfer_ota_image(manager, events, {image.path.string(), size, window}, image.source);
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   (void)abort_ota(manager);
   manager.end_ota_session();
@@ -98,7 +110,7 @@ Run transfer(const fs::path& dir, const fs::path& image_path, uint64_t size, uin
   return {true, {}, seconds};
 }
 
-void print_throttled(const fs::path& dir, const fs::path& image, uint64_t size, uint64_t window) {
+void print_throttled(const fs::path& dir, const StoredImage& image, uint64_t size, uint64_t window) {
   const WireCost cost = wire_cost(size, window);
   const double line = emulator::kLineBytesPerSecond;
   const double best = size / ((cost.chunk_bytes + cost.waiting_bytes) / line);
@@ -118,7 +130,7 @@ void print_throttled(const fs::path& dir, const fs::path& image, uint64_t size, 
   std::printf("    of the best case      %7.1f%%\n", 100 * rate / best);
 }
 
-void print_unthrottled(const fs::path& dir, const fs::path& image, uint64_t size, uint64_t window) {
+void print_unthrottled(const fs::path& dir, const StoredImage& image, uint64_t size, uint64_t window) {
   constexpr int kRuns = 5;
   std::vector<double> seconds;
   for (int i = 0; i < kRuns; ++i) {
@@ -160,11 +172,12 @@ int main(int argc, char** argv) {
   std::string pattern = (fs::temp_directory_path() / "qorvex-bench-ota-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return 1;
   const fs::path dir = pattern;
-  const fs::path image = dir / "image.bin";
-  {
-    std::ofstream out(image, std::ios::binary);
-    for (uint64_t i = 0; i < size; ++i) out.put(static_cast<char>((i * 7919) >> 3));
-  }
+  std::string bytes(size, '\0');
+  for (uint64_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+  const testing::TestSigningKey signer;
+  const StoredImage image{dir / "image.bin", {dir, signer.public_key_base64()}};
+  std::ofstream(image.path, std::ios::binary) << bytes;
+  if (!write_image_record(image.path, {sha256_hex(bytes), signer.sign_base64(bytes)}).ok()) return 1;
 
   std::printf("OTA transfer of a %llu KiB image through the device emulator\n", static_cast<unsigned long long>(kib));
   std::printf("At 115,200 baud (the line's raw rate: %.0f bytes/s):\n", emulator::kLineBytesPerSecond);

@@ -4,7 +4,9 @@
 //
 // Both objects sit in the per-user runtime folder ($XDG_RUNTIME_DIR, or a private folder in
 // the temporary folder) and are named by the application identifier plus "-sim" (the lock)
-// and "-siw" (the socket).
+// and "-siw" (the socket). Nothing is handed to another user: the folder must be this
+// user's and closed to others, the lock file this user's own file (not a link), and the
+// process listening on the socket this user's.
 #pragma once
 
 #include "core/util/result.h"
@@ -29,7 +31,9 @@ struct InstancePaths {
   std::filesystem::path socket;  // <identifier>-siw
 };
 
-// The paths for `identifier` in the runtime folder (created 0700 when missing).
+// The paths for `identifier` in the runtime folder (the temporary one is created 0700 when
+// missing). "PATH_UNAVAILABLE: ..." when the folder is another user's, open to other users
+// or cannot be made.
 Result<InstancePaths> instance_paths(const std::string& identifier);
 
 // Waits, at most about `limit` plus one poll, for an earlier instance that is still starting
@@ -39,8 +43,11 @@ void await_previous_instance(const InstancePaths& paths,
                              std::chrono::milliseconds limit = std::chrono::seconds(10),
                              std::chrono::milliseconds poll = std::chrono::milliseconds(200));
 
-// Sends a second start's arguments to the running instance. Fails when nobody listens.
-Status send_to_running_instance(const InstancePaths& paths, const SecondStart& start);
+// Sends a second start's arguments to the running instance, giving up after about `limit`.
+// "INSTANCE_UNREACHABLE: ..." when nobody listens or takes them in time;
+// "INSTANCE_UNTRUSTED: ..." when the listener is another user's process (it gets nothing).
+Status send_to_running_instance(const InstancePaths& paths, const SecondStart& start,
+                                std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 class SingleInstance {
  public:
@@ -52,9 +59,12 @@ class SingleInstance {
   SingleInstance& operator=(const SingleInstance&) = delete;
 
   // Takes the lock (Primary) or finds it held by a running instance (Secondary).
+  // "PATH_UNAVAILABLE: ..." when the lock file is a link or not this user's own file.
   Result<Role> acquire();
 
-  // Primary only: listens for second starts; `on_start` runs on the listening thread.
+  // Primary only: listens for second starts; `on_start` runs on the listening thread. Each
+  // second start has a few seconds to send its arguments; one that is slow or silent is
+  // dropped then and never delays the others.
   Status listen(std::function<void(SecondStart)> on_start);
 
   // Stops answering second starts (the socket goes away), while keeping the lock: a start
@@ -62,7 +72,10 @@ class SingleInstance {
   void stop_listening();
 
  private:
+  struct Client;
   void accept_loop();
+  void accept_clients(std::vector<Client>& clients);
+  void read_client(Client& client);
 
   InstancePaths paths_;
   int lock_fd_ = -1;

@@ -1,6 +1,8 @@
 #include "shell/framework_commands.h"
 
+#include "build_config.h"
 #include "core/commands/args.h"
+#include "core/diag/log.h"
 #include "shell/desktop_commands.h"
 #include "shell/event_hub.h"
 #include "shell/page_bridge.h"
@@ -31,8 +33,11 @@ bool open_with_desktop(const QUrl& url) { return QDesktopServices::openUrl(url);
 }  // namespace
 
 FrameworkCommands::FrameworkCommands(const CommandPermissionTable& permissions, EventHub& events,
-                                     DesktopCommands& desktop)
-    : permissions_(permissions), events_(events), desktop_(desktop) {}
+                                     DesktopCommands& desktop, UrlOpener open_url)
+    : permissions_(permissions),
+      events_(events),
+      desktop_(desktop),
+      open_with_desktop_(open_url ? std::move(open_url) : UrlOpener(&open_with_desktop)) {}
 
 CommandResult FrameworkCommands::run(const std::string& name, const std::string& args_json,
                                      PageBridge& caller, std::span<const CommandGrant* const> grants) {
@@ -42,6 +47,7 @@ CommandResult FrameworkCommands::run(const std::string& name, const std::string&
   auto [module, command] = split_name(name);
   if (module == "window") return window_command(command, args, caller);
   if (module == "event") return event_command(command, args, caller);
+  if (module == "app" && command == "version") return Json(build::kVersion);
   if (module == "opener" && command == "open_url") return open_url(args, grants);
   if (module == "opener" && command == "reveal_item_in_dir") return reveal_item(args);
   if (module == "clipboard" && command == "write_text") {
@@ -176,7 +182,7 @@ CommandResult FrameworkCommands::open_url(const Json& args, std::span<const Comm
     return Error{"Not allowed to open url " + url->get<std::string>() + " with a chosen application"};
   auto allowed = check_open_url(permissions_, grants, url->get<std::string>());
   if (!allowed) return allowed.error_value();
-  if (!open_with_desktop(QUrl(QString::fromStdString(url->get<std::string>()))))
+  if (!open_with_desktop_(QUrl(QString::fromStdString(url->get<std::string>()))))
     return Error{"Failed to open url " + url->get<std::string>()};
   return Json(nullptr);
 }
@@ -193,16 +199,17 @@ CommandResult FrameworkCommands::reveal_item(const Json& args) {
   call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
   QDBusMessage answer = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
   if (answer.type() == QDBusMessage::ReplyMessage) return Json(nullptr);
-  if (!open_with_desktop(QUrl::fromLocalFile(info.absolutePath())))
+  if (!open_with_desktop_(QUrl::fromLocalFile(info.absolutePath())))
     return Error{"Failed to reveal " + path->get<std::string>()};
   return Json(nullptr);
 }
 
-void FrameworkCommands::open_link(const QUrl& url) {
-  // A followed link is judged like an open-URL call with no command scope: the global
-  // scope of the opener decides.
-  auto allowed = check_open_url(permissions_, {}, url.toString(QUrl::FullyEncoded).toStdString());
-  if (allowed) open_with_desktop(url);
+void FrameworkCommands::open_link(const QUrl& url, const std::string& window_label, const CallOrigin& from) {
+  // A followed link is judged as if the page had called the opener with it.
+  const std::string text = url.toString(QUrl::FullyEncoded).toStdString();
+  auto judged = judge_call(permissions_, "opener:open_url", window_label, window_label, from);
+  auto opened = judged ? open_url(Json{{"url", text}}, judged.value()) : CommandResult(judged.error_value());
+  if (!opened) log_record(LogLevel::Warn, "qorvex_lib::shell", "a link was not opened: " + opened.error());
 }
 
 }  // namespace qorvex::shell

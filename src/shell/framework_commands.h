@@ -8,6 +8,7 @@
 
 #include <QUrl>
 
+#include <functional>
 #include <span>
 #include <string>
 
@@ -19,14 +20,20 @@ class PageBridge;
 
 class FrameworkCommands {
  public:
-  FrameworkCommands(const CommandPermissionTable& permissions, EventHub& events, DesktopCommands& desktop);
+  // Hands an admitted address to the desktop's URL handler; false when none took it.
+  using UrlOpener = std::function<bool(const QUrl&)>;
+
+  // `open_url` is the desktop's URL handler unless a test hands in its own.
+  FrameworkCommands(const CommandPermissionTable& permissions, EventHub& events, DesktopCommands& desktop,
+                    UrlOpener open_url = {});
 
   CommandResult run(const std::string& name, const std::string& args_json, PageBridge& caller,
                     std::span<const CommandGrant* const> grants);
 
-  // A link the page followed out of the program: opened by the desktop's handler when the
-  // opener's global scope admits it.
-  void open_link(const QUrl& url);
+  // A link that a page of the window `window_label` followed out of the program, or a new
+  // window it asked for: opened by the desktop's handler when the call "opener:open_url"
+  // from that window and content would be admitted and its scopes take the address.
+  void open_link(const QUrl& url, const std::string& window_label, const CallOrigin& from);
 
  private:
   CommandResult window_command(const std::string& command, const Json& args, PageBridge& caller);
@@ -37,6 +44,7 @@ class FrameworkCommands {
   const CommandPermissionTable& permissions_;
   EventHub& events_;
   DesktopCommands& desktop_;
+  UrlOpener open_with_desktop_;
 };
 
 }  // namespace qorvex::shell

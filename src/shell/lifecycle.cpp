@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 namespace qorvex::shell {
 namespace {
@@ -67,16 +68,30 @@ void ShellLifecycle::quit() {
   QCoreApplication::exit(0);
 }
 
+bool ShellLifecycle::desktop_has_tray_host() const { return !hooks_.has_tray_host || hooks_.has_tray_host(); }
+
 bool ShellLifecycle::on_close_requested(WebWindow& window) {
   if (state_.quitting.load()) return true;
-  window.hide();
-  if (window.label() != QLatin1String("main")) return false;
+  if (window.label() != QLatin1String("main")) {
+    window.hide();
+    return false;
+  }
   const bool keep = state_.keep_in_tray.load();
   log_record(LogLevel::Info, kTarget, std::string("main window closed (keep in tray: ") + (keep ? "true" : "false") + ")");
   if (!keep) {
+    window.hide();
     request_quit();
     return false;
   }
+  // A hidden window comes back only through the tray; without a tray host it would be lost
+  // until a second start, so it goes to the taskbar instead.
+  if (!desktop_has_tray_host()) {
+    if (!std::exchange(told_no_tray_host_, true))
+      log_record(LogLevel::Info, kTarget, "this desktop has no tray host: closing the main window minimises it instead of hiding it");
+    window.showMinimized();
+    return false;
+  }
+  window.hide();
   if (!state_.hidden_notice_sent.exchange(true)) events_.emit_event("app://hidden-to-tray", Json(nullptr), "main");
   return false;
 }

@@ -22,6 +22,7 @@ struct LifecycleHooks {
   std::function<void()> stop_second_starts;        // removes the single-instance socket
   std::function<std::string()> open_quick_note;    // empty text: success
   std::function<void()> before_exit;               // e.g. save the window state
+  std::function<bool()> has_tray_host;             // absent: the desktop is taken to have one
 };
 
 class ShellLifecycle : public QObject {
@@ -42,11 +43,13 @@ class ShellLifecycle : public QObject {
 
  private:
   void exit_with_code_zero();
+  bool desktop_has_tray_host() const;
 
   ShellState& state_;
   EventHub& events_;
   WebWindow& main_;
   LifecycleHooks hooks_;
+  bool told_no_tray_host_ = false;
 };
 
 }  // namespace qorvex::shell

@@ -30,6 +30,8 @@ class PageBridge : public QObject {
   void deliver_event(const QString& name, const QString& payload);
   void listen(const QString& name) { listening_.insert(name); }
   void unlisten(const QString& name) { listening_.erase(name); }
+  // Where the page's current content comes from: the program's own front end or elsewhere.
+  CallOrigin origin() const;
 
  public slots:
   void invoke(int id, const QString& command, const QString& argsJson);
@@ -39,8 +41,6 @@ class PageBridge : public QObject {
   void event(const QString& name, const QString& payload);
 
  private:
-  CallOrigin origin() const;
-
   QString label_;
   QPointer<WebWindow> window_;
   QPointer<QWebEnginePage> page_;

@@ -108,9 +108,12 @@ int run(int argc, char** argv) {
   }
 
   // One instance per user: wait for one that is still starting or exiting, then either
-  // become the instance or hand the arguments to the running one.
+  // become the instance or hand the arguments to the running one. Without a safe place for
+  // the lock and socket this start runs on its own: it hands nothing to anyone. A running
+  // instance that cannot be trusted with the arguments gets none, and this start ends.
   std::unique_ptr<SingleInstance> instance;
-  if (auto paths = instance_paths(build::kIdentifier)) {
+  auto paths = instance_paths(build::kIdentifier);
+  if (paths) {
     await_previous_instance(*paths);
     instance = std::make_unique<SingleInstance>(*paths);
     auto role = instance->acquire();
@@ -118,12 +121,17 @@ int run(int argc, char** argv) {
       char cwd[4096] = {0};
       SecondStart start{args, getcwd(cwd, sizeof cwd) ? cwd : ""};
       if (auto sent = send_to_running_instance(*paths, start); !sent) {
-        std::fprintf(stderr, "Qorvex is already running but does not answer: %s\n", sent.error().c_str());
+        std::fprintf(stderr, "Qorvex is already running but did not take this start: %s\n", sent.error().c_str());
         return 1;
       }
       return 0;
     }
-    if (!role) instance.reset();  // no lock folder: run without the single-instance guard
+    if (!role) {
+      std::fprintf(stderr, "running without the single-instance guard: %s\n", role.error().c_str());
+      instance.reset();
+    }
+  } else {
+    std::fprintf(stderr, "running without the single-instance guard: %s\n", paths.error().c_str());
   }
   const bool background = has_arg(args, "--background");
 
@@ -204,6 +212,7 @@ int run(int argc, char** argv) {
   hooks.before_exit = [&window_state] {
     if (window_state) window_state->save_now();
   };
+  hooks.has_tray_host = &AppTray::available;
   ShellLifecycle lifecycle(state, events, *main_window, hooks);
   auto close_handler = [&lifecycle](WebWindow& window) { return lifecycle.on_close_requested(window); };
   main_window->set_close_handler(close_handler);

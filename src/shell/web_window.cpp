@@ -4,6 +4,7 @@
 #include "shell/app_page.h"
 #include "shell/framework_commands.h"
 #include "shell/page_bridge.h"
+#include "shell/window_placement.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -63,7 +64,10 @@ WebWindow::WebWindow(const WindowDefinition& def, QWebEngineProfile* profile, Sh
   layout->setContentsMargins(0, 0, 0, 0);
   view_ = new QWebEngineView(this);
   FrameworkCommands* framework = &services.framework;
-  page_ = new AppPage(profile, [framework](const QUrl& url) { framework->open_link(url); }, view_);
+  page_ = new AppPage(
+      profile,
+      [this, framework](const QUrl& url) { framework->open_link(url, label_.toStdString(), bridge_->origin()); },
+      view_);
   if (def.transparent) page_->setBackgroundColor(Qt::transparent);
   view_->setPage(page_);
   // Dropped files are left to the page itself; one it does not handle would navigate to
@@ -96,8 +100,7 @@ WebWindow::WebWindow(const WindowDefinition& def, QWebEngineProfile* profile, Sh
 void WebWindow::centre() {
   QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
-  QRect area = screen->availableGeometry();
-  move(area.center() - QPoint(width() / 2, height() / 2));
+  move(centred_origin(screen->availableGeometry(), size()));
 }
 
 void WebWindow::closeEvent(QCloseEvent* event) {

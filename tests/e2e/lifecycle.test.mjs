@@ -9,6 +9,7 @@ import { CdpSession, callNative, recordEvents, waitForPage } from "./lib/cdp.mjs
 import {
   closeByWindowManager, sleep, startDisplay, startProgram, visibleWindows, waitForVisibleWindow,
 } from "./lib/program.mjs";
+import { startTrayHost } from "./lib/desktop.mjs";
 
 // Closes the main window through the window manager, as its close button would.
 let wmDisplay;
@@ -28,11 +29,17 @@ async function openMain(display) {
 
 describe("closing the main window", () => {
   let display;
+  let trayHost;
   before(async () => {
     display = await startDisplay({ windowManager: true });
     wmDisplay = display.display;
+    // Hiding to the tray needs a tray to come back from.
+    trayHost = await startTrayHost(display.display);
   });
-  after(() => display?.stop());
+  after(async () => {
+    await trayHost?.stop();
+    display?.stop();
+  });
 
   it("hides to the tray when keep-in-tray is on, telling the page once", async () => {
     const { program, page } = await openMain(display.display);

@@ -70,7 +70,9 @@ describe("the bridge in a plain browser", () => {
     await call("kv_set", { key: "qorvex.native.tasks.v1", value: "[1]" });
     expect(await call("kv_load_all")).toEqual({ "qorvex.native.tasks.v1": "[1]" });
     await expect(call("kv_set", { key: ".hidden", value: "1" })).rejects.toBe("INVALID_NAME");
-    await expect(call("no_such_command")).rejects.toBe("Command no_such_command not found");
+    // A name outside the map does not compile; the page is untrusted, so the backend is asked anyway.
+    const callAnyName = call as (command: string) => Promise<unknown>;
+    await expect(callAnyName("no_such_command")).rejects.toBe("Command no_such_command not found");
   });
 
   it("writes no diagnostics: a browser has no log", async () => {

@@ -2,21 +2,11 @@
 // the opener and clipboard, OS information and the build constants. Outside the program (a
 // plain browser during development) commands go to the preview backend instead, which is
 // loaded only there so that it never reaches the program's own start path.
+import type { CommandCall, CommandName, FrameworkCommand, OsInfo, ResultOf } from "./commands";
 import { isInsideProgram, nativeWindowInfo, connectNative } from "./native";
 import { listenNative } from "./nativeEvents";
 
 export type CommandArgs = Record<string, unknown>;
-
-// The program's description of the machine, as `os_info` returns it.
-export interface OsInfo {
-  platform: string;
-  name: string;
-  build: number;
-  windows11: boolean;
-  hostname: string;
-  arch: string;
-  material: boolean;
-}
 
 export const isDesktop: boolean = isInsideProgram();
 
@@ -42,19 +32,25 @@ function preview(): Promise<PreviewCommand> {
   return previewBackend;
 }
 
-// Runs a command with one argument object. Rejects with the command's error text.
-export async function call<T = unknown>(command: string, args: CommandArgs = {}): Promise<T> {
+// Runs a command with one argument object. Rejects with the command's error text. A native
+// command's arguments and result are those of its entry in `NativeCommands`.
+export function call<C extends CommandName>(command: C, ...args: CommandCall<C>): Promise<ResultOf<C>>;
+export function call(command: FrameworkCommand, args?: CommandArgs): Promise<unknown>;
+export async function call(command: string, args: CommandArgs = {}): Promise<unknown> {
   if (!isDesktop) {
     const run = await preview();
-    return (await run(command, args)) as T;
+    return await run(command, args);
   }
   const transport = await connectNative();
   try {
-    return (await transport.invoke(command, args)) as T;
+    return await transport.invoke(command, args);
   } catch (error) {
     throw errorText(error);
   }
 }
+
+// The type of `call`, for code that is handed it (tests hand in a fake).
+export type CallCommand = typeof call;
 
 // Subscribes to an event sent to this page. The returned function ends the subscription,
 // also when it runs before the registration with the program has completed.
@@ -140,7 +136,7 @@ let cachedOsInfo: OsInfo | null = null;
 // Asks the program once per page; a failure is not kept, so the next call asks again.
 export async function osInfo(): Promise<OsInfo> {
   if (cachedOsInfo) return cachedOsInfo;
-  const info = await call<OsInfo>("os_info");
+  const info = await call("os_info");
   cachedOsInfo = info;
   return info;
 }

@@ -9,7 +9,7 @@ import type {
   OnboardingView,
   SettingsView,
   StartServices,
-} from "../core/start/services";
+} from "../shared/feature/startServices";
 import { createFakeStore, type FakeStore } from "./fakeStore";
 
 type Spy = Mock<(...args: unknown[]) => unknown>;

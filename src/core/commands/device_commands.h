@@ -23,7 +23,8 @@ struct DeviceState {
   DataFolders& folders;         // images are stored, and only streamed, below the local data folder
   HttpClient* http;             // absent when TLS could not be set up: downloads then fail
   // The firmware signer's Ed25519 public key as standard base64: the build's key unless
-  // a test hands in its own.
+  // a test hands in its own. Downloads are checked with it, and so is every image again
+  // before the transfer sends it.
   std::string firmware_public_key = std::string(firmware_signing_key());
 };
 
@@ -32,8 +33,9 @@ struct DeviceState {
 // serial_ota_begin, serial_ota_transfer, serial_ota_end, serial_ota_abort and
 // firmware_download. serial_status and serial_ota_end_session run on the calling thread;
 // the others are tasks. serial_status never waits for the port lock. serial_ota_transfer
-// streams only images below the firmware folder that firmware_download fills. A serial
-// task that fails by itself answers "SERIAL_TASK_FAILED: <what happened>".
+// streams only images below the firmware folder that firmware_download fills, and only
+// once they prove to be what it verified. A serial task that fails by itself answers
+// "SERIAL_TASK_FAILED: <what happened>".
 void register_device_commands(Dispatcher& dispatcher, DeviceState& state);
 
 }  // namespace qorvex

@@ -2,6 +2,7 @@
 
 #include "core/crypto/digest.h"
 #include "core/firmware/firmware_folders.h"
+#include "core/firmware/image_record.h"
 #include "core/firmware/signing_key.h"
 #include "core/http/https_url.h"
 #include "core/util/base64.h"
@@ -55,6 +56,13 @@ struct FileCloser {
 struct MdCtxFree {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
+
+// Replaces any earlier image in one step: a reader, or a crash, finds the old image or the
+// new one, never none and never a part.
+Status store_image(const fs::path& target, std::string_view image, FileSystemHooks& hooks) {
+  if (auto stored = atomic_write(target, image, hooks); !stored) return make_error("PACKAGE_MISSING", stored.error());
+  return ok_status();
+}
 
 void emit_progress(EventSink& events, uint64_t received, uint64_t total) {
   Json payload = Json::object();
@@ -163,10 +171,8 @@ Result<DownloadResult> download_firmware(FirmwareDownloader& d, const DownloadAr
   unsigned int md_len = 0;
   EVP_DigestFinal_ex(s.digest.get(), md, &md_len);
   const std::string digest = lower_hex(md, md_len);
-  if (digest != *expected_digest)
-    return make_error("CHECKSUM_FAILED", "Expected " + *expected_digest + ", received " + digest + ".");
-  if (!ed25519_verify(*key, s.image, *signature))
-    return make_error("MANIFEST_INVALID", "Cloud firmware signature is invalid.");
+  if (auto digest_ok = check_image_digest(*expected_digest, digest); !digest_ok) return digest_ok.error_value();
+  if (auto signed_ok = check_image_signature(*key, s.image, *signature); !signed_ok) return signed_ok.error_value();
 
   local = d.folders.ensure_app_local_data_dir();
   if (!local) return local.error_value();
@@ -174,13 +180,11 @@ Result<DownloadResult> download_firmware(FirmwareDownloader& d, const DownloadAr
   fs::create_directories(image_dir, ec);
   if (ec) return package_io_error(ec);
   const fs::path target = image_dir / firmware_image_name(args.version, args.build);
-  // The rename replaces an earlier image in one step: a reader, or a crash, finds the old
-  // image or the new one, never none. Where it fails (across file systems) the verified
-  // bytes are written beside the target and renamed over it, with the same promise.
-  if (d.hooks.rename(partial, target) != 0) {
-    if (auto stored = atomic_write(target, s.image, d.hooks); !stored)
-      return make_error("PACKAGE_MISSING", stored.error());
-  }
+  // What goes in place are the bytes just verified, not the partial file, which anything
+  // could have changed on the disk since. The record lets the transfer prove them again.
+  if (auto stored = store_image(target, s.image, d.hooks); !stored) return stored.error_value();
+  if (auto recorded = write_image_record(target, {digest, base64_encode(*signature)}, d.hooks); !recorded)
+    return make_error("PACKAGE_MISSING", recorded.error());
   return DownloadResult{target.string(), s.received};
 }
 

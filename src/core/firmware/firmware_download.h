@@ -34,7 +34,8 @@ inline constexpr std::chrono::seconds kFirmwareRequestTimeout{120};
 inline constexpr std::chrono::milliseconds kDownloadProgressInterval{120};
 
 // What a download works with. `public_key` is the signer's key as base64 (the build's
-// firmware_signing_key() in the program); `hooks` renames the image into place;
+// firmware_signing_key() in the program); `hooks` renames the image and its record into
+// place;
 // `now` paces the progress events.
 struct FirmwareDownloader {
   HttpClient& http;
@@ -57,9 +58,11 @@ struct FirmwareDownloader {
 // "CHECKSUM_FAILED: Expected <hex>, received <hex>.",
 // "MANIFEST_INVALID: Cloud firmware signature is invalid.". Other failures:
 // the folder resolver's text, "PACKAGE_MISSING: HTTP <status>", "PACKAGE_MISSING: <system
-// text>", the network error texts. No partial file outlives the call; a verified image
-// replaces any earlier one of the same version and build by an atomic rename (the earlier
-// one stays whole when storing the new one fails).
+// text>", the network error texts. No partial file outlives the call. The verified bytes,
+// as held in memory, replace any earlier image of the same version and build by an atomic
+// rename (the earlier one stays whole when storing the new one fails), and then the record
+// of their digest and signature beside them (image_record.h), which the OTA transfer
+// proves again before it sends a byte.
 Result<DownloadResult> download_firmware(FirmwareDownloader& downloader, const DownloadArgs& args);
 
 Json to_json(const DownloadResult& result);

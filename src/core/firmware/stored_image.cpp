@@ -1,9 +1,9 @@
 #include "core/firmware/stored_image.h"
 
+#include "core/firmware/image_files.h"
+#include "core/firmware/image_record.h"
+
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qorvex {
 namespace {
@@ -26,26 +26,24 @@ fs::path resolved(const fs::path& path) {
 
 }  // namespace
 
-Result<StoredImageFile> open_stored_image(const fs::path& images_root, std::string_view path) {
+Result<std::string> read_verified_image(const ImageSource& source, std::string_view path, uint64_t image_size) {
   if (path.empty()) return Error{"PACKAGE_MISSING"};
   const fs::path real = resolved(fs::path(path));
-  if (real.empty() || !lies_below(real, resolved(images_root)))
+  if (real.empty() || !lies_below(real, resolved(source.images_root)))
     return make_error("PACKAGE_MISSING", "the image is not in the program's firmware folder");
 
-  // The resolved path holds no links but a last one put there since; O_NOFOLLOW refuses it.
-  const int fd = ::open(real.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Error{"PACKAGE_MISSING"};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return Error{"PACKAGE_MISSING"};
-  }
-  std::FILE* file = ::fdopen(fd, "rb");
-  if (file == nullptr) {
-    ::close(fd);
-    return Error{"PACKAGE_MISSING"};
-  }
-  return StoredImageFile(file);
+  // The resolved path holds no links but a last one put there since, which the read
+  // refuses. One byte past the announced size tells a longer file without reading it all.
+  auto image = read_regular_file_start(real, static_cast<std::size_t>(image_size) + 1);
+  if (!image) return Error{"PACKAGE_MISSING"};
+  if (image->size() > image_size)
+    return make_error("CHECKSUM_FAILED", "Expected " + std::to_string(image_size) + " bytes, the file holds more.");
+
+  const auto record = read_image_record(real);
+  if (!record) return make_error("CHECKSUM_FAILED", "The image has no verification record.");
+  if (auto proven = check_image_against_record(*image, *record, source.public_key); !proven)
+    return proven.error_value();
+  return std::move(*image);
 }
 
 }  // namespace qorvex

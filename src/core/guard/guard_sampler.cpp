@@ -82,8 +82,9 @@ GuardSampler::WindowCacheEntry GuardSampler::inspect_window(const ActiveWindow& 
 }
 
 void GuardSampler::judge_by_address_bar(const ActiveWindow& window, const std::string& title, GuardSample& sample) {
-  auto found = window_cache_.find(window.id);
-  if (found == window_cache_.end()) found = window_cache_.emplace(window.id, inspect_window(window, title)).first;
+  const std::pair key{window.id, window.pid};
+  auto found = window_cache_.find(key);
+  if (found == window_cache_.end()) found = window_cache_.emplace(key, inspect_window(window, title)).first;
   WindowCacheEntry& entry = found->second;
 
   // A window judged private at first sight stays private while its entry lives, even when

@@ -11,9 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qorvex {
@@ -51,9 +52,10 @@ class GuardSampler {
   DesktopProbe& desktop_;
   ProcessTable& processes_;
   AccessibilityProbe* accessibility_;
-  // Keyed by window id. Entries stay when a window closes: an id the window system hands
-  // out again finds the old entry, until its address bar fails to read.
-  std::unordered_map<uint64_t, WindowCacheEntry> window_cache_;
+  // Keyed by window id and owning process id. Entries stay when a window closes: an id the
+  // window system hands out again to a window of the same process finds the old entry,
+  // until its address bar fails to read; a window of another process gets its own.
+  std::map<std::pair<uint64_t, uint32_t>, WindowCacheEntry> window_cache_;
 };
 
 }  // namespace qorvex

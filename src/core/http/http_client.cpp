@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <array>
+#include <memory>
 
 namespace qorvex {
 namespace {
@@ -106,6 +107,8 @@ struct Transfer {
   bool stopped = false;
   bool body_started = false;
   bool discarding = false;  // the body of a redirect, which the client follows instead
+  uint64_t discarded = 0;
+  bool redirect_body_dropped = false;  // it passed its cap and the transfer was stopped
 
   // Headers of every response arrive here, interim ones included; each status line
   // starts a new response.
@@ -132,14 +135,18 @@ struct Transfer {
     return static_cast<int>(status);
   }
 
+  // The first Location header that names something; empty when none does.
+  std::string location() const {
+    for (const auto& [name, value] : response.head.headers) {
+      if (same_header_name(name, "Location") && !value.empty()) return value;
+    }
+    return {};
+  }
+
   // A 3xx answer that names where to go: the transport would follow it, so the client does.
   bool is_redirect() const {
     const int code = status();
-    if (code < 300 || code > 399) return false;
-    for (const auto& [name, value] : response.head.headers) {
-      if (same_header_name(name, "Location") && !value.empty()) return true;
-    }
-    return false;
+    return code >= 300 && code <= 399 && !location().empty();
   }
 
   bool deliver_head() {
@@ -164,8 +171,14 @@ struct Transfer {
       body_started = true;
       discarding = is_redirect();
     }
-    // Read to its end but kept nowhere, so the connection stays usable for the next hop.
-    if (discarding) return true;
+    // Read to its end but kept nowhere, so the connection stays usable for the next hop;
+    // past the cap the transfer stops, which closes the connection instead.
+    if (discarding) {
+      discarded += chunk.size();
+      if (discarded <= kMaxRedirectBodyBytes) return true;
+      redirect_body_dropped = true;
+      return false;
+    }
     if (!head_delivered && !deliver_head()) return false;
     if (request->max_body_bytes && chunk.size() > *request->max_body_bytes - response.received) {
       response.body_end = BodyEnd::kOverLimit;
@@ -215,6 +228,23 @@ Error transport_failure(CURLcode code, long os_errno, std::string_view stage, co
   error.os_errno = os_errno;
   error.description = one_line(std::string(stage) + " for url (" + url + "): " + std::string(reason));
   return Error{network_error_text(error)};
+}
+
+// Where a Location header points, resolved against the URL that answered the way the
+// transport resolves it; empty when it names nothing usable. Worked out here rather than
+// asked of the transport, which knows it only after reading the whole body.
+std::string resolve_location(const std::string& base, const std::string& location) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+  char* resolved = nullptr;
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
+      curl_url_set(url.get(), CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE) !=
+          CURLUE_OK ||
+      curl_url_get(url.get(), CURLUPART_URL, &resolved, 0) != CURLUE_OK) {
+    return {};
+  }
+  std::string out = resolved;
+  curl_free(resolved);
+  return out;
 }
 
 // Sends one request of a chain on `easy` and reads its response into `transfer`. The
@@ -377,21 +407,20 @@ Result<HttpResponse> HttpClient::perform(const HttpRequestSpec& request) {
     char error_buffer[CURL_ERROR_SIZE] = {};
     const CURLcode code = exchange(easy, shared_->share, settings_, hop, timeout, headers.list, transfer, error_buffer);
 
-    if (code == CURLE_OK && transfer.is_redirect()) {
+    const bool answered = code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.redirect_body_dropped);
+    if (answered && transfer.is_redirect()) {
       if (followed >= settings_.max_redirects) {
         result = transport_failure(CURLE_TOO_MANY_REDIRECTS, 0, kFollowingStage, hop.url.href,
                                    "Maximum (" + std::to_string(settings_.max_redirects) + ") redirects followed");
         break;
       }
-      // The transport resolves a relative Location against the URL that answered.
-      const char* location = nullptr;
-      curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
-      auto target = parse_https_url(location != nullptr ? location : "");
+      const std::string location = resolve_location(hop.url.href, transfer.location());
+      auto target = parse_https_url(location);
       if (!target.ok()) {
         const bool insecure = target.error() == "INSECURE_URL";
         result = transport_failure(insecure ? CURLE_UNSUPPORTED_PROTOCOL : CURLE_URL_MALFORMAT, 0, kFollowingStage,
                                    hop.url.href,
-                                   insecure ? "redirect to a URL that is not https refused: " + std::string(location)
+                                   insecure ? "redirect to a URL that is not https refused: " + location
                                             : "the redirect names no valid URL");
         break;
       }

@@ -22,6 +22,11 @@ namespace qorvex {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
+// A redirect's body is read and dropped so that its connection can serve the next hop;
+// one longer than this is cut off with its connection, so a server cannot keep a request
+// busy with an endless or huge redirect body.
+inline constexpr uint64_t kMaxRedirectBodyBytes = 64 * 1024;
+
 // Fixed when the client is built; the client is never reconfigured.
 struct HttpClientSettings {
   std::chrono::milliseconds connect_timeout{15000};  // resolution, TCP, proxy tunnel and TLS together
@@ -91,8 +96,9 @@ class HttpClient {
   // Sends one request and waits for the whole response. HTTP error statuses are
   // responses, not failures; a transport failure is the error text of
   // `network_error_text` ("NETWORK: ..."). Redirects are followed up to the limit and
-  // only to https URLs; once the chain leaves the request's origin, the credential
-  // headers (Authorization, Proxy-Authorization, Cookie, x-qorvex-*) are no longer sent.
+  // only to https URLs, each redirect's body read to at most kMaxRedirectBodyBytes;
+  // once the chain leaves the request's origin, the credential headers (Authorization,
+  // Proxy-Authorization, Cookie, x-qorvex-*) are no longer sent.
   // Safe to call from any number of threads at once; the callbacks run on the calling
   // thread.
   Result<HttpResponse> perform(const HttpRequestSpec& request);

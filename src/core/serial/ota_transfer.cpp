@@ -5,11 +5,9 @@
 #include "core/serial/ota_session.h"
 #include "core/util/base64.h"
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
-#include <memory>
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
 
 namespace qorvex {
@@ -23,10 +21,6 @@ constexpr char kInvalidWindow[] = "Invalid bounded OTA window.";
 
 constexpr std::array<std::string_view, 12> kDeviceCodes = {
     "BEGIN", "STATE", "OFFSET", "CHUNK", "WRITE", "SIZE", "CRYPTO", "SHA", "SIGNATURE", "IMAGE", "NVS", "BOOT"};
-
-Error longer_file(uint64_t image_size) {
-  return make_error("CHECKSUM_FAILED", "Expected " + std::to_string(image_size) + " bytes, the file holds more.");
-}
 
 std::string device_code(std::string_view line) {
   std::string_view rest = line.substr(std::string_view(kError).size());
@@ -47,20 +41,6 @@ std::optional<uint64_t> ack_number(std::string_view digits) {
     value = value * 10 + static_cast<uint64_t>(c - '0');
   }
   return value;
-}
-
-// Reads up to `want` bytes, fewer only at the end of the file.
-Result<std::size_t> fill(std::FILE* file, char* into, std::size_t want) {
-  std::size_t got = 0;
-  while (got < want) {
-    std::size_t n = std::fread(into + got, 1, want - got, file);
-    got += n;
-    if (n == 0) {
-      if (std::ferror(file)) return Error{"PACKAGE_MISSING"};
-      break;
-    }
-  }
-  return got;
 }
 
 // Waits for the acknowledgements of one window; returns the new confirmed offset.
@@ -101,43 +81,32 @@ Error ota_ack_error(const std::string& kind, uint64_t expected, uint64_t confirm
 }
 
 Result<uint64_t> transfer_ota_image(SerialManager& manager, EventSink& events, const OtaTransferArgs& args,
-                                    const std::filesystem::path& images_root) {
+                                    const ImageSource& source) {
   if (auto session = require_ota_session(manager); !session) return session.error_value();
   if (args.image_size < 1 || args.image_size > kMaxOtaImageBytes) return Error{kInvalidWindow};
 
-  auto opened = open_stored_image(images_root, args.binary_path);
-  if (!opened) return opened.error_value();
-  StoredImageFile file = std::move(opened).value();
-  struct stat info {};
-  if (::fstat(::fileno(file.get()), &info) != 0) return Error{"PACKAGE_MISSING"};
-  // A file longer than announced is not the verified image: the device gets none of it.
-  if (static_cast<uint64_t>(info.st_size) > args.image_size) return longer_file(args.image_size);
+  // Everything that goes out comes from these bytes, proven before the port is touched.
+  auto verified = read_verified_image(source, args.binary_path, args.image_size);
+  if (!verified) return verified.error_value();
+  const std::string& image = *verified;
 
   auto held = manager.lock_port();
   if (!held->open_port) return Error{"NOT_CONNECTED"};
 
   LinkClock& clock = manager.clock();
   const std::size_t window = args.window_size == 1024 ? 1024 : 384;
-  std::vector<char> buffer(window);
   uint64_t confirmed = 0;
   auto last_event = clock.now() - std::chrono::seconds(1);
 
   for (;;) {
-    // Never read past the announced size, so no byte beyond it can go out.
-    const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(window, args.image_size - confirmed));
-    auto got = fill(file.get(), buffer.data(), want);
-    if (!got) return got.error_value();
-    const std::size_t n = *got;
+    const std::size_t n = std::min<std::size_t>(window, image.size() - static_cast<std::size_t>(confirmed));
     if (n == 0) {
       if (confirmed != args.image_size) {
         return make_error("CHECKSUM_FAILED", "Expected " + std::to_string(args.image_size) + " bytes, streamed " +
                                                  std::to_string(confirmed) + ".");
       }
-      if (std::fgetc(file.get()) != EOF) return longer_file(args.image_size);
-      if (std::ferror(file.get())) return Error{"PACKAGE_MISSING"};
       return args.image_size;
     }
-    if (confirmed + n > kMaxOtaImageBytes) return Error{kInvalidWindow};
 
     std::string batch;
     batch.reserve(n * 2);
@@ -146,7 +115,7 @@ Result<uint64_t> transfer_ota_image(SerialManager& manager, EventSink& events, c
       const std::size_t len = std::min(kOtaChunkBytes, n - at);
       const uint64_t offset = confirmed + at;
       batch += "QORVEX:OTA_CHUNK:" + std::to_string(offset) + ":" +
-               base64_encode(std::string_view(buffer.data() + at, len)) + "\n";
+               base64_encode(std::string_view(image).substr(static_cast<std::size_t>(offset), len)) + "\n";
       expected.push_back(offset + len);
     }
     if (auto written = write_with_deadline(*held->open_port, batch, clock); !written) return written.error_value();

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "core/commands/event_sink.h"
+#include "core/firmware/stored_image.h"
 #include "core/serial/serial_manager.h"
 #include "core/util/result.h"
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -33,15 +33,17 @@ Error ota_ack_error(const std::string& kind, uint64_t expected, uint64_t confirm
                     const std::optional<std::string>& device_code = std::nullopt);
 
 // Body of `serial_ota_transfer`: the number of bytes streamed and acknowledged, which
-// equals `image_size`. Only a regular file below `images_root` is streamed (see
-// open_stored_image: "PACKAGE_MISSING: the image is not in the program's firmware folder"). Each window's lines go out in one write; the first missing, late,
-// wrong or refused acknowledgement ends the transfer (nothing is sent twice). Emits
-// "serial://ota-progress" {sent, total} after acknowledged windows, at most every
-// 100 ms and always for the last one. No byte past `image_size` is ever sent: a longer
-// file fails with "CHECKSUM_FAILED: Expected <n> bytes, the file holds more." and a
-// shorter one, once its bytes are acknowledged, with
-// "CHECKSUM_FAILED: Expected <n> bytes, streamed <m>.".
+// equals `image_size`. The image is read once and proven against the record the download
+// left beside it before the port is taken (read_verified_image: the "PACKAGE_MISSING",
+// "CHECKSUM_FAILED" and "MANIFEST_INVALID" texts); only those bytes are streamed, so
+// nothing unproven ever reaches the device, and no byte past `image_size`: a longer file
+// fails with "CHECKSUM_FAILED: Expected <n> bytes, the file holds more." before a byte is
+// sent, a shorter one, once its bytes are acknowledged, with
+// "CHECKSUM_FAILED: Expected <n> bytes, streamed <m>.". Each window's lines go out in one
+// write; the first missing, late, wrong or refused acknowledgement ends the transfer
+// (nothing is sent twice). Emits "serial://ota-progress" {sent, total} after acknowledged
+// windows, at most every 100 ms and always for the last one.
 Result<uint64_t> transfer_ota_image(SerialManager& manager, EventSink& events, const OtaTransferArgs& args,
-                                    const std::filesystem::path& images_root);
+                                    const ImageSource& source);
 
 }  // namespace qorvex

@@ -19,6 +19,14 @@ Status atomic_write(const fs::path& target, std::string_view bytes, FileSystemHo
   return PosixFileSystem(hooks).write_atomically(target, bytes);
 }
 
+Status atomic_write(const fs::path& target, std::string_view bytes, FileSystemHooks& hooks, fs::perms permissions) {
+  PosixFileSystem files(hooks);
+  if (Status written = files.write_atomically(target, bytes); !written.ok()) return written;
+  const auto mode = static_cast<unsigned>(permissions & fs::perms::mask);
+  if (mode == kPrivateFileMode) return ok_status();
+  return files.set_mode(target, mode);
+}
+
 Status remove_file_with_retry(const fs::path& path) { return remove_file_with_retry(path, FileSystemHooks::system()); }
 
 Status remove_file_with_retry(const fs::path& path, FileSystemHooks& hooks) {

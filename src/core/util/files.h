@@ -21,6 +21,10 @@ namespace qorvex {
 // going through `hooks`.
 Status atomic_write(const std::filesystem::path& target, std::string_view bytes);
 Status atomic_write(const std::filesystem::path& target, std::string_view bytes, FileSystemHooks& hooks);
+// The same with the file's permissions set to exactly `permissions`. The file is 0600
+// from before its first byte is written; other permissions are set once it is in place.
+Status atomic_write(const std::filesystem::path& target, std::string_view bytes, FileSystemHooks& hooks,
+                    std::filesystem::perms permissions);
 
 // FileSystem::remove_file on the system's file system.
 Status remove_file_with_retry(const std::filesystem::path& path);

@@ -4,11 +4,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/scrnsaver.h>
 // Xlib defines Status as a macro; the program has a type of that name.
 #undef Status
 
-#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -111,6 +111,27 @@ std::optional<Property> read_property(Display* d, Window window, Atom name, Atom
   return property;
 }
 
+// The text of a WM_NAME property: Latin-1 STRING, UTF8_STRING, or COMPOUND_TEXT (which
+// switches between character sets with escape sequences) and the other encodings Xlib
+// knows. Empty when it cannot be converted.
+std::string old_title_to_utf8(Display* d, const Property& name, Atom utf8_string) {
+  if (name.bytes.empty()) return {};
+  if (name.type == XA_STRING) return latin1_to_utf8(name.bytes.data(), name.bytes.size());
+  if (name.type == utf8_string) return std::string(name.bytes.begin(), name.bytes.end());
+  // Xlib only reads the value.
+  XTextProperty text{const_cast<unsigned char*>(name.bytes.data()), name.type, 8, name.bytes.size()};
+  char** list = nullptr;
+  int count = 0;
+  std::string out;
+  // Success, or the number of characters it could not convert (each replaced); negative
+  // on failure.
+  if (Xutf8TextPropertyToTextList(d, &text, &list, &count) >= Success && list) {
+    for (int i = 0; i < count; ++i) out += list[i];
+  }
+  if (list) XFreeStringList(list);
+  return out;
+}
+
 }  // namespace
 
 struct X11DesktopProbe::Connection {
@@ -120,7 +141,6 @@ struct X11DesktopProbe::Connection {
   Atom wm_pid = None;
   Atom wm_name = None;
   Atom utf8_string = None;
-  Atom compound_text = None;
   bool screen_saver = false;
   XScreenSaverInfo* idle_info = nullptr;
   std::atomic<bool> broken{false};
@@ -161,7 +181,6 @@ X11DesktopProbe::Connection* X11DesktopProbe::connection() {
   c->wm_pid = XInternAtom(d, "_NET_WM_PID", False);
   c->wm_name = XInternAtom(d, "_NET_WM_NAME", False);
   c->utf8_string = XInternAtom(d, "UTF8_STRING", False);
-  c->compound_text = XInternAtom(d, "COMPOUND_TEXT", False);
   int event_base = 0;
   int error_base = 0;
   c->screen_saver = XScreenSaverQueryExtension(d, &event_base, &error_base);
@@ -197,16 +216,15 @@ std::string X11DesktopProbe::window_title(uint64_t window) {
   if (!c || window == 0) return {};
   // Enough for the longest title the guard reads.
   constexpr long kMaxUnits = 1024;
-  if (auto name = read_property(c->display, window, c->wm_name, c->utf8_string, kMaxUnits); name && name->format == 8) {
+  // Most programs name their windows in _NET_WM_NAME; a program that sets only the older
+  // WM_NAME, or leaves _NET_WM_NAME empty or of another type, is named by WM_NAME.
+  if (auto name = read_property(c->display, window, c->wm_name, AnyPropertyType, kMaxUnits);
+      name && name->type == c->utf8_string && name->format == 8 && !name->bytes.empty()) {
     return std::string(name->bytes.begin(), name->bytes.end());
   }
   auto name = read_property(c->display, window, XA_WM_NAME, AnyPropertyType, kMaxUnits);
   if (!name || name->format != 8) return {};
-  const bool latin1 = name->type == XA_STRING ||
-                      (name->type == c->compound_text &&
-                       std::find(name->bytes.begin(), name->bytes.end(), 0x1B) == name->bytes.end());
-  if (latin1) return latin1_to_utf8(name->bytes.data(), name->bytes.size());
-  return std::string(name->bytes.begin(), name->bytes.end());
+  return old_title_to_utf8(c->display, *name, c->utf8_string);
 }
 
 }  // namespace qorvex

@@ -1,6 +1,7 @@
 // The focus guard's view of an X11 desktop: the active window as the window manager
 // announces it (EWMH: _NET_ACTIVE_WINDOW on the root window, _NET_WM_PID and _NET_WM_NAME
-// on the window), and the idle time from the MIT-SCREEN-SAVER extension.
+// on the window, or failing that WM_NAME), and the idle time from the MIT-SCREEN-SAVER
+// extension.
 #pragma once
 
 #include "platform/desktop_probe.h"

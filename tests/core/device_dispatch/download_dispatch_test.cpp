@@ -157,7 +157,8 @@ TEST_F(DownloadDispatchTest, NewImageReplacesTheOldAndAFailedOneKeepsIt) {
   EXPECT_EQ(program->call("firmware_download", forged),
             "error MANIFEST_INVALID: Cloud firmware signature is invalid.");
   EXPECT_EQ(read_file(image_file(57)), second);
-  EXPECT_EQ(std::distance(fs::directory_iterator(image_file(57).parent_path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(image_file(57).parent_path()), fs::directory_iterator()), 2)
+      << "the image and its record";
 }
 
 TEST_F(DownloadDispatchTest, BuildsKeyDoesNotTrustTheTestSigner) {
@@ -166,26 +167,62 @@ TEST_F(DownloadDispatchTest, BuildsKeyDoesNotTrustTheTestSigner) {
   EXPECT_TRUE(answer.starts_with("error MANIFEST_INVALID: ")) << answer;
 }
 
-TEST_F(DownloadDispatchTest, DownloadedImageReachesTheDevice) {
-  const std::string image = testing::image_bytes(20000, 8);
-  const std::string stored = program->call("firmware_download", release("update.bin", image, 57));
-  ASSERT_TRUE(stored.starts_with("ok ")) << stored;
-  const std::string path = Json::parse(stored.substr(3))["path"].get<std::string>();
+// The device session's first steps: an emulated device connected and prepared for `image`.
+class DownloadThenTransferTest : public DownloadDispatchTest {
+ protected:
+  void prepare_device(const std::string& image) {
+    device.emplace(scratch / "device", std::vector<std::string>{"--signing-key", signer.public_key_base64(),
+                                                                "--prepare-ms", "50"});
+    ASSERT_TRUE(device->ready());
+    ASSERT_TRUE(program->call("serial_connect", Json{{"path", device->link()}}).starts_with("ok "));
+    ASSERT_EQ(program->call("serial_ota_begin_session"), "ok null");
+    Json begin = {{"args",
+                   {{"beginCommand", testing::begin_line(image, "rel-57", "1.4.0", signer.sign_base64(image),
+                                                         testing::sha256_bytes(image))},
+                    {"targetSlot", "ota_1"},
+                    {"imageSize", image.size()},
+                    {"releaseId", "rel-57"}}}};
+    ASSERT_EQ(program->call("serial_ota_begin", begin), "ok null");
+  }
+  std::string transfer(const fs::path& path, uint64_t size) {
+    return program->call("serial_ota_transfer",
+                         Json{{"args", {{"binaryPath", path.string()}, {"imageSize", size}, {"windowSize", 1024}}}});
+  }
+  std::string download(const std::string& image, uint64_t build) {
+    const std::string stored = program->call("firmware_download", release("update.bin", image, build));
+    EXPECT_TRUE(stored.starts_with("ok ")) << stored;
+    return stored.starts_with("ok ") ? Json::parse(stored.substr(3))["path"].get<std::string>() : "";
+  }
 
-  EmulatorProcess device(scratch / "device", {"--signing-key", signer.public_key_base64(), "--prepare-ms", "50"});
-  ASSERT_TRUE(device.ready());
-  ASSERT_TRUE(program->call("serial_connect", Json{{"path", device.link()}}).starts_with("ok "));
-  ASSERT_EQ(program->call("serial_ota_begin_session"), "ok null");
-  Json begin = {{"args",
-                 {{"beginCommand", testing::begin_line(image, "rel-57", "1.4.0", signer.sign_base64(image),
-                                                       testing::sha256_bytes(image))},
-                  {"targetSlot", "ota_1"},
-                  {"imageSize", image.size()},
-                  {"releaseId", "rel-57"}}}};
-  ASSERT_EQ(program->call("serial_ota_begin", begin), "ok null");
-  Json transfer = {{"args", {{"binaryPath", path}, {"imageSize", image.size()}, {"windowSize", 1024}}}};
-  EXPECT_EQ(program->call("serial_ota_transfer", transfer), "ok 20000");
+  std::optional<EmulatorProcess> device;
+};
+
+TEST_F(DownloadThenTransferTest, DownloadedImageReachesTheDevice) {
+  const std::string image = testing::image_bytes(20000, 8);
+  const std::string path = download(image, 57);
+  prepare_device(image);
+  EXPECT_EQ(transfer(path, image.size()), "ok 20000");
   EXPECT_EQ(program->call("serial_ota_end"), R"(ok "QORVEX:OTA_REBOOTING:1.4.0")");
+  EXPECT_EQ(program->call("serial_ota_end_session"), "ok null");
+}
+
+// Only what a download verified goes to the device: neither a file put in the firmware
+// folder by something else nor a downloaded image changed since.
+TEST_F(DownloadThenTransferTest, UnverifiedImageNeverReachesTheDevice) {
+  const std::string image = testing::image_bytes(20000, 9);
+  const fs::path downloaded = download(image, 57);
+  std::string swapped = image;
+  swapped[10000] = static_cast<char>(swapped[10000] ^ 1);
+  std::ofstream(downloaded, std::ios::binary | std::ios::trunc) << swapped;
+  fs::create_directories(image_file(58).parent_path());
+  std::ofstream(image_file(58), std::ios::binary) << image;  // the right bytes, but no download put them there
+  prepare_device(image);
+
+  EXPECT_EQ(transfer(downloaded, image.size()), "error CHECKSUM_FAILED: Expected " + testing::sha256_hex(image) +
+                                                    ", received " + testing::sha256_hex(swapped) + ".");
+  EXPECT_EQ(transfer(image_file(58), image.size()), "error CHECKSUM_FAILED: The image has no verification record.");
+  EXPECT_EQ(testing::chunk_lines(device->received()).size(), 0u);
+  EXPECT_EQ(program->call("serial_ota_abort"), R"(ok "QORVEX:OTA_ABORTED")");
   EXPECT_EQ(program->call("serial_ota_end_session"), "ok null");
 }
 

@@ -3,6 +3,7 @@
 // end, the restart with the new firmware, and which files may be streamed at all.
 #include "child_processes.h"
 #include "core/firmware/firmware_folders.h"
+#include "core/firmware/image_record.h"
 #include "support/scratch_dir.h"
 #include "test_signing_key.h"
 #include "update_lines.h"
@@ -27,11 +28,14 @@ constexpr char kConnected[] = R"(ok {"connectionId":)";
 class OtaDispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    program.emplace(scratch / "home");
+    program.emplace(scratch / "home", std::map<std::string, std::string>{},
+                    std::vector<std::string>{"--firmware-key", signer.public_key_base64()});
     ASSERT_TRUE(program->running());
     image_path = firmware_images_root(program->local_data()) / "1.4.0" / "57" / "qorvex-1.4.0-57.bin";
     fs::create_directories(image_path.parent_path());
+    // As a download leaves it: the image and the record of what was verified.
     std::ofstream(image_path, std::ios::binary) << image;
+    ASSERT_TRUE(write_image_record(image_path, {testing::sha256_hex(image), signer.sign_base64(image)}).ok());
   }
 
   // A fresh device with `knobs` (and its own record of lines), connected.
@@ -253,6 +257,7 @@ TEST_F(OtaDispatchTest, DeviceChecksTheWholeImageAtTheEnd) {
 TEST_F(OtaDispatchTest, OnlyImagesInTheFirmwareFolderAreStreamed) {
   const fs::path root = firmware_images_root(program->local_data());
   std::ofstream(scratch / "id_ed25519", std::ios::binary) << image;
+  ASSERT_TRUE(write_image_record(scratch / "id_ed25519", {testing::sha256_hex(image), signer.sign_base64(image)}).ok());
   fs::create_symlink(scratch / "id_ed25519", image_path.parent_path() / "qorvex-1.4.0-58.bin");
   start();
   ASSERT_TRUE(prepared());

@@ -3,6 +3,7 @@
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,6 +88,25 @@ TEST(AtomicWrite, ReplacesExistingContentWhole) {
   EXPECT_EQ(read_file(target), "");
   EXPECT_TRUE(fs::exists(target));
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"doc.json"});
+}
+
+// Asked-for permissions are the file's exactly, whatever the umask and whatever the file
+// it replaces allowed.
+TEST(AtomicWrite, PermissionsAskedForAreTheFilesExactly) {
+  testing::ScratchDir dir;
+  const fs::path target = dir / "record.json";
+  ASSERT_TRUE(atomic_write(target, "open to all").ok());
+  fs::permissions(target, fs::perms::all);
+  const fs::perms kCases[] = {fs::perms::owner_read | fs::perms::owner_write,
+                              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                  fs::perms::others_read};
+  const mode_t before = ::umask(077);
+  for (const fs::perms wanted : kCases) {
+    ASSERT_TRUE(atomic_write(target, "kept to itself", FileSystemHooks::system(), wanted).ok());
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, wanted);
+  }
+  ::umask(before);
+  EXPECT_EQ(read_file(target), "kept to itself");
 }
 
 TEST(AtomicWrite, BytesArriveUnchanged) {

@@ -1,5 +1,6 @@
 #include "core/firmware/firmware_download.h"
 
+#include "core/firmware/image_record.h"
 #include "core/firmware/signing_key.h"
 #include "core/serial/recording_events.h"
 #include "fake_cloud.h"
@@ -65,6 +66,7 @@ class NoRename : public FileSystemHooks {
 class WatchedRename : public FileSystemHooks {
  public:
   int rename(const fs::path& from, const fs::path& to) override {
+    if (to.extension() != ".bin") return FileSystemHooks::rename(from, to);  // the image's record
     std::ifstream in(to, std::ios::binary);
     std::stringstream held;
     held << in.rdbuf();
@@ -82,6 +84,22 @@ class CrossDeviceRename : public WatchedRename {
     if (from.parent_path() != to.parent_path()) return EXDEV;
     return WatchedRename::rename(from, to);
   }
+};
+
+// Something else writes to the partial file once the image has been verified, just
+// before it is stored.
+class PartialFileChangedAfterTheChecks : public FileSystemHooks {
+ public:
+  explicit PartialFileChangedAfterTheChecks(fs::path partial_dir) : partial_dir_(std::move(partial_dir)) {}
+  int rename(const fs::path& from, const fs::path& to) override {
+    for (const auto& entry : fs::directory_iterator(partial_dir_)) {
+      std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << "not what was verified";
+    }
+    return FileSystemHooks::rename(from, to);
+  }
+
+ private:
+  fs::path partial_dir_;
 };
 
 class FirmwareDownloadTest : public ::testing::Test {
@@ -155,6 +173,29 @@ TEST_F(FirmwareDownloadTest, VerifiedImageLandsInItsBoardVersionAndBuildFolder) 
   EXPECT_TRUE(sent.front().starts_with("firmware://download {\"received\":"));
   EXPECT_EQ(sent[sent.size() - 2], R"(firmware://download {"received":200000,"total":200000})");
   EXPECT_EQ(sent.back(), "firmware://verifying null");
+}
+
+// The transfer proves the stored image again against this record before it sends a byte.
+TEST_F(FirmwareDownloadTest, RecordOfWhatWasVerifiedLiesBesideTheImageForTheUserOnly) {
+  const std::string image = image_of(5000, 's');
+  const DownloadArgs args = release("recorded.bin", image);
+  ASSERT_TRUE(download(args).ok());
+  const auto record = read_image_record(final_path());
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->sha256, sha256_hex(image));
+  EXPECT_EQ(record->signature, args.signature);
+  EXPECT_TRUE(check_image_against_record(image, *record, key).ok());
+  EXPECT_EQ(fs::status(image_record_path(final_path())).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(FirmwareDownloadTest, StoredImageIsTheVerifiedBytesNotThePartialFileOnTheDisk) {
+  PartialFileChangedAfterTheChecks tamper(local() / "FirmwareDownloads");
+  hooks = &tamper;
+  const std::string image = image_of(7000, 't');
+  ASSERT_TRUE(download(release("tampered.bin", image)).ok());
+  EXPECT_EQ(read_file(final_path()), image);
+  EXPECT_TRUE(no_partial_files());
 }
 
 TEST_F(FirmwareDownloadTest, OneChunkBodyReportsTwiceThenVerifies) {
@@ -271,10 +312,15 @@ TEST_F(FirmwareDownloadTest, ServerAndBodyFailuresLeaveNoPartialFile) {
   }
 }
 
-TEST_F(FirmwareDownloadTest, RedirectIsFollowed) {
+TEST_F(FirmwareDownloadTest, RedirectIsFollowedWhateverItsBody) {
   const std::string image = image_of(4096, 'h');
-  ASSERT_TRUE(download(release("moved.bin", image, "?redirect=1")).ok());
-  EXPECT_EQ(read_file(final_path()), image);
+  // An endless redirect body would otherwise hold the download until its 120 s run out.
+  for (std::string query : {"?redirect=1", "?redirect=1&redirectBody=100", "?redirect=1&redirectBody=1000000",
+                            "?redirect=1&redirectBody=endless"}) {
+    auto result = download(release("moved.bin", image, query));
+    ASSERT_TRUE(result.ok()) << query << ": " << result.error();
+    EXPECT_EQ(read_file(final_path()), image) << query;
+  }
 }
 
 TEST_F(FirmwareDownloadTest, NewDownloadOfTheSameBuildReplacesTheImage) {
@@ -317,7 +363,8 @@ TEST_F(FirmwareDownloadTest, CopyAcrossFileSystemsAlsoReplacesInOneStep) {
   ASSERT_TRUE(download(release("second-copy.bin", newer)).ok());
   EXPECT_EQ(cross.target_before, std::vector<std::string>{older});
   EXPECT_EQ(read_file(final_path()), newer);
-  EXPECT_EQ(std::distance(fs::directory_iterator(final_path().parent_path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(final_path().parent_path()), fs::directory_iterator()), 2)
+      << "the image and its record";
 }
 
 TEST_F(FirmwareDownloadTest, ImageThatCannotBeStoredLeavesTheOldOneWhole) {
@@ -328,8 +375,9 @@ TEST_F(FirmwareDownloadTest, ImageThatCannotBeStoredLeavesTheOldOneWhole) {
   auto result = download(release("lost.bin", image_of(2500, 'p')));
   EXPECT_EQ(result.error(), "PACKAGE_MISSING: Permission denied (os error 13)");
   EXPECT_EQ(read_file(final_path()), older);
-  EXPECT_EQ(std::distance(fs::directory_iterator(final_path().parent_path()), fs::directory_iterator()), 1)
-      << "no temporary file is left beside the image";
+  EXPECT_EQ(read_image_record(final_path())->sha256, sha256_hex(older));
+  EXPECT_EQ(std::distance(fs::directory_iterator(final_path().parent_path()), fs::directory_iterator()), 2)
+      << "no temporary file is left beside the image and its record";
   EXPECT_TRUE(no_partial_files());
 }
 

@@ -271,12 +271,31 @@ TEST_F(GuardSamplerTest, CacheIsEmptiedWhenItPasses32Windows) {
   EXPECT_EQ(sampler_.cached_windows(), 1u);
 }
 
-TEST_F(GuardSamplerTest, ReusedWindowIdFindsTheOldEntry) {
-  chrome_window(41, "Mozilla Firefox Private Browsing", "instagram.com");
-  EXPECT_TRUE(sampler_.sample(chrome_only_).private_window);
-  // Another window now has the same id; the window system handed the id out again.
-  desktop_.show(41, kChromePid, "Instagram - Google Chrome");
-  EXPECT_TRUE(sampler_.sample(chrome_only_).private_window);
+TEST_F(GuardSamplerTest, ReusedWindowIdIsANewWindowForAnotherProcess) {
+  for (uint32_t pid : {5001u, 5002u, 5003u}) processes_.paths[pid] = "/opt/google/chrome/chrome";
+  chrome_window(41, "New Tab - Google Chrome (Incognito)", "https://www.instagram.com/");
+  ASSERT_TRUE(sampler_.sample(chrome_only_).private_window);
+  // The window system hands id 41 out again, to windows of other processes in turn.
+  struct Case {
+    uint32_t pid;
+    const char* title;
+    bool private_window;
+  };
+  const Case cases[] = {
+      {5001, "Instagram", false},
+      {5002, "", false},
+      {5003, "Instagram - Google Chrome", false},
+      {kChromePid, "Instagram - Google Chrome", true},  // the first process again finds its entry
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pid) + " \"" + c.title + "\"");
+    desktop_.show(41, c.pid, c.title);
+    GuardSample got = sampler_.sample(chrome_only_);
+    EXPECT_EQ(got.private_window, c.private_window);
+    EXPECT_EQ(got.instagram, !c.private_window) << "the address bar decides";
+    EXPECT_TRUE(got.readable);
+  }
+  EXPECT_EQ(accessibility_.window_lookups, 4) << "one look-up per process";
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ inline bool starts_with(const std::string& text, std::string_view prefix) { retu
 //   /endless    a body without length that never ends
 //   /echo       the request's method, headers and body, one per line
 //   /redirect/S?to=URL  answers status S with Location URL
+//   /redirect-body/N    a 302 to /hop/0 with N bytes of body, or one without end for "endless"
 //   anything else 404 with "missing"
 inline TestResponse reply(int status, testing::TestHeaders headers, std::string body) {
   TestResponse response;
@@ -72,6 +73,13 @@ inline TestResponse answer(const TestRequest& request, uint16_t port) {
   if (target.rfind("/redirect/", 0) == 0) {
     const std::size_t to = target.find("?to=");
     return reply(std::stoi(target.substr(10)), {{"Location", target.substr(to + 4)}}, "redirect body");
+  }
+  if (target.rfind("/redirect-body/", 0) == 0) {
+    const std::string size = target.substr(15);
+    const bool endless = size == "endless";
+    TestResponse response = reply(302, {{"Location", "/hop/0"}}, std::string(endless ? 4096 : std::stoul(size), 'r'));
+    response.endless = endless;
+    return response;
   }
   if (target == "/echo") {
     std::string body = request.method + "\n";

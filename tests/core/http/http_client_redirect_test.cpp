@@ -116,6 +116,39 @@ TEST_F(HttpClientTest, ARedirectChangesMethodAndBodyTheUsualWay) {
   }
 }
 
+// A redirect's body is nobody's to keep: the client reads a little of it to keep the
+// connection for the next hop, and cuts a longer one off with its connection.
+TEST_F(HttpClientTest, RedirectBodyIsReadOnlyUpToItsCap) {
+  const struct {
+    std::string size;
+    bool next_hop_on_the_same_connection;
+  } kCases[] = {
+      {"13", true},
+      {std::to_string(kMaxRedirectBodyBytes), true},
+      {std::to_string(kMaxRedirectBodyBytes + 1), false},
+      {std::to_string(4 * kMaxRedirectBodyBytes), false},
+      {"endless", false},  // without the cap it is read until the request's time runs out
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.size);
+    auto client = make_client();
+    auto request = get(server_.url("/redirect-body/" + c.size));
+    request.max_body_bytes = 1000;
+    request.total_timeout = std::chrono::seconds(20);
+    auto response = client->perform(request);
+    ASSERT_TRUE(response.ok()) << response.error();
+    EXPECT_EQ(response->head.status, 200);
+    EXPECT_EQ(response->body, "arrived");
+    const auto sent = server_.requests();
+    ASSERT_GE(sent.size(), 2u);
+    const TestRequest& redirect = sent[sent.size() - 2];
+    const TestRequest& followed = sent.back();
+    EXPECT_EQ(redirect.target, "/redirect-body/" + c.size);
+    EXPECT_EQ(followed.target, "/hop/0");
+    EXPECT_EQ(followed.connection == redirect.connection, c.next_hop_on_the_same_connection);
+  }
+}
+
 TEST_F(HttpClientTest, FailureTextsCarryNoQueryOrFragment) {
   const std::string http_target = "http://127.0.0.1:" + std::to_string(server_.port()) + "/x?sig=secret-two#frag";
   const struct {

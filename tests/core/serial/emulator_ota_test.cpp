@@ -1,6 +1,8 @@
 // Firmware transfers against the device emulator on a pseudo-terminal: the begin payload
 // the front end builds, the chunk stream, the device's own size, digest and signature
 // checks, and the restart that follows.
+#include "core/crypto/digest.h"
+#include "core/firmware/image_record.h"
 #include "core/serial/line_exchange.h"
 #include "core/serial/ota_session.h"
 #include "core/serial/ota_transfer.h"
@@ -18,6 +20,7 @@
 #include <openssl/evp.h>
 
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace qorvex {
@@ -63,8 +66,16 @@ class EmulatorOtaTest : public ::testing::Test {
     ASSERT_TRUE(device) << error;
     auto connected = open_and_identify(manager, device->port_path().string());
     ASSERT_TRUE(connected.ok()) << connected.error();
-    std::ofstream(scratch / "image.bin", std::ios::binary) << image;
+    store_verified_image();
   }
+
+  // As the download leaves it: the image, and beside it the record of what was verified.
+  void store_verified_image() {
+    std::ofstream(scratch / "image.bin", std::ios::binary | std::ios::trunc) << image;
+    ASSERT_TRUE(write_image_record(scratch / "image.bin", {sha256_hex(image), signer.sign_base64(image)}).ok());
+  }
+
+  ImageSource source() { return {scratch.path(), signer.public_key_base64()}; }
 
   OtaBeginArgs begin_args(const std::string& signature, const std::string& digest) {
     return OtaBeginArgs{begin_line(image, "rel-57", "1.4.0", signature, digest), "ota_1", image.size(), "rel-57"};
@@ -109,7 +120,7 @@ TEST_F(EmulatorOtaTest, WholeUpdateThenTheDeviceComesBackWithTheNewFirmware) {
   ASSERT_TRUE(prepared.ok()) << prepared.error();
   EXPECT_EQ(events.take(), std::vector<std::string>{R"(serial://ota-phase "preparing")"});
 
-  auto sent = transfer_ota_image(manager, events, transfer_args(), scratch.path());
+  auto sent = transfer_ota_image(manager, events, transfer_args(), source());
   ASSERT_TRUE(sent.ok()) << sent.error();
   EXPECT_EQ(*sent, 5000u);
   auto progress = events.take();
@@ -141,7 +152,7 @@ TEST_F(EmulatorOtaTest, RolledBackDeviceKeepsItsFirmwareAndALostOneIsNotFound) {
   start(knobs);
   ASSERT_TRUE(begin_ota_session(manager).ok());
   ASSERT_TRUE(prepare_ota(manager, events, good_begin()).ok());
-  ASSERT_TRUE(transfer_ota_image(manager, events, transfer_args(), scratch.path()).ok());
+  ASSERT_TRUE(transfer_ota_image(manager, events, transfer_args(), source()).ok());
   ASSERT_TRUE(finish_ota(manager).ok());
   manager.end_ota_session();
   for (int i = 0; i < 100 && (device->restarts() == 0 || !device->online()); ++i) std::this_thread::sleep_for(20ms);
@@ -208,7 +219,7 @@ TEST_F(EmulatorOtaTest, TransferFailuresReportTheirKind) {
     });
     ASSERT_TRUE(begin_ota_session(manager).ok()) << c.name;
     ASSERT_TRUE(prepare_ota(manager, events, good_begin()).ok()) << c.name;
-    auto sent = transfer_ota_image(manager, events, transfer_args(), scratch.path());
+    auto sent = transfer_ota_image(manager, events, transfer_args(), source());
     EXPECT_EQ(sent.ok() ? "" : sent.error(), c.error) << c.name;
     EXPECT_EQ(ota_abort_and_end(), "QORVEX:OTA_ABORTED") << c.name;
     events.take();
@@ -223,7 +234,7 @@ TEST_F(EmulatorOtaTest, DeviceLeavingMidTransferIsATransportFailure) {
   ASSERT_TRUE(begin_ota_session(manager).ok());
   ASSERT_TRUE(prepare_ota(manager, events, good_begin()).ok());
   // Which chunk's acknowledgement meets the hang-up depends on how far the window ran ahead.
-  const std::string error = transfer_ota_image(manager, events, transfer_args(), scratch.path()).error();
+  const std::string error = transfer_ota_image(manager, events, transfer_args(), source()).error();
   EXPECT_THAT(error, ::testing::MatchesRegex("OTA_ACK_transport: expected=[0-9]+; confirmed=[0-9]+")) << error;
   EXPECT_TRUE(manager.status_snapshot().connected) << "during a session the OTA commands decide";
   manager.end_ota_session();
@@ -254,7 +265,7 @@ TEST_F(EmulatorOtaTest, DeviceChecksTheWholeImageAtTheEnd) {
     device->update([&](Knobs& k) { k.end_reply = c.reply; });
     ASSERT_TRUE(begin_ota_session(manager).ok()) << c.name;
     ASSERT_TRUE(prepare_ota(manager, events, c.begin).ok()) << c.name;
-    ASSERT_TRUE(transfer_ota_image(manager, events, transfer_args(), scratch.path()).ok()) << c.name;
+    ASSERT_TRUE(transfer_ota_image(manager, events, transfer_args(), source()).ok()) << c.name;
     auto end = finish_ota(manager);
     EXPECT_EQ(end.ok() ? "" : end.error(), c.error) << c.name;
     EXPECT_EQ(ota_abort_and_end(), "QORVEX:OTA_ABORTED") << c.name;
@@ -268,10 +279,47 @@ TEST_F(EmulatorOtaTest, LongerFileNeverReachesTheDevice) {
   ASSERT_TRUE(begin_ota_session(manager).ok());
   ASSERT_TRUE(prepare_ota(manager, events, good_begin()).ok());
   std::ofstream(scratch / "image.bin", std::ios::binary | std::ios::app) << "EXTRA";
-  EXPECT_EQ(transfer_ota_image(manager, events, transfer_args(), scratch.path()).error(),
+  EXPECT_EQ(transfer_ota_image(manager, events, transfer_args(), source()).error(),
             "CHECKSUM_FAILED: Expected 5000 bytes, the file holds more.");
   EXPECT_EQ(chunks_received(), 0u);
   ota_abort_and_end();
+}
+
+// Only what the download verified goes to the device: a file put in the firmware folder
+// by anything else, or the verified image changed since, is refused before any chunk.
+TEST_F(EmulatorOtaTest, UnverifiedImageNeverReachesTheDevice) {
+  std::string swapped = image;
+  swapped[4000] = static_cast<char>(swapped[4000] ^ 1);
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path& image_file)> change;
+    std::string error;
+  } cases[] = {
+      {"an image without a record",
+       [](const std::filesystem::path& f) { std::filesystem::remove(image_record_path(f)); },
+       "CHECKSUM_FAILED: The image has no verification record."},
+      {"other bytes of the same size",
+       [&](const std::filesystem::path& f) { std::ofstream(f, std::ios::binary | std::ios::trunc) << swapped; },
+       "CHECKSUM_FAILED: Expected " + sha256_hex(image) + ", received " + sha256_hex(swapped) + "."},
+      {"other bytes with a digest to match",
+       [&](const std::filesystem::path& f) {
+         std::ofstream(f, std::ios::binary | std::ios::trunc) << swapped;
+         ASSERT_TRUE(write_image_record(f, {sha256_hex(swapped), signer.sign_base64(image)}).ok());
+       },
+       "MANIFEST_INVALID: Cloud firmware signature is invalid."},
+  };
+  start();
+  for (const auto& c : cases) {
+    store_verified_image();
+    c.change(scratch / "image.bin");
+    ASSERT_TRUE(begin_ota_session(manager).ok()) << c.name;
+    ASSERT_TRUE(prepare_ota(manager, events, good_begin()).ok()) << c.name;
+    auto sent = transfer_ota_image(manager, events, transfer_args(), source());
+    EXPECT_EQ(sent.ok() ? "streamed" : sent.error(), c.error) << c.name;
+    EXPECT_EQ(chunks_received(), 0u) << c.name;
+    ota_abort_and_end();
+    events.take();
+  }
 }
 
 TEST_F(EmulatorOtaTest, TransferAtTheLinesRealSpeed) {
@@ -280,7 +328,7 @@ TEST_F(EmulatorOtaTest, TransferAtTheLinesRealSpeed) {
   start(knobs);
   ASSERT_TRUE(begin_ota_session(manager).ok());
   ASSERT_TRUE(prepare_ota(manager, events, good_begin()).ok());
-  auto sent = transfer_ota_image(manager, events, transfer_args(), scratch.path());
+  auto sent = transfer_ota_image(manager, events, transfer_args(), source());
   ASSERT_TRUE(sent.ok()) << sent.error();
   auto end = finish_ota(manager);
   ASSERT_TRUE(end.ok()) << end.error();

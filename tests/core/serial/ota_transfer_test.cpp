@@ -1,15 +1,20 @@
 #include "core/serial/ota_transfer.h"
 
+#include "core/crypto/digest.h"
 #include "core/firmware/firmware_folders.h"
+#include "core/firmware/image_record.h"
+#include "core/firmware/signing_key.h"
 #include "core/serial/ota_session.h"
 #include "core/util/base64.h"
 #include "recording_events.h"
 #include "scripted_port.h"
 #include "support/scratch_dir.h"
+#include "test_signing_key.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 namespace qorvex {
@@ -63,22 +68,27 @@ class OtaTransferTest : public ::testing::Test {
     return device;
   }
 
-  std::string write_image(std::size_t n) {
-    std::ofstream(scratch / "image.bin", std::ios::binary) << image_bytes(n);
-    return (scratch / "image.bin").string();
+  // The image and beside it the record the download leaves of what it verified.
+  std::string write_image(std::size_t n) { return store_verified(scratch / "image.bin", image_bytes(n)); }
+  std::string store_verified(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_TRUE(write_image_record(path, {sha256_hex(bytes), signer.sign_base64(bytes)}).ok());
+    return path.string();
   }
+  ImageSource source() { return {scratch.path(), signer.public_key_base64()}; }
 
   testing::ScratchDir scratch;
   testing::FakeClock clock;
   testing::ScriptedOpener opener{clock};
   SerialManager manager{opener, clock};
   testing::RecordingEvents events;
+  testing::TestSigningKey signer;
   AckingDevice acking;
 };
 
 TEST_F(OtaTransferTest, ThousandBytesInOne1024WindowGoOutInOneWrite) {
   auto device = connect_in_session();
-  auto sent = transfer_ota_image(manager, events, {write_image(1000), 1000, 1024}, scratch.path());
+  auto sent = transfer_ota_image(manager, events, {write_image(1000), 1000, 1024}, source());
   ASSERT_TRUE(sent.ok()) << sent.error();
   EXPECT_EQ(*sent, 1000u);
   ASSERT_EQ(device->writes.size(), 1u);
@@ -95,7 +105,7 @@ TEST_F(OtaTransferTest, OtherWindowSizesAreStopAndWait) {
     manager.end_ota_session();
     acking = AckingDevice{};
     auto device = connect_in_session();
-    auto sent = transfer_ota_image(manager, events, {write_image(1000), 1000, window}, scratch.path());
+    auto sent = transfer_ota_image(manager, events, {write_image(1000), 1000, window}, source());
     ASSERT_TRUE(sent.ok()) << window << ": " << sent.error();
     EXPECT_EQ(device->writes.size(), 3u) << window;
     events.take();
@@ -107,39 +117,39 @@ TEST_F(OtaTransferTest, ImageSizeLimits) {
   const std::pair<uint64_t, bool> cases[] = {{0, false}, {1, true}, {3145728, true}, {3145729, false}};
   for (const auto& [size, accepted] : cases) {
     acking = AckingDevice{};
-    auto sent = transfer_ota_image(manager, events, {write_image(size), size, 1024}, scratch.path());
+    auto sent = transfer_ota_image(manager, events, {write_image(size), size, 1024}, source());
     if (accepted) EXPECT_EQ(*sent, size);
     else EXPECT_EQ(sent.error(), "Invalid bounded OTA window.") << size;
   }
 }
 
 TEST_F(OtaTransferTest, FileAndLinkProblems) {
-  EXPECT_EQ(transfer_ota_image(manager, events, {write_image(10), 10, 1024}, scratch.path()).error(),
+  EXPECT_EQ(transfer_ota_image(manager, events, {write_image(10), 10, 1024}, source()).error(),
             "OTA_SESSION_INACTIVE");
   manager.swap_ota_active();
   EXPECT_EQ(
-      transfer_ota_image(manager, events, {(scratch / "missing.bin").string(), 10, 1024}, scratch.path()).error(),
+      transfer_ota_image(manager, events, {(scratch / "missing.bin").string(), 10, 1024}, source()).error(),
       "PACKAGE_MISSING");
   std::filesystem::create_directory(scratch / "folder.bin");
   EXPECT_EQ(
-      transfer_ota_image(manager, events, {(scratch / "folder.bin").string(), 10, 1024}, scratch.path()).error(),
+      transfer_ota_image(manager, events, {(scratch / "folder.bin").string(), 10, 1024}, source()).error(),
       "PACKAGE_MISSING");
-  EXPECT_EQ(transfer_ota_image(manager, events, {write_image(10), 10, 1024}, scratch.path()).error(),
+  EXPECT_EQ(transfer_ota_image(manager, events, {write_image(10), 10, 1024}, source()).error(),
             "NOT_CONNECTED");
 }
 
 TEST_F(OtaTransferTest, ShorterFileFailsOnceItsBytesAreAcknowledged) {
   auto device = connect_in_session();
-  auto sent = transfer_ota_image(manager, events, {write_image(768), 1000, 384}, scratch.path());
+  auto sent = transfer_ota_image(manager, events, {write_image(768), 1000, 384}, source());
   EXPECT_EQ(sent.error(), "CHECKSUM_FAILED: Expected 1000 bytes, streamed 768.");
   EXPECT_EQ(acking.received.size(), 768u);
-  EXPECT_EQ(transfer_ota_image(manager, events, {write_image(0), 1000, 384}, scratch.path()).error(),
+  EXPECT_EQ(transfer_ota_image(manager, events, {write_image(0), 1000, 384}, source()).error(),
             "CHECKSUM_FAILED: Expected 1000 bytes, streamed 0.");
 }
 
 TEST_F(OtaTransferTest, LongerFileSendsNoByteAtAll) {
   auto device = connect_in_session();
-  auto sent = transfer_ota_image(manager, events, {write_image(1001), 1000, 1024}, scratch.path());
+  auto sent = transfer_ota_image(manager, events, {write_image(1001), 1000, 1024}, source());
   EXPECT_EQ(sent.error(), "CHECKSUM_FAILED: Expected 1000 bytes, the file holds more.");
   EXPECT_EQ(device->written_text(), "");
   EXPECT_TRUE(events.take().empty());
@@ -179,7 +189,7 @@ TEST_F(OtaTransferTest, AcknowledgementFailures) {
     };
     auto device = connect_in_session();
     auto before = clock.elapsed();
-    auto sent = transfer_ota_image(manager, events, {write_image(1000), 1000, 1024}, scratch.path());
+    auto sent = transfer_ota_image(manager, events, {write_image(1000), 1000, 1024}, source());
     EXPECT_EQ(sent.error(), c.error) << c.name;
     EXPECT_EQ(device->writes.size(), 1u) << c.name << ": nothing is sent twice";
     if (c.reply.empty() && c.chunk == 2) {
@@ -196,7 +206,7 @@ TEST_F(OtaTransferTest, DeviceLogLinesBetweenAcknowledgementsAreIgnored) {
   acking.fault = [](std::size_t, uint64_t end) -> std::optional<std::string> {
     return "I (99) ota: wrote " + std::to_string(end) + "\r\nQORVEX:OTA_ACK:" + std::to_string(end);
   };
-  EXPECT_EQ(*transfer_ota_image(manager, events, {write_image(2000), 2000, 1024}, scratch.path()), 2000u);
+  EXPECT_EQ(*transfer_ota_image(manager, events, {write_image(2000), 2000, 1024}, source()), 2000u);
 }
 
 TEST_F(OtaTransferTest, ReadFailureIsATransportErrorAndTheSessionKeepsThePort) {
@@ -206,7 +216,7 @@ TEST_F(OtaTransferTest, ReadFailureIsATransportErrorAndTheSessionKeepsThePort) {
     if (chunk == 4) d->read_error = "Input/output error (os error 5)";
     return std::nullopt;
   };
-  auto sent = transfer_ota_image(manager, events, {write_image(3000), 3000, 1024}, scratch.path());
+  auto sent = transfer_ota_image(manager, events, {write_image(3000), 3000, 1024}, source());
   EXPECT_EQ(sent.error(), "OTA_ACK_transport: expected=1408; confirmed=1024");
   EXPECT_TRUE(manager.status_snapshot().connected);
 }
@@ -214,14 +224,14 @@ TEST_F(OtaTransferTest, ReadFailureIsATransportErrorAndTheSessionKeepsThePort) {
 TEST_F(OtaTransferTest, WriteFailureOfAWindowIsReturnedAsItIs) {
   auto device = connect_in_session();
   device->stall_after = 100;
-  auto sent = transfer_ota_image(manager, events, {write_image(1000), 1000, 1024}, scratch.path());
+  auto sent = transfer_ota_image(manager, events, {write_image(1000), 1000, 1024}, source());
   EXPECT_TRUE(sent.error().starts_with("WRITE_FAILED: Timed out while writing 100/")) << sent.error();
 }
 
 TEST_F(OtaTransferTest, ProgressIsThrottledButTheLastWindowAlwaysReports) {
   auto device = connect_in_session();
   device->answer_delay = 40ms;  // each 384-byte window takes 40 ms to be acknowledged
-  ASSERT_TRUE(transfer_ota_image(manager, events, {write_image(3840), 3840, 384}, scratch.path()).ok());
+  ASSERT_TRUE(transfer_ota_image(manager, events, {write_image(3840), 3840, 384}, source()).ok());
   EXPECT_EQ(events.take(), (std::vector<std::string>{
                                R"(serial://ota-progress {"sent":384,"total":3840})",
                                R"(serial://ota-progress {"sent":1536,"total":3840})",
@@ -245,10 +255,11 @@ TEST_F(OtaTransferTest, OnlyFilesBelowTheFirmwareFolderAreStreamed) {
   fs::create_directories(build);
   fs::create_directories(root.string() + "-old");
   fs::create_directories(scratch / "elsewhere");
+  // Every file carries a good record, so only where it lies decides.
   const std::string secret = image_bytes(1000);
-  std::ofstream(build / "qorvex-1.4.0-57.bin", std::ios::binary) << secret;
-  std::ofstream(scratch / "elsewhere" / "id_ed25519", std::ios::binary) << secret;
-  std::ofstream(root.string() + "-old/qorvex-1.3.0-41.bin", std::ios::binary) << secret;
+  store_verified(build / "qorvex-1.4.0-57.bin", secret);
+  store_verified(scratch / "elsewhere" / "id_ed25519", secret);
+  store_verified(root.string() + "-old/qorvex-1.3.0-41.bin", secret);
   fs::create_symlink(scratch / "elsewhere" / "id_ed25519", build / "pointing-out.bin");
   fs::create_symlink(build, scratch / "elsewhere" / "into-the-folder");
   fs::create_symlink(scratch / "local", scratch / "data-link");
@@ -281,13 +292,103 @@ TEST_F(OtaTransferTest, OnlyFilesBelowTheFirmwareFolderAreStreamed) {
     auto device = connect_in_session();
     // The program names the folder without resolving it; here the data folder is a link.
     auto sent = transfer_ota_image(manager, events, {c.path, 1000, 1024},
-                                   scratch / "data-link" / fs::relative(root, scratch / "local"));
+                                   {scratch / "data-link" / fs::relative(root, scratch / "local"),
+                                    signer.public_key_base64()});
     if (c.error.empty()) {
       EXPECT_TRUE(sent.ok()) << c.name << ": " << sent.error();
       EXPECT_EQ(acking.received, secret) << c.name;
     } else {
       EXPECT_EQ(sent.ok() ? "streamed" : sent.error(), c.error) << c.name;
       EXPECT_EQ(device->written_text(), "") << c.name;
+    }
+    events.take();
+  }
+}
+
+
+struct UnprovenCase {
+  const char* name;
+  std::function<void(const std::filesystem::path& image, ImageSource& source)> change;
+  std::string error;
+};
+
+// Only the bytes the download verified may reach the device: the record beside the image
+// is proven on the very bytes read for sending, before the port is taken.
+TEST_F(OtaTransferTest, UnprovenImagesAreRefusedBeforeAnyByteIsSent) {
+  namespace fs = std::filesystem;
+  const std::string image = image_bytes(1000);
+  std::string swapped = image;
+  swapped[999] = static_cast<char>(swapped[999] ^ 0x40);
+  const std::string stranger_signature = testing::TestSigningKey().sign_base64(image);
+  auto rewrite = [](const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  auto record = [](const fs::path& image_file, const std::string& text) {
+    std::ofstream(image_record_path(image_file), std::ios::trunc) << text;
+  };
+  const std::string invalid = "MANIFEST_INVALID: Cloud firmware signature is invalid.";
+  const std::string no_record = "CHECKSUM_FAILED: The image has no verification record.";
+  const UnprovenCase cases[] = {
+      {"the verified image", [](auto&, auto&) {}, ""},
+      {"no record beside it", [](const fs::path& f, auto&) { fs::remove(image_record_path(f)); }, no_record},
+      {"other bytes of the same size", [&](const fs::path& f, auto&) { rewrite(f, swapped); },
+       "CHECKSUM_FAILED: Expected " + sha256_hex(image) + ", received " + sha256_hex(swapped) + "."},
+      {"other bytes and a record with their digest",
+       [&](const fs::path& f, auto&) {
+         rewrite(f, swapped);
+         ASSERT_TRUE(write_image_record(f, {sha256_hex(swapped), signer.sign_base64(image)}).ok());
+       },
+       invalid},
+      {"signed by another key",
+       [&](const fs::path& f, auto&) {
+         ASSERT_TRUE(write_image_record(f, {sha256_hex(image), stranger_signature}).ok());
+       },
+       invalid},
+      {"a key this build cannot use",
+       [](auto&, ImageSource& source) { source.public_key = std::string(firmware_signing_key()); },
+       "MANIFEST_INVALID: signing key"},
+      {"a signature that is no signature",
+       [&](const fs::path& f, auto&) {
+         ASSERT_TRUE(write_image_record(f, {sha256_hex(image), "c2lnbmF0dXJl"}).ok());
+       },
+       "MANIFEST_INVALID: signature"},
+      {"a record that is not one", [&](const fs::path& f, auto&) { record(f, R"({"sha256":1})"); }, no_record},
+      {"a record that is no JSON", [&](const fs::path& f, auto&) { record(f, "sha256 signature"); },
+       no_record},
+      {"a record too large to be one",
+       [&](const fs::path& f, auto&) {
+         record(f, R"({"sha256":")" + sha256_hex(image) + R"(","signature":")" + signer.sign_base64(image) +
+                       R"(","padding":")" + std::string(5000, ' ') + R"("})");
+       },
+       no_record},
+      {"a named pipe for a record",
+       [](const fs::path& f, auto&) {
+         fs::remove(image_record_path(f));
+         ASSERT_EQ(::mkfifo(image_record_path(f).c_str(), 0600), 0);
+       },
+       no_record},
+      {"a record that is a link to a good one",
+       [](const fs::path& f, auto&) {
+         fs::rename(image_record_path(f), f.string() + ".elsewhere");
+         fs::create_symlink(f.string() + ".elsewhere", image_record_path(f));
+       },
+       no_record},
+  };
+  for (const auto& c : cases) {
+    manager.end_ota_session();
+    acking = AckingDevice{};
+    auto device = connect_in_session();
+    fs::remove(image_record_path(scratch / "image.bin"));
+    const std::string path = write_image(1000);
+    ImageSource from = source();
+    c.change(path, from);
+    auto sent = transfer_ota_image(manager, events, {path, 1000, 1024}, from);
+    if (c.error.empty()) {
+      EXPECT_EQ(sent.ok() ? acking.received : sent.error(), image) << c.name;
+    } else {
+      EXPECT_EQ(sent.ok() ? "streamed" : sent.error(), c.error) << c.name;
+      EXPECT_EQ(device->written_text().size(), 0u) << c.name;
+      EXPECT_TRUE(events.take().empty()) << c.name;
     }
     events.take();
   }

@@ -11,6 +11,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #undef Status
 
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,18 @@ class X11DesktopProbeTest : public ::testing::Test {
     XChangeProperty(d_, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
   }
+  void set_text(Window w, Atom property, Atom type, const std::string& text) {
+    XChangeProperty(d_, w, property, type, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
+                    static_cast<int>(text.size()));
+  }
+  void set_compound_text_name(Window w, const std::string& utf8) {
+    char* list[] = {const_cast<char*>(utf8.c_str())};
+    XTextProperty text{};
+    ASSERT_EQ(Xutf8TextListToTextProperty(d_, list, 1, XCompoundTextStyle, &text), Success);
+    ASSERT_EQ(text.encoding, atom("COMPOUND_TEXT"));
+    XSetWMName(d_, w, &text);
+    XFree(text.value);
+  }
   void set_pid(Window w, unsigned long pid) {
     long value = static_cast<long>(pid);
     XChangeProperty(d_, w, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
@@ -182,6 +196,42 @@ TEST_F(X11DesktopProbeTest, FallsBackToTheOldTitleProperty) {
   EXPECT_EQ(probe.active_window()->pid, 0u) << "no _NET_WM_PID";
 }
 
+TEST_F(X11DesktopProbeTest, WindowsNamedOnlyByTheOldPropertyAreRead) {
+  struct Case {
+    const char* name;
+    std::function<void(Window)> set_title;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"COMPOUND_TEXT with Cyrillic",
+       [&](Window w) { set_compound_text_name(w, "Приватный просмотр - Café 😀"); },
+       "Приватный просмотр - Café 😀"},
+      {"UTF8_STRING", [&](Window w) { set_text(w, XA_WM_NAME, atom("UTF8_STRING"), "Инкогнито"); }, "Инкогнито"},
+      {"empty _NET_WM_NAME",
+       [&](Window w) {
+         set_utf8_title(w, "");
+         XStoreName(d_, w, "Instagram");
+       },
+       "Instagram"},
+      {"_NET_WM_NAME that is not UTF8_STRING",
+       [&](Window w) {
+         set_text(w, atom("_NET_WM_NAME"), XA_STRING, "Private");
+         XStoreName(d_, w, "Instagram");
+       },
+       "Instagram"},
+      {"no name at all", [](Window) {}, ""},
+  };
+  X11DesktopProbe probe(server_->display());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window w = make_window();
+    c.set_title(w);
+    announce_active(w);
+    EXPECT_EQ(probe.window_title(w), c.expected);
+    XDestroyWindow(d_, w);
+  }
+}
+
 TEST_F(X11DesktopProbeTest, NoAnnouncedWindowIsNoActiveWindow) {
   X11DesktopProbe probe(server_->display());
   EXPECT_FALSE(probe.active_window().has_value());
@@ -213,30 +263,42 @@ TEST(X11DesktopProbeWithoutServer, AnswersNothing) {
 }
 
 // The whole Linux path of one sample: a process whose program file is named "firefox"
-// owns the active window, the title names Instagram, and there is no accessibility
-// service.
-TEST_F(X11DesktopProbeTest, SampleOfARealWindowAndProcess) {
+// owns the active window, and there is no accessibility service, so the title decides.
+TEST_F(X11DesktopProbeTest, SamplesOfRealWindowsAndProcesses) {
+  struct Case {
+    const char* name;
+    std::function<void(Window)> set_title;
+    bool instagram;
+    bool private_window;
+  };
+  const Case cases[] = {
+      {"Instagram", [&](Window w) { set_utf8_title(w, "Instagram — Mozilla Firefox"); }, true, false},
+      {"private window named only by WM_NAME",
+       [&](Window w) { set_compound_text_name(w, "Instagram - Приватный просмотр"); }, false, true},
+  };
   testing::ScratchDir dir;
   const fs::path program = dir / "firefox";
   fs::copy_file("/bin/sleep", program);
-  const pid_t browser = spawn({program.string(), "30"});
-  ASSERT_GT(browser, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pid_t browser = spawn({program.string(), "30"});
+    ASSERT_GT(browser, 0);
+    Window w = make_window();
+    c.set_title(w);
+    set_pid(w, static_cast<unsigned long>(browser));
+    announce_active(w);
 
-  Window w = make_window();
-  set_utf8_title(w, "Instagram — Mozilla Firefox");
-  set_pid(w, static_cast<unsigned long>(browser));
-  announce_active(w);
-
-  X11DesktopProbe desktop(server_->display());
-  ProcfsProcessTable processes;
-  GuardSampler sampler(desktop, processes, nullptr);
-  GuardSample got = sampler.sample({"firefox"});
-  stop(browser);
-  EXPECT_EQ(got.browser, "firefox");
-  EXPECT_EQ(got.foreground_pid, static_cast<uint32_t>(browser));
-  EXPECT_TRUE(got.instagram);
-  EXPECT_FALSE(got.private_window);
-  EXPECT_TRUE(got.readable);
+    X11DesktopProbe desktop(server_->display());
+    ProcfsProcessTable processes;
+    GuardSampler sampler(desktop, processes, nullptr);
+    GuardSample got = sampler.sample({"firefox"});
+    stop(browser);
+    EXPECT_EQ(got.browser, "firefox");
+    EXPECT_EQ(got.foreground_pid, static_cast<uint32_t>(browser));
+    EXPECT_EQ(got.instagram, c.instagram);
+    EXPECT_EQ(got.private_window, c.private_window);
+    EXPECT_TRUE(got.readable);
+  }
 }
 
 }  // namespace

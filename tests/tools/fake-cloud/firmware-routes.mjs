@@ -5,6 +5,7 @@
 //   truncate=<n>         send only the first n bytes (and say so in Content-Length)
 //   chunk=<n>&delayMs=<m> send n bytes at a time, m ms apart
 //   redirect=1           answer 302 to the same URL without this knob
+//   redirectBody=<n>     give that 302 a body of n bytes, or one without end for "endless"
 //   stall=1              send the headers and the first chunk, then nothing more
 import { existsSync, readFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
@@ -21,6 +22,16 @@ function sendSlowly(res, body, chunk, delayMs, stall) {
   next();
 }
 
+// A body that goes on until the client goes away, sent as fast as it reads.
+function sendEndlessly(res) {
+  const chunk = Buffer.alloc(16384, 0x72);
+  const pump = () => {
+    while (!res.destroyed && res.write(chunk));
+    if (!res.destroyed) res.once('drain', pump);
+  };
+  pump();
+}
+
 export function firmwareRoutes(imagesDir) {
   return [
     {
@@ -30,8 +41,11 @@ export function firmwareRoutes(imagesDir) {
         const q = url.searchParams;
         if (q.get('redirect') === '1') {
           q.delete('redirect');
+          const body = q.get('redirectBody');
+          q.delete('redirectBody');
           res.writeHead(302, { Location: url.pathname + (q.toString() ? '?' + q : '') });
-          return res.end();
+          if (body === 'endless') return sendEndlessly(res);
+          return res.end(Buffer.alloc(Number(body ?? 0), 0x72));
         }
         if (q.has('status')) {
           res.writeHead(Number(q.get('status')), { 'Content-Type': 'text/plain' });

@@ -1,0 +1,165 @@
+// The sidebar: brand, the sections in their groups, support, the device button and the
+// resize handle. Its mode and width are settings; a drag shows the width live and stores it
+// on release.
+import { useEffect, useLayoutEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type RefObject } from "react";
+import { SIDEBAR_COMPACT_WIDTH } from "../../shared/settings/fields";
+import { SettingsStore, useTranslate } from "../../shared/settings/settingsStore";
+import { IconButton } from "../../shared/kit/Button";
+import { DeviceButton } from "./DeviceButton";
+import { FrameLinkStore, useLinked } from "../../shared/feature/frameLinks";
+import { NavRow } from "./NavRow";
+import { Navigator } from "./navigator";
+import { NAV_FOOTER, NAV_GROUPS, SECTION_ICONS, SECTION_LABELS, sectionSubtitle } from "./sections";
+import { ShellActions } from "./shellActions";
+import {
+  beginSidebarDrag,
+  dragWidth,
+  drawsCompact,
+  endSidebarDrag,
+  toggledShownMode,
+  type SidebarDrag,
+} from "./sidebarDrag";
+import { UiStore } from "./uiStore";
+import type { Section } from "../../shared/feature/sections";
+import { dragRegionHandlers } from "./windowChrome";
+
+// The indicator is 16 pixels high and centred on the selected row.
+const INDICATOR_HALF = 8;
+
+function useIndicator(nav: RefObject<HTMLElement | null>, dependencies: unknown[]): number | null {
+  const [offset, setOffset] = useState<number | null>(null);
+  useLayoutEffect(() => {
+    const element = nav.current;
+    if (!element) return;
+    const measure = () => {
+      const row = element.querySelector<HTMLElement>(".nav-row.selected");
+      setOffset(row ? row.offsetTop + row.offsetHeight / 2 - INDICATOR_HALF : null);
+    };
+    measure();
+    if (typeof ResizeObserver !== "function") return;
+    // Rows change height when fonts arrive or the window is resized.
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, dependencies);
+  return offset;
+}
+
+export function Sidebar() {
+  const t = useTranslate();
+  const mode = SettingsStore((state) => state.sidebarMode);
+  const storedWidth = SettingsStore((state) => state.sidebarWidth);
+  const section = UiStore((state) => state.section);
+  const tasks = FrameLinkStore((links) => links.tasks);
+  const summary = useLinked(tasks?.summary, (state) => state, null);
+  const support = FrameLinkStore((links) => links.support);
+  const unread = useLinked(support.state, (state) => state.unreadCount, 0);
+  const [drag, setDrag] = useState<{ drag: SidebarDrag; width: number } | null>(null);
+  const endDrag = useRef<(() => void) | null>(null);
+  const nav = useRef<HTMLElement>(null);
+
+  const compact = drag ? drawsCompact(drag.width) : mode === "compact";
+  const width = drag ? drag.width : mode === "compact" ? SIDEBAR_COMPACT_WIDTH : storedWidth;
+  const indicator = useIndicator(nav, [section, compact, width, summary, t]);
+
+  // A drag that is still going when the sidebar goes away leaves nothing behind.
+  useEffect(() => () => endDrag.current?.(), []);
+
+  const startResize = (event: ReactPointerEvent) => {
+    if (event.button !== 0) return;
+    event.preventDefault();
+    const begun = beginSidebarDrag(mode, storedWidth, event.clientX);
+    let current = begun.startWidth;
+    setDrag({ drag: begun, width: current });
+    const root = document.documentElement;
+    const previousCursor = root.style.cursor;
+    root.style.cursor = "col-resize";
+    const move = (moved: PointerEvent) => {
+      current = dragWidth(begun, moved.clientX);
+      setDrag({ drag: begun, width: current });
+    };
+    const stop = () => {
+      window.removeEventListener("pointermove", move);
+      window.removeEventListener("pointerup", release);
+      window.removeEventListener("pointercancel", release);
+      root.style.cursor = previousCursor;
+      endDrag.current = null;
+    };
+    const release = () => {
+      stop();
+      setDrag(null);
+      const result = endSidebarDrag(begun, current);
+      if (result.width !== null) SettingsStore.setSidebarWidth(result.width);
+      SettingsStore.setSidebarMode(result.mode);
+    };
+    window.addEventListener("pointermove", move);
+    window.addEventListener("pointerup", release);
+    window.addEventListener("pointercancel", release);
+    endDrag.current = stop;
+  };
+
+  const switchShownMode = () => SettingsStore.setSidebarMode(toggledShownMode(mode));
+
+  const sectionRow = (target: Section) => {
+    const selected = target === section;
+    const [icon, selectedIcon] = SECTION_ICONS[target];
+    const subtitle = sectionSubtitle(target, summary);
+    return (
+      <NavRow
+        key={target}
+        icon={selected ? selectedIcon : icon}
+        label={t(SECTION_LABELS[target])}
+        subtitle={subtitle ? t(subtitle.key, subtitle.count) : null}
+        selected={selected}
+        compact={compact}
+        onClick={() => Navigator.navigate(target)}
+      />
+    );
+  };
+
+  const classes = ["sidebar", compact && "compact", drag && "resizing"].filter(Boolean).join(" ");
+  return (
+    <aside className={classes} style={{ width }}>
+      <div className="sidebar-top" {...dragRegionHandlers()}>
+        {compact ? null : (
+          <>
+            <span className="brand-glyph">
+              <img src="/assets/app-icon.png" alt="" />
+            </span>
+            <span className="brand-name">Qorvex IO</span>
+          </>
+        )}
+        <IconButton
+          icon="sidebar"
+          small
+          label={t(compact ? "workflow.expandSidebar" : "workflow.collapseSidebar")}
+          onClick={switchShownMode}
+        />
+      </div>
+      <nav className="nav" aria-label="Qorvex" ref={nav}>
+        {NAV_GROUPS.map((group) => (
+          <div className="nav-group" key={group.title}>
+            {compact ? null : <div className="nav-group-title">{t(group.title)}</div>}
+            {group.sections.map(sectionRow)}
+          </div>
+        ))}
+        <div className="nav-spacer" />
+        {NAV_FOOTER.map(sectionRow)}
+        <NavRow
+          icon="support"
+          label={t("support.title")}
+          compact={compact}
+          onClick={() => ShellActions.support()}
+          badge={unread > 0 ? <span className="nav-dot" role="img" aria-label={t("support.newReply")} /> : null}
+        />
+        <span
+          className="nav-indicator"
+          aria-hidden="true"
+          style={{ transform: `translateY(${indicator ?? 0}px)`, opacity: indicator === null ? 0 : 1 }}
+        />
+      </nav>
+      <DeviceButton compact={compact} />
+      <div className="resize-handle" onPointerDown={startResize} onDoubleClick={switchShownMode} />
+    </aside>
+  );
+}

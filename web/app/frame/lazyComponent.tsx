@@ -1,0 +1,41 @@
+// Turns a registry entry into a component that loads once, and keeps a page that failed to
+// load from taking the whole window down.
+import { Component, lazy, type ComponentType, type ErrorInfo, type ReactNode } from "react";
+import { errorText } from "../../core/bridge";
+import { logDiagnostic } from "../../core/diagnostics";
+import type { ComponentLoader } from "../../shared/feature/screens";
+
+const loaded = new WeakMap<ComponentLoader<never>, ComponentType<never>>();
+
+export function lazyComponent<P extends object>(loader: ComponentLoader<P>): ComponentType<P> {
+  let component = loaded.get(loader as ComponentLoader<never>) as ComponentType<P> | undefined;
+  if (!component) {
+    component = lazy(loader) as unknown as ComponentType<P>;
+    loaded.set(loader as ComponentLoader<never>, component as ComponentType<never>);
+  }
+  return component;
+}
+
+interface BoundaryProps {
+  // What the failure is logged as.
+  name: string;
+  fallback: ReactNode;
+  children?: ReactNode;
+}
+
+export class LoadBoundary extends Component<BoundaryProps, { failed: boolean }> {
+  override state = { failed: false };
+
+  static getDerivedStateFromError(): { failed: boolean } {
+    return { failed: true };
+  }
+
+  override componentDidCatch(error: unknown, info: ErrorInfo): void {
+    console.error(`Qorvex could not show ${this.props.name}`, error, info.componentStack);
+    logDiagnostic("frame.render-failed", { name: this.props.name, error: errorText(error) });
+  }
+
+  override render(): ReactNode {
+    return this.state.failed ? this.props.fallback : this.props.children;
+  }
+}

@@ -1,0 +1,49 @@
+// The frame's part of the main window's start: its root component, the actions behind the
+// keyboard and the quit flow, and the services started with the program.
+import type { StartServices } from "../../shared/feature/startServices";
+import { routeToastActivation } from "../../shared/notifier/router";
+import { AppRoot } from "./AppRoot";
+import { AutostartSync } from "./autostartSync";
+import { frameLinks } from "../../shared/feature/frameLinks";
+import { Navigator } from "./navigator";
+import { ShellActions } from "./shellActions";
+import { openShortcuts } from "./uiStore";
+import { afterWake, wakeWatch } from "./wakeWatch";
+
+export type FrameStartServices = Required<
+  Pick<
+    StartServices,
+    "root" | "shellActions" | "navigator" | "ui" | "autostartSync" | "wakeWatcher" | "notificationRouting"
+  >
+>;
+
+// Each service starts once, however often it is asked to.
+function once(start: () => unknown): () => void {
+  let started = false;
+  return () => {
+    if (started) return;
+    started = true;
+    start();
+  };
+}
+
+export function frameStartServices(): FrameStartServices {
+  return {
+    root: AppRoot,
+    shellActions: ShellActions,
+    navigator: Navigator,
+    ui: { openShortcuts: () => openShortcuts() },
+    autostartSync: { sync: () => void AutostartSync.sync() },
+    wakeWatcher: { start: once(() => wakeWatch(() => afterWake())) },
+    notificationRouting: {
+      start: once(() =>
+        routeToastActivation({
+          completeHabit: (habitId) => frameLinks().habits?.completeHabit(habitId),
+          showMain: () => ShellActions.showMain(),
+          navigate: (section) => Navigator.navigate(section),
+          openSettings: (pane) => Navigator.openSettings(pane),
+        }),
+      ),
+    },
+  };
+}

@@ -1,0 +1,19 @@
+// The main window's start services: the frame's, the settings and the notifier every window
+// shares, and those of the registered features. Loaded only by the main window, so the
+// quick-note window never pulls the main window's code in.
+import "../../shared/styles/main-window.css";
+import { featureStartServices, linkFeatures } from "../features";
+import { frameStartServices } from "../frame/startServices";
+import { Notifier } from "../../shared/notifier/notifier";
+import { SettingsStore } from "../../shared/settings/settingsStore";
+import type { StartServices } from "../../shared/feature/startServices";
+
+export function mainWindowServices(): StartServices {
+  linkFeatures();
+  return {
+    ...frameStartServices(),
+    settings: { store: SettingsStore, init: () => SettingsStore.init() },
+    notifier: Notifier,
+    ...featureStartServices(),
+  };
+}

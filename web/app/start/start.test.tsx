@@ -1,0 +1,372 @@
+import { native } from "../../test/desktop";
+import { act } from "react";
+import { fireEvent, screen } from "@testing-library/react";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { failWith, settle } from "../../test/fakeNative";
+import { fakeStartServices } from "../../test/fakeStartServices";
+import type { StartServices } from "../../shared/feature/startServices";
+
+// Each case is a fresh page: new modules, an empty root element.
+async function freshStart(): Promise<(services?: StartServices) => Promise<void>> {
+  vi.resetModules();
+  native.closePages();
+  return (await import("./start")).start;
+}
+
+let consoleError: ReturnType<typeof vi.spyOn>;
+
+// The first load of the start's modules (the icon set among them) is slow on a busy
+// machine; later fresh pages reuse what it prepared.
+beforeAll(async () => {
+  await import("./start");
+}, 60_000);
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  document.body.innerHTML = '<div id="root"></div>';
+  document.documentElement.lang = "uz";
+  consoleError = vi.spyOn(console, "error").mockImplementation(() => undefined);
+  native.answer("kv_load_all", {}).answer("app_ready", false).answer("app_set_close_behavior", null);
+});
+
+afterEach(() => {
+  native.reset();
+  consoleError.mockRestore();
+});
+
+// Runs the sequence up to its end, the two frames included.
+async function run(start: (services?: StartServices) => Promise<void>, services?: StartServices): Promise<void> {
+  await act(async () => {
+    const done = start(services);
+    await vi.advanceTimersByTimeAsync(100);
+    await done;
+  });
+}
+
+describe("start", () => {
+  it("runs its steps in order and reports ready last", async () => {
+    const start = await freshStart();
+    const fake = fakeStartServices({ onboardingCompleted: true, currentStep: "complete" });
+    native.answer("app_ready", () => {
+      fake.order.push("app_ready");
+      return false;
+    });
+    await run(start, fake.services);
+    expect(fake.order).toEqual([
+      "settings.init",
+      "tasks.init",
+      "focusTimer.init",
+      "habits.init",
+      "notes.init",
+      "device.init",
+      "firmware.init",
+      "onboarding.init",
+      "guard.init",
+      "focusTimer.configure",
+      "device.startAutoConnection",
+      "habitReminders.start",
+      "guard.start",
+      "identity.current",
+      "support.start",
+      "profileSync.start",
+      "traySync.start",
+      "quickNoteShortcut.apply",
+      "autostartSync.sync",
+      "notificationRouting.start",
+      "wakeWatcher.start",
+      "quickNoteBridge.start",
+      "notes.scheduleNoteRestore",
+      "app_ready",
+    ]);
+    expect(native.commands().slice(0, 1)).toEqual(["kv_load_all"]);
+    expect(fake.spy("previewPairingGuard.install")).not.toHaveBeenCalled();
+    expect(fake.spy("notes.scheduleNoteRestore")).toHaveBeenCalledWith(1800, false);
+  });
+
+  it("sends app_ready two animation frames after the sequence, with the root already drawn", async () => {
+    const start = await freshStart();
+    let rootAtReady = "";
+    native.answer("app_ready", () => {
+      rootAtReady = document.getElementById("root")?.textContent ?? "";
+      return false;
+    });
+    let finished = false;
+    await act(async () => {
+      void start().then(() => (finished = true));
+      await settle();
+    });
+    expect(native.callsOf("app_ready")).toEqual([]);
+    await act(() => vi.advanceTimersByTimeAsync(16));
+    expect(native.callsOf("app_ready")).toEqual([]);
+    await act(() => vi.advanceTimersByTimeAsync(16));
+    expect(native.callsOf("app_ready")).toEqual([{}]);
+    expect(rootAtReady).toBe("Qorvex");
+    await act(() => settle());
+    expect(finished).toBe(true);
+  });
+
+  it("runs without any feature: the placeholder root, then ready", async () => {
+    const start = await freshStart();
+    await run(start);
+    expect(document.querySelector(".placeholder-root")).not.toBeNull();
+    const commands = native.commands().filter((command) => command !== "event:listen");
+    expect(commands).toEqual(["kv_load_all", "app_ready"]);
+  });
+
+  it("renders the root component it is given", async () => {
+    const start = await freshStart();
+    await run(start, { root: () => <p>the frame</p> });
+    expect(screen.getByText("the frame")).toBeTruthy();
+    expect(document.querySelector(".placeholder-root")).toBeNull();
+  });
+
+  it("goes on without an identity when the identity fails", async () => {
+    const start = await freshStart();
+    const fake = fakeStartServices();
+    fake.services.identity = { current: () => Promise.reject("CREDENTIAL_MISSING") };
+    await run(start, fake.services);
+    expect(fake.spy("support.start")).toHaveBeenCalled();
+    expect(native.callsOf("app_ready")).toHaveLength(1);
+  });
+
+  it("ends at a step that throws, without reporting ready", async () => {
+    const start = await freshStart();
+    const fake = fakeStartServices();
+    fake.services.notes!.init = () => {
+      throw new Error("notes broke");
+    };
+    let failure: unknown = null;
+    await act(async () => {
+      const done = start(fake.services).catch((e: unknown) => (failure = e));
+      await vi.advanceTimersByTimeAsync(100);
+      await done;
+    });
+    expect(failure).toEqual(new Error("notes broke"));
+    expect(fake.spy("device.init")).not.toHaveBeenCalled();
+    expect(native.callsOf("app_ready")).toEqual([]);
+    expect(document.getElementById("root")?.childElementCount).toBe(0);
+  });
+
+  it("starts the day refresh and habit maintenance intervals", async () => {
+    const start = await freshStart();
+    const fake = fakeStartServices();
+    await run(start, fake.services);
+    await vi.advanceTimersByTimeAsync(120_000);
+    expect(fake.spy("tasks.refreshDay")).toHaveBeenCalledTimes(4);
+    expect(fake.spy("habits.maintain")).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe("device gating", () => {
+  it("connects during the device steps, and starts the guard and reminders only once onboarding is complete", async () => {
+    const start = await freshStart();
+    const fake = fakeStartServices({ currentStep: "connectDevice" });
+    await run(start, fake.services);
+    expect(fake.spy("device.startAutoConnection")).toHaveBeenCalledTimes(1);
+    expect(fake.spy("guard.start")).not.toHaveBeenCalled();
+    expect(fake.spy("habitReminders.start")).not.toHaveBeenCalled();
+    fake.spy("guard.stop").mockClear();
+
+    fake.stores.onboarding.setState({ onboardingCompleted: true, currentStep: "complete" });
+    expect(fake.spy("guard.start")).toHaveBeenCalledTimes(1);
+    expect(fake.spy("habitReminders.start")).toHaveBeenCalledTimes(1);
+
+    // Onboarding restarted: the connection and the guard stop, the reminders go on.
+    fake.stores.onboarding.setState({ onboardingCompleted: false, currentStep: "welcome" });
+    expect(fake.spy("device.stopAutoConnection")).toHaveBeenCalledTimes(1);
+    expect(fake.spy("guard.stop")).toHaveBeenCalledTimes(1);
+    expect(fake.spy("habitReminders.stop")).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ["welcome", false],
+    ["userName", false],
+    ["language", false],
+    ["connectDevice", true],
+    ["testDevice", true],
+    ["habits", true],
+    ["complete", true],
+  ])("at the step %s auto-connection runs: %s", async (step, connects) => {
+    const start = await freshStart();
+    const fake = fakeStartServices({ currentStep: step });
+    await run(start, fake.services);
+    expect(fake.spy("device.startAutoConnection").mock.calls.length > 0).toBe(connects);
+    expect(fake.spy("device.stopAutoConnection").mock.calls.length > 0).toBe(!connects);
+  });
+});
+
+describe("store subscriptions", () => {
+  it("follows the device link: firmware, one silent check 650 ms after each connection, note restores", async () => {
+    const start = await freshStart();
+    const fake = fakeStartServices({ onboardingCompleted: true, currentStep: "complete" });
+    fake.stores.settings.setState({ restoreNoteAfterReconnect: true });
+    await run(start, fake.services);
+    const restore = fake.spy("notes.scheduleNoteRestore");
+    const check = fake.spy("firmware.checkForUpdate");
+    restore.mockClear();
+    const link = (connectionState: string) => fake.stores.device.setState({ snapshot: { connectionState } });
+
+    link("connected");
+    expect(fake.spy("firmware.deviceConnectionChanged")).toHaveBeenLastCalledWith(true);
+    expect(restore).toHaveBeenLastCalledWith(2000, true);
+    await vi.advanceTimersByTimeAsync(649);
+    expect(check).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(check).toHaveBeenCalledWith(true);
+
+    link("disconnected");
+    expect(fake.spy("firmware.deviceConnectionChanged")).toHaveBeenLastCalledWith(false);
+    expect(fake.spy("notes.cancelNoteRestore")).toHaveBeenCalledTimes(1);
+    expect(fake.spy("notes.resetRestoreGate")).toHaveBeenCalledTimes(1);
+
+    link("connected");
+    link("disconnected");
+    link("connected");
+    await vi.advanceTimersByTimeAsync(5000);
+    // one for the first connection, none for the one that ended early, one for the last
+    expect(check).toHaveBeenCalledTimes(2);
+  });
+
+  it("restores the note after updates, protocol changes, note changes and focus sessions", async () => {
+    const start = await freshStart();
+    const fake = fakeStartServices();
+    fake.stores.settings.setState({ restorePinnedNoteAfterFocus: true });
+    fake.stores.device.setState({ firmwareUpdateSuspended: true });
+    await run(start, fake.services);
+    const restore = fake.spy("notes.scheduleNoteRestore");
+    restore.mockClear();
+
+    fake.stores.device.setState({ firmwareUpdateSuspended: false });
+    fake.stores.firmware.setState({ state: { stage: "upToDate", deviceInfo: { protocolVersion: 11 } } });
+    fake.stores.firmware.setState({ state: { stage: "upToDate", deviceInfo: { protocolVersion: 11 } } });
+    fake.stores.notes.setState({ notes: [{ id: "n1" }] });
+    fake.stores.focus.setState({ phase: "running", activeSession: { kind: "focus" } });
+    fake.stores.focus.setState({ phase: "completed" });
+    fake.stores.focus.setState({ phase: "running", activeSession: { kind: "shortBreak" } });
+    fake.stores.focus.setState({ phase: "idle", activeSession: null });
+    expect(restore.mock.calls).toEqual([
+      [1000, false],
+      [2000, false],
+      [600, false],
+      [3200, true],
+      [3200, true],
+    ]);
+    expect(fake.spy("navigator.celebrate")).toHaveBeenCalledTimes(1);
+  });
+
+  it("announces a firmware update when the stage becomes updateAvailable", async () => {
+    const start = await freshStart();
+    const fake = fakeStartServices();
+    await run(start, fake.services);
+    const available = { stage: "updateAvailable", manifest: { firmwareVersion: "2.4.0" } };
+    fake.stores.firmware.setState({ state: available });
+    fake.stores.firmware.setState({ state: { ...available }, lastFirmwareCheckAt: 1 });
+    expect(fake.spy("notifier.firmwareAvailable").mock.calls).toEqual([["2.4.0"]]);
+  });
+});
+
+describe("shell events inside the program", () => {
+  it("keeps the close behaviour in step with the setting", async () => {
+    const start = await freshStart();
+    const fake = fakeStartServices();
+    await run(start, fake.services);
+    fake.stores.settings.setState({ keepInTray: true });
+    fake.stores.settings.setState({ restoreNoteAfterReconnect: true });
+    await settle();
+    expect(native.callsOf("app_set_close_behavior")).toEqual([{ keepInTray: false }, { keepInTray: true }]);
+  });
+
+  it("shows the tray hint on hide-to-tray only while keep-in-tray is on", async () => {
+    const start = await freshStart();
+    const fake = fakeStartServices();
+    await run(start, fake.services);
+    await settle();
+    native.emit("app://hidden-to-tray");
+    expect(fake.spy("notifier.trayHint")).not.toHaveBeenCalled();
+    fake.stores.settings.setState({ keepInTray: true });
+    native.emit("app://hidden-to-tray");
+    expect(fake.spy("notifier.trayHint")).toHaveBeenCalledTimes(1);
+  });
+
+  it("stops the loops and finishes the quit on a quit request, in order", async () => {
+    const start = await freshStart();
+    const fake = fakeStartServices();
+    await run(start, fake.services);
+    await settle();
+    fake.order.length = 0;
+    native.emit("app://quit-requested");
+    await settle();
+    expect(native.callsOf("diagnostics_append")).toEqual([{ line: "app.quit" }]);
+    expect(fake.order).toEqual([
+      "habitReminders.stop",
+      "guard.stop",
+      "device.stopAutoConnection",
+      "heartbeat.stop",
+      "profileSync.stop",
+      "shellActions.finishQuit",
+    ]);
+  });
+
+  it("checks the firmware on window focus when the last check is 15 minutes old", async () => {
+    const start = await freshStart();
+    const fake = fakeStartServices();
+    await run(start, fake.services);
+    const check = fake.spy("firmware.checkForUpdate");
+    fake.stores.device.setState({ snapshot: { connectionState: "connected" } });
+    await vi.advanceTimersByTimeAsync(1000);
+    check.mockClear();
+
+    fake.stores.firmware.setState({ lastFirmwareCheckAt: Date.now() - 14 * 60_000 });
+    window.dispatchEvent(new Event("focus"));
+    expect(check).not.toHaveBeenCalled();
+    fake.stores.firmware.setState({ lastFirmwareCheckAt: Date.now() - 15 * 60_000 });
+    window.dispatchEvent(new Event("focus"));
+    expect(check).toHaveBeenCalledWith(true);
+    check.mockClear();
+    fake.stores.firmware.setState({ state: { stage: "updating" } });
+    window.dispatchEvent(new Event("focus"));
+    expect(check).not.toHaveBeenCalled();
+  });
+});
+
+describe("the storage notice", () => {
+  async function startReadOnly(): Promise<void> {
+    native.answer("kv_load_all", failWith("STORE_UNAVAILABLE: gone"));
+    const start = await freshStart();
+    await act(async () => {
+      const done = start();
+      await vi.advanceTimersByTimeAsync(2000);
+      await done;
+    });
+  }
+
+  it("tells the person that changes will not be saved, until dismissed", async () => {
+    await startReadOnly();
+    const notice = screen.getByRole("alert");
+    expect(notice.textContent).toContain("O'zgarishlar saqlanmaydi");
+    expect(native.callsOf("app_ready")).toHaveLength(1);
+    fireEvent.click(screen.getByRole("button", { name: "Yopish" }));
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it.each([
+    ["en", "Changes will not be saved", "Dismiss"],
+    ["ru", "Изменения не будут сохранены", "Закрыть"],
+    ["en-GB", "Changes will not be saved", "Dismiss"],
+    ["de", "O'zgarishlar saqlanmaydi", "Yopish"],
+  ])("speaks the document's language %s", async (lang, title, dismiss) => {
+    await startReadOnly();
+    await act(async () => {
+      document.documentElement.lang = lang;
+      await settle();
+    });
+    expect(screen.getByRole("alert").textContent).toContain(title);
+    expect(screen.getByRole("button", { name: dismiss })).toBeTruthy();
+  });
+
+  it("stays away when the documents loaded", async () => {
+    const start = await freshStart();
+    await run(start);
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+});

@@ -1,0 +1,97 @@
+// The main window's start: from an empty page to a running application, then the program
+// is told that the front end is ready, which shows the window.
+import { StrictMode, type ComponentType } from "react";
+import { createRoot } from "react-dom/client";
+import { flushSync } from "react-dom";
+import { call, isDesktop } from "../../core/bridge";
+import { installErrorHooks } from "../../core/diagnostics";
+import { documents } from "../../core/documents";
+import { wireDeviceGate } from "./deviceGate";
+import { createFirmwareChecks } from "./firmwareChecks";
+import { afterTwoFrames } from "./frames";
+import { installKeyHandling } from "./keys";
+import { PlaceholderRoot } from "./PlaceholderRoot";
+import type { StartServices } from "../../shared/feature/startServices";
+import { bindShellEvents } from "./shellEvents";
+import { StorageNotice } from "./StorageNotice";
+import { settingOn, wireStoreSubscriptions } from "./subscriptions";
+
+const dayRefreshMs = 30_000;
+const habitMaintenanceMs = 60_000;
+
+function initStores(services: StartServices): void {
+  services.settings?.init();
+  services.tasks?.init();
+  services.focusTimer?.init();
+  services.habits?.init();
+  services.notes?.init();
+  services.device?.init();
+  services.firmware?.init();
+  services.onboarding?.init();
+  services.guard?.init();
+  services.focusTimer?.configure();
+}
+
+// Rendered at once, so that the later steps and the program's ready call find it drawn.
+function renderRoot(Root: ComponentType): void {
+  const element = document.getElementById("root");
+  if (!element) throw new Error("the page has no element with the id root");
+  const root = createRoot(element);
+  flushSync(() => {
+    root.render(
+      <StrictMode>
+        <Root />
+        <StorageNotice readOnly={documents.readOnly} />
+      </StrictMode>,
+    );
+  });
+}
+
+function startBackgroundServices(services: StartServices): void {
+  services.support?.start();
+  services.profileSync?.start();
+  services.traySync?.start();
+  services.quickNoteShortcut?.apply();
+  services.autostartSync?.sync();
+  services.notificationRouting?.start();
+  services.wakeWatcher?.start();
+  services.quickNoteBridge?.start();
+}
+
+// Runs once per main-window page. A step that throws ends the sequence; the error hooks
+// report it, and the program shows its window by itself a few seconds later.
+export async function start(services: StartServices = {}): Promise<void> {
+  installErrorHooks();
+  await documents.init();
+  initStores(services);
+
+  const { onboarding } = services;
+  const previewApp = !isDesktop && new URLSearchParams(window.location.search).has("app");
+  if (previewApp && onboarding && !onboarding.store.getState().onboardingCompleted) onboarding.complete();
+
+  renderRoot(services.root ?? PlaceholderRoot);
+  const checks = createFirmwareChecks(services);
+  wireStoreSubscriptions(services, checks);
+  installKeyHandling(services);
+  if (isDesktop) bindShellEvents(services, checks);
+  wireDeviceGate(services);
+  if (!isDesktop) services.previewPairingGuard?.install();
+
+  if (services.identity) {
+    try {
+      await services.identity.current();
+    } catch {
+      // the installation works without an identity; pairing and the cloud ask again
+    }
+  }
+
+  startBackgroundServices(services);
+  const { tasks, habits } = services;
+  if (tasks) setInterval(() => tasks.refreshDay(), dayRefreshMs);
+  if (habits) setInterval(() => habits.maintain(), habitMaintenanceMs);
+  checks.onConnection();
+  services.notes?.scheduleNoteRestore(1800, settingOn(services, "restoreNoteAfterReconnect"));
+
+  await afterTwoFrames();
+  await call("app_ready").catch(() => undefined);
+}

@@ -1,0 +1,45 @@
+// The screens the main window's root keeps beside the frame, and what each is handed. A
+// feature fills the slot of a screen it owns; a slot nobody fills is not shown.
+import type { ComponentType } from "react";
+
+// Loads a page's or screen's module on first use, so its code arrives only when first shown.
+export type ComponentLoader<P> = () => Promise<{ default: ComponentType<P> }>;
+
+// The task the editor edits; its shape belongs to the task store.
+export type EditedTask = unknown;
+
+// The statistics snapshot whose moments view is open; its shape belongs to the statistics.
+export type MomentsSnapshot = unknown;
+
+// Every opened editor has a fresh id: the editor is keyed by it, so a new editor never
+// inherits the state of the previous one.
+export type TaskEditorRequest =
+  | { id: number; mode: "new"; defaultDate: Date }
+  | { id: number; mode: "edit"; task: EditedTask };
+
+export interface TaskEditorProps {
+  editor: TaskEditorRequest;
+  onClose(): void;
+}
+
+export interface MomentsDialogProps {
+  snapshot: MomentsSnapshot;
+  onClose(): void;
+}
+
+export interface SupportScreenProps {
+  onClose(): void;
+}
+
+export interface FeatureScreens {
+  // Shown instead of the frame until onboarding is complete.
+  onboarding: ComponentLoader<object>;
+  // Shown while a task editor is open.
+  taskEditor: ComponentLoader<TaskEditorProps>;
+  noteEditorHost: ComponentLoader<object>;
+  quickNoteEditor: ComponentLoader<object>;
+  // Shown while a statistics snapshot's moments are open.
+  moments: ComponentLoader<MomentsDialogProps>;
+  // Shown while the support screen is presented.
+  support: ComponentLoader<SupportScreenProps>;
+}

@@ -1,0 +1,178 @@
+import { describe, expect, it } from "vitest";
+import { LANGUAGES, detectLanguage, isLanguage, pickByLanguage, type Language } from "./language";
+import { TEXT_TABLE, lookupText, translate } from "./textTable";
+import { placeholdersOf } from "./format";
+import { TEXT_SECTIONS } from "./textTable";
+import { FIXED_ROWS, KEYS_BY_AREA } from "./texts.fixture";
+
+interface AreaListing {
+  area: string;
+  count: number;
+  keys: string[];
+}
+
+function parseKeyListing(listing: string): AreaListing[] {
+  return listing
+    .trim()
+    .split("\n")
+    .map((line) => {
+      const match = /^- (\w+) \((\d+)\): (.*)\.$/.exec(line);
+      if (!match) throw new Error(`unreadable key listing line: ${line}`);
+      const [, area, count, rest] = match;
+      return { area, count: Number(count), keys: rest.split(", ").map((name) => `${area}.${name}`) };
+    });
+}
+
+function parseFixedRows(table: string): Array<[string, string, string, string]> {
+  return table
+    .trim()
+    .split("\n")
+    .map((line) => {
+      const cells = line.slice(2, -2).split(" | ");
+      if (cells.length !== 4) throw new Error(`unreadable fixed row: ${line}`);
+      const [key, ...texts] = cells;
+      const unquoted = texts.map((cell) => {
+        if (!cell.startsWith('"') || !cell.endsWith('"')) throw new Error(`unquoted cell: ${cell}`);
+        return cell.slice(1, -1);
+      });
+      return [key, unquoted[0], unquoted[1], unquoted[2]];
+    });
+}
+
+const listing = parseKeyListing(KEYS_BY_AREA);
+const listedKeys = listing.flatMap((area) => area.keys);
+const entries = [...TEXT_TABLE.entries()];
+
+describe("texts table integrity", () => {
+  it("holds exactly the 829 listed keys", () => {
+    for (const area of listing) expect(area.keys, area.area).toHaveLength(area.count);
+    expect(listedKeys).toHaveLength(829);
+    expect(new Set(listedKeys).size).toBe(829);
+
+    const tableKeys = new Set(TEXT_TABLE.keys());
+    expect(listedKeys.filter((key) => !tableKeys.has(key)), "missing from the table").toEqual([]);
+    expect([...tableKeys].filter((key) => !listedKeys.includes(key)), "not listed").toEqual([]);
+    expect(TEXT_TABLE.size).toBe(829);
+  });
+
+  it("keeps every key in one section only", () => {
+    const total = TEXT_SECTIONS.reduce((sum, section) => sum + Object.keys(section).length, 0);
+    expect(total).toBe(TEXT_TABLE.size);
+  });
+
+  it("has a non-empty text in every language for every key", () => {
+    const gaps = entries.flatMap(([key, row]) =>
+      LANGUAGES.filter((_, i) => typeof row[i] !== "string" || row[i].trim() === "").map(
+        (language) => `${key} (${language})`,
+      ),
+    );
+    expect(gaps).toEqual([]);
+  });
+
+  it("keeps the 108 fixed rows byte for byte", () => {
+    const rows = parseFixedRows(FIXED_ROWS);
+    expect(rows).toHaveLength(108);
+    expect(new Set(rows.map(([key]) => key)).size).toBe(108);
+    for (const [key, uz, en, ru] of rows) {
+      expect(TEXT_TABLE.get(key), key).toEqual([uz, en, ru]);
+    }
+  });
+
+  it("asks for the same arguments in all three languages", () => {
+    const signature = (text: string) =>
+      placeholdersOf(text)
+        .map((p) => `${p.argument}:${p.kind}`)
+        .sort()
+        .join(",");
+    const mismatches = entries.filter(([, [uz, en, ru]]) => {
+      const expected = signature(uz);
+      return signature(en) !== expected || signature(ru) !== expected;
+    });
+    expect(mismatches.map(([key]) => key)).toEqual([]);
+  });
+
+  it("uses '%' only to start a placeholder", () => {
+    const stray = entries.filter(([, row]) =>
+      row.some((text) => /%(?!(?:[1-9][0-9]*\$)?(?:lld|ld|d|@|s))/.test(text)),
+    );
+    expect(stray.map(([key]) => key)).toEqual([]);
+  });
+
+  it("has no blank at either end of a text", () => {
+    const padded = entries.filter(([, row]) => row.some((text) => text !== text.trim()));
+    expect(padded.map(([key]) => key)).toEqual([]);
+  });
+
+  it("writes Uzbek and English without Cyrillic, and Russian in Cyrillic", () => {
+    const cyrillic = /[\u0400-\u04FF]/;
+    const misplaced = entries.filter(([, [uz, en, ru]]) => {
+      if (cyrillic.test(uz) || cyrillic.test(en)) return true;
+      // Names such as "Windows" or "Firmware" may stand untranslated only when English does the same.
+      return !cyrillic.test(ru) && ru !== en;
+    });
+    expect(misplaced.map(([key]) => key)).toEqual([]);
+  });
+});
+
+describe("lookupText and translate", () => {
+  it.each<[string, Language, string]>([
+    ["notes.title", "uz", "Qaydlar"],
+    ["notes.title", "en", "Notes"],
+    ["notes.title", "ru", "Заметки"],
+    ["no.such.key", "en", "no.such.key"],
+  ])("lookupText(%s, %s) gives %s", (key, language, expected) => {
+    expect(lookupText(key, language)).toBe(expected);
+  });
+
+  it("falls back to Uzbek for a language the table has no column for", () => {
+    expect(lookupText("notes.title", "de" as Language)).toBe("Qaydlar");
+  });
+
+  it.each<[Language, string, unknown[], string]>([
+    ["en", "notes.count", [3], "3 notes"],
+    ["en", "notes.count", [2.9], "2 notes"],
+    ["en", "notes.count", [], "%d notes"],
+    ["en", "notes.msg.failed", ["the device is busy"], "The note was not shown: the device is busy"],
+    ["en", "notify.focusBody", ["Report", 4], "Report · 4 focus sessions today."],
+    ["uz", "notify.focusBody", ["Hisobot", 4], "Hisobot · bugun 4 ta fokus sessiyasi."],
+    ["ru", "notify.focusBody", ["Отчёт", 4], "Отчёт · сессий фокуса сегодня: 4."],
+    ["en", "no.such.key", [1], "no.such.key"],
+  ])("translate(%s, %s, %j) gives %s", (language, key, args, expected) => {
+    expect(translate(language, key, ...(args as never[]))).toBe(expected);
+  });
+});
+
+describe("language choice", () => {
+  it.each<[{ languages?: string[]; language?: string }, Language]>([
+    [{ languages: ["ru-RU"] }, "ru"],
+    [{ languages: ["de-DE"] }, "uz"],
+    [{ languages: ["de-DE", "ru-RU"] }, "uz"],
+    [{ languages: ["EN-gb"] }, "en"],
+    [{ languages: ["uz-Cyrl-UZ"] }, "uz"],
+    [{ languages: [], language: "ru" }, "ru"],
+    [{ language: "en-US" }, "en"],
+    [{}, "uz"],
+  ])("detectLanguage(%j) gives %s", (source, expected) => {
+    expect(detectLanguage(source)).toBe(expected);
+  });
+
+  it.each([
+    ["uz", "a"],
+    ["en", "b"],
+    ["ru", "c"],
+    ["de", "c"],
+  ])("pickByLanguage(%s) picks %s", (language, expected) => {
+    expect(pickByLanguage(language, "a", "b", "c")).toBe(expected);
+  });
+
+  it.each([
+    ["uz", true],
+    ["ru", true],
+    ["en", true],
+    ["EN", false],
+    ["uz-UZ", false],
+    [null, false],
+  ])("isLanguage(%j) is %s", (value, expected) => {
+    expect(isLanguage(value)).toBe(expected);
+  });
+});

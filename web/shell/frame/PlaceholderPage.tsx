@@ -1,9 +1,0 @@
-// Stands in for a section's page until that page is part of the program: its title and
-// nothing that pretends to be content.
-import { PageShell } from "../../productivity/day";
-import { useTranslate } from "../../productivity/settings";
-
-export function PlaceholderPage({ titleKey }: { titleKey: string }) {
-  const t = useTranslate();
-  return <PageShell title={t(titleKey)} />;
-}
