@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test test-native test-web test-browser test-program bench clean
+.PHONY: setup build run test test-native test-web test-browser test-program bench package clean
 
 setup:
 	scripts/setup.sh
@@ -30,6 +30,10 @@ test-browser:
 
 test-program:
 	node --experimental-websocket --test --test-concurrency=1 tests/e2e/
+
+# The Debian package, in $(BUILD): program, launcher entry, icons, metainfo, udev rule.
+package: build
+	cmake --build $(BUILD) --target package
 
 bench: build
 	scripts/bench.sh $(BUILD)

@@ -10,6 +10,7 @@ debian_packages=(
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libbrotli-dev libgtest-dev libgmock-dev
   libx11-dev libxss-dev libgl-dev
   xvfb xauth x11-utils xdotool openbox wmctrl dbus dbus-x11 chromium fonts-dejavu-core imagemagick openssl
+  dpkg-dev fakeroot desktop-file-utils appstream
 )
 
 missing=()

@@ -74,6 +74,36 @@ describe("core commands in the program", () => {
     assert.equal(info.payload.material, false);
   });
 
+  it("refuses arguments past their bounds or with a repeated key, and keeps serving", async () => {
+    // The argument text is built in the page: `args` is a script expression there.
+    const invokeRaw = (command, args) =>
+      page.evaluate(`new Promise((resolve) => {
+        window.__QORVEX_NATIVE__.connect().then((native) => {
+          const id = Math.floor(Math.random() * 1e9);
+          native.reply.connect((rid, ok, payload) => { if (rid === id) resolve({ ok, payload }); });
+          native.invoke(id, ${JSON.stringify(command)}, ${args});
+        });
+      })`);
+    const deep = `'{"x":' + "[".repeat(1e5) + "]".repeat(1e5) + ',"y":1}'`;
+    for (const command of ["diagnostics_append", "tray_set_tooltip", "event:listen"]) {
+      assert.deepEqual(await invokeRaw(command, deep), {
+        ok: false,
+        payload: `invalid args for command ${command}: the arguments nest deeper than 256 levels`,
+      });
+    }
+    assert.deepEqual(await invokeRaw("kv_set", `'{"key":"qorvex.native.twice.v1","key":"b","value":"v"}'`), {
+      ok: false,
+      payload: "invalid args `key` for command `kv_set`: duplicate field `key`",
+    });
+    assert.equal(existsSync(join(dataDir, "store/b.json")), false);
+    const wide = `JSON.stringify(Object.fromEntries([...Array(50000).keys()].map((i) => ["m" + i, i]).concat([["tooltip", "wide"]])))`;
+    assert.deepEqual(await invokeRaw("tray_set_tooltip", wide), { ok: true, payload: "null" });
+    assert.deepEqual(await callNative(page, "sha256_hex", { text: "abc" }), {
+      ok: true,
+      payload: "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+    });
+  });
+
   it("leaves the page without script errors", () => {
     const log = readFileSync(join(dataDir, "Diagnostics/qorvex.log"), "utf8");
     assert.doesNotMatch(log, /webview\.error|Uncaught/);

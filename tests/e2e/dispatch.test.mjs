@@ -89,3 +89,22 @@ test("checks an HTTPS request before it leaves", () => {
     { error: "invalid args `request` for command `http_request`: missing field `method`" },
   ]);
 });
+
+test("refuses argument texts past their bounds or with a repeated key, and answers the next line", () => {
+  const nest = (levels) => "[".repeat(levels) + "]".repeat(levels);
+  const wide = Object.fromEntries([...Array(200000).keys()].map((i) => [`m${i}`, i]));
+  const answers = run([
+    `{"cmd":"diagnostics_append","args":{"x":${nest(100000)},"y":1}}`,
+    `{"cmd":"diagnostics_append","args":{"x":${nest(256)}}}`,
+    `{"cmd":"kv_set","args":{"key":"qorvex.native.a.v1","key":"b","value":"v"}}`,
+    { cmd: "kv_set", args: { ...wide, key: "qorvex.native.wide.v1", value: "w" } },
+    { cmd: "kv_load_all" },
+  ]);
+  assert.deepEqual(answers, [
+    { error: "invalid request: nested too deep" },
+    { error: "invalid args for command diagnostics_append: the arguments nest deeper than 256 levels" },
+    { error: "invalid args `key` for command `kv_set`: duplicate field `key`" },
+    { ok: null },
+    { ok: { "qorvex.native.wide.v1": "w" } },
+  ]);
+});

@@ -12,65 +12,36 @@ std::string backticked(std::string_view s) {
   return out;
 }
 
-std::string escape_pointer_token(std::string_view token) {
-  std::string out;
-  for (char c : token) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
-  }
-  return out;
-}
-
 }  // namespace
 
 Result<ParsedArgs> parse_args(std::string_view text, std::string_view command) {
   ParsedArgs parsed;
   if (text.empty()) return parsed;
-  // The callback sees every key with its depth; a stack of the keys met per object finds
-  // repeated members, which the parser itself silently collapses.
-  std::vector<std::set<std::string>> seen;
-  std::vector<std::string> path;
-  std::string pending_key;
-  auto callback = [&](int depth, Json::parse_event_t event, Json& parsed_value) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-        seen.emplace_back();
-        if (depth > 0) path.push_back(pending_key);
-        break;
-      case Json::parse_event_t::object_end:
-        seen.pop_back();
-        if (!path.empty() && depth > 0) path.pop_back();
-        break;
-      case Json::parse_event_t::array_start:
-        if (depth > 0) path.push_back(pending_key);
-        pending_key = "-";
-        break;
-      case Json::parse_event_t::array_end:
-        if (!path.empty()) path.pop_back();
-        break;
-      case Json::parse_event_t::key: {
-        std::string key = parsed_value.get<std::string>();
-        if (!seen.empty() && !seen.back().insert(key).second) {
-          std::string pointer;
-          for (const auto& p : path) pointer += "/" + escape_pointer_token(p);
-          pointer += "/" + escape_pointer_token(key);
-          parsed.duplicates.insert(pointer);
-        }
-        pending_key = key;
-        break;
-      }
-      case Json::parse_event_t::value:
-        break;
-    }
-    return true;
+  auto refused = [&](std::string_view why) {
+    return Error{"invalid args for command " + std::string(command) + ": the arguments " + std::string(why)};
   };
-  Json value = Json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false);
-  if (value.is_discarded() || !value.is_object()) {
-    return Error{"invalid args for command " + std::string(command) +
-                 ": the arguments are not a JSON object"};
+  JsonLimits limits;
+  limits.max_depth = kMaxArgsDepth;
+  limits.max_bytes = kMaxArgsBytes;
+  auto decoded = decode_json(text, limits);
+  if (auto* refusal = std::get_if<JsonRefusal>(&decoded)) {
+    switch (*refusal) {
+      case JsonRefusal::TooDeep: return refused("nest deeper than " + std::to_string(kMaxArgsDepth) + " levels");
+      case JsonRefusal::TooLarge: return refused("exceed " + std::to_string(kMaxArgsBytes >> 20) + " MiB");
+      case JsonRefusal::NotJson: break;
+    }
+    return refused("are not a JSON object");
   }
-  parsed.object = std::move(value);
+  auto& value = std::get<DecodedJson>(decoded);
+  if (!value.value.is_object()) return refused("are not a JSON object");
+  for (const auto& member : value.repeated) {
+    if (member.pointer == "/" + json_pointer_token(member.key)) {
+      return Error{"invalid args " + backticked(member.key) + " for command " + backticked(command) +
+                   ": duplicate field " + backticked(member.key)};
+    }
+    parsed.duplicates.insert(member.pointer);
+  }
+  parsed.object = std::move(value.value);
   return parsed;
 }
 
@@ -176,7 +147,7 @@ Result<Json> ArgReader::record(std::string_view key) const {
   const Json* v = find(key);
   if (!v || v->is_null()) return missing(key);
   if (!v->is_object()) return wrong_type(key, *v, "a map");
-  std::string prefix = "/" + escape_pointer_token(key) + "/";
+  std::string prefix = "/" + json_pointer_token(key) + "/";
   for (const auto& pointer : args_.duplicates) {
     if (pointer.rfind(prefix, 0) == 0 && pointer.find('/', prefix.size()) == std::string::npos) {
       return invalid(key, "duplicate field " + backticked(pointer.substr(prefix.size())));

@@ -3,11 +3,16 @@
 //   invalid args `key` for command `cmd`: command cmd missing required key key
 //   invalid args `key` for command `cmd`: invalid type: string "x", expected a boolean
 //   invalid args `args` for command `cmd`: missing field `command`
+//   invalid args `key` for command `cmd`: duplicate field `key`
+//   invalid args for command cmd: the arguments are not a JSON object
 // An optional member that is missing or null counts as absent; unknown members are ignored.
 #pragma once
 
 #include "base/result.h"
+#include "base/bounded_json.h"
+#include "base/result.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -17,14 +22,21 @@
 
 namespace qorvex {
 
-// Arguments as parsed from the page: the object plus the JSON pointers of members that
-// appeared more than once (the parser keeps the last value).
+// Arguments as parsed from the page: the object plus the JSON pointers of members inside
+// it that appeared more than once in their object (the last value is kept); a repeated
+// top-level member is refused outright.
 struct ParsedArgs {
   Json object = Json::object();
   std::set<std::string> duplicates;
 };
 
-// Parses the argument text of a call. A text that is not a JSON object is an error.
+// Bounds on an argument text, far above any real call (the largest is a 48 MiB vault text):
+// a text past either is refused before any value of it is kept.
+inline constexpr std::size_t kMaxArgsDepth = 256;
+inline constexpr std::size_t kMaxArgsBytes = std::size_t{128} << 20;
+
+// Parses the argument text of a call. A text that is not a JSON object, nests or holds
+// more than the bounds above, or repeats a top-level member is an error.
 Result<ParsedArgs> parse_args(std::string_view text, std::string_view command);
 
 // Describes a JSON value for a type error ("string \"x\"", "integer `3`", "null", ...).

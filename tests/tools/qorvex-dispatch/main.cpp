@@ -9,6 +9,11 @@
 #include "core/dispatch/event_sink.h"
 #include "core/diag/diagnostics_log.h"
 #include "core/folders/data_folders.h"
+#include "core/dispatch/args.h"
+#include "core/dispatch/dispatcher.h"
+#include "core/dispatch/event_sink.h"
+#include "base/bounded_json.h"
+#include "core/folders/data_folders.h"
 #include "services/core_services.h"
 
 #include <cstdio>
@@ -69,8 +74,23 @@ int main(int argc, char** argv) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    Json request = Json::parse(line, nullptr, false);
-    if (request.is_discarded() || !request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
+    // The request is decoded within the bounds of an argument text, with room for the
+    // request around it and one level more, so that arguments just past their bound reach
+    // the dispatcher and get its answer. Repeated members are kept: "args" reaches the
+    // dispatcher as the page would send it.
+    qorvex::JsonLimits limits;
+    limits.max_depth = qorvex::kMaxArgsDepth + 2;
+    limits.max_bytes = qorvex::kMaxArgsBytes;
+    limits.keep_repeated_members = true;
+    auto decoded = qorvex::decode_json(line, limits);
+    if (auto* refusal = std::get_if<qorvex::JsonRefusal>(&decoded); refusal && *refusal != qorvex::JsonRefusal::NotJson) {
+      write_line(Json{{"error", *refusal == qorvex::JsonRefusal::TooDeep ? "invalid request: nested too deep"
+                                                                          : "invalid request: too large"}});
+      continue;
+    }
+    Json request = std::holds_alternative<qorvex::DecodedJson>(decoded) ? std::move(std::get<qorvex::DecodedJson>(decoded).value)
+                                                                         : Json();
+    if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
       write_line(Json{{"error", "invalid request: expected {\"cmd\": name, \"args\": {...}}"}});
       continue;
     }
