@@ -8,13 +8,13 @@
 // windows on the throttled line (about as long again). Each time includes reading the
 // image and proving its digest and signature, which the transfer does before the first
 // chunk.
-#include "core/commands/event_sink.h"
+#include "core/dispatch/event_sink.h"
 #include "core/crypto/digest.h"
 #include "core/firmware/image_record.h"
 #include "core/serial/ota_session.h"
 #include "core/serial/ota_transfer.h"
 #include "core/serial/port_connection.h"
-#include "core/util/base64.h"
+#include "base/base64.h"
 #include "device_emulator.h"
 #include "platform/linux/serial_tty.h"
 #include "test_signing_key.h"

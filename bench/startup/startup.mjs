@@ -1,9 +1,20 @@
-// Cold start of the program to its page reporting ready (the main window appears), as the
-// median of several runs, and the resident memory of the whole process tree once idle.
+// Cold start of the program next to the floor: the least a program of its kind does to show
+// a page (startup-floor: one web engine window shown at once, its page from a custom scheme,
+// a web channel). Runs them alternately on one display and prints, as medians, the time
+// from start to the window becoming visible and to its first drawn content, and the
+// program's figures as a multiple of the floor's. Also prints the resident memory of the
+// program's process tree once idle.
+import { spawn } from "node:child_process";
 import { readFileSync, readdirSync } from "node:fs";
-import { sleep, startDisplay, startProgram, waitForVisibleWindow } from "../../tests/e2e/lib/program.mjs";
+import { dirname, join } from "node:path";
+import { programPath, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 
-const runs = Number(process.env.QORVEX_BENCH_RUNS ?? 5);
+const runs = Number(process.env.QORVEX_BENCH_RUNS ?? 7);
+// The floor and the window watcher come from the program's build folder, or from
+// QORVEX_BENCH_BUILD when the program measured is another build.
+const helpers = join(process.env.QORVEX_BENCH_BUILD ?? dirname(programPath), "bench/startup");
+const floorPath = join(helpers, "floor/startup-floor");
+const watchPath = join(helpers, "window-watch");
 
 function childrenOf(pid) {
   const out = [];
@@ -36,24 +47,71 @@ function treeRssKiB(root) {
   return total;
 }
 
-const display = await startDisplay();
-const times = [];
+// Follows the window titled `title` with window-watch; resolves to the system-clock times
+// at which it became viewable and first showed drawn content.
+function watchWindow(display, title) {
+  const watcher = spawn(watchPath, [title, "30000"], { env: { ...process.env, DISPLAY: display } });
+  let out = "";
+  let err = "";
+  watcher.stdout.on("data", (d) => (out += d));
+  watcher.stderr.on("data", (d) => (err += d));
+  return new Promise((resolve, reject) => {
+    watcher.on("error", reject);
+    watcher.on("exit", (code) => {
+      const at = (name) => Number(out.match(new RegExp(`^${name} (\\d+)$`, "m"))?.[1]);
+      if (code !== 0) reject(new Error(`window "${title}" not seen to the end (${err.trim() || out.trim() || code})`));
+      else resolve({ viewable: at("viewable"), painted: at("painted") });
+    });
+  });
+}
+
+async function coldStart(display, { title, path }, measureMemory) {
+  const watched = watchWindow(display, title);
+  await sleep(100);  // the watcher is connected and looking before the program starts
+  const program = await startProgram({ display, path });
+  try {
+    const seen = await watched;
+    const rss = measureMemory ? (await sleep(5000), treeRssKiB(program.proc.pid)) : 0;
+    return { visible: seen.viewable - program.started, painted: seen.painted - program.started, rss };
+  } finally {
+    await program.stop();
+  }
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+const subjects = {
+  floor: { title: "Floor", path: floorPath },
+  program: { title: "Qorvex", path: programPath },
+};
+const results = { floor: [], program: [] };
 let rss = 0;
+const display = await startDisplay();
 try {
   for (let i = 0; i < runs; i++) {
-    const program = await startProgram({ display: display.display });
-    await waitForVisibleWindow(display.display, "Qorvex", 30000);
-    times.push(Date.now() - program.started);
-    if (i === runs - 1) {
-      await sleep(5000);
-      rss = treeRssKiB(program.proc.pid);
+    // Alternating which one goes first keeps a warm-up or a slow moment from favouring one.
+    const order = i % 2 === 0 ? ["floor", "program"] : ["program", "floor"];
+    for (const name of order) {
+      const last = i === runs - 1 && name === "program";
+      const run = await coldStart(display.display, subjects[name], last);
+      results[name].push(run);
+      if (last) rss = run.rss;
     }
-    await program.stop();
   }
 } finally {
   display.stop();
 }
-times.sort((a, b) => a - b);
-const median = times[Math.floor(times.length / 2)];
-console.log(`cold start to ready: median ${median} ms over ${runs} runs (min ${times[0]}, max ${times.at(-1)})`);
-console.log(`resident memory of the process tree when idle: ${(rss / 1024).toFixed(1)} MiB`);
+
+const figure = (name, key) => median(results[name].map((r) => r[key]));
+const row = (label, a, b) => console.log(`  ${label.padEnd(18)}${String(a).padStart(10)}${String(b).padStart(14)}`);
+console.log(`cold start, median of ${runs} runs each, the floor and the program alternately (ms):`);
+row("", "visible", "first paint");
+row("floor", figure("floor", "visible"), figure("floor", "painted"));
+row("program", figure("program", "visible"), figure("program", "painted"));
+const ratio = (key) => `${(figure("program", key) / figure("floor", key)).toFixed(2)}x`;
+row("program / floor", ratio("visible"), ratio("painted"));
+// Each run's pair was measured a moment apart: their ratio suffers less from the machine's
+// load changing over the whole session.
+const pairRatio = (key) => `${median(results.program.map((r, i) => r[key] / results.floor[i][key])).toFixed(2)}x`;
+row("  run by run", pairRatio("visible"), pairRatio("painted"));
+console.log(`resident memory of the program's process tree when idle: ${(rss / 1024).toFixed(1)} MiB`);

@@ -1,7 +1,7 @@
 // The document store's cost: a durable kv_set of a 4 KiB document (written, flushed and
 // renamed into place, folder flushed) and kv_load_all of 200 documents.
 #include "core/store/kv_store.h"
-#include "core/util/data_folders.h"
+#include "core/folders/data_folders.h"
 #include "platform/linux/xdg_app_folders.h"
 
 #include <unistd.h>

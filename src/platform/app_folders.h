@@ -1,7 +1,7 @@
 // The per-user application data folders, as the operating system names them.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <filesystem>
 

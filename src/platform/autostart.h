@@ -3,7 +3,7 @@
 // "--background".
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <filesystem>
 #include <string>

@@ -1,7 +1,7 @@
 // Per-user protection of small secrets at rest.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <string>
 #include <string_view>

@@ -2,7 +2,7 @@
 // "Super+Alt+N"). A combination that another program holds is reported as busy.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <functional>
 #include <string>

@@ -3,7 +3,7 @@
 // fake process list.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <string>

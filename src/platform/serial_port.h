@@ -3,7 +3,7 @@
 // reference so that tests can hand in scripted ports and fake port lists.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <chrono>
 #include <cstddef>

@@ -9,7 +9,7 @@
 // process listening on the socket this user's.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,18 +1,22 @@
 #include "services/core_services.h"
 
-#include "core/commands/core_commands.h"
-#include "core/commands/device_commands.h"
 #include "core/crypto/crypto_commands.h"
+#include "core/diag/diag_commands.h"
 #include "core/diag/diagnostics_log.h"
 #include "core/files/file_commands.h"
 #include "core/files/file_grants.h"
+#include "core/firmware/firmware_commands.h"
 #include "core/http/http_client.h"
 #include "core/http/http_commands.h"
 #include "core/identity/identity_commands.h"
+#include "core/osinfo/osinfo_commands.h"
+#include "core/secure/secure_commands.h"
 #include "core/secure/secure_store.h"
-#include "core/store/kv_store.h"
+#include "core/serial/serial_commands.h"
 #include "core/serial/serial_manager.h"
-#include "core/util/data_folders.h"
+#include "core/store/kv_store.h"
+#include "core/store/store_commands.h"
+#include "core/folders/data_folders.h"
 #include "platform/linux/serial_listed_file.h"
 #include "platform/linux/serial_tty.h"
 #include "platform/linux/keyfile_data_protector.h"
@@ -49,13 +53,13 @@ struct CoreServices::Parts {
   std::unique_ptr<HttpClient> http;
   DiagnosticsLog& log = process_diagnostics_log();
   FileGrants file_grants;
-  CoreState core{folders, store, secure, log};
   TtySerialPortOpener serial_opener;
   SerialManager serial{serial_opener};
   // Reads QORVEX_TEST_SERIAL_PORTS once: a test lists its emulated device this way.
   std::unique_ptr<SerialPortEnumerator> serial_ports = make_system_serial_enumerator();
   std::string firmware_key{firmware_signing_key()};
-  std::unique_ptr<DeviceState> device;
+  std::unique_ptr<SerialCommandState> serial_commands;
+  std::unique_ptr<FirmwareCommandState> firmware_commands;
 };
 
 CoreServices::CoreServices() : parts_(std::make_unique<Parts>()) {}
@@ -80,15 +84,21 @@ SerialManager& CoreServices::serial() { return parts_->serial; }
 void CoreServices::trust_firmware_key(std::string base64) { parts_->firmware_key = std::move(base64); }
 
 void CoreServices::register_commands(Dispatcher& dispatcher, EventSink& events) {
-  register_core_commands(dispatcher, parts_->core);
-  register_file_commands(dispatcher, parts_->file_grants);
+  Parts& p = *parts_;
+  register_store_commands(dispatcher, p.store);
+  register_secure_commands(dispatcher, p.secure);
+  register_diag_commands(dispatcher, p.folders, p.log);
+  register_osinfo_commands(dispatcher);
+  register_file_commands(dispatcher, p.file_grants);
   register_crypto_commands(dispatcher);
-  register_identity_commands(dispatcher, parts_->secure);
-  register_http_commands(dispatcher, *parts_->http);
-  parts_->device = std::make_unique<DeviceState>(DeviceState{parts_->serial, *parts_->serial_ports, events,
-                                                               parts_->folders, parts_->http.get(),
-                                                               parts_->firmware_key});
-  register_device_commands(dispatcher, *parts_->device);
+  register_identity_commands(dispatcher, p.secure);
+  register_http_commands(dispatcher, *p.http);
+  p.serial_commands = std::make_unique<SerialCommandState>(
+      SerialCommandState{p.serial, *p.serial_ports, events, p.folders, p.firmware_key});
+  register_serial_commands(dispatcher, *p.serial_commands);
+  p.firmware_commands = std::make_unique<FirmwareCommandState>(
+      FirmwareCommandState{events, p.folders, p.http.get(), p.firmware_key});
+  register_firmware_commands(dispatcher, *p.firmware_commands);
 }
 
 CommandSpec needs_desktop_command(std::string_view name) {

@@ -4,8 +4,8 @@
 // program builds it once at start-up; the dispatch test tool builds the same thing.
 #pragma once
 
-#include "core/commands/dispatcher.h"
-#include "core/util/result.h"
+#include "core/dispatch/dispatcher.h"
+#include "base/result.h"
 
 #include <memory>
 #include <string>

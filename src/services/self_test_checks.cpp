@@ -9,12 +9,12 @@
 #include "core/selftest/network_checks.h"
 #include "core/selftest/protection_checks.h"
 #include "core/selftest/storage_check.h"
-#include "core/util/files.h"
+#include "platform/files.h"
 #include "platform/linux/keyfile_data_protector.h"
-#include "platform/linux/procfs_process_table.h"
 #include "platform/linux/serial_listed_file.h"
 #include "platform/linux/xdg_app_folders.h"
 #include "services/core_services.h"
+#include "services/desktop_platform.h"
 
 #include <unistd.h>
 
@@ -82,10 +82,7 @@ int run_machine_self_test(const std::filesystem::path& report_path, const Deskto
       {"webview2", true, [&] { return check_webview2(desktop.engine_version()); }},
       {"ui-automation", true,
        [&] {
-         return check_ui_automation(desktop.automation_probe, [] {
-           ProcfsProcessTable processes;
-           return list_running_browsers(processes);
-         });
+         return check_ui_automation(desktop.automation_probe, [] { return list_running_browsers(*make_process_table()); });
        }},
       {"notifications", true, [&] { return check_notifications(build::kIdentifier, desktop.notifier_setting()); }},
       {"fonts", false, [] { return check_fonts(system_font_folders()); }},

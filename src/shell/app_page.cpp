@@ -1,7 +1,7 @@
 #include "shell/app_page.h"
 
-#include "core/context/permissions.h"
-#include "core/diag/log.h"
+#include "core/access/permissions.h"
+#include "base/log.h"
 
 #include <QMetaObject>
 #include <QWebEngineNewWindowRequest>

@@ -1,6 +1,6 @@
 #include "shell/asset_scheme.h"
 
-#include "core/diag/log.h"
+#include "base/log.h"
 
 #include <QBuffer>
 #include <QWebEngineUrlRequestJob>

@@ -4,8 +4,8 @@
 // headers; the scheme is registered CORS-enabled so scripts load as modules.
 #pragma once
 
-#include "core/context/asset_table.h"
-#include "core/context/policy.h"
+#include "core/assets/asset_table.h"
+#include "core/access/policy.h"
 
 #include <QWebEngineUrlSchemeHandler>
 

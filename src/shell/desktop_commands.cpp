@@ -1,7 +1,7 @@
 #include "shell/desktop_commands.h"
 
-#include "core/util/base64.h"
-#include "core/commands/event_sink.h"
+#include "base/base64.h"
+#include "core/dispatch/event_sink.h"
 #include "platform/autostart.h"
 #include "platform/global_shortcuts.h"
 

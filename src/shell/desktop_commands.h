@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/files/file_grants.h"
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <QImage>
 

@@ -2,7 +2,7 @@
 // window, or to the windows of one label, whose page listens to its name.
 #pragma once
 
-#include "core/commands/event_sink.h"
+#include "core/dispatch/event_sink.h"
 
 #include <QObject>
 #include <QPointer>

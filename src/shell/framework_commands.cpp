@@ -1,8 +1,8 @@
 #include "shell/framework_commands.h"
 
 #include "build_config.h"
-#include "core/commands/args.h"
-#include "core/diag/log.h"
+#include "core/dispatch/args.h"
+#include "base/log.h"
 #include "shell/desktop_commands.h"
 #include "shell/event_hub.h"
 #include "shell/page_bridge.h"
@@ -67,7 +67,7 @@ CommandResult FrameworkCommands::window_command(const std::string& command, cons
   WebWindow* window = caller.window();
   if (!window) return Error{"window not found"};
   if (command == "is_maximized") return Json(window->isMaximized());
-  if (command == "is_visible") return Json(window->isVisible());
+  if (command == "is_visible") return Json(window->on_screen());
   if (command == "is_minimized") return Json(window->isMinimized());
   if (command == "is_focused") return Json(window->isActiveWindow());
   if (command == "minimize") {

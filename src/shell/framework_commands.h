@@ -3,8 +3,8 @@
 // DesktopCommands the dialogs, folders, images and launch at log-on.
 #pragma once
 
-#include "core/context/permissions.h"
-#include "core/util/result.h"
+#include "core/access/permissions.h"
+#include "base/result.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 #include "shell/lifecycle.h"
 
-#include "core/diag/log.h"
+#include "base/log.h"
 #include "shell/main_window.h"
 #include "shell/event_hub.h"
 #include "shell/shell_state.h"

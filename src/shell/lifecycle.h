@@ -3,7 +3,7 @@
 // the process 2.5 s later if the front end never calls app_quit.
 #pragma once
 
-#include "core/commands/dispatcher.h"
+#include "core/dispatch/dispatcher.h"
 
 #include <QObject>
 

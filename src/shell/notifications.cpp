@@ -1,9 +1,9 @@
 #include "shell/notifications.h"
 
 #include "build_config.h"
-#include "core/commands/event_sink.h"
-#include "core/util/data_folders.h"
-#include "core/util/files.h"
+#include "core/dispatch/event_sink.h"
+#include "core/folders/data_folders.h"
+#include "platform/files.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusError>

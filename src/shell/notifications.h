@@ -8,8 +8,8 @@
 // button's id, or null for a click on the body, which also brings the main window forward.
 #pragma once
 
-#include "core/commands/dispatcher.h"
-#include "core/util/result.h"
+#include "core/dispatch/dispatcher.h"
+#include "base/result.h"
 
 #include <QDBusConnection>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "shell/page_bridge.h"
 
-#include "core/commands/dispatcher.h"
-#include "core/context/app_origin.h"
-#include "core/context/permissions.h"
+#include "core/dispatch/dispatcher.h"
+#include "core/access/app_origin.h"
+#include "core/access/permissions.h"
 #include "shell/event_hub.h"
 #include "shell/framework_commands.h"
 #include "shell/web_window.h"

@@ -4,7 +4,7 @@
 // own front end. Replies go back to the page that called.
 #pragma once
 
-#include "core/context/permissions.h"
+#include "core/access/permissions.h"
 #include "shell/shell_services.h"
 #include "shell/web_window.h"
 

@@ -1,6 +1,6 @@
 #include "shell/self_test_mode.h"
 
-#include "core/util/files.h"
+#include "platform/files.h"
 #include "services/self_test_checks.h"
 
 #include <QCoreApplication>

@@ -1,17 +1,16 @@
 #include "shell/startup.h"
 
 #include "build_config.h"
-#include "core/commands/dispatcher.h"
+#include "core/dispatch/dispatcher.h"
 #include "core/context/app_context.h"
-#include "core/context/embedded_assets.h"
+#include "core/assets/embedded_assets.h"
 #include "core/context/stack_thread.h"
 #include "core/diag/diagnostics_log.h"
 #include "core/diag/diagnostics_logger.h"
-#include "core/diag/log.h"
+#include "base/log.h"
 #include "core/osinfo/os_info.h"
-#include "core/util/data_folders.h"
+#include "core/folders/data_folders.h"
 #include "platform/autostart.h"
-#include "platform/linux/x11_global_shortcuts.h"
 #include "platform/single_instance.h"
 #include "shell/lifecycle.h"
 #include "shell/main_window.h"
@@ -19,8 +18,10 @@
 #include "shell/quick_note.h"
 #include "shell/self_test_mode.h"
 #include "shell/tray_commands.h"
+#include "shell/window_commands.h"
 #include "shell/window_material.h"
 #include "services/core_services.h"
+#include "services/desktop_platform.h"
 #include "core/serial/serial_manager.h"
 #include "shell/app_icon.h"
 #include "shell/app_page.h"
@@ -181,8 +182,8 @@ int run(int argc, char** argv) {
   auto profile = std::make_unique<QWebEngineProfile>();
   profile->installUrlSchemeHandler(kAppScheme, new AssetSchemeHandler(*ctx.assets, ctx.settings.security, profile.get()));
 
-  X11GlobalShortcuts shortcuts;
-  DesktopCommands desktop(logon ? &*logon : nullptr, &shortcuts, events);
+  auto shortcuts = make_global_shortcuts();
+  DesktopCommands desktop(logon ? &*logon : nullptr, shortcuts.get(), events);
   desktop.set_file_grants(&services_core.file_grants());
   FrameworkCommands framework(ctx.permissions, events, desktop);
   ShellServices services{dispatcher, ctx.permissions, events, framework};
@@ -222,21 +223,7 @@ int run(int argc, char** argv) {
   Notifications notifications(QDBusConnection::sessionBus(), folders, events, [&lifecycle] { lifecycle.show_main(); });
   notifications.register_commands(dispatcher);
 
-  dispatcher.add({"quick_note_open", RunOn::Main, [&quick_note](const ArgReader&, const CallContext&) -> CommandResult {
-                    std::string failure = quick_note->open();
-                    if (!failure.empty()) return Error{failure};
-                    return Json(nullptr);
-                  }});
-  dispatcher.add({"window_set_material", RunOn::Main,
-                  [&main_window, &quick_note, build_number](const ArgReader& a, const CallContext& call) -> CommandResult {
-                    auto enabled = a.boolean("enabled");
-                    if (!enabled) return enabled.error_value();
-                    WebWindow* window = call.window_label == "main" ? main_window.get()
-                                        : call.window_label == "quicknote" ? quick_note->window()
-                                                                           : nullptr;
-                    if (!window) return Error{"current webview is not a WebviewWindow"};
-                    return Json(apply_window_material(*window, *enabled, build_number));
-                  }});
+  register_window_commands(dispatcher, main_window, quick_note, build_number);
 
   if (instance) {
     auto listening = instance->listen([&lifecycle](SecondStart start) {
@@ -276,6 +263,9 @@ int run(int argc, char** argv) {
     }
   });
   apply_window_material(*main_window, true, build_number);
+  // The page loads and draws off screen, so that showing the window when it reports ready
+  // costs little; a background start keeps its page hidden, as it may stay so for long.
+  if (!background) main_window->prepare_off_screen();
 
   // Shows the window even if the front end never reports ready.
   QTimer::singleShot(kFallbackShowMs, main_window.get(), [&state, &lifecycle] {

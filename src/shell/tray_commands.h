@@ -1,7 +1,7 @@
 // The front end's tray commands: replace the menu, relabel one item, change the tooltip.
 #pragma once
 
-#include "core/commands/dispatcher.h"
+#include "core/dispatch/dispatcher.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "shell/web_window.h"
 
-#include "core/context/app_origin.h"
+#include "core/access/app_origin.h"
 #include "shell/app_page.h"
 #include "shell/framework_commands.h"
 #include "shell/page_bridge.h"
@@ -101,6 +101,23 @@ void WebWindow::centre() {
   QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   move(centred_origin(screen->availableGeometry(), size()));
+}
+
+void WebWindow::prepare_off_screen() {
+  if (isVisible()) return;
+  setAttribute(Qt::WA_DontShowOnScreen, true);
+  QWidget::setVisible(true);
+}
+
+bool WebWindow::on_screen() const { return isVisible() && !testAttribute(Qt::WA_DontShowOnScreen); }
+
+void WebWindow::setVisible(bool visible) {
+  if (visible && testAttribute(Qt::WA_DontShowOnScreen)) {
+    // A prepared window is already shown off screen: it goes on screen by a fresh show.
+    QWidget::setVisible(false);
+    setAttribute(Qt::WA_DontShowOnScreen, false);
+  }
+  QWidget::setVisible(visible);
 }
 
 void WebWindow::closeEvent(QCloseEvent* event) {

@@ -30,6 +30,13 @@ class WebWindow : public QWidget {
 
   // Centres the window on the screen it is on (or the primary screen).
   void centre();
+  // Shows the window to the toolkit and the web engine but not on the screen: the page
+  // renders and the window's surface is set up while the program starts, so the first
+  // real show only has to put it on the screen. Not in the task bar meanwhile.
+  void prepare_off_screen();
+  // Whether the window is shown on the screen (not hidden, nor only prepared).
+  bool on_screen() const;
+  void setVisible(bool visible) override;
   // Decides what a close request does; without a handler the window closes.
   void set_close_handler(std::function<bool(WebWindow&)> handler) { close_handler_ = std::move(handler); }
 

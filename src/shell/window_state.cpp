@@ -1,7 +1,7 @@
 #include "shell/window_state.h"
 
-#include "core/diag/log.h"
-#include "core/util/files.h"
+#include "base/log.h"
+#include "platform/files.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // out: it always opens centred at its fixed size.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <QObject>
 #include <QTimer>

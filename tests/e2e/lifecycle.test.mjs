@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { CdpSession, callNative, recordEvents, waitForPage } from "./lib/cdp.mjs";
+import { CdpSession, callNative, recordEvents, reportTraffic, waitForPage } from "./lib/cdp.mjs";
 import {
   closeByWindowManager, sleep, startDisplay, startProgram, visibleWindows, waitForVisibleWindow,
 } from "./lib/program.mjs";
@@ -63,18 +63,45 @@ describe("closing the main window", () => {
     }
   });
 
-  it("quits when keep-in-tray is off: the page is asked to save, then the process ends", async () => {
+  it("quits when keep-in-tray is off: the page gets the request, saves, calls app_quit, and the process ends before the watchdog", async () => {
     const { program, page } = await openMain(display.display);
     try {
-      await recordEvents(page, "app://quit-requested");
-      const started = Date.now();
+      const seen = await reportTraffic(page, { events: ["app://quit-requested"], commands: ["app_quit"] });
       closeWindow();
-      const { code } = await program.exited;
+      const { code } = await program.exitedWithin(8000, "the program asked to quit");
+      const ended = Date.now();
       assert.equal(code, 0);
-      assert.ok(Date.now() - started < 6000, "the watchdog or app_quit ends the process");
       const log = readFileSync(join(program.home, ".config/uz.qorvex.companion/Diagnostics/qorvex.log"), "utf8");
+      assert.deepEqual(seen.map((s) => s.what), ["app://quit-requested", "app_quit"], log);
+      // The watchdog ends the process 2.5 s after the request at the earliest: an end well
+      // before that came from the page's app_quit.
+      const sinceRequest = ended - seen[0].at;
+      assert.ok(sinceRequest < 2000, `the process ended ${sinceRequest} ms after the page got the request: the watchdog's doing`);
       assert.match(log, /main window closed \(keep in tray: false\)/);
       assert.equal(log.match(/quit requested/g)?.length, 1);
+      assert.match(log, /Z webview app\.quit$/m, "the page's quit handling ran");
+    } finally {
+      page.close();
+      await program.stop();
+    }
+  });
+
+  it("a page that never answers the request is ended by the watchdog after 2.5 s, with code 0", async () => {
+    const { program, page } = await openMain(display.display);
+    try {
+      // The page's app_quit never reaches the program.
+      await page.evaluate(`window.__QORVEX_NATIVE__.connect().then((native) => {
+        const invoke = native.invoke;
+        native.invoke = function (id, name) { if (name !== "app_quit") return invoke.apply(native, arguments); };
+        return true;
+      })`);
+      const seen = await reportTraffic(page, { events: ["app://quit-requested"] });
+      await callNative(page, "app_request_quit");
+      const { code } = await program.exitedWithin(8000, "the program asked to quit");
+      assert.deepEqual(seen.map((s) => s.what), ["app://quit-requested"]);
+      const sinceRequest = Date.now() - seen[0].at;
+      assert.equal(code, 0);
+      assert.ok(sinceRequest >= 2300, `ended ${sinceRequest} ms after the request, before the watchdog was due`);
     } finally {
       page.close();
       await program.stop();
@@ -98,9 +125,8 @@ describe("closing the main window", () => {
   it("app_quit ends the process with code 0", async () => {
     const { program, page } = await openMain(display.display);
     try {
-      page.evaluate(`window.__e2eNative ? 0 : 0`).catch(() => {});
       callNative(page, "app_quit").catch(() => {});
-      const { code } = await program.exited;
+      const { code } = await program.exitedWithin(2000, "the program told to quit");
       assert.equal(code, 0);
     } finally {
       page.close();

@@ -5,13 +5,17 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { CdpSession, waitForPage } from "./lib/cdp.mjs";
+import { CdpSession, heldCommand, holdCommand, releaseCommand, waitForPage } from "./lib/cdp.mjs";
 import {
-  repoRoot, screenshot, startDisplay, startProgram, visibleWindows, waitForVisibleWindow,
-  windowGeometry, windowMinimumSize,
+  mapState, repoRoot, screenshot, sleep, startDisplay, startProgram, visibleWindows, waitForVisibleWindow,
+  waitForWindow, windowGeometry, windowMinimumSize,
 } from "./lib/program.mjs";
 
 const artifacts = join(repoRoot, "tests/e2e/artifacts");
+
+function diagnosticsLog(program) {
+  return readFileSync(join(program.home, ".config/uz.qorvex.companion/Diagnostics/qorvex.log"), "utf8");
+}
 
 describe("program start-up", () => {
   let display;
@@ -30,21 +34,29 @@ describe("program start-up", () => {
     display?.stop();
   });
 
-  it("creates the main window hidden", () => {
-    assert.deepEqual(visibleWindows(display.display, "Qorvex"), []);
-  });
-
   it("serves the page from the program's own origin", async () => {
     const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"));
     assert.equal(target.url, "qorvex://localhost/index.html");
     page = await CdpSession.open(target);
+    // Held until the window has been looked at, so that nothing but this report shows it.
+    await holdCommand(page, "app_ready");
     await page.waitFor(`document.readyState === "complete"`);
-    const title = await page.evaluate("document.title");
-    assert.equal(title, "Qorvex");
+    assert.equal(await page.evaluate("document.title"), "Qorvex");
+  });
+
+  it("keeps the main window off the screen until the page reports ready", async () => {
+    await page.waitFor(`window.__e2eHeld && "app_ready" in window.__e2eHeld`, 20000).catch(() => {
+      throw new Error("the page did not report ready, or reported it before the test could hold the report");
+    });
+    const id = await waitForWindow(display.display, "Qorvex", 5000);
+    assert.equal(mapState(display.display, id), "IsUnMapped");
+    assert.deepEqual(visibleWindows(display.display, "Qorvex"), []);
   });
 
   it("shows the main window at its size once the page reports ready", async () => {
-    const id = await waitForVisibleWindow(display.display, "Qorvex");
+    assert.ok(await heldCommand(page, "app_ready"));
+    await releaseCommand(page, "app_ready");
+    const id = await waitForVisibleWindow(display.display, "Qorvex", 5000);
     const geometry = windowGeometry(display.display, id);
     assert.equal(geometry.width, 1220);
     assert.equal(geometry.height, 800);
@@ -52,6 +64,7 @@ describe("program start-up", () => {
     assert.ok(Math.abs(geometry.x - 190) <= 2, `x is ${geometry.x}`);
     assert.ok(Math.abs(geometry.y - 100) <= 2, `y is ${geometry.y}`);
     assert.deepEqual(windowMinimumSize(display.display, id), { width: 980, height: 640 });
+    assert.equal(await page.evaluate("document.visibilityState"), "visible");
     screenshot(display.display, join(artifacts, "startup-main.png"));
   });
 
@@ -80,10 +93,13 @@ describe("program start-up", () => {
     assert.equal(fetched, "refused");
   });
 
-  it("refuses to navigate away from the program", async () => {
-    await page.evaluate(`(location.href = "file:///etc/hostname", true)`);
-    await new Promise((r) => setTimeout(r, 1000));
-    assert.equal(await page.evaluate("location.href"), "qorvex://localhost/index.html");
+  it("refuses to navigate away from the program, whatever the address", async () => {
+    // The web engine itself would open these: only the program's own check keeps the page.
+    for (const address of ["http://127.0.0.1:9/", "qorvex://elsewhere/index.html"]) {
+      await page.evaluate(`(location.href = ${JSON.stringify(address)}, true)`);
+      await sleep(1000);
+      assert.equal(await page.evaluate("location.href"), "qorvex://localhost/index.html", `after ${address}`);
+    }
   });
 
   it("answers an unknown command with the not-found text", async () => {
@@ -97,8 +113,7 @@ describe("program start-up", () => {
   });
 
   it("writes the start line to its diagnostics log", () => {
-    const log = readFileSync(join(program.home, ".config/uz.qorvex.companion/Diagnostics/qorvex.log"), "utf8");
-    assert.match(log, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z native INFO Qorvex 1\.1\.4 started \(background: false\)$/m);
+    assert.match(diagnosticsLog(program), /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z native INFO Qorvex 1\.1\.4 started \(background: false\)$/m);
   });
 
   it("refuses a framework command that the table does not grant", async () => {
@@ -151,7 +166,7 @@ describe("single instance and background start", () => {
 
   it("hands a second start to the running instance, which shows its window", async () => {
     const second = await startProgram({ display: display.display, home: first.home });
-    const { code } = await second.exited;
+    const { code } = await second.exitedWithin(10000, "the second start");
     assert.equal(code, 0);
     await waitForVisibleWindow(display.display, "Qorvex", 10000);
     assert.equal(first.proc.exitCode, null, "the first instance keeps running");

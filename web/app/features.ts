@@ -5,13 +5,16 @@ import { linkFrame } from "../shared/feature/frameLinks";
 import type { FeatureRegistration } from "../shared/feature/registration";
 import type { StartServices } from "../shared/feature/startServices";
 import { frameRegistry, type FrameRegistry } from "./frame/registry";
+import { deviceFeature } from "../device/registration";
 import { statisticsFeature } from "../productivity/statistics/registration";
+import { habitsFeature } from "../productivity/habits/registration";
 import { tasksFeature } from "../productivity/tasks/registration";
 
 export const FEATURES: readonly FeatureRegistration[] = [
+  deviceFeature,
   tasksFeature,
   { name: "notes", pages: { notes: null } },
-  { name: "habits", pages: { habits: null } },
+  habitsFeature,
   { name: "focus", pages: { focus: null } },
   statisticsFeature,
   { name: "settings", pages: { settings: null } },

@@ -3,12 +3,12 @@
 // application object exists.
 #pragma once
 
-#include "core/context/asset_table.h"
-#include "core/context/permissions.h"
-#include "core/context/policy.h"
+#include "core/assets/asset_table.h"
+#include "core/access/permissions.h"
+#include "core/access/policy.h"
 #include "core/context/semver.h"
 #include "core/context/window_definition.h"
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <functional>

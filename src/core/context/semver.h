@@ -3,7 +3,7 @@
 // version is an error, never a best guess.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // object exists.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <cstddef>
 #include <functional>

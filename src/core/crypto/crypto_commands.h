@@ -1,7 +1,7 @@
 // The digest command of the front end.
 #pragma once
 
-#include "core/commands/dispatcher.h"
+#include "core/dispatch/dispatcher.h"
 
 namespace qorvex {
 

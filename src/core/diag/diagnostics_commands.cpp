@@ -1,6 +1,6 @@
 #include "core/diag/diagnostics_commands.h"
 
-#include "core/util/files.h"
+#include "platform/files.h"
 
 namespace qorvex {
 namespace {

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "core/diag/diagnostics_log.h"
-#include "core/util/data_folders.h"
-#include "core/util/result.h"
+#include "core/folders/data_folders.h"
+#include "base/result.h"
 
 #include <cstddef>
 #include <cstdint>

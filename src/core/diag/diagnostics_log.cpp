@@ -1,7 +1,7 @@
 #include "core/diag/diagnostics_log.h"
 
-#include "core/util/files.h"
-#include "core/util/utf8.h"
+#include "platform/files.h"
+#include "base/utf8.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

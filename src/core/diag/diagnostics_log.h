@@ -5,7 +5,7 @@
 // (replacing an older one), so at most two generations exist.
 #pragma once
 
-#include "core/util/data_folders.h"
+#include "core/folders/data_folders.h"
 
 #include <atomic>
 #include <chrono>

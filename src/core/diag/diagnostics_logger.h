@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/diag/diagnostics_log.h"
-#include "core/diag/log.h"
+#include "base/log.h"
 
 namespace qorvex {
 

@@ -3,7 +3,7 @@
 #include "core/files/file_grants.h"
 #include "core/files/system_fonts.h"
 #include "core/files/user_files.h"
-#include "core/util/base64.h"
+#include "base/base64.h"
 
 namespace qorvex {
 

@@ -7,7 +7,7 @@
 // "FILE_WRITE_FAILED: " or "FILE_READ_FAILED: " and a reason, and nothing is touched.
 #pragma once
 
-#include "core/commands/dispatcher.h"
+#include "core/dispatch/dispatcher.h"
 
 namespace qorvex {
 

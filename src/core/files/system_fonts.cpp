@@ -1,6 +1,6 @@
 #include "core/files/system_fonts.h"
 
-#include "core/util/files.h"
+#include "platform/files.h"
 
 #include <cstdlib>
 #include <map>

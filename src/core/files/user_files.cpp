@@ -1,6 +1,6 @@
 #include "core/files/user_files.h"
 
-#include "core/util/files.h"
+#include "platform/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -7,7 +7,7 @@
 // where <os text> is the system's message and " (os error N)". Both block the calling thread.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <filesystem>

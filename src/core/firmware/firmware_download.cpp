@@ -1,11 +1,12 @@
 #include "core/firmware/firmware_download.h"
 
 #include "core/crypto/digest.h"
+#include "core/crypto/random_uuid.h"
 #include "core/firmware/firmware_folders.h"
 #include "core/firmware/image_record.h"
 #include "core/firmware/signing_key.h"
 #include "core/http/https_url.h"
-#include "core/util/base64.h"
+#include "base/base64.h"
 
 #include <openssl/evp.h>
 

@@ -2,11 +2,11 @@
 // the firmware signer signed it, and storing it where the OTA transfer reads it.
 #pragma once
 
-#include "core/commands/event_sink.h"
+#include "core/dispatch/event_sink.h"
 #include "core/http/http_client.h"
-#include "core/util/data_folders.h"
-#include "core/util/files.h"
-#include "core/util/result.h"
+#include "core/folders/data_folders.h"
+#include "platform/files.h"
+#include "base/result.h"
 
 #include <chrono>
 #include <cstdint>

@@ -4,7 +4,7 @@
 //                                                      once the image is verified
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -24,8 +24,5 @@ std::filesystem::path firmware_images_root(const std::filesystem::path& local_da
 std::filesystem::path firmware_image_dir(const std::filesystem::path& local_data, std::string_view version,
                                          uint64_t build);
 std::string firmware_image_name(std::string_view version, uint64_t build);
-
-// A fresh random UUID (version 4) as 36 lower-case characters, the partial file's name.
-Result<std::string> random_uuid_v4();
 
 }  // namespace qorvex

@@ -3,7 +3,7 @@
 #include "core/crypto/digest.h"
 #include "core/firmware/image_files.h"
 #include "core/firmware/signing_key.h"
-#include "core/util/base64.h"
+#include "base/base64.h"
 
 namespace qorvex {
 namespace {

@@ -4,8 +4,8 @@
 // A file put in the firmware folder by anything but the download has no such record.
 #pragma once
 
-#include "core/util/files.h"
-#include "core/util/result.h"
+#include "platform/files.h"
+#include "base/result.h"
 
 #include <filesystem>
 #include <optional>

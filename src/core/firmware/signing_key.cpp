@@ -1,7 +1,7 @@
 #include "core/firmware/signing_key.h"
 
 #include "build_config.h"
-#include "core/util/base64.h"
+#include "base/base64.h"
 
 #include <openssl/bn.h>
 #include <openssl/evp.h>

@@ -1,7 +1,7 @@
 // The firmware signer's Ed25519 public key and the signature check of firmware images.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <string>
 #include <string_view>

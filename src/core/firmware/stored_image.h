@@ -5,7 +5,7 @@
 // anything else reaches the device either.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "core/guard/focus_guard.h"
 
-#include "core/diag/log.h"
+#include "base/log.h"
 #include "core/guard/guard_sampler.h"
 
 #include <pthread.h>

@@ -3,7 +3,7 @@
 // empty sample, the empty list).
 #pragma once
 
-#include "core/commands/dispatcher.h"
+#include "core/dispatch/dispatcher.h"
 
 namespace qorvex {
 

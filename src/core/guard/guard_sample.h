@@ -2,7 +2,7 @@
 // window, and whether that window shows Instagram outside a private window.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <optional>

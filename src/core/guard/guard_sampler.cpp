@@ -3,7 +3,7 @@
 #include "core/guard/instagram_url.h"
 #include "core/guard/known_browsers.h"
 #include "core/guard/private_markers.h"
-#include "core/util/utf8.h"
+#include "base/utf8.h"
 
 #include <algorithm>
 

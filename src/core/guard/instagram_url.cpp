@@ -1,7 +1,7 @@
 #include "core/guard/instagram_url.h"
 
 #include "core/guard/url_host.h"
-#include "core/util/utf8.h"
+#include "base/utf8.h"
 
 #include <optional>
 #include <string>

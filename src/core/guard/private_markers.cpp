@@ -1,6 +1,6 @@
 #include "core/guard/private_markers.h"
 
-#include "core/util/utf8.h"
+#include "base/utf8.h"
 
 #include <algorithm>
 

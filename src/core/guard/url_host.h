@@ -2,7 +2,7 @@
 // (the WHATWG URL standard), for deciding which site an address belongs to.
 #pragma once
 
-#include "core/util/special_url.h"
+#include "base/special_url.h"
 
 #include <optional>
 #include <string>

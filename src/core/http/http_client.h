@@ -4,7 +4,7 @@
 
 #include "core/http/https_url.h"
 #include "core/http/proxy_settings.h"
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <chrono>
 #include <cstdint>

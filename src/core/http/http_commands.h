@@ -1,7 +1,7 @@
 // The network command of the front end: http_request, a task on the shared client.
 #pragma once
 
-#include "core/commands/dispatcher.h"
+#include "core/dispatch/dispatcher.h"
 
 namespace qorvex {
 

@@ -1,7 +1,7 @@
 #include "core/http/http_proxy.h"
 
-#include "core/util/ascii_case.h"
-#include "core/util/utf8.h"
+#include "base/ascii_case.h"
+#include "base/utf8.h"
 
 #include <algorithm>
 

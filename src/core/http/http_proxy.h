@@ -4,7 +4,7 @@
 
 #include "core/http/http_client.h"
 #include "core/http/proxy_request.h"
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "core/http/https_url.h"
 
-#include "core/util/special_url.h"
+#include "base/special_url.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 // The URL rule of every outgoing request: only absolute https URLs leave the program.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "core/http/proxy_request.h"
 
-#include "core/util/ascii_case.h"
-#include "core/util/base64.h"
+#include "base/ascii_case.h"
+#include "base/base64.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 // checks it must pass before anything goes on the network.
 #pragma once
 
-#include "core/commands/args.h"
+#include "core/dispatch/args.h"
 #include "core/http/http_client.h"
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <chrono>
 #include <cstdint>

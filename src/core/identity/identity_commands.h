@@ -2,7 +2,7 @@
 // identity_sign, all tasks that read the vault inside the task.
 #pragma once
 
-#include "core/commands/dispatcher.h"
+#include "core/dispatch/dispatcher.h"
 
 namespace qorvex {
 

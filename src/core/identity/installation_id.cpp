@@ -1,6 +1,6 @@
 #include "core/identity/installation_id.h"
 
-#include "core/firmware/firmware_folders.h"
+#include "core/crypto/random_uuid.h"
 
 namespace qorvex {
 

@@ -1,7 +1,7 @@
 // The installation id: the short text by which the cloud knows this installation.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <cstddef>
 #include <optional>

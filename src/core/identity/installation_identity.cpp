@@ -4,7 +4,7 @@
 #include "core/identity/p256_key.h"
 #include "core/identity/p256_signature.h"
 #include "core/secure/secure_store.h"
-#include "core/util/base64.h"
+#include "base/base64.h"
 
 #include <openssl/crypto.h>
 

@@ -6,7 +6,7 @@
 // ("SECRET_...") pass through unchanged. Nothing here deletes or replaces a stored item.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
 #include "core/identity/p256_key.h"
 
 #include "core/identity/p256_math.h"
-#include "core/util/base64.h"
+#include "base/base64.h"
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>

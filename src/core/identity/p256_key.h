@@ -2,7 +2,7 @@
 // fresh one is drawn, and the public key's SubjectPublicKeyInfo encoding.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <array>
 #include <cstddef>

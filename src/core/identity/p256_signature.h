@@ -3,7 +3,7 @@
 
 #include "core/crypto/digest.h"
 #include "core/identity/p256_key.h"
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <string>
 #include <string_view>

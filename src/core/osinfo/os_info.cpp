@@ -1,7 +1,7 @@
 #include "core/osinfo/os_info.h"
 
-#include "core/util/files.h"
-#include "core/util/utf8.h"
+#include "platform/files.h"
+#include "base/utf8.h"
 
 #include <sys/utsname.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // device hub, pairing (the host name names the computer) and the self-test report.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <filesystem>

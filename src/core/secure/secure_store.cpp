@@ -1,6 +1,6 @@
 #include "core/secure/secure_store.h"
 
-#include "core/util/files.h"
+#include "platform/files.h"
 
 #include <cerrno>
 #include <sys/stat.h>

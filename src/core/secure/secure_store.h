@@ -5,8 +5,8 @@
 #pragma once
 
 #include "core/secure/vault_settings.h"
-#include "core/util/data_folders.h"
-#include "core/util/result.h"
+#include "core/folders/data_folders.h"
+#include "base/result.h"
 #include "platform/data_protector.h"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 #include "core/secure/vault_commands.h"
 
-#include "core/util/base64.h"
-#include "core/util/files.h"
-#include "core/util/utf8.h"
+#include "base/base64.h"
+#include "platform/files.h"
+#include "base/utf8.h"
 
 namespace qorvex {
 

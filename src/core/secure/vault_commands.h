@@ -9,7 +9,7 @@
 #pragma once
 
 #include "core/secure/secure_store.h"
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <cstddef>
 #include <string_view>

@@ -1,7 +1,7 @@
 // What one self-test check gives back, and the entry the runner makes of it.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <functional>

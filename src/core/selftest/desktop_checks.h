@@ -5,7 +5,7 @@
 
 #include "core/files/system_fonts.h"
 #include "core/selftest/check_outcome.h"
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <functional>
 #include <optional>

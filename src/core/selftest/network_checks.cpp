@@ -3,7 +3,7 @@
 #include "core/http/http_client.h"
 #include "core/selftest/self_test_runner.h"
 #include "core/serial/port_listing.h"
-#include "core/util/utf8.h"
+#include "base/utf8.h"
 
 #include <chrono>
 #include <stdexcept>

@@ -4,7 +4,7 @@
 #include "core/identity/p256_signature.h"
 #include "core/identity/p256_verify.h"
 #include "core/secure/secure_store.h"
-#include "core/util/base64.h"
+#include "base/base64.h"
 #include "platform/data_protector.h"
 
 #include <openssl/rand.h>

@@ -5,7 +5,7 @@
 
 #include "core/identity/p256_key.h"
 #include "core/selftest/check_outcome.h"
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <functional>
 #include <optional>

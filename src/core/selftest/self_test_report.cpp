@@ -1,7 +1,7 @@
 #include "core/selftest/self_test_report.h"
 
-#include "core/util/files.h"
-#include "core/util/utf8.h"
+#include "platform/files.h"
+#include "base/utf8.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/selftest/check_outcome.h"
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "core/selftest/storage_check.h"
 
-#include "core/util/files.h"
+#include "platform/files.h"
 
 #include <system_error>
 

@@ -1,6 +1,6 @@
 #include "core/serial/line_exchange.h"
 
-#include "core/diag/log.h"
+#include "base/log.h"
 #include "core/serial/line_framing.h"
 
 #include <algorithm>

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "core/serial/serial_manager.h"
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "core/serial/line_framing.h"
 
-#include "core/util/utf8.h"
+#include "base/utf8.h"
 
 namespace qorvex {
 namespace {

@@ -6,10 +6,10 @@
 // ends the session itself (`SerialManager::end_ota_session`).
 #pragma once
 
-#include "core/commands/event_sink.h"
+#include "core/dispatch/event_sink.h"
 #include "core/serial/line_exchange.h"
 #include "core/serial/serial_manager.h"
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <string>

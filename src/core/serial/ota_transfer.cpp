@@ -3,7 +3,7 @@
 #include "core/firmware/stored_image.h"
 #include "core/serial/line_exchange.h"
 #include "core/serial/ota_session.h"
-#include "core/util/base64.h"
+#include "base/base64.h"
 
 #include <algorithm>
 #include <array>

@@ -3,10 +3,10 @@
 // "QORVEX:OTA_ACK:<offset + length>" in order.
 #pragma once
 
-#include "core/commands/event_sink.h"
+#include "core/dispatch/event_sink.h"
 #include "core/firmware/stored_image.h"
 #include "core/serial/serial_manager.h"
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <chrono>
 #include <cstdint>

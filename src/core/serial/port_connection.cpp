@@ -1,6 +1,6 @@
 #include "core/serial/port_connection.h"
 
-#include "core/diag/log.h"
+#include "base/log.h"
 #include "core/serial/line_exchange.h"
 
 namespace qorvex {

@@ -1,7 +1,7 @@
 // Which serial ports the device could be on, and which to try first.
 #pragma once
 
-#include "core/util/result.h"
+#include "base/result.h"
 #include "platform/serial_port.h"
 
 #include <cstdint>

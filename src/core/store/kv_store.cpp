@@ -1,7 +1,7 @@
 #include "core/store/kv_store.h"
 
-#include "core/util/files.h"
-#include "core/util/utf8.h"
+#include "platform/files.h"
+#include "base/utf8.h"
 
 #include <cerrno>
 #include <optional>

@@ -3,8 +3,8 @@
 // writes and removes whole texts exactly as the front end sent them.
 #pragma once
 
-#include "core/util/data_folders.h"
-#include "core/util/result.h"
+#include "core/folders/data_folders.h"
+#include "base/result.h"
 
 #include <cstddef>
 #include <filesystem>

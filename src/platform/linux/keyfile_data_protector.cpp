@@ -1,6 +1,6 @@
 #include "platform/linux/keyfile_data_protector.h"
 
-#include "core/util/files.h"
+#include "platform/files.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

@@ -1,6 +1,6 @@
 #include "platform/linux/serial_listed_file.h"
 
-#include "core/util/files.h"
+#include "platform/files.h"
 #include "platform/linux/serial_sysfs.h"
 
 #include <charconv>

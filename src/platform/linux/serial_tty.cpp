@@ -1,6 +1,6 @@
 #include "platform/linux/serial_tty.h"
 
-#include "core/util/files.h"
+#include "platform/files.h"
 
 #include <cerrno>
 #include <climits>

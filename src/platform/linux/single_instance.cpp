@@ -1,6 +1,6 @@
 #include "platform/single_instance.h"
 
-#include "core/util/files.h"
+#include "platform/files.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,6 +1,6 @@
 #include "platform/linux/x11_desktop_probe.h"
 
-#include "core/diag/log.h"
+#include "base/log.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -1,6 +1,6 @@
 #include "platform/autostart.h"
 
-#include "core/util/files.h"
+#include "platform/files.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,12 +1,14 @@
-// The focus guard of this desktop: the X11 window probe, the /proc process table, the
-// AT-SPI accessibility probe and the sampler thread that uses them, alive together.
+// The focus guard of this desktop: the window probe and process table of this system
+// (services/desktop_platform.h), the AT-SPI accessibility probe and the sampler thread
+// that uses them, alive together.
 #pragma once
 
 #include "core/guard/focus_guard.h"
 #include "core/guard/guard_commands.h"
-#include "platform/linux/procfs_process_table.h"
-#include "platform/linux/x11_desktop_probe.h"
+#include "services/desktop_platform.h"
 #include "shell/guard/atspi_accessibility.h"
+
+#include <memory>
 
 namespace qorvex::shell {
 
@@ -21,11 +23,11 @@ class DesktopGuard {
   GuardServices& services() { return services_; }
 
  private:
-  X11DesktopProbe desktop_;
-  ProcfsProcessTable processes_;
+  std::unique_ptr<DesktopProbe> desktop_ = make_desktop_probe();
+  std::unique_ptr<ProcessTable> processes_ = make_process_table();
   AtspiAccessibilityProbe accessibility_;
-  FocusGuard guard_{desktop_, processes_, accessibility_};
-  GuardServices services_{guard_, processes_};
+  FocusGuard guard_{*desktop_, *processes_, accessibility_};
+  GuardServices services_{guard_, *processes_};
 };
 
 }  // namespace qorvex::shell

@@ -1,5 +1,5 @@
 #include "core/context/app_context.h"
-#include "core/context/asset_builder.h"
+#include "core/assets/asset_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/diag/diagnostics_logger.h"
-#include "core/diag/log.h"
+#include "base/log.h"
 #include "support/file_text.h"
 #include "support/scratch_dir.h"
 

@@ -1,16 +1,15 @@
 #include "core/firmware/firmware_download.h"
 
+#include "core/crypto/digest.h"
 #include "core/firmware/image_record.h"
 #include "core/firmware/signing_key.h"
-#include "core/serial/recording_events.h"
-#include "fake_cloud.h"
+#include "support/recording_events.h"
+#include "support/fake_cloud.h"
 #include "support/scratch_dir.h"
 #include "support/tls_test_server.h"
 #include "test_signing_key.h"
 
 #include <gtest/gtest.h>
-
-#include <openssl/evp.h>
 
 #include <fstream>
 #include <sstream>
@@ -19,19 +18,6 @@ namespace qorvex {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string sha256_hex(const std::string& data) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < len; ++i) {
-    out += kHex[md[i] >> 4];
-    out += kHex[md[i] & 15];
-  }
-  return out;
-}
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -102,17 +88,8 @@ class PartialFileChangedAfterTheChecks : public FileSystemHooks {
   fs::path partial_dir_;
 };
 
-class FirmwareDownloadTest : public ::testing::Test {
+class FirmwareDownloadTest : public testing::FakeCloudSuite {
  protected:
-  static void SetUpTestSuite() {
-    state_ = new testing::ScratchDir;
-    cloud_ = new testing::FakeCloud(state_->path());
-  }
-  static void TearDownTestSuite() {
-    delete cloud_;
-    delete state_;
-  }
-
   void SetUp() override {
     if (!cloud_->ready()) GTEST_SKIP() << "the fake cloud needs node";
     HttpClientSettings settings;
@@ -141,8 +118,6 @@ class FirmwareDownloadTest : public ::testing::Test {
     return !fs::exists(local() / "FirmwareDownloads") || fs::is_empty(local() / "FirmwareDownloads", ec);
   }
 
-  static testing::ScratchDir* state_;
-  static testing::FakeCloud* cloud_;
 
   testing::ScratchDir scratch;
   LocalFolders app{scratch.path()};
@@ -155,8 +130,6 @@ class FirmwareDownloadTest : public ::testing::Test {
   std::unique_ptr<HttpClient> http;
 };
 
-testing::ScratchDir* FirmwareDownloadTest::state_ = nullptr;
-testing::FakeCloud* FirmwareDownloadTest::cloud_ = nullptr;
 
 TEST_F(FirmwareDownloadTest, VerifiedImageLandsInItsBoardVersionAndBuildFolder) {
   const std::string image = image_of(200000, 'a');

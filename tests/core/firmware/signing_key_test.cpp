@@ -1,6 +1,6 @@
 #include "core/firmware/signing_key.h"
 
-#include "core/util/base64.h"
+#include "base/base64.h"
 #include "test_signing_key.h"
 
 #include <gtest/gtest.h>

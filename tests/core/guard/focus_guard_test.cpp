@@ -1,6 +1,6 @@
 #include "core/guard/focus_guard.h"
 
-#include "core/commands/dispatcher.h"
+#include "core/dispatch/dispatcher.h"
 #include "core/guard/guard_commands.h"
 #include "core/guard/guard_fakes.h"
 

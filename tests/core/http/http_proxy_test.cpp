@@ -2,7 +2,7 @@
 #include "core/http/http_proxy.h"
 
 #include "core/http/redirect_hop.h"
-#include "core/util/ascii_case.h"
+#include "base/ascii_case.h"
 #include "http_client_fixture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "core/identity/p256_key.h"
 #include "core/secure/vault_fixture.h"
-#include "core/util/base64.h"
+#include "base/base64.h"
 #include "p256_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "core/identity/p256_key.h"
 
-#include "core/util/base64.h"
+#include "base/base64.h"
 #include "p256_test_support.h"
 
 #include <openssl/x509.h>

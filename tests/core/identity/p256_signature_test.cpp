@@ -1,6 +1,6 @@
 #include "core/identity/p256_signature.h"
 
-#include "core/util/base64.h"
+#include "base/base64.h"
 #include "p256_test_support.h"
 
 #include <openssl/ecdsa.h>

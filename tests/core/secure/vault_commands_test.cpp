@@ -1,6 +1,6 @@
 #include "core/secure/vault_commands.h"
 
-#include "core/util/base64.h"
+#include "base/base64.h"
 #include "vault_fixture.h"
 
 #include <gtest/gtest.h>

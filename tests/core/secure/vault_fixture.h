@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/secure/secure_store.h"
-#include "core/util/data_folders.h"
+#include "core/folders/data_folders.h"
 #include "platform/app_folders.h"
 #include "support/scratch_dir.h"
 

@@ -2,7 +2,7 @@
 // each failure detail through a fake.
 #include "core/selftest/protection_checks.h"
 
-#include "core/util/base64.h"
+#include "base/base64.h"
 #include "platform/linux/keyfile_data_protector.h"
 #include "support/scratch_dir.h"
 #include "tools/device-emulator/test_signing_key.h"

@@ -2,7 +2,7 @@
 // scratch folder gone afterwards in every case.
 #include "core/selftest/storage_check.h"
 
-#include "core/util/files.h"
+#include "platform/files.h"
 #include "support/file_text.h"
 #include "support/scratch_dir.h"
 

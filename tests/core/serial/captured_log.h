@@ -1,7 +1,7 @@
 // The test program's log sink: records of the process facade, kept for assertions.
 #pragma once
 
-#include "core/diag/log.h"
+#include "base/log.h"
 
 #include <mutex>
 #include <utility>

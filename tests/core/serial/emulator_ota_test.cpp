@@ -7,17 +7,16 @@
 #include "core/serial/ota_session.h"
 #include "core/serial/ota_transfer.h"
 #include "core/serial/port_connection.h"
-#include "core/util/base64.h"
+#include "base/base64.h"
 #include "device_emulator.h"
 #include "platform/linux/serial_tty.h"
-#include "recording_events.h"
+#include "support/ota_lines.h"
+#include "support/recording_events.h"
 #include "support/scratch_dir.h"
 #include "test_signing_key.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <openssl/evp.h>
 
 #include <fstream>
 #include <functional>
@@ -33,27 +32,8 @@ using emulator::DeviceEmulator;
 using emulator::EndReply;
 using emulator::Knobs;
 using emulator::RebootOutcome;
-
-std::string sha256_bytes(const std::string& data) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr);
-  return std::string(reinterpret_cast<char*>(md), len);
-}
-
-// The begin line as the device session builds it.
-std::string begin_line(const std::string& image, const std::string& release, const std::string& version,
-                       const std::string& signature, const std::string& digest) {
-  Json payload = Json::object();
-  payload["hardwareRevision"] = "esp32s3-amoled-1.64";
-  payload["releaseId"] = release;
-  payload["securityVersion"] = 1;
-  payload["sha256"] = base64_encode(digest);
-  payload["signature"] = signature;
-  payload["size"] = image.size();
-  payload["version"] = version;
-  return "QORVEX:OTA_BEGIN:" + base64_encode(payload.dump());
-}
+using testing::begin_line;
+using testing::sha256_bytes;
 
 class EmulatorOtaTest : public ::testing::Test {
  protected:

@@ -1,6 +1,6 @@
 #include "core/serial/ota_session.h"
 
-#include "recording_events.h"
+#include "support/recording_events.h"
 #include "scripted_port.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "core/store/kv_store.h"
-#include "core/util/files.h"
+#include "platform/files.h"
 #include "support/file_text.h"
 #include "support/scratch_app_folders.h"
 #include "support/scratch_dir.h"

@@ -122,3 +122,65 @@ export async function recordEvents(session, name) {
     attach(window.__e2eNative);
   })`);
 }
+
+// Holds back the page's next call of `command`: the page makes it, the program does not get
+// it until `releaseCommand`. `heldCommand` tells whether the page has made it yet.
+export async function holdCommand(session, command, timeoutMs = 10000) {
+  // The page may still be between documents: try until its own document runs.
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    try {
+      if (await session.evaluate(`Boolean(window.__QORVEX_NATIVE__)`)) break;
+    } catch {
+      // the document went away under the evaluation
+    }
+    await new Promise((r) => setTimeout(r, 5));
+  }
+  await session.evaluate(`window.__QORVEX_NATIVE__.connect().then((native) => {
+    window.__e2eHeld = window.__e2eHeld || {};
+    const invoke = native.invoke;
+    native.invoke = function (id, name, args) {
+      if (name === ${JSON.stringify(command)} && !(name in window.__e2eHeld)) {
+        window.__e2eHeld[name] = () => invoke.call(native, id, name, args);
+        return;
+      }
+      return invoke.apply(native, arguments);
+    };
+    return true;
+  })`);
+}
+
+export async function heldCommand(session, command) {
+  return session.evaluate(`Boolean(window.__e2eHeld && ${JSON.stringify(command)} in window.__e2eHeld)`);
+}
+
+export async function releaseCommand(session, command) {
+  await session.evaluate(`(window.__e2eHeld[${JSON.stringify(command)}](), true)`);
+}
+
+// Reports to the test, as they happen, the native events of `events` that reach the page and
+// the page's own calls of `commands`. A reported command reaches the program 100 ms late, so
+// that its report gets out even when the command ends the program. Returns the list that
+// fills up with {what, at} (`at`: the test's clock).
+export async function reportTraffic(session, { events = [], commands = [] }) {
+  const seen = [];
+  const name = "__e2eReport";
+  session.onEvent((msg) => {
+    if (msg.method === "Runtime.bindingCalled" && msg.params.name === name) seen.push({ what: msg.params.payload, at: Date.now() });
+  });
+  await session.send("Runtime.enable");
+  await session.send("Runtime.addBinding", { name });
+  await session.evaluate(`window.__QORVEX_NATIVE__.connect().then((native) => {
+    const events = ${JSON.stringify(events)};
+    const commands = ${JSON.stringify(commands)};
+    native.event.connect((event) => { if (events.includes(event)) ${name}(event); });
+    const invoke = native.invoke;
+    native.invoke = function (id, command, args) {
+      if (!commands.includes(command)) return invoke.apply(native, arguments);
+      ${name}(command);
+      setTimeout(() => invoke.call(native, id, command, args), 100);
+    };
+    return true;
+  })`);
+  return seen;
+}

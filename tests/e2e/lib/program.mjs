@@ -1,6 +1,6 @@
 // Starts the built program on a private virtual display with a private home folder, and
 // gives tests the means to look at it: X11 window queries and the pages over DevTools.
-import { spawn, execFileSync } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -52,11 +52,16 @@ export async function startDisplay({ windowManager = false } = {}) {
 
 async function waitForWindowManager(display) {
   const deadline = Date.now() + 10000;
+  let last = "";
   while (Date.now() < deadline) {
-    if (x11(display, "wmctrl", ["-m"]).includes("Name:")) return;
+    try {
+      if (x11(display, "wmctrl", ["-m"]).includes("Name:")) return;
+    } catch (e) {
+      last = e.message;  // no window manager yet
+    }
     await sleep(100);
   }
-  throw new Error("the window manager did not start");
+  throw new Error(`the window manager did not start: ${last}`);
 }
 
 // Asks the window manager to close the window titled `title`, as its close button does.
@@ -68,11 +73,12 @@ export function sleep(ms) {
   return new Promise((r) => setTimeout(r, ms));
 }
 
-export async function startProgram({ display, args = [], env = {}, home } = {}) {
+// Starts the program (or, with `path`, another program under the same conditions).
+export async function startProgram({ display, args = [], env = {}, home, path = programPath } = {}) {
   const ownHome = home ?? mkdtempSync(join(tmpdir(), "qorvex-home-"));
   const debugPort = await freePort();
   const started = Date.now();
-  const proc = spawn(programPath, args, {
+  const proc = spawn(path, args, {
     env: {
       ...process.env,
       DISPLAY: display,
@@ -97,6 +103,14 @@ export async function startProgram({ display, args = [], env = {}, home } = {}) 
     debugPort,
     started,
     exited,
+    // Resolves to {code, signal} once the process ends; rejects after `timeoutMs`.
+    exitedWithin(timeoutMs, what = "the program") {
+      let timer;
+      const late = new Promise((_, rej) => {
+        timer = setTimeout(() => rej(new Error(`${what} did not exit within ${timeoutMs} ms`)), timeoutMs);
+      });
+      return Promise.race([exited, late]).finally(() => clearTimeout(timer));
+    },
     output: () => output,
     async stop() {
       if (proc.exitCode === null && proc.signalCode === null) {
@@ -110,30 +124,61 @@ export async function startProgram({ display, args = [], env = {}, home } = {}) 
   };
 }
 
-function x11(display, cmd, args) {
-  try {
-    return execFileSync(cmd, args, { env: { ...process.env, DISPLAY: display }, stdio: ["ignore", "pipe", "ignore"] })
-      .toString()
-      .trim();
-  } catch {
-    return "";
-  }
+// Runs an X11 tool against `display` and returns what it printed. A tool that fails throws
+// with what it said; with `noMatchOk` a search that found nothing (exit 1, silent) gives "".
+function x11(display, cmd, args, { noMatchOk = false } = {}) {
+  const run = spawnSync(cmd, args, { env: { ...process.env, DISPLAY: display }, encoding: "utf8", timeout: 10000 });
+  if (run.error) throw new Error(`${cmd} did not run: ${run.error.message}`);
+  const out = run.stdout.trim();
+  const err = run.stderr.trim();
+  if (run.status === 0) return out;
+  if (noMatchOk && run.status === 1 && !out && !err) return "";
+  throw new Error(`${cmd} ${args.join(" ")} failed (${run.status ?? run.signal}): ${err || out || "no output"}`);
+}
+
+function searchWindows(display, args) {
+  const out = x11(display, "xdotool", ["search", ...args], { noMatchOk: true });
+  return out ? out.split("\n").filter(Boolean) : [];
 }
 
 // Ids of the visible top-level windows whose title is exactly `title`.
 export function visibleWindows(display, title) {
-  const out = x11(display, "xdotool", ["search", "--onlyvisible", "--name", `^${title}$`]);
-  return out ? out.split("\n").filter(Boolean) : [];
+  return searchWindows(display, ["--onlyvisible", "--name", `^${title}$`]);
 }
 
-export async function waitForVisibleWindow(display, title, timeoutMs = 20000) {
+// Ids of the windows whose title is exactly `title`, mapped or not. The toolkit's helper
+// windows that carry the title too (tiny, without a WM_CLASS) are left out.
+export function windowsNamed(display, title) {
+  return searchWindows(display, ["--name", `^${title}$`]).filter(
+    (id) => !x11(display, "xprop", ["-id", id, "WM_CLASS"]).includes("not found"),
+  );
+}
+
+// "IsViewable", "IsUnMapped" or "IsUnviewable" (mapped inside an unmapped parent).
+export function mapState(display, id) {
+  const state = x11(display, "xwininfo", ["-id", id]).match(/Map State: (\w+)/)?.[1];
+  if (!state) throw new Error(`xwininfo gave no map state for window ${id}`);
+  return state;
+}
+
+// Polls `find` for window ids until it gives one; returns the first.
+async function firstWindow(find, what, timeoutMs) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
-    const ids = visibleWindows(display, title);
+    const ids = find();
     if (ids.length) return ids[0];
-    await sleep(100);
+    await sleep(50);
   }
-  throw new Error(`no visible window "${title}" within ${timeoutMs} ms`);
+  throw new Error(`no ${what} within ${timeoutMs} ms`);
+}
+
+// Waits until a window titled `title` exists, mapped or not; returns its id.
+export function waitForWindow(display, title, timeoutMs = 20000) {
+  return firstWindow(() => windowsNamed(display, title), `window "${title}", mapped or not,`, timeoutMs);
+}
+
+export function waitForVisibleWindow(display, title, timeoutMs = 20000) {
+  return firstWindow(() => visibleWindows(display, title), `visible window "${title}"`, timeoutMs);
 }
 
 export function windowGeometry(display, id) {

@@ -1,7 +1,7 @@
 #include "shell/framework_commands.h"
 
 #include "build_config.h"
-#include "core/commands/dispatcher.h"
+#include "core/dispatch/dispatcher.h"
 #include "core/context/semver.h"
 #include "shell/desktop_commands.h"
 #include "shell/event_hub.h"

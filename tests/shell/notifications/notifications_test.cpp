@@ -1,8 +1,8 @@
 #include "shell/notifications.h"
 
 #include "build_config.h"
-#include "core/commands/event_sink.h"
-#include "core/util/data_folders.h"
+#include "core/dispatch/event_sink.h"
+#include "core/folders/data_folders.h"
 #include "fake_notification_service.h"
 #include "private_bus.h"
 #include "support/scratch_dir.h"

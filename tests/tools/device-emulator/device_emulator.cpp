@@ -11,13 +11,10 @@
 
 namespace qorvex::emulator {
 namespace {
+using Clock = LineSchedule::Clock;
 
 void sleep_ms(milliseconds ms) {
   if (ms.count() > 0) std::this_thread::sleep_for(ms);
-}
-
-std::chrono::microseconds line_time(std::size_t bytes) {
-  return std::chrono::microseconds(static_cast<long long>(bytes * 1e6 / kLineBytesPerSecond));
 }
 
 // "QORVEX:PONG:1.3.0" becomes "QORVEX:PONGX:1.3.0": the verb no longer matches.
@@ -140,21 +137,57 @@ void DeviceEmulator::serve() {
       sleep_ms(milliseconds(10));  // no program on the other end yet
       continue;
     }
+    const auto ready = input_seen_at_.value_or(Clock::now());
+    input_seen_at_.reset();
     const bool throttle = knobs().throttle;
     ssize_t n = ::read(fd, block, throttle ? 64 : sizeof block);
     if (n <= 0) {
       sleep_ms(milliseconds(10));
       continue;
     }
-    if (throttle) std::this_thread::sleep_for(line_time(static_cast<std::size_t>(n)));
-    pending_.append(block, static_cast<std::size_t>(n));
-    std::size_t end;
-    while ((end = pending_.find_first_of("\r\n")) != std::string::npos) {
-      std::string line = pending_.substr(0, end);
-      pending_.erase(0, end + 1);
-      if (!line.empty()) received_line(line);
-    }
+    take_bytes(std::string_view(block, static_cast<std::size_t>(n)), throttle ? std::optional(ready) : std::nullopt);
   }
+}
+
+void DeviceEmulator::take_bytes(std::string_view bytes, std::optional<Clock::time_point> ready) {
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find_first_of("\r\n");
+    const std::size_t len = end == std::string_view::npos ? bytes.size() : end + 1;
+    if (ready) pause_until(to_device_.carry(len, *ready));
+    acting_at_ = ready ? to_device_.end() : Clock::now();
+    pending_.append(bytes.substr(0, len));
+    bytes.remove_prefix(len);
+    if (end == std::string_view::npos) break;
+    std::string line = pending_.substr(0, pending_.size() - 1);
+    pending_.clear();
+    if (!line.empty()) received_line(line);
+  }
+}
+
+void DeviceEmulator::pause_until(Clock::time_point deadline) {
+  while (!input_seen_at_) {
+    const auto now = Clock::now();
+    if (now >= deadline) return;
+    int fd;
+    {
+      std::lock_guard lock(write_mutex_);
+      fd = master_;
+    }
+    if (fd < 0) break;
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
+    timespec wait{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+    pollfd p{fd, POLLIN, 0};
+    const int polled = ::ppoll(&p, 1, &wait, nullptr);
+    if (polled > 0 && (p.revents & POLLIN)) input_seen_at_ = Clock::now();
+    else if (polled != 0) break;  // no program on the other end, or an error: just wait
+  }
+  std::this_thread::sleep_until(deadline);
+}
+
+void DeviceEmulator::wait_before_reply(milliseconds pause) {
+  if (pause.count() <= 0) return;
+  acting_at_ += pause;
+  pause_until(acting_at_);
 }
 
 void DeviceEmulator::received_line(const std::string& line) {
@@ -170,7 +203,7 @@ void DeviceEmulator::received_line(const std::string& line) {
   const Knobs k = knobs();
   auto outputs = model_.handle(line, k);
   if (k.silent) return;
-  sleep_ms(k.reply_delay);
+  wait_before_reply(k.reply_delay);
   perform(outputs);
 }
 
@@ -178,7 +211,7 @@ void DeviceEmulator::perform(const std::vector<Output>& outputs) {
   for (const auto& out : outputs) {
     switch (out.kind) {
       case Output::Kind::kLine: send_reply(out.text); break;
-      case Output::Kind::kPause: sleep_ms(out.pause); break;
+      case Output::Kind::kPause: wait_before_reply(out.pause); break;
       case Output::Kind::kHangUp: close_terminal(); return;
       case Output::Kind::kReboot:
         // A device finishes sending before it restarts; a closing pseudo-terminal would
@@ -201,12 +234,22 @@ void DeviceEmulator::send_reply(const std::string& text) {
 
 void DeviceEmulator::write_bytes(const std::string& bytes, bool pace) {
   const Knobs k = knobs();
+  const bool throttle = pace && k.throttle;
   std::size_t piece = bytes.size();
   if (pace && k.split_writes) piece = 3;
-  if (pace && k.throttle) piece = std::min<std::size_t>(piece, 16);
+  if (throttle) piece = std::min<std::size_t>(piece, 16);
+  // On a throttled line each piece reaches the program once its last byte has crossed.
+  // A reply goes out from the moment the device acts, so the thread's own wake-ups do not
+  // slow the line.
+  const auto handed = acting_at_;
+  std::size_t scheduled = 0;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const std::size_t len = std::min(piece, bytes.size() - done);
+    if (throttle && done + len > scheduled) {
+      pause_until(from_device_.carry(done + len - scheduled, handed));
+      scheduled = done + len;
+    }
     {
       std::lock_guard lock(write_mutex_);
       if (master_ < 0) return;
@@ -218,14 +261,18 @@ void DeviceEmulator::write_bytes(const std::string& bytes, bool pace) {
       done += static_cast<std::size_t>(n);
     }
     if (done == bytes.size()) break;
-    if (pace && k.throttle) std::this_thread::sleep_for(line_time(len));
-    else if (pace && k.split_writes) sleep_ms(milliseconds(2));
+    if (throttle) {
+      if (done < scheduled) sleep_ms(milliseconds(1));  // the program is not reading
+      continue;
+    }
+    if (pace && k.split_writes) sleep_ms(milliseconds(2));
     else sleep_ms(milliseconds(1));
   }
 }
 
 void DeviceEmulator::restart() {
   close_terminal();
+  input_seen_at_.reset();
   Knobs k = knobs();
   sleep_ms(k.reboot_time);
   {

@@ -5,6 +5,7 @@
 
 #include "device_model.h"
 #include "emulator_knobs.h"
+#include "line_schedule.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -55,6 +57,14 @@ class DeviceEmulator {
   bool open_terminal(std::string* error);
   void close_terminal();
   void serve();
+  // Takes bytes read from the program; when `ready` is given (a throttled line), each line
+  // is acted on only once its last byte has crossed the line.
+  void take_bytes(std::string_view bytes, std::optional<LineSchedule::Clock::time_point> ready);
+  // Sleeps until `deadline` on the serving thread, noting when the program's next bytes
+  // show up meanwhile: they start on the line no earlier than that.
+  void pause_until(LineSchedule::Clock::time_point deadline);
+  // A pause of the device before it goes on replying, counted from when it acts.
+  void wait_before_reply(milliseconds pause);
   void received_line(const std::string& line);
   void perform(const std::vector<Output>& outputs);
   void send_reply(const std::string& text);
@@ -69,6 +79,11 @@ class DeviceEmulator {
   std::mutex write_mutex_;
   int master_ = -1;
   std::string pending_;  // bytes of an unfinished line
+  // Used by the serving thread only.
+  LineSchedule to_device_{kLineBytesPerSecond};
+  LineSchedule from_device_{kLineBytesPerSecond};
+  std::optional<LineSchedule::Clock::time_point> input_seen_at_;
+  LineSchedule::Clock::time_point acting_at_;  // when the device took the line it answers
   mutable std::mutex lines_mutex_;
   mutable std::condition_variable lines_changed_;
   std::vector<std::string> lines_;

@@ -1,8 +1,9 @@
 #include "device_model.h"
 
+#include "core/crypto/digest.h"
 #include "core/firmware/signing_key.h"
-#include "core/util/base64.h"
-#include "core/util/result.h"
+#include "base/base64.h"
+#include "base/result.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -17,16 +18,6 @@ constexpr char kDeviceSecret[] = "qorvex-emulator-device-secret";
 Output line(std::string text) { return Output{Output::Kind::kLine, std::move(text), {}}; }
 Output pause(milliseconds ms) { return Output{Output::Kind::kPause, {}, ms}; }
 
-std::string lower_hex(const unsigned char* bytes, std::size_t n) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) {
-    out += kHex[bytes[i] >> 4];
-    out += kHex[bytes[i] & 0x0F];
-  }
-  return out;
-}
-
 // The device's proof: HMAC-SHA256 of the message under its secret, as lower-case hex.
 std::string proof(const std::string& message) {
   unsigned char mac[EVP_MAX_MD_SIZE];
@@ -36,11 +27,10 @@ std::string proof(const std::string& message) {
   return lower_hex(mac, len);
 }
 
-std::string sha256(const std::string& bytes) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr);
-  return std::string(reinterpret_cast<char*>(md), len);
+// The raw 32 bytes of the SHA-256 of `bytes`, as the begin payload carries them.
+std::string digest_bytes(const std::string& bytes) {
+  const Sha256 digest = sha256(bytes);
+  return std::string(digest.begin(), digest.end());
 }
 
 // base64url without padding, as notes travel.
@@ -236,7 +226,7 @@ std::vector<Output> DeviceModel::ota_end(const Knobs& knobs) {
   }
   if (ota_state_ == OtaState::kIdle) return {line(ota_error("STATE"))};
   if (ota_image_.size() != ota_size_) return {line(ota_error("SIZE"))};
-  if (sha256(ota_image_) != ota_sha256_) return {line(ota_error("SHA"))};
+  if (digest_bytes(ota_image_) != ota_sha256_) return {line(ota_error("SHA"))};
   if (!knobs.signing_key.empty()) {
     auto key = decode_signing_key(knobs.signing_key);
     auto signature = base64_decode_strict(ota_signature_);

@@ -3,7 +3,7 @@
 // SIGINT or SIGTERM. See README.md for the knobs.
 #include "device_emulator.h"
 
-#include "core/util/result.h"
+#include "base/result.h"
 
 #include <csignal>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // signer does, so the download check and the emulated device can verify them.
 #pragma once
 
-#include "core/util/base64.h"
+#include "base/base64.h"
 
 #include <openssl/evp.h>
 

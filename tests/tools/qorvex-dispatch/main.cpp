@@ -5,10 +5,10 @@
 // "target": label-or-null} lines between the answers. The data folders follow
 // XDG_CONFIG_HOME and XDG_DATA_HOME, as in the program. `--firmware-key BASE64` makes
 // firmware_download trust a test signer instead of the build's key.
-#include "core/commands/dispatcher.h"
-#include "core/commands/event_sink.h"
+#include "core/dispatch/dispatcher.h"
+#include "core/dispatch/event_sink.h"
 #include "core/diag/diagnostics_log.h"
-#include "core/util/data_folders.h"
+#include "core/folders/data_folders.h"
 #include "services/core_services.h"
 
 #include <cstdio>

@@ -1,0 +1,82 @@
+// startup-floor: the least a program of this kind can do to show a page: one web engine
+// window, shown at once, whose page comes from a custom scheme and talks to the program
+// over a web channel. The start-up benchmark runs it next to the program as the floor
+// that the program's own start is measured against.
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QObject>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+namespace {
+
+constexpr char kPage[] = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>Floor</title>
+<style>body{margin:0;font:16px sans-serif;background:#f4f5f7;color:#1b1d21}h1{margin:48px}</style>
+</head><body><h1>Floor</h1><p id="state">connecting</p>
+<script>
+new QWebChannel(qt.webChannelTransport, (channel) => {
+  channel.objects.floor.ready();
+  document.getElementById("state").textContent = "connected";
+});
+</script></body></html>)";
+
+class PageHandler : public QWebEngineUrlSchemeHandler {
+ public:
+  using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+  void requestStarted(QWebEngineUrlRequestJob* job) override {
+    auto* body = new QBuffer(job);
+    body->setData(kPage);
+    job->reply("text/html", body);
+  }
+};
+
+class Floor : public QObject {
+  Q_OBJECT
+ public slots:
+  void ready() {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QWebEngineUrlScheme scheme("floor");
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+  QWebEngineUrlScheme::registerScheme(scheme);
+
+  QApplication app(argc, argv);
+  QWebEngineProfile profile;
+  profile.installUrlSchemeHandler("floor", new PageHandler(&profile));
+
+  QWebEngineView view;
+  auto* page = new QWebEnginePage(&profile, &view);
+  view.setPage(page);
+  auto* channel = new QWebChannel(page);
+  Floor floor;
+  channel->registerObject(QStringLiteral("floor"), &floor);
+  page->setWebChannel(channel);
+
+  QFile script_file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  script_file.open(QIODevice::ReadOnly);
+  QWebEngineScript script;
+  script.setSourceCode(QString::fromUtf8(script_file.readAll()));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  page->scripts().insert(script);
+
+  view.setWindowTitle(QStringLiteral("Floor"));
+  view.resize(1220, 800);
+  page->setUrl(QUrl(QStringLiteral("floor://localhost/index.html")));
+  view.show();
+  return QApplication::exec();
+}
+
+#include "floor.moc"

@@ -1,0 +1,85 @@
+#include "core/dispatch/dispatcher.h"
+
+#include <exception>
+
+namespace qorvex {
+
+const std::array<std::string_view, 47> kCommandNames = {
+    // core
+    "kv_load_all", "kv_set", "kv_remove", "vault_read", "vault_write", "secret_get",
+    "secret_set", "secret_delete", "diagnostics_append", "diagnostics_tail",
+    "diagnostics_write", "os_info",
+    // device link
+    "serial_list_ports", "serial_connect", "serial_disconnect", "serial_request",
+    "serial_wait_response", "serial_status", "serial_ota_begin_session",
+    "serial_ota_end_session", "serial_ota_begin", "serial_ota_transfer", "serial_ota_end",
+    "serial_ota_abort", "firmware_download",
+    // shell
+    "app_quit", "app_request_quit", "app_ready", "app_set_close_behavior", "app_show_main",
+    "quick_note_open", "tray_set_menu", "tray_update_item", "tray_set_tooltip",
+    "window_set_material", "notify", "notifications_allowed", "guard_sample",
+    "guard_running_browsers",
+    // productivity
+    "file_save", "file_read", "system_font",
+    // identity and cloud
+    "identity_existing_id", "identity_current", "identity_sign", "sha256_hex", "http_request",
+};
+
+Dispatcher::Dispatcher(TaskPool& pool) : pool_(pool) {}
+
+bool Dispatcher::add(CommandSpec entry) {
+  bool known = false;
+  for (auto name : kCommandNames) known = known || name == entry.name;
+  if (!known) return false;
+  std::string name = entry.name;
+  commands_.insert_or_assign(std::move(name), std::move(entry));
+  return true;
+}
+
+std::string Dispatcher::not_found_text(std::string_view name) {
+  return "Command " + std::string(name) + " not found";
+}
+
+CommandResult Dispatcher::run_body(const CommandSpec& entry, std::string_view args_json,
+                                   const CallContext& call) {
+  auto parsed = parse_args(args_json, entry.name);
+  if (!parsed) return parsed.error_value();
+  ArgReader reader(*parsed, entry.name);
+  std::string runtime_text;
+  try {
+    return entry.body(reader, call);
+  } catch (const std::exception& e) {
+    runtime_text = "task " + entry.name + " panicked with message \"" + e.what() + "\"";
+  } catch (...) {
+    runtime_text = "task " + entry.name + " panicked";
+  }
+  if (entry.on_job_failure) return entry.on_job_failure(runtime_text);
+  return make_error("COMMAND_FAILED", runtime_text);
+}
+
+bool Dispatcher::dispatch(std::string_view name, std::string_view args_json, CallContext call,
+                          Responder respond) {
+  auto it = commands_.find(std::string(name));
+  if (it == commands_.end()) return false;
+  const CommandSpec& entry = it->second;
+  if (entry.run_on == RunOn::Main) {
+    respond(run_body(entry, args_json, call));
+    return true;
+  }
+  // The entry stays valid: commands are installed at start-up, before the first call.
+  pool_.post([&entry, args = std::string(args_json), call = std::move(call),
+              respond = std::move(respond)] { respond(run_body(entry, args, call)); });
+  return true;
+}
+
+CommandSpec unavailable_command(std::string_view name, RunOn run_on) {
+  CommandSpec entry;
+  entry.name = std::string(name);
+  entry.run_on = run_on;
+  entry.body = [n = std::string(name)](const ArgReader&, const CallContext&) -> CommandResult {
+    return make_error("NOT_AVAILABLE", n + " is not part of this build yet");
+  };
+  return entry;
+}
+
+}  // namespace qorvex

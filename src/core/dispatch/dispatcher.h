@@ -1,0 +1,75 @@
+// The one entry of the front end's own commands. A command is matched by its exact name,
+// its arguments are decoded, and its body runs either at once on the calling (main) thread
+// or as a task on the worker pool. Every handled call is answered exactly once through its
+// responder; a name that is not a command is not handled at all.
+#pragma once
+
+#include "core/dispatch/args.h"
+#include "core/dispatch/task_pool.h"
+#include "base/result.h"
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+namespace qorvex {
+
+enum class RunOn {
+  Main,  // synchronously, inside dispatch(), on the thread that delivered the call
+  Task,  // as a task on the worker pool
+};
+
+struct CallContext {
+  std::string window_label;  // "main" or "quicknote"
+};
+
+using CommandBody = std::function<CommandResult(const ArgReader& args, const CallContext& call)>;
+// Answer for a task whose body failed by itself (threw) instead of returning an error.
+using JobFailure = std::function<CommandResult(const std::string& runtime_text)>;
+// The JobFailure of a command family: its `code` and the runtime's text.
+inline JobFailure job_failure(std::string code) {
+  return [code = std::move(code)](const std::string& text) -> CommandResult { return make_error(code, text); };
+}
+using Responder = std::function<void(CommandResult)>;
+
+struct CommandSpec {
+  std::string name;
+  RunOn run_on = RunOn::Task;
+  CommandBody body;
+  JobFailure on_job_failure;  // empty: "COMMAND_FAILED: " and the runtime's text
+};
+
+// The 47 command names of the program, each a front-end-visible contract.
+extern const std::array<std::string_view, 47> kCommandNames;
+
+class Dispatcher {
+ public:
+  explicit Dispatcher(TaskPool& pool);
+
+  // Installs or replaces the command of entry.name. Names outside kCommandNames are refused
+  // (returns false) so a typo cannot add a command the front end does not know.
+  bool add(CommandSpec entry);
+
+  // Returns false when `name` is no command; otherwise the call is answered through
+  // `respond`, before returning for Main commands and from a worker thread for Task ones.
+  bool dispatch(std::string_view name, std::string_view args_json, CallContext call,
+                Responder respond);
+
+  // "Command <name> not found": the answer for a call that was not handled.
+  static std::string not_found_text(std::string_view name);
+
+ private:
+  static CommandResult run_body(const CommandSpec& entry, std::string_view args_json,
+                                const CallContext& call);
+
+  TaskPool& pool_;
+  std::unordered_map<std::string, CommandSpec> commands_;
+};
+
+// Until a command's subsystem is built, its name answers this error.
+CommandSpec unavailable_command(std::string_view name, RunOn run_on);
+
+}  // namespace qorvex

@@ -1,0 +1,37 @@
+#include "core/firmware/firmware_commands.h"
+
+#include "core/dispatch/with_args.h"
+#include "core/firmware/firmware_download.h"
+
+namespace qorvex {
+namespace {
+
+Result<DownloadArgs> decode_download(const ArgReader& a) {
+  auto record = a.record("args");
+  if (!record) return record.error_value();
+  RecordReader r(a, "args", *record);
+  return with_args(
+      [](std::string url, uint64_t size, std::string sha, std::string signature, std::string version,
+         uint64_t build) -> Result<DownloadArgs> {
+        return DownloadArgs{std::move(url), size, std::move(sha), std::move(signature), std::move(version), build};
+      },
+      r.text("url"), r.unsigned_integer("expectedSize"), r.text("sha256"), r.text("signature"), r.text("version"),
+      r.unsigned_integer("build"));
+}
+
+}  // namespace
+
+void register_firmware_commands(Dispatcher& d, FirmwareCommandState& s) {
+  d.add({"firmware_download", RunOn::Task, [&s](const ArgReader& a, const CallContext&) -> CommandResult {
+           auto args = decode_download(a);
+           if (!args) return args.error_value();
+           if (s.http == nullptr) return make_error("NETWORK", "the HTTPS client could not be set up");
+           FirmwareDownloader downloader{*s.http, s.folders, s.events, s.public_key};
+           auto result = download_firmware(downloader, *args);
+           if (!result) return result.error_value();
+           return to_json(*result);
+         },
+         JobFailure{}});
+}
+
+}  // namespace qorvex

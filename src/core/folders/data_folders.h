@@ -1,0 +1,50 @@
+// The program's folders inside the per-user application data folders.
+#pragma once
+
+#include "base/result.h"
+#include "platform/app_folders.h"
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+
+namespace qorvex {
+
+// Resolves and creates the application data folders. The two root folders are resolved
+// again on every call (and created when missing); the "store", "vault" and "Diagnostics"
+// folders inside the roaming one are resolved once, under one lock, and then kept for the
+// life of the process without checking them again. A failed resolution is not kept, so
+// the next call tries again. All methods may be called from any thread.
+//
+// Errors: "PATH_UNAVAILABLE: <reason>" when a root folder cannot be named or created;
+// a sub-folder that cannot be created gives its owner's code (see each method).
+class DataFolders {
+ public:
+  explicit DataFolders(AppFolders& folders);
+  DataFolders(const DataFolders&) = delete;
+  DataFolders& operator=(const DataFolders&) = delete;
+
+  // The roaming application data folder, existing.
+  Result<std::filesystem::path> ensure_app_data_dir();
+  // The local application data folder, existing.
+  Result<std::filesystem::path> ensure_app_local_data_dir();
+
+  // "store" in the roaming folder, existing; creation failure: "STORE_UNAVAILABLE: ...".
+  Result<std::filesystem::path> store_dir();
+  // "vault" in the roaming folder, existing; creation failure: "SECRET_UNAVAILABLE: ...".
+  Result<std::filesystem::path> vault_dir();
+  // "Diagnostics" in the roaming folder, existing; creation failure: "PATH_UNAVAILABLE: ...".
+  Result<std::filesystem::path> diagnostics_dir();
+
+ private:
+  Result<std::filesystem::path> cached_subfolder(std::optional<std::filesystem::path>& cache,
+                                                 const char* name, const char* unavailable_code);
+
+  AppFolders& folders_;
+  std::mutex mutex_;
+  std::optional<std::filesystem::path> store_;
+  std::optional<std::filesystem::path> vault_;
+  std::optional<std::filesystem::path> diagnostics_;
+};
+
+}  // namespace qorvex

@@ -1,0 +1,13 @@
+#include "core/osinfo/osinfo_commands.h"
+
+#include "core/osinfo/os_info.h"
+
+namespace qorvex {
+
+void register_osinfo_commands(Dispatcher& d) {
+  d.add({"os_info", RunOn::Main, [](const ArgReader&, const CallContext&) -> CommandResult {
+           return to_json(collect_os_info());
+         }});
+}
+
+}  // namespace qorvex

@@ -1,0 +1,10 @@
+// os_info: the operating system's facts, on the calling thread.
+#pragma once
+
+#include "core/dispatch/dispatcher.h"
+
+namespace qorvex {
+
+void register_osinfo_commands(Dispatcher& dispatcher);
+
+}  // namespace qorvex

@@ -1,0 +1,176 @@
+#include "core/dispatch/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+namespace qorvex {
+namespace {
+
+struct Answer {
+  bool ok;
+  std::string text;
+};
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  // Dispatches and waits for the answer of a task command as well.
+  std::optional<Answer> call(std::string_view name, std::string_view args) {
+    auto promise = std::make_shared<std::promise<Answer>>();
+    auto future = promise->get_future();
+    bool handled = dispatcher_.dispatch(name, args, CallContext{"main"}, [promise](CommandResult r) {
+      promise->set_value(r.ok() ? Answer{true, r.value().dump()} : Answer{false, r.error()});
+    });
+    if (!handled) return std::nullopt;
+    return future.get();
+  }
+
+  TaskPool pool_{2};
+  Dispatcher dispatcher_{pool_};
+};
+
+TEST_F(DispatcherTest, KnowsExactlyTheProgramsCommandNames) {
+  std::set<std::string_view> names(kCommandNames.begin(), kCommandNames.end());
+  EXPECT_EQ(names.size(), 47u);
+  for (auto name : kCommandNames) {
+    EXPECT_GE(name.size(), 6u) << name;
+    EXPECT_LE(name.size(), 24u) << name;
+  }
+  EXPECT_FALSE(dispatcher_.add({"kv_set2", RunOn::Main, nullptr, nullptr})) << "not a command name";
+}
+
+TEST_F(DispatcherTest, UnknownAndMisspeltNamesAreNotHandled) {
+  for (auto name : kCommandNames) dispatcher_.add(unavailable_command(name, RunOn::Main));
+  for (std::string_view name : {"kv_Set", "KV_SET", "kv_se", "kv_settt", "", "app_read", "os_info "}) {
+    EXPECT_FALSE(call(name, "{}").has_value()) << name;
+  }
+  EXPECT_EQ(Dispatcher::not_found_text("kv_Set"), "Command kv_Set not found");
+}
+
+TEST_F(DispatcherTest, CommandsOfLaterSubsystemsAnswerAClearError) {
+  dispatcher_.add(unavailable_command("serial_connect", RunOn::Task));
+  auto answer = call("serial_connect", R"({"path":"/dev/ttyACM0"})");
+  ASSERT_TRUE(answer);
+  EXPECT_FALSE(answer->ok);
+  EXPECT_EQ(answer->text, "NOT_AVAILABLE: serial_connect is not part of this build yet");
+}
+
+TEST_F(DispatcherTest, MainCommandsAnswerBeforeDispatchReturnsOnTheCallingThread) {
+  auto caller = std::this_thread::get_id();
+  std::thread::id ran_on;
+  dispatcher_.add({"os_info", RunOn::Main, [&](const ArgReader&, const CallContext& c) -> CommandResult {
+                     ran_on = std::this_thread::get_id();
+                     return Json(c.window_label);
+                   }});
+  bool answered = false;
+  dispatcher_.dispatch("os_info", "{}", CallContext{"quicknote"}, [&](CommandResult r) {
+    answered = true;
+    EXPECT_EQ(r.value(), Json("quicknote"));
+  });
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(ran_on, caller);
+}
+
+TEST_F(DispatcherTest, TaskCommandsRunOnTheWorkers) {
+  auto caller = std::this_thread::get_id();
+  dispatcher_.add({"kv_load_all", RunOn::Task, [&](const ArgReader&, const CallContext&) -> CommandResult {
+                     return Json(std::this_thread::get_id() != caller);
+                   }});
+  auto answer = call("kv_load_all", "{}");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->text, "true");
+}
+
+TEST_F(DispatcherTest, ArgumentsThatDoNotDecodeNeverReachTheBody) {
+  int runs = 0;
+  dispatcher_.add({"kv_set", RunOn::Main, [&](const ArgReader& a, const CallContext&) -> CommandResult {
+                     auto key = a.text("key");
+                     if (!key) return key.error_value();
+                     auto value = a.text("value");
+                     if (!value) return value.error_value();
+                     ++runs;
+                     return Json(nullptr);
+                   }});
+  dispatcher_.add({"app_set_close_behavior", RunOn::Main, [&](const ArgReader& a, const CallContext&) -> CommandResult {
+                     auto keep = a.boolean("keepInTray");
+                     if (!keep) return keep.error_value();
+                     ++runs;
+                     return Json(nullptr);
+                   }});
+  struct Case {
+    const char* name;
+    const char* args;
+    const char* error;
+  } cases[] = {
+      {"kv_set", R"({"value":"x"})",
+       "invalid args `key` for command `kv_set`: command kv_set missing required key key"},
+      {"kv_set", R"({"key":null,"value":"x"})",
+       "invalid args `key` for command `kv_set`: command kv_set missing required key key"},
+      {"kv_set", R"({"key":5,"value":"x"})",
+       "invalid args `key` for command `kv_set`: invalid type: integer `5`, expected a string"},
+      {"app_set_close_behavior", R"({"keepInTray":"yes"})",
+       "invalid args `keepInTray` for command `app_set_close_behavior`: invalid type: string \"yes\", expected a boolean"},
+      {"kv_set", R"([1,2])", "invalid args for command kv_set: the arguments are not a JSON object"},
+      {"kv_set", R"({"key":)", "invalid args for command kv_set: the arguments are not a JSON object"},
+  };
+  for (const auto& c : cases) {
+    auto answer = call(c.name, c.args);
+    ASSERT_TRUE(answer) << c.args;
+    EXPECT_FALSE(answer->ok) << c.args;
+    EXPECT_EQ(answer->text, c.error) << c.args;
+  }
+  EXPECT_EQ(runs, 0);
+  auto fine = call("kv_set", R"({"key":"a","value":"b","unused":[1,2,3]})");
+  EXPECT_TRUE(fine->ok) << "members that no argument uses are ignored";
+}
+
+TEST_F(DispatcherTest, RecordArgumentsReportMissingAndRepeatedFields) {
+  dispatcher_.add({"serial_request", RunOn::Main, [](const ArgReader& a, const CallContext&) -> CommandResult {
+                     auto rec = a.record("args");
+                     if (!rec) return rec.error_value();
+                     RecordReader fields(a, "args", *rec);
+                     auto command = fields.text("command");
+                     if (!command) return command.error_value();
+                     return Json(*command);
+                   }});
+  struct Case {
+    const char* args;
+    bool ok;
+    const char* text;
+  } cases[] = {
+      {R"({"args":{"command":"QORVEX:PING"}})", true, "\"QORVEX:PING\""},
+      {R"({"args":{"timeoutMs":5}})", false, "invalid args `args` for command `serial_request`: missing field `command`"},
+      {R"({"args":{"command":"A","command":"B"}})", false,
+       "invalid args `args` for command `serial_request`: duplicate field `command`"},
+      {R"({"args":{"inner":{"x":1,"x":2},"command":"A"}})", true, "\"A\""},
+      {R"({"args":"QORVEX:PING"})", false,
+       "invalid args `args` for command `serial_request`: invalid type: string \"QORVEX:PING\", expected a map"},
+  };
+  for (const auto& c : cases) {
+    auto answer = call("serial_request", c.args);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->ok, c.ok) << c.args;
+    EXPECT_EQ(answer->text, c.text) << c.args;
+  }
+}
+
+TEST_F(DispatcherTest, AJobThatFailsByItselfIsAnsweredByItsFamily) {
+  dispatcher_.add({"kv_set", RunOn::Task,
+                   [](const ArgReader&, const CallContext&) -> CommandResult { throw std::runtime_error("disk on fire"); },
+                   [](const std::string& text) -> CommandResult { return make_error("STORE_WRITE_FAILED", text); }});
+  dispatcher_.add({"diagnostics_tail", RunOn::Task,
+                   [](const ArgReader&, const CallContext&) -> CommandResult { throw 42; },
+                   [](const std::string&) -> CommandResult { return Json(""); }});
+  auto set = call("kv_set", "{}");
+  EXPECT_FALSE(set->ok);
+  EXPECT_EQ(set->text, "STORE_WRITE_FAILED: task kv_set panicked with message \"disk on fire\"");
+  auto tail = call("diagnostics_tail", "{}");
+  EXPECT_TRUE(tail->ok);
+  EXPECT_EQ(tail->text, "\"\"");
+}
+
+}  // namespace
+}  // namespace qorvex

@@ -1,0 +1,19 @@
+// The habits in the main window: the habits section, the habit store that the start sequence
+// loads and keeps on the current day, and the check-in that a reminder's toast asks for. The
+// page is not part of the program yet.
+import type { FeatureRegistration } from "../../shared/feature/registration";
+import { HabitStore } from "./habitStore";
+
+export const habitsFeature: FeatureRegistration = {
+  name: "habits",
+  services: {
+    habits: {
+      init: () => HabitStore.init(),
+      maintain: () => HabitStore.maintain(),
+    },
+  },
+  pages: { habits: null },
+  links: {
+    habits: { completeHabit: (habitId) => HabitStore.complete(habitId) },
+  },
+};
