@@ -79,10 +79,9 @@ std::optional<AutomationFailure> probe_accessibility() {
   return std::nullopt;
 }
 
-// The notification service answers for itself; whether it holds notifications back
-// ("Inhibited", which not every service reports) is the setting.
-Result<int> notifier_setting() {
-  QDBusConnection bus = QDBusConnection::sessionBus();
+}  // namespace
+
+Result<int> notification_service_setting(QDBusConnection bus) {
   if (!bus.isConnected()) return Error{"session bus: " + error_text(bus.lastError())};
   const QString service = QStringLiteral("org.freedesktop.Notifications");
   const QString path = QStringLiteral("/org/freedesktop/Notifications");
@@ -99,12 +98,11 @@ Result<int> notifier_setting() {
   return value.toBool() ? kNotifierOffForUser : kNotifierEnabled;
 }
 
-}  // namespace
-
 int run_self_test_mode(const std::string& report_path, int argc, char** argv) {
   // The bus connections need the application object; nothing else of Qt runs here.
   QCoreApplication app(argc, argv);
-  DesktopAnswers desktop{engine_version, probe_accessibility, notifier_setting};
+  DesktopAnswers desktop{engine_version, probe_accessibility,
+                         [] { return notification_service_setting(QDBusConnection::sessionBus()); }};
   return run_machine_self_test(report_path, desktop);
 }
 
