@@ -20,6 +20,7 @@
 #include "platform/linux/serial_listed_file.h"
 #include "platform/linux/serial_tty.h"
 #include "platform/linux/keyfile_data_protector.h"
+#include "platform/linux/posix_file_system.h"
 #include "platform/linux/xdg_app_folders.h"
 
 #include <cstdlib>
@@ -45,10 +46,11 @@ HttpClientSettings shared_http_settings() {
 }
 
 struct CoreServices::Parts {
+  PosixFileSystem files;
   XdgAppFolders os_folders;
-  DataFolders folders{os_folders};
+  DataFolders folders{os_folders, files};
   KvStore store{folders};
-  KeyfileDataProtector protector{vault_key_folder(os_folders)};
+  KeyfileDataProtector protector{vault_key_folder(os_folders), files};
   SecureStore secure{folders, protector};
   std::unique_ptr<HttpClient> http;
   DiagnosticsLog& log = process_diagnostics_log();
@@ -70,6 +72,7 @@ Result<std::unique_ptr<CoreServices>> CoreServices::create() {
   auto http = HttpClient::create(shared_http_settings());
   if (!http) return http.error_value();
   services->parts_->http = std::move(http).value();
+  services->parts_->folders.narrow_existing_folders();
   return services;
 }
 
@@ -89,7 +92,7 @@ void CoreServices::register_commands(Dispatcher& dispatcher, EventSink& events) 
   register_secure_commands(dispatcher, p.secure);
   register_diag_commands(dispatcher, p.folders, p.log);
   register_osinfo_commands(dispatcher);
-  register_file_commands(dispatcher, p.file_grants);
+  register_file_commands(dispatcher, p.file_grants, p.files);
   register_crypto_commands(dispatcher);
   register_identity_commands(dispatcher, p.secure);
   register_http_commands(dispatcher, *p.http);

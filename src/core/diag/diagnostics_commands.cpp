@@ -28,7 +28,7 @@ CommandResult diagnostics_write(DataFolders& folders, const std::string& name, c
   if (!root.ok()) return root.error_value();
 
   const auto path = join_file_name(join_file_name(*root, "Diagnostics"), name);
-  if (auto written = atomic_write(path, content); !written.ok()) {
+  if (auto written = folders.files().write_atomically(path, content); !written.ok()) {
     return make_error("DIAGNOSTICS_WRITE_FAILED", written.error());
   }
   return Json(nullptr);

@@ -3,13 +3,9 @@
 #include "platform/files.h"
 #include "base/utf8.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 namespace qorvex {
@@ -29,20 +25,12 @@ bool is_control(std::string_view scalar) {
   return scalar.size() == 2 && first == 0xC2 && static_cast<unsigned char>(scalar[1]) <= 0x9F;
 }
 
-void rotate_if_large(const fs::path& file) {
-  struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) return;
-  if (static_cast<std::uintmax_t>(info.st_size) <= kLogRotateAboveBytes) return;
+void rotate_if_large(FileSystem& files, const fs::path& file) {
+  auto info = files.describe(file);
+  if (!info.ok() || info->size <= kLogRotateAboveBytes) return;
   fs::path older = file;
   older.replace_extension("log.1");
-  ::rename(file.c_str(), older.c_str());  // a failed rotation leaves the line to the current file
-}
-
-void append_to_file(const fs::path& file, std::string_view line) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  static_cast<void>(write_fully(fd, line));  // a line the disk refuses is lost, not retried
-  ::close(fd);
+  static_cast<void>(files.rename(file, older));  // a failed rotation leaves the line to the current file
 }
 
 }  // namespace
@@ -51,10 +39,11 @@ DiagnosticsLog::DiagnosticsLog(WallClock clock) : clock_(std::move(clock)) {
   if (!clock_) clock_ = [] { return system_clock::now(); };
 }
 
-bool DiagnosticsLog::set_file(fs::path file) {
+bool DiagnosticsLog::set_file(fs::path file, FileSystem& files) {
   bool taken = false;
   std::call_once(file_once_, [&] {
     file_ = std::move(file);
+    files_ = &files;
     has_file_.store(true, std::memory_order_release);
     taken = true;
   });
@@ -69,21 +58,21 @@ std::optional<fs::path> DiagnosticsLog::file() const {
 void DiagnosticsLog::append_line(std::string_view source, std::string_view text) {
   if (!has_file_.load(std::memory_order_acquire)) return;
   std::lock_guard lock(g_append_mutex);
-  rotate_if_large(file_);
+  rotate_if_large(*files_, file_);
   std::string line = format_log_time(clock_());
   line += ' ';
   line += source;
   line += ' ';
   line += sanitize_log_text(text);
   line += '\n';
-  append_to_file(file_, line);
+  static_cast<void>(files_->append(file_, line));  // a line the disk refuses is lost, not retried
 }
 
 std::string DiagnosticsLog::tail(std::uint64_t max_lines) const {
   if (!has_file_.load(std::memory_order_acquire)) return {};
-  auto content = read_whole_file(file_);
-  if (!content.ok() || to_valid_utf8(*content) != *content) return {};
-  const std::string_view text = *content;
+  FileRead content = files_->read_file(file_, std::numeric_limits<std::uint64_t>::max());
+  if (!content.ok() || to_valid_utf8(content.bytes) != content.bytes) return {};
+  const std::string_view text = content.bytes;
 
   std::vector<std::string_view> lines;
   std::size_t start = 0;
@@ -113,7 +102,7 @@ DiagnosticsLog& process_diagnostics_log() {
 
 void open_diagnostics_log(DataFolders& folders, DiagnosticsLog& log) {
   auto dir = folders.diagnostics_dir();
-  if (dir.ok()) log.set_file(join_file_name(*dir, kLogFileName));
+  if (dir.ok()) log.set_file(join_file_name(*dir, kLogFileName), folders.files());
 }
 
 std::string sanitize_log_text(std::string_view text) {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "core/folders/data_folders.h"
+#include "core/folders/data_folders.h"
+#include "platform/file_system.h"
 
 #include <atomic>
 #include <chrono>
@@ -41,9 +43,10 @@ class DiagnosticsLog {
   DiagnosticsLog(const DiagnosticsLog&) = delete;
   DiagnosticsLog& operator=(const DiagnosticsLog&) = delete;
 
-  // Names the log file. Only the first call takes effect (returns true); until then
-  // appends do nothing and tails answer an empty text.
-  bool set_file(std::filesystem::path file);
+  // Names the log file and the file system it is on. Only the first call takes effect
+  // (returns true); until then appends do nothing and tails answer an empty text.
+  // `files` must outlive the log.
+  bool set_file(std::filesystem::path file, FileSystem& files);
   std::optional<std::filesystem::path> file() const;
 
   // Appends one line. Never fails towards the caller: with no file, a failed rotation,
@@ -59,6 +62,7 @@ class DiagnosticsLog {
   WallClock clock_;
   std::once_flag file_once_;
   std::filesystem::path file_;  // written once, before has_file_ is set
+  FileSystem* files_ = nullptr;  // likewise
   std::atomic<bool> has_file_{false};
 };
 

@@ -7,9 +7,9 @@
 
 namespace qorvex {
 
-void register_file_commands(Dispatcher& d, FileGrants& grants) {
+void register_file_commands(Dispatcher& d, FileGrants& grants, FileSystem& files) {
   d.add({"file_save", RunOn::Task,
-         [&grants](const ArgReader& a, const CallContext&) -> CommandResult {
+         [&grants, &files](const ArgReader& a, const CallContext&) -> CommandResult {
            auto path = a.text("path");
            if (!path) return path.error_value();
            auto data = a.text("data");
@@ -18,19 +18,19 @@ void register_file_commands(Dispatcher& d, FileGrants& grants) {
            if (!bytes) return Error{"FILE_INVALID"};
            if (!grants.allows(*path, FileGrants::Access::Write))
              return make_error("FILE_WRITE_FAILED", "the path was not chosen in a save dialog");
-           if (Status saved = save_user_file(*path, *bytes); !saved.ok()) return saved.error_value();
+           if (Status saved = save_user_file(files, *path, *bytes); !saved.ok()) return saved.error_value();
            return Json(nullptr);
          },
          job_failure("FILE_WRITE_FAILED")});
   d.add({"file_read", RunOn::Task,
-         [&grants](const ArgReader& a, const CallContext&) -> CommandResult {
+         [&grants, &files](const ArgReader& a, const CallContext&) -> CommandResult {
            auto path = a.text("path");
            if (!path) return path.error_value();
            auto max_bytes = a.unsigned_integer("maxBytes");
            if (!max_bytes) return max_bytes.error_value();
            if (!grants.allows(*path, FileGrants::Access::Read))
              return make_error("FILE_READ_FAILED", "the path was not chosen in an open dialog");
-           auto bytes = read_user_file(*path, *max_bytes);
+           auto bytes = read_user_file(files, *path, *max_bytes);
            if (!bytes) return bytes.error_value();
            return Json(base64_encode(*bytes));
          },

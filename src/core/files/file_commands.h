@@ -12,8 +12,9 @@
 namespace qorvex {
 
 class FileGrants;
+class FileSystem;
 
-// `grants` must outlive the dispatcher's last call.
-void register_file_commands(Dispatcher& dispatcher, FileGrants& grants);
+// `grants` and `files` must outlive the dispatcher's last call.
+void register_file_commands(Dispatcher& dispatcher, FileGrants& grants, FileSystem& files);
 
 }  // namespace qorvex

@@ -8,6 +8,8 @@
 #pragma once
 
 #include "base/result.h"
+#include "base/result.h"
+#include "platform/file_system.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -23,12 +25,12 @@ namespace qorvex {
 // followed, so the file it names is replaced; an existing file keeps its permission bits,
 // and one the user may not write is refused as writing it in place would be. A folder or
 // another non-regular file at `path` is refused.
-Status save_user_file(const std::filesystem::path& path, std::string_view bytes);
+Status save_user_file(FileSystem& files, const std::filesystem::path& path, std::string_view bytes);
 
 // Reads the regular file at `path` (links followed) when it holds at most `max_bytes`
 // bytes ("FILE_TOO_LARGE" otherwise, before anything is read). At most `max_bytes` bytes
 // are ever held: a file that grows past the limit while it is read is refused too.
 // Devices, pipes and sockets are refused.
-Result<std::string> read_user_file(const std::filesystem::path& path, std::uint64_t max_bytes);
+Result<std::string> read_user_file(FileSystem& files, const std::filesystem::path& path, std::uint64_t max_bytes);
 
 }  // namespace qorvex

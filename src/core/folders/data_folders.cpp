@@ -1,5 +1,6 @@
 #include "core/folders/data_folders.h"
 
+#include "platform/file_system.h"
 #include "platform/files.h"
 
 #include <system_error>
@@ -9,28 +10,36 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Creates `dir` and its missing ancestors. A folder this call creates is made private to
-// the user, since it will hold the user's documents and protected items.
-Result<fs::path> create_folder(const fs::path& dir, const char* code) {
-  std::error_code ec;
-  const bool created = fs::create_directories(dir, ec);
-  if (ec) return make_error(code, os_error_text(ec));
-  if (created) fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
-  return dir;
-}
-
-Result<fs::path> ensure_root(Result<fs::path> resolved) {
-  if (!resolved.ok()) return make_error("PATH_UNAVAILABLE", resolved.error());
-  return create_folder(*resolved, "PATH_UNAVAILABLE");
-}
-
 }  // namespace
 
-DataFolders::DataFolders(AppFolders& folders) : folders_(folders) {}
+DataFolders::DataFolders(AppFolders& folders, FileSystem& files) : folders_(folders), files_(files) {}
+
+DataFolders::DataFolders(AppFolders& folders) : DataFolders(folders, system_file_system()) {}
+
+Result<fs::path> DataFolders::ensure_root(Result<fs::path> resolved) {
+  if (!resolved.ok()) return make_error("PATH_UNAVAILABLE", resolved.error());
+  if (Status made = files_.create_folder(*resolved, kPrivateFolderMode); !made.ok()) {
+    return make_error("PATH_UNAVAILABLE", made.error());
+  }
+  return std::move(resolved).value();
+}
 
 Result<fs::path> DataFolders::ensure_app_data_dir() { return ensure_root(folders_.roaming_data_dir()); }
 
 Result<fs::path> DataFolders::ensure_app_local_data_dir() { return ensure_root(folders_.local_data_dir()); }
+
+void DataFolders::narrow_existing_folders() {
+  for (auto root : {folders_.roaming_data_dir(), folders_.local_data_dir()}) {
+    if (!root.ok() || !files_.exists(*root)) continue;
+    static_cast<void>(files_.create_folder(*root, kPrivateFolderMode));
+    auto entries = files_.list_folder(*root);
+    if (!entries.ok()) continue;
+    for (const FolderEntry& entry : *entries) {
+      if (entry.kind != FolderEntry::Kind::kFolder) continue;
+      static_cast<void>(files_.create_folder(join_file_name(*root, entry.name), kPrivateFolderMode));
+    }
+  }
+}
 
 Result<fs::path> DataFolders::store_dir() { return cached_subfolder(store_, "store", "STORE_UNAVAILABLE"); }
 
@@ -47,8 +56,12 @@ Result<fs::path> DataFolders::cached_subfolder(std::optional<fs::path>& cache, c
   if (cache) return *cache;
   auto root = ensure_app_data_dir();
   if (!root.ok()) return root.error_value();
-  auto dir = create_folder(join_file_name(*root, name), unavailable_code);
-  if (dir.ok()) cache = *dir;
+  const fs::path dir = join_file_name(*root, name);
+  if (Status made = files_.create_folder(dir, kPrivateFolderMode); !made.ok()) {
+    return make_error(unavailable_code, made.error());
+  }
+  remove_abandoned_temporaries(files_, dir);
+  cache = dir;
   return dir;
 }
 

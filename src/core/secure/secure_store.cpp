@@ -2,8 +2,8 @@
 
 #include "platform/files.h"
 
-#include <cerrno>
-#include <sys/stat.h>
+#include <cstdint>
+#include <limits>
 
 namespace qorvex {
 
@@ -18,6 +18,15 @@ Status check_vault_item_name(std::string_view name) {
     if (!allowed) return invalid;
   }
   return ok_status();
+}
+
+std::string item_entropy(std::string_view entropy, std::string_view name) {
+  // Item names never hold a NUL byte, so no two (entropy, name) pairs give one text.
+  std::string bound(entropy);
+  bound += '\0';
+  bound += "item:";
+  bound += name;
+  return bound;
 }
 
 Result<std::filesystem::path> vault_file_path(SecureStore& store, std::string_view name) {
@@ -38,31 +47,32 @@ Result<std::string> dpapi_unprotect(DataProtector& protector, std::string_view b
 Status secure_write(SecureStore& store, std::string_view name, std::string_view plain) {
   auto path = vault_file_path(store, name);
   if (!path) return path.error_value();
-  auto blob = dpapi_protect(store.protector(), plain, store.entropy());
+  auto blob = dpapi_protect(store.protector(), plain, item_entropy(store.entropy(), name));
   if (!blob) return blob.error_value();
-  if (auto st = atomic_write(*path, *blob); !st) return make_error("SECRET_WRITE_FAILED", st.error());
+  if (auto st = store.files().write_atomically(*path, *blob); !st) return make_error("SECRET_WRITE_FAILED", st.error());
   return ok_status();
 }
 
 Result<std::optional<std::string>> secure_read(SecureStore& store, std::string_view name) {
   auto path = vault_file_path(store, name);
   if (!path) return path.error_value();
-  int os_error = 0;
-  auto blob = read_whole_file(*path, &os_error);
-  if (!blob) {
-    if (os_error == ENOENT) return std::optional<std::string>();
-    return make_error("SECRET_UNAVAILABLE", blob.error());
-  }
-  auto plain = dpapi_unprotect(store.protector(), *blob, store.entropy());
-  if (!plain) return plain.error_value();
-  return std::optional<std::string>(std::move(*plain));
+  FileRead blob = store.files().read_file(*path, std::numeric_limits<std::uint64_t>::max());
+  if (blob.outcome == FileRead::Outcome::kNotFound) return std::optional<std::string>();
+  if (!blob.ok()) return make_error("SECRET_UNAVAILABLE", blob.error);
+  auto plain = dpapi_unprotect(store.protector(), blob.bytes, item_entropy(store.entropy(), name));
+  if (plain) return std::optional<std::string>(std::move(*plain));
+  // An item written before items were bound to their names opens with the vault's bare
+  // entropy; it is written again in the bound form, so it is taken this way only once.
+  auto legacy = dpapi_unprotect(store.protector(), blob.bytes, store.entropy());
+  if (!legacy) return plain.error_value();
+  static_cast<void>(secure_write(store, name, *legacy));  // a failed upgrade leaves the old file readable
+  return std::optional<std::string>(std::move(*legacy));
 }
 
 bool secure_exists(SecureStore& store, std::string_view name) {
   auto path = vault_file_path(store, name);
   if (!path) return false;
-  struct stat info {};
-  return ::stat(path->c_str(), &info) == 0;
+  return store.files().exists(*path);
 }
 
 Status reject_native_only(std::string_view name) {

@@ -33,6 +33,7 @@ class SecureStore {
   SecureStore& operator=(const SecureStore&) = delete;
 
   DataFolders& folders() { return folders_; }
+  FileSystem& files() { return folders_.files(); }
   DataProtector& protector() { return protector_; }
   const std::string& entropy() const { return entropy_; }
 
@@ -51,6 +52,12 @@ Status check_vault_item_name(std::string_view name);
 // "SECRET_UNAVAILABLE: ...".
 Result<std::filesystem::path> vault_file_path(SecureStore& store, std::string_view name);
 
+// The entropy an item's blob is protected with: the vault's entropy bound to the item's
+// name, so an item file copied over another item's file is refused, not read as that
+// item. Items written before the binding carry the bare entropy; `secure_read` still
+// opens them and writes them again bound.
+std::string item_entropy(std::string_view entropy, std::string_view name);
+
 // Protection as the vault does it (per user, the vault's entropy, no prompt); also used
 // directly by the self-test. Errors "SECRET_PROTECT_FAILED: ..." and
 // "SECRET_UNPROTECT_FAILED: ...".
@@ -66,7 +73,8 @@ Status secure_write(SecureStore& store, std::string_view name, std::string_view 
 
 // The item's bytes, or nullopt when it has no file (not an error). Errors: those of
 // `vault_file_path`; "SECRET_UNAVAILABLE: ..." when the file exists but cannot be read;
-// "SECRET_UNPROTECT_FAILED: ..." for an empty, damaged or foreign file.
+// "SECRET_UNPROTECT_FAILED: ..." for an empty, damaged or foreign file, and for another
+// item's file copied under this item's name.
 Result<std::optional<std::string>> secure_read(SecureStore& store, std::string_view name);
 
 // Whether the item's file exists (links followed). Never fails: an invalid name, an

@@ -3,6 +3,8 @@
 #include "base/base64.h"
 #include "platform/files.h"
 #include "base/utf8.h"
+#include "base/base64.h"
+#include "base/utf8.h"
 
 namespace qorvex {
 
@@ -44,7 +46,7 @@ CommandResult secret_delete(SecureStore& store, std::string_view account) {
   if (auto st = reject_native_only(account); !st) return st.error_value();
   auto path = vault_file_path(store, account);
   if (!path) return path.error_value();
-  if (auto st = remove_file_with_retry(*path); !st) return make_error("SECRET_WRITE_FAILED", st.error());
+  if (auto st = store.files().remove_file(*path); !st) return make_error("SECRET_WRITE_FAILED", st.error());
   return Json(nullptr);
 }
 

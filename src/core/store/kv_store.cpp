@@ -3,10 +3,8 @@
 #include "platform/files.h"
 #include "base/utf8.h"
 
-#include <cerrno>
 #include <optional>
 #include <string_view>
-#include <system_error>
 
 namespace qorvex {
 namespace {
@@ -28,22 +26,22 @@ std::optional<std::string> document_key(const std::string& file_name) {
   return key;
 }
 
-// Reads a document as UTF-8 text. `missing`, when given, is set for a file that does
-// not exist instead of failing.
-Result<std::string> read_document(const fs::path& path, const std::string& key, bool* missing = nullptr) {
-  int errnum = 0;
-  auto text = read_whole_file(path, &errnum);
-  if (!text.ok()) {
-    if (missing && errnum == ENOENT) {
-      *missing = true;
-      return std::string();
-    }
-    return make_error("STORE_READ_FAILED", key + ": " + text.error());
+// Reads a document as UTF-8 text. A missing document, or one over the limit, is nullopt.
+Result<std::optional<std::string>> read_document(FileSystem& files, const fs::path& path, const std::string& key) {
+  FileRead read = files.read_file(path, kMaxStoreDocumentBytes);
+  switch (read.outcome) {
+    case FileRead::Outcome::kRead:
+      break;
+    case FileRead::Outcome::kNotFound:
+    case FileRead::Outcome::kTooLarge:
+      return std::optional<std::string>();
+    case FileRead::Outcome::kFailed:
+      return make_error("STORE_READ_FAILED", key + ": " + read.error);
   }
-  if (to_valid_utf8(*text) != *text) {
+  if (to_valid_utf8(read.bytes) != read.bytes) {
     return make_error("STORE_READ_FAILED", key + ": stream did not contain valid UTF-8");
   }
-  return std::move(text).value();
+  return std::optional<std::string>(std::move(read.bytes));
 }
 
 }  // namespace
@@ -56,30 +54,23 @@ CommandResult kv_load_all(KvStore& store) {
   auto folder = store.store_dir();
   if (!folder.ok()) return folder.error_value();
 
-  std::error_code ec;
-  fs::directory_iterator entries(*folder, ec);
-  if (ec) return make_error("STORE_UNAVAILABLE", os_error_text(ec));
+  // Stopping the listing half-way would hand the front end a partial store, which it
+  // would take for the whole one and later write over; so the listing fails whole.
+  auto entries = store.files().list_folder(*folder);
+  if (!entries.ok()) return make_error("STORE_UNAVAILABLE", entries.error());
 
   Json documents = Json::object();
-  for (; entries != fs::directory_iterator(); entries.increment(ec)) {
-    if (ec) break;
-    const fs::directory_entry& entry = *entries;
-    const auto key = document_key(entry.path().filename().string());
+  for (const FolderEntry& entry : *entries) {
+    const auto key = document_key(entry.name);
     if (!key) continue;
-    std::error_code size_error;
-    const std::uintmax_t size = entry.file_size(size_error);
     // A folder named like a document is not skipped: its read fails and is reported.
-    // Other entries without a size (a dangling link, a pipe that would block the read)
+    // Other entries that are no file (a dangling link, a pipe that would block the read)
     // are skipped like entries the listing cannot describe.
-    if (size_error && size_error != std::errc::is_a_directory) continue;
-    if (!size_error && size > kMaxStoreDocumentBytes) continue;
-    auto text = read_document(entry.path(), *key);
+    if (entry.kind == FolderEntry::Kind::kOther) continue;
+    auto text = read_document(store.files(), join_file_name(*folder, entry.name), *key);
     if (!text.ok()) return text.error_value();
-    documents[*key] = std::move(text).value();
+    if (*text) documents[*key] = std::move(**text);
   }
-  // Stopping the listing half-way would hand the front end a partial store, which it
-  // would take for the whole one and later write over.
-  if (ec) return make_error("STORE_UNAVAILABLE", os_error_text(ec));
   return documents;
 }
 
@@ -88,17 +79,15 @@ CommandResult kv_get(KvStore& store, const std::string& key) {
   auto folder = store.store_dir();
   if (!folder.ok()) return folder.error_value();
 
-  const fs::path path = document_path(*folder, key);
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(path, ec);
   // What the load skips counts as absent here too; a folder is reported by the read.
-  if (ec && ec != std::errc::is_a_directory && ec != std::errc::no_such_file_or_directory) return Json(nullptr);
-  if (!ec && size > kMaxStoreDocumentBytes) return Json(nullptr);
-  bool missing = false;
-  auto text = read_document(path, key, &missing);
+  const fs::path path = document_path(*folder, key);
+  if (auto info = store.files().describe(path); info.ok() && info->kind == FolderEntry::Kind::kOther) {
+    return Json(nullptr);
+  }
+  auto text = read_document(store.files(), path, key);
   if (!text.ok()) return text.error_value();
-  if (missing) return Json(nullptr);
-  return Json(std::move(text).value());
+  if (!*text) return Json(nullptr);
+  return Json(std::move(**text));
 }
 
 CommandResult kv_set(KvStore& store, const std::string& key, const std::string& value) {
@@ -107,7 +96,7 @@ CommandResult kv_set(KvStore& store, const std::string& key, const std::string& 
   auto folder = store.store_dir();
   if (!folder.ok()) return folder.error_value();
 
-  if (auto written = atomic_write(document_path(*folder, key), value); !written.ok()) {
+  if (auto written = store.files().write_atomically(document_path(*folder, key), value); !written.ok()) {
     return make_error("STORE_WRITE_FAILED", written.error());
   }
   return Json(nullptr);
@@ -118,7 +107,7 @@ CommandResult kv_remove(KvStore& store, const std::string& key) {
   auto folder = store.store_dir();
   if (!folder.ok()) return folder.error_value();
 
-  if (auto removed = remove_file_with_retry(document_path(*folder, key)); !removed.ok()) {
+  if (auto removed = store.files().remove_file(document_path(*folder, key)); !removed.ok()) {
     return make_error("STORE_WRITE_FAILED", removed.error());
   }
   return Json(nullptr);

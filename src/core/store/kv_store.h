@@ -27,6 +27,8 @@ class KvStore {
   // The "store" folder, created on first use and then kept.
   // Errors: "PATH_UNAVAILABLE: ...", "STORE_UNAVAILABLE: ...".
   Result<std::filesystem::path> store_dir();
+  // Where the documents are read and written.
+  FileSystem& files() { return folders_.files(); }
 
  private:
   DataFolders& folders_;

@@ -1,19 +1,15 @@
 #include "platform/linux/keyfile_data_protector.h"
 
 #include "platform/files.h"
-
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <fcntl.h>
 #include <memory>
 #include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qorvex {
 namespace {
@@ -23,100 +19,13 @@ constexpr std::size_t kNonceSize = 12;
 constexpr std::size_t kTagSize = 16;
 constexpr std::size_t kOverhead = 1 + kNonceSize + kTagSize;
 
-std::atomic<unsigned long> g_temp_counter{0};
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release_and_close() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
-
 struct CipherCtxFree {
   void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
-Error os_failure(const std::string& what, const std::filesystem::path& path, int errnum) {
-  return Error{what + " " + path.string() + ": " + os_error_text(errnum)};
-}
-
-// The folder holds the key, so it must be ours and closed to everybody else.
-Status ensure_private_folder(const std::filesystem::path& folder) {
-  std::error_code ec;
-  if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), ec);
-  if (ec) return Error{"cannot create folder " + folder.parent_path().string() + ": " + os_error_text(ec)};
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return os_failure("cannot create key folder", folder, errno);
-  }
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0) return os_failure("cannot inspect key folder", folder, errno);
-  if (!S_ISDIR(st.st_mode)) return Error{"key folder " + folder.string() + " is not a folder"};
-  if (st.st_uid != ::geteuid()) return Error{"key folder " + folder.string() + " belongs to another user"};
-  if ((st.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
-    return os_failure("cannot restrict key folder", folder, errno);
-  }
-  return ok_status();
-}
-
-bool read_exact(int fd, unsigned char* out, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(fd, out + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool write_all(int fd, const unsigned char* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Reads an existing key file. `missing` is set when there is no file at all.
-template <class Key>
-Result<Key> load_key_file(const std::filesystem::path& path, bool* missing) {
-  *missing = false;
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (fd.get() < 0) {
-    if (errno == ENOENT) *missing = true;
-    return os_failure("cannot open key file", path, errno);
-  }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return os_failure("cannot inspect key file", path, errno);
-  if (!S_ISREG(st.st_mode)) return Error{"key file " + path.string() + " is not a regular file"};
-  if (st.st_uid != ::geteuid()) return Error{"key file " + path.string() + " belongs to another user"};
-  if (static_cast<std::size_t>(st.st_size) != std::tuple_size_v<Key>) {
-    return Error{"key file " + path.string() + " is damaged (wrong size)"};
-  }
-  if ((st.st_mode & 0777) != 0600 && ::fchmod(fd.get(), 0600) != 0) {
-    return os_failure("cannot restrict key file", path, errno);
-  }
-  Key key{};
-  if (!read_exact(fd.get(), key.data(), key.size())) {
-    return Error{"cannot read key file " + path.string()};
-  }
-  return key;
+Error file_failure(const std::string& what, const std::filesystem::path& path, const std::string& detail) {
+  return Error{what + " " + path.string() + ": " + detail};
 }
 
 Status fill_from_system_random(unsigned char* out, std::size_t size) {
@@ -130,30 +39,8 @@ Status fill_from_system_random(unsigned char* out, std::size_t size) {
   return ok_status();
 }
 
-// Writes a new key to a private temporary file and links it into place. link() fails when
-// the key file already exists, so a key that another process made first is never
-// replaced; the caller then reads whichever key won.
-Status create_key_file(const std::filesystem::path& path) {
-  std::array<unsigned char, KeyfileDataProtector::kKeySize> key{};
-  if (auto st = fill_from_system_random(key.data(), key.size()); !st) return st;
-
-  const std::filesystem::path temp = path.string() + "." + std::to_string(::getpid()) + "." +
-                                     std::to_string(g_temp_counter.fetch_add(1)) + ".tmp";
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (fd.get() < 0) return os_failure("cannot create key file", temp, errno);
-  const bool written = write_all(fd.get(), key.data(), key.size());
-  OPENSSL_cleanse(key.data(), key.size());
-  int err = written ? 0 : (errno ? errno : EIO);
-  if (!err && ::fsync(fd.get()) != 0) err = errno;
-  if (fd.release_and_close() != 0 && !err) err = errno;
-  if (!err && ::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) err = errno;
-  ::unlink(temp.c_str());
-  if (err) return os_failure("cannot create key file", path, err);
-
-  // Make the new directory entry durable before anything is protected with the key.
-  Fd dir(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
-  return ok_status();
+std::string_view chars_of(const unsigned char* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
 }
 
 // The version byte is authenticated with the entropy, so a blob cannot be relabelled.
@@ -169,28 +56,80 @@ const unsigned char* bytes_of(std::string_view s) {
 
 }  // namespace
 
-KeyfileDataProtector::KeyfileDataProtector(std::filesystem::path key_folder)
-    : folder_(std::move(key_folder)) {}
+KeyfileDataProtector::KeyfileDataProtector(std::filesystem::path key_folder, FileSystem& files)
+    : folder_(std::move(key_folder)), files_(files) {}
 
-KeyfileDataProtector::~KeyfileDataProtector() {
-  if (key_) OPENSSL_cleanse(key_->data(), key_->size());
+KeyfileDataProtector::~KeyfileDataProtector() = default;
+
+// The folder holds the key, so it must be ours and closed to everybody else.
+Status KeyfileDataProtector::ensure_private_folder() {
+  if (Status made = files_.create_folder(folder_, kPrivateFolderMode); !made.ok()) {
+    return file_failure("cannot create key folder", folder_, made.error());
+  }
+  auto info = files_.describe(folder_);
+  if (!info.ok()) return file_failure("cannot inspect key folder", folder_, info.error());
+  if (!info->owned_by_us) return Error{"key folder " + folder_.string() + " belongs to another user"};
+  if ((info->mode & 0777) != kPrivateFolderMode) {
+    if (Status narrowed = files_.set_mode(folder_, kPrivateFolderMode); !narrowed.ok()) {
+      return file_failure("cannot restrict key folder", folder_, narrowed.error());
+    }
+  }
+  return ok_status();
+}
+
+// Reads an existing key file. `missing` is set when there is no file at all.
+Result<KeyfileDataProtector::Key> KeyfileDataProtector::load_key_file(const std::filesystem::path& path,
+                                                                      bool* missing) {
+  *missing = false;
+  auto info = files_.describe(path, /*follow_links=*/false);
+  if (!info.ok()) {
+    *missing = !files_.exists(path);
+    return file_failure("cannot open key file", path, info.error());
+  }
+  if (info->kind != FolderEntry::Kind::kFile) return Error{"key file " + path.string() + " is not a regular file"};
+  if (!info->owned_by_us) return Error{"key file " + path.string() + " belongs to another user"};
+  if (info->size != kKeySize) return Error{"key file " + path.string() + " is damaged (wrong size)"};
+  if ((info->mode & 0777) != kPrivateFileMode) {
+    if (Status narrowed = files_.set_mode(path, kPrivateFileMode); !narrowed.ok()) {
+      return file_failure("cannot restrict key file", path, narrowed.error());
+    }
+  }
+  FileRead read = files_.read_file(path, kKeySize);
+  Key key;
+  const bool whole = read.ok() && read.bytes.size() == kKeySize;
+  if (whole) std::copy(read.bytes.begin(), read.bytes.end(), key.data());
+  OPENSSL_cleanse(read.bytes.data(), read.bytes.size());
+  if (!whole) return Error{"cannot read key file " + path.string()};
+  return key;
+}
+
+// A new key is made complete on disk before its name appears, and an existing key file
+// is never replaced: when another process made one first, the caller reads whichever won.
+Status KeyfileDataProtector::create_key_file(const std::filesystem::path& path) {
+  Key key;
+  if (auto st = fill_from_system_random(key.data(), key.size()); !st) return st;
+  if (Status created = files_.create_exclusively(path, chars_of(key.data(), key.size())); !created.ok()) {
+    return file_failure("cannot create key file", path, created.error());
+  }
+  return ok_status();
 }
 
 Result<KeyfileDataProtector::Key> KeyfileDataProtector::key(bool create) {
   std::lock_guard lock(mutex_);
-  if (key_) return *key_;
-  if (auto st = ensure_private_folder(folder_); !st) return st.error_value();
+  if (key_) return key_->clone();
+  if (auto st = ensure_private_folder(); !st) return st.error_value();
+  remove_abandoned_temporaries(files_, folder_);
   const std::filesystem::path path = folder_ / kKeyFileName;
   bool missing = false;
-  auto loaded = load_key_file<Key>(path, &missing);
+  auto loaded = load_key_file(path, &missing);
   if (!loaded && missing) {
     if (!create) return Error{"no protection key exists yet (" + path.string() + ")"};
     if (auto st = create_key_file(path); !st) return st.error_value();
-    loaded = load_key_file<Key>(path, &missing);
+    loaded = load_key_file(path, &missing);
   }
   if (!loaded) return loaded.error_value();
-  key_ = *loaded;
-  return *key_;
+  key_.emplace(std::move(*loaded));
+  return key_->clone();
 }
 
 Result<std::string> KeyfileDataProtector::protect(std::string_view plain, std::string_view entropy) {
@@ -219,7 +158,6 @@ Result<std::string> KeyfileDataProtector::protect(std::string_view plain, std::s
       EVP_EncryptUpdate(ctx.get(), cipher, &len, bytes_of(plain), static_cast<int>(plain.size())) == 1 &&
       EVP_EncryptFinal_ex(ctx.get(), cipher + len, &final_len) == 1 &&
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag) == 1;
-  OPENSSL_cleanse(key->data(), key->size());
   if (!ok) return fail("encryption failed");
   return blob;
 }
@@ -251,7 +189,6 @@ Result<std::string> KeyfileDataProtector::unprotect(std::string_view blob, std::
       EVP_DecryptUpdate(ctx.get(), out, &len, cipher, static_cast<int>(cipher_size)) == 1 &&
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, const_cast<unsigned char*>(tag)) == 1;
   const bool verified = set_up && EVP_DecryptFinal_ex(ctx.get(), out + len, &final_len) == 1;
-  OPENSSL_cleanse(key->data(), key->size());
   if (!verified) {
     OPENSSL_cleanse(out, plain.size());
     return fail("the data was changed, or was protected by another user or with another entropy");

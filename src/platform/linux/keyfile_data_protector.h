@@ -2,8 +2,9 @@
 #pragma once
 
 #include "platform/data_protector.h"
+#include "platform/file_system.h"
+#include "platform/linux/secret_key.h"
 
-#include <array>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -31,8 +32,8 @@ class KeyfileDataProtector final : public DataProtector {
   }
 
   // Nothing is touched until the first call; `key_folder` is created then, parents
-  // included.
-  explicit KeyfileDataProtector(std::filesystem::path key_folder);
+  // included (each 0700). `files` must outlive the protector.
+  KeyfileDataProtector(std::filesystem::path key_folder, FileSystem& files);
   ~KeyfileDataProtector() override;
 
   KeyfileDataProtector(const KeyfileDataProtector&) = delete;
@@ -42,13 +43,17 @@ class KeyfileDataProtector final : public DataProtector {
   Result<std::string> unprotect(std::string_view blob, std::string_view entropy) override;
 
  private:
-  using Key = std::array<unsigned char, kKeySize>;
+  using Key = SecretKey<kKeySize>;
 
-  // The cached key, loaded from the file or (when `create` and the file is missing)
-  // created first. The error is a bare detail; callers add their code.
+  // A copy of the cached key, loaded from the file or (when `create` and the file is
+  // missing) created first. The error is a bare detail; callers add their code.
   Result<Key> key(bool create);
+  Status ensure_private_folder();
+  Result<Key> load_key_file(const std::filesystem::path& path, bool* missing);
+  Status create_key_file(const std::filesystem::path& path);
 
   const std::filesystem::path folder_;
+  FileSystem& files_;
   std::mutex mutex_;
   std::optional<Key> key_;
 };

@@ -1,4 +1,5 @@
 #include "core/diag/diagnostics_log.h"
+#include "platform/linux/posix_file_system.h"
 #include "support/file_text.h"
 #include "support/scratch_dir.h"
 
@@ -11,6 +12,8 @@
 namespace qorvex {
 namespace {
 
+PosixFileSystem files;
+
 namespace fs = std::filesystem;
 using testing::read_file;
 using namespace std::chrono;
@@ -21,7 +24,7 @@ const system_clock::time_point kFixedTime =
 
 class DiagnosticsLogTest : public ::testing::Test {
  protected:
-  DiagnosticsLogTest() { log.set_file(file); }
+  DiagnosticsLogTest() { log.set_file(file, files); }
 
   testing::ScratchDir scratch;
   fs::path file = scratch / "qorvex.log";
@@ -194,8 +197,8 @@ TEST(DiagnosticsLogSlot, WithoutAFileNothingIsWrittenAndOnlyTheFirstFileCounts) 
   EXPECT_EQ(log.tail(10), "");
   EXPECT_FALSE(log.file().has_value());
 
-  EXPECT_TRUE(log.set_file(scratch / "first.log"));
-  EXPECT_FALSE(log.set_file(scratch / "second.log"));
+  EXPECT_TRUE(log.set_file(scratch / "first.log", files));
+  EXPECT_FALSE(log.set_file(scratch / "second.log", files));
   log.append_line("webview", "kept");
   EXPECT_EQ(log.file(), scratch / "first.log");
   EXPECT_TRUE(fs::exists(scratch / "first.log"));
@@ -205,7 +208,7 @@ TEST(DiagnosticsLogSlot, WithoutAFileNothingIsWrittenAndOnlyTheFirstFileCounts) 
 TEST(DiagnosticsLogSlot, UnopenableFileDropsTheLineSilently) {
   testing::ScratchDir scratch;
   DiagnosticsLog log([] { return kFixedTime; });
-  log.set_file(scratch / "missing-folder" / "qorvex.log");
+  log.set_file(scratch / "missing-folder" / "qorvex.log", files);
   log.append_line("webview", "dropped");
   EXPECT_FALSE(fs::exists(scratch / "missing-folder"));
 }

@@ -1,5 +1,7 @@
 #include "core/diag/diagnostics_logger.h"
 #include "base/log.h"
+#include "platform/linux/posix_file_system.h"
+#include "base/log.h"
 #include "support/file_text.h"
 #include "support/scratch_dir.h"
 
@@ -13,6 +15,8 @@
 
 namespace qorvex {
 namespace {
+
+PosixFileSystem files;
 
 namespace fs = std::filesystem;
 using testing::read_file;
@@ -42,7 +46,7 @@ TEST(DiagnosticsLogger, KeepsOwnRecordsOfInfoAndAbove) {
     SCOPED_TRACE(std::string(log_level_name(c.level)) + " " + c.target);
     testing::ScratchDir scratch;
     DiagnosticsLog log([] { return kFixedTime; });
-    log.set_file(scratch / "qorvex.log");
+    log.set_file(scratch / "qorvex.log", files);
     DiagnosticsLogger logger(log);
 
     EXPECT_EQ(logger.enabled(c.level, c.target), c.written != nullptr);

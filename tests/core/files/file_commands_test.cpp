@@ -1,6 +1,8 @@
 #include "core/files/file_commands.h"
 #include "core/files/file_grants.h"
 #include "base/base64.h"
+#include "base/base64.h"
+#include "platform/linux/posix_file_system.h"
 #include "support/file_text.h"
 #include "support/scratch_dir.h"
 
@@ -29,7 +31,7 @@ struct Answer {
 
 class FileCommandsTest : public ::testing::Test {
  protected:
-  FileCommandsTest() { register_file_commands(dispatcher_, grants_); }
+  FileCommandsTest() { register_file_commands(dispatcher_, grants_, files_); }
 
   Answer call(std::string_view name, const Json& args) {
     std::promise<Answer> promise;
@@ -59,6 +61,7 @@ class FileCommandsTest : public ::testing::Test {
 
   ScratchDir dir_;
   FileGrants grants_;
+  PosixFileSystem files_;
   TaskPool pool_{2};
   Dispatcher dispatcher_{pool_};
 };

@@ -1,4 +1,5 @@
 #include "core/files/user_files.h"
+#include "platform/linux/posix_file_system.h"
 #include "support/file_text.h"
 #include "support/scratch_dir.h"
 
@@ -42,7 +43,8 @@ TEST(SaveUserFile, AFailedWriteKeepsThePreviousFileAndLeavesNoTemporaryFile) {
 
   Status saved = [&] {
     FileSizeLimit limit(4096);
-    return save_user_file(path, std::string(100000, 'x'));
+    PosixFileSystem files;
+    return save_user_file(files, path, std::string(100000, 'x'));
   }();
 
   ASSERT_FALSE(saved.ok());

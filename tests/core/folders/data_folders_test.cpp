@@ -1,9 +1,15 @@
 #include "core/folders/data_folders.h"
+#include "core/folders/data_folders.h"
+#include "support/ended_process.h"
+#include "support/file_text.h"
 #include "support/scratch_app_folders.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace qorvex {
@@ -11,6 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ScratchAppFolders;
+
+unsigned mode_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 0777;
+}
 
 TEST(DataFolders, RootFoldersAreCreatedAndPrivate) {
   testing::ScratchDir dir;
@@ -26,6 +38,52 @@ TEST(DataFolders, RootFoldersAreCreatedAndPrivate) {
   EXPECT_TRUE(fs::is_directory(*roaming));
   EXPECT_TRUE(fs::is_directory(*local));
   EXPECT_EQ(fs::status(*roaming).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(*local).permissions(), fs::perms::owner_all);
+}
+
+TEST(DataFolders, OpeningASubFolderRemovesTemporaryFilesOfEndedWriters) {
+  const std::string ended = std::to_string(testing::ended_process_id());
+  const std::string running = std::to_string(::getppid());
+  for (const char* name : {"store", "vault", "Diagnostics"}) {
+    SCOPED_TRACE(name);
+    testing::ScratchDir dir;
+    ScratchAppFolders app(dir.path());
+    DataFolders folders(app);
+    const fs::path sub = app.roaming() / name;
+    fs::create_directories(sub);
+    const std::vector<std::string> kept = {"notes.json", "notes.json.tmp", "x.json." + running + ".3.tmp",
+                                           "x.json.tmp.1.2"};
+    for (const std::string& file : kept) testing::write_file(sub / file, "keep");
+    testing::write_file(sub / ("notes.json." + ended + ".0.tmp"), std::string(4096, 'x'));
+    testing::write_file(sub / ("pairing.bin." + ended + ".7.tmp"), "half");
+
+    ASSERT_TRUE((std::string(name) == "store"   ? folders.store_dir()
+                 : std::string(name) == "vault" ? folders.vault_dir()
+                                                : folders.diagnostics_dir())
+                    .ok());
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(testing::names_in(sub), expected);
+  }
+}
+
+TEST(DataFolders, ExistingWideFoldersAreNarrowedAtStart) {
+  testing::ScratchDir dir;
+  ScratchAppFolders app(dir.path());
+  DataFolders folders(app);
+  const fs::path local = dir / "local" / "uz.qorvex.companion";
+  const std::vector<fs::path> program_folders = {app.roaming(), app.roaming() / "store", local, local / "keys"};
+  for (const fs::path& folder : program_folders) {
+    fs::create_directories(folder);
+    ::chmod(folder.c_str(), 0755);
+  }
+  testing::write_file(app.roaming() / "note.txt", "a file is left as it is");
+  ::chmod((app.roaming() / "note.txt").c_str(), 0644);
+
+  folders.narrow_existing_folders();
+
+  for (const fs::path& folder : program_folders) EXPECT_EQ(mode_of(folder), 0700u) << folder;
+  EXPECT_EQ(mode_of(app.roaming() / "note.txt"), 0644u);
 }
 
 TEST(DataFolders, SubFoldersLiveInTheRoamingFolder) {

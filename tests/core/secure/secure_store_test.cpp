@@ -1,10 +1,12 @@
 #include "core/secure/secure_store.h"
 
+#include "platform/fake/memory_file_system.h"
 #include "platform/linux/keyfile_data_protector.h"
 #include "vault_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <set>
 #include <thread>
 
@@ -52,7 +54,8 @@ TEST_F(VaultTest, AnInvalidNameFailsBeforeTheVaultFolderIsMade) {
 
 TEST_F(VaultTest, ItemFileHoldsOnlyTheProtectedBlob) {
   ASSERT_TRUE(secure_write(store_, "pairing-credential", "token").ok());
-  EXPECT_EQ(read_item_file("pairing-credential"), testing::FakeProtector::envelope(kVaultEntropy) + "token");
+  EXPECT_EQ(read_item_file("pairing-credential"),
+            testing::FakeProtector::envelope(item_entropy(kVaultEntropy, "pairing-credential")) + "token");
   auto back = secure_read(store_, "pairing-credential");
   ASSERT_TRUE(back.ok()) << back.error();
   ASSERT_TRUE(back->has_value());
@@ -167,7 +170,7 @@ TEST_F(VaultTest, ConcurrentWritesOfOneItemLeaveOneWholeValue) {
 }
 
 TEST_F(VaultTest, WorksWithTheRealProtector) {
-  KeyfileDataProtector real(scratch_.path() / "local" / "keys");
+  KeyfileDataProtector real(scratch_.path() / "local" / "keys", files_);
   SecureStore store(folders_, real);
   ASSERT_TRUE(secure_write(store, "support-identity-v1", "the secret identity").ok());
   EXPECT_EQ(read_item_file("support-identity-v1").find("secret identity"), std::string::npos);
@@ -177,6 +180,56 @@ TEST_F(VaultTest, WorksWithTheRealProtector) {
   auto refused = secure_read(other_entropy, "support-identity-v1");
   ASSERT_FALSE(refused.ok());
   EXPECT_TRUE(starts_with(refused.error(), "SECRET_UNPROTECT_FAILED: ")) << refused.error();
+}
+
+}  // namespace
+}  // namespace qorvex
+
+namespace qorvex {
+namespace {
+
+TEST_F(VaultTest, AnItemFileCopiedOverAnotherItemIsRefused) {
+  ASSERT_TRUE(secure_write(store_, "pairing-credential", "the pairing secret").ok());
+  ASSERT_TRUE(secure_write(store_, "notes", "my notes").ok());
+  write_item_file("notes", read_item_file("pairing-credential"));
+
+  auto copied = secure_read(store_, "notes");
+  ASSERT_FALSE(copied.ok());
+  EXPECT_TRUE(starts_with(copied.error(), "SECRET_UNPROTECT_FAILED: ")) << copied.error();
+  auto original = secure_read(store_, "pairing-credential");
+  ASSERT_TRUE(original.ok() && original->has_value());
+  EXPECT_EQ(**original, "the pairing secret");
+}
+
+TEST_F(VaultTest, AnItemWrittenBeforeNamesWereBoundOpensAndIsWrittenAgainBound) {
+  write_item_file("support-identity-v1", testing::FakeProtector::envelope(kVaultEntropy) + "old identity");
+
+  auto back = secure_read(store_, "support-identity-v1");
+  ASSERT_TRUE(back.ok()) << back.error();
+  ASSERT_TRUE(back->has_value());
+  EXPECT_EQ(**back, "old identity");
+  EXPECT_EQ(read_item_file("support-identity-v1"),
+            testing::FakeProtector::envelope(item_entropy(kVaultEntropy, "support-identity-v1")) + "old identity");
+  auto again = secure_read(store_, "support-identity-v1");
+  ASSERT_TRUE(again.ok() && again->has_value());
+  EXPECT_EQ(**again, "old identity");
+}
+
+TEST(VaultOnFakeFiles, AFailedWriteIsSecretWriteFailedAndKeepsTheItem) {
+  testing::FakeAppFolders app("/home/user");
+  MemoryFileSystem files;
+  DataFolders folders(app, files);
+  testing::FakeProtector protector;
+  SecureStore store(folders, protector);
+  ASSERT_TRUE(secure_write(store, "notes", "kept").ok());
+
+  files.fail_writes_with(ENOSPC);
+  const Status written = secure_write(store, "notes", "lost");
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "SECRET_WRITE_FAILED: No space left on device (os error 28)");
+  auto back = secure_read(store, "notes");
+  ASSERT_TRUE(back.ok() && back->has_value());
+  EXPECT_EQ(**back, "kept");
 }
 
 }  // namespace

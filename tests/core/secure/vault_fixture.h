@@ -4,6 +4,7 @@
 #include "core/secure/secure_store.h"
 #include "core/folders/data_folders.h"
 #include "platform/app_folders.h"
+#include "platform/linux/posix_file_system.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,8 @@ class VaultTest : public ::testing::Test {
 
   ScratchDir scratch_;
   FakeAppFolders app_folders_{scratch_.path()};
-  DataFolders folders_{app_folders_};
+  PosixFileSystem files_;
+  DataFolders folders_{app_folders_, files_};
   FakeProtector protector_;
   SecureStore store_{folders_, protector_};
 };

@@ -1,11 +1,14 @@
 #include "core/store/kv_store.h"
 #include "platform/files.h"
+#include "platform/files.h"
+#include "platform/fake/memory_file_system.h"
 #include "support/file_text.h"
 #include "support/scratch_app_folders.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 
 namespace qorvex {
@@ -189,6 +192,26 @@ TEST_F(KvStoreTest, WriteAndRemoveFailuresKeepTheirCode) {
   auto removed = kv_remove(store, "stuck");
   EXPECT_EQ(removed.error(), "STORE_WRITE_FAILED: Is a directory (os error 21)");
   EXPECT_TRUE(fs::is_directory(store_folder / "stuck.json" / "inside"));
+}
+
+}  // namespace
+}  // namespace qorvex
+
+namespace qorvex {
+namespace {
+
+TEST(KvStoreOnFakeFiles, AFailedWriteIsStoreWriteFailedAndKeepsTheDocument) {
+  ScratchAppFolders app("/home/user");
+  MemoryFileSystem files;
+  DataFolders folders(app, files);
+  KvStore store(folders);
+  ASSERT_TRUE(kv_set(store, "settings", "{\"a\":1}").ok());
+
+  files.fail_writes_with(ENOSPC);
+  auto written = kv_set(store, "settings", "{\"a\":2}");
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "STORE_WRITE_FAILED: No space left on device (os error 28)");
+  EXPECT_EQ(kv_get(store, "settings")->get<std::string>(), "{\"a\":1}");
 }
 
 }  // namespace

@@ -1,0 +1,206 @@
+#include "platform/linux/posix_file_system.h"
+
+#include "platform/fake/memory_file_system.h"
+#include "support/ended_process.h"
+#include "support/file_text.h"
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+
+namespace qorvex {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ended_process_id;
+using testing::names_in;
+using testing::read_file;
+using testing::ScratchDir;
+using testing::write_file;
+
+unsigned mode_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 0777;
+}
+
+// Runs the test under the usual umask 022, as a desktop session does.
+class UsualUmask {
+ public:
+  UsualUmask() : old_(::umask(022)) {}
+  ~UsualUmask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+TEST(PosixFileSystem, WhatTheProgramWritesIsTheUsersAlone) {
+  UsualUmask umask;
+  ScratchDir dir;
+  PosixFileSystem files;
+  ASSERT_TRUE(files.write_atomically(dir / "made" / "inner" / "doc.json", "{}").ok());
+  ASSERT_TRUE(files.append(dir / "made" / "log", "line\n").ok());
+  ASSERT_TRUE(files.create_exclusively(dir / "made" / "key", "k").ok());
+  ASSERT_TRUE(files.create_folder(dir / "folder", kPrivateFolderMode).ok());
+
+  EXPECT_EQ(mode_of(dir / "made" / "inner" / "doc.json"), 0600u);
+  EXPECT_EQ(mode_of(dir / "made" / "log"), 0600u);
+  EXPECT_EQ(mode_of(dir / "made" / "key"), 0600u);
+  EXPECT_EQ(mode_of(dir / "made"), 0700u);
+  EXPECT_EQ(mode_of(dir / "made" / "inner"), 0700u);
+  EXPECT_EQ(mode_of(dir / "folder"), 0700u);
+}
+
+TEST(PosixFileSystem, ALeftOverTemporaryNameGetsThePrivateModeToo) {
+  UsualUmask umask;
+  ScratchDir dir;
+  PosixFileSystem files;
+  // A file already under the name the write will use keeps its mode through O_CREAT.
+  const fs::path target = dir / "doc.json";
+  ASSERT_TRUE(files.write_atomically(target, "first").ok());
+  ::chmod(target.c_str(), 0644);
+  ASSERT_TRUE(files.write_atomically(target, "second").ok());
+  EXPECT_EQ(mode_of(target), 0600u);
+  EXPECT_EQ(read_file(target), "second");
+}
+
+TEST(PosixFileSystem, AnExistingWideFolderIsNarrowedOnlyWhenAskedFor) {
+  ScratchDir dir;
+  PosixFileSystem files;
+  for (const char* name : {"wide", "shared"}) {
+    fs::create_directories(dir / name);
+    ::chmod((dir / name).c_str(), 0755);
+  }
+  ::chmod(dir.path().c_str(), 0755);
+  ASSERT_TRUE(files.create_folder(dir / "wide", kPrivateFolderMode).ok());
+  ASSERT_TRUE(files.write_atomically(dir / "shared" / "entry.desktop", "x").ok());
+  EXPECT_EQ(mode_of(dir / "wide"), 0700u);
+  EXPECT_EQ(mode_of(dir.path()), 0755u) << "an ancestor that already existed is not the program's";
+  EXPECT_EQ(mode_of(dir / "shared"), 0755u) << "a write leaves the folder it writes into as it was";
+}
+
+TEST(PosixFileSystem, BoundedReadOutcomes) {
+  ScratchDir dir;
+  PosixFileSystem files;
+  write_file(dir / "ten", "0123456789");
+  fs::create_directories(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+
+  struct Case {
+    const char* name;
+    std::uint64_t max;
+    FileRead::Outcome outcome;
+    std::string bytes_or_error;
+  };
+  const Case cases[] = {
+      {"ten", 10, FileRead::Outcome::kRead, "0123456789"},
+      {"ten", 100, FileRead::Outcome::kRead, "0123456789"},
+      {"ten", 9, FileRead::Outcome::kTooLarge, ""},
+      {"missing", 10, FileRead::Outcome::kNotFound, "No such file or directory (os error 2)"},
+      {"missing/below", 10, FileRead::Outcome::kNotFound, "No such file or directory (os error 2)"},
+      {"folder", 10, FileRead::Outcome::kFailed, "Is a directory (os error 21)"},
+      {"pipe", 10, FileRead::Outcome::kFailed, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " max " + std::to_string(c.max));
+    const FileRead read = files.read_file(dir / c.name, c.max);
+    EXPECT_EQ(read.outcome, c.outcome);
+    EXPECT_EQ(read.ok() ? read.bytes : read.error, c.bytes_or_error);
+  }
+}
+
+TEST(PosixFileSystem, CreatingExclusivelyNeverReplaces) {
+  ScratchDir dir;
+  PosixFileSystem files;
+  ASSERT_TRUE(files.create_exclusively(dir / "key", "first").ok());
+  ASSERT_TRUE(files.create_exclusively(dir / "key", "second").ok());
+  EXPECT_EQ(read_file(dir / "key"), "first");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"key"});
+}
+
+TEST(PosixFileSystem, ASecondLockOfOneFileIsBusyUntilTheFirstGoes) {
+  ScratchDir dir;
+  PosixFileSystem files;
+  bool busy = true;
+  auto first = files.try_lock(dir / "lock", &busy);
+  ASSERT_TRUE(first.ok() && *first) << (first.ok() ? "no lock" : first.error());
+  EXPECT_FALSE(busy);
+  auto second = files.try_lock(dir / "lock", &busy);
+  ASSERT_TRUE(second.ok());
+  EXPECT_TRUE(busy);
+  EXPECT_EQ(*second, nullptr);
+  first->reset();
+  auto third = files.try_lock(dir / "lock", &busy);
+  ASSERT_TRUE(third.ok());
+  EXPECT_FALSE(busy);
+  EXPECT_NE(*third, nullptr);
+}
+
+TEST(TemporaryFileWriter, Names) {
+  const struct {
+    const char* name;
+    std::optional<long> writer;
+  } cases[] = {
+      {"notes.json.4242.7.tmp", 4242},
+      {"pairing.bin.12.0.tmp", 12},
+      {"qorvex.log.99.18446744073709551615.tmp", 99},
+      {"qorvex.log.99.18446744073709551616.tmp", std::nullopt},
+      {"a.1.2.tmp", 1},
+      {"notes.json.tmp", std::nullopt},
+      {"notes.json.12.tmp", std::nullopt},
+      {".12.3.tmp", std::nullopt},
+      {"x.json.12.3.tmp.bak", std::nullopt},
+      {"x.json.-12.3.tmp", -12},
+      {"x.json.12a.3.tmp", std::nullopt},
+      {"x.json.12..tmp", std::nullopt},
+      {"notes.json", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(temporary_file_writer(c.name), c.writer);
+  }
+}
+
+TEST(RemoveAbandonedTemporaries, OnlyFilesOfEndedWritersGo) {
+  MemoryFileSystem files;
+  files.set_running_processes({12});
+  const fs::path folder = "/data/store";
+  const std::string own = std::to_string(MemoryFileSystem::kOwnProcessId);
+  for (const char* name : {"notes.json", "notes.json.tmp", "x.json.12.3.tmp", "y.json.77.0.tmp",
+                           "z.bin.77.5.tmp", "report.txt"}) {
+    files.put(folder / name, "content");
+  }
+  files.put(folder / ("mine.json." + own + ".1.tmp"), "being written");
+  ASSERT_TRUE(files.create_folder(folder / "sub.77.1.tmp", kPrivateFolderMode).ok());
+
+  EXPECT_EQ(remove_abandoned_temporaries(files, folder), 2);
+  for (const char* gone : {"y.json.77.0.tmp", "z.bin.77.5.tmp"}) EXPECT_FALSE(files.file(folder / gone)) << gone;
+  for (const std::string& kept : std::vector<std::string>{"notes.json", "notes.json.tmp", "x.json.12.3.tmp",
+                                                          "report.txt", "mine.json." + own + ".1.tmp"}) {
+    EXPECT_TRUE(files.file(folder / kept)) << kept;
+  }
+  EXPECT_TRUE(files.exists(folder / "sub.77.1.tmp"));
+}
+
+TEST(RemoveAbandonedTemporaries, RealProcesses) {
+  ScratchDir dir;
+  PosixFileSystem files;
+  const std::string ended = std::to_string(ended_process_id());
+  const std::string own = std::to_string(::getpid());
+  const std::string running = std::to_string(::getppid());
+  for (const std::string& name : std::vector<std::string>{"doc.json." + ended + ".0.tmp", "doc.json." + own + ".3.tmp",
+                                                          "doc.json." + running + ".1.tmp", "notes.json.tmp",
+                                                          "doc.json"}) {
+    write_file(dir / name, "x");
+  }
+  EXPECT_EQ(remove_abandoned_temporaries(files, dir.path()), 1);
+  EXPECT_FALSE(fs::exists(dir / ("doc.json." + ended + ".0.tmp")));
+  EXPECT_EQ(names_in(dir.path()).size(), 4u);
+}
+
+}  // namespace
+}  // namespace qorvex
