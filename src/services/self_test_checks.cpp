@@ -10,6 +10,7 @@
 #include "core/selftest/protection_checks.h"
 #include "core/selftest/storage_check.h"
 #include "platform/files.h"
+#include "platform/file_system.h"
 #include "platform/linux/keyfile_data_protector.h"
 #include "platform/linux/serial_listed_file.h"
 #include "platform/linux/xdg_app_folders.h"
@@ -60,7 +61,7 @@ int run_machine_self_test(const std::filesystem::path& report_path, const Deskto
   // Without a local data folder there is no place for the key: the protection fails as
   // the vault's would.
   std::optional<KeyfileDataProtector> protector;
-  if (local) protector.emplace(KeyfileDataProtector::key_folder_in(*local));
+  if (local) protector.emplace(KeyfileDataProtector::key_folder_in(*local), system_file_system());
   auto serial_ports = make_system_serial_enumerator();
   SelfTestClock& clock = SelfTestClock::system();
 

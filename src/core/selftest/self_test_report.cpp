@@ -1,13 +1,9 @@
 #include "core/selftest/self_test_report.h"
 
-#include "platform/files.h"
 #include "base/utf8.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -77,11 +73,12 @@ Status write_report_file(const std::filesystem::path& path, std::string_view tex
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
   }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Error{os_error_text(errno)};
-  Status written = write_fully(fd, text);
-  if (::close(fd) != 0 && written) return Error{os_error_text(errno)};
-  return written;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return Error{"the report file cannot be opened"};
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) return Error{"the report file cannot be written"};
+  return ok_status();
 }
 
 }  // namespace qorvex

@@ -3,6 +3,7 @@
 #include "core/selftest/protection_checks.h"
 
 #include "base/base64.h"
+#include "platform/file_system.h"
 #include "platform/linux/keyfile_data_protector.h"
 #include "support/scratch_dir.h"
 #include "tools/device-emulator/test_signing_key.h"
@@ -17,7 +18,7 @@ namespace {
 
 TEST(VaultCheck, PassesOnTheKeyFileProtection) {
   testing::ScratchDir dir;
-  KeyfileDataProtector protector(dir / "keys");
+  KeyfileDataProtector protector(dir / "keys", system_file_system());
   const auto outcome = check_vault(protector, "entropy");
   EXPECT_TRUE(outcome.ok) << outcome.detail;
   // version byte, nonce, 32 bytes, tag
