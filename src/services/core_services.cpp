@@ -35,15 +35,15 @@ std::filesystem::path vault_key_folder(AppFolders& folders) {
   return local ? KeyfileDataProtector::key_folder_in(*local) : std::filesystem::path();
 }
 
-// The shared client's settings. QORVEX_CA_FILE replaces the system's roots with a test
-// certificate authority: it exists for the program's own tests (see the README).
-HttpClientSettings http_settings() {
+}  // namespace
+
+// QORVEX_CA_FILE replaces the system's roots with a test certificate authority: it exists
+// for the program's own tests (see the README).
+HttpClientSettings shared_http_settings() {
   HttpClientSettings settings = HttpClientSettings::from_environment();
   if (const char* ca = std::getenv("QORVEX_CA_FILE"); ca && *ca) settings.ca_file = std::filesystem::path(ca);
   return settings;
 }
-
-}  // namespace
 
 struct CoreServices::Parts {
   PosixFileSystem files;
@@ -69,7 +69,7 @@ CoreServices::~CoreServices() = default;
 
 Result<std::unique_ptr<CoreServices>> CoreServices::create() {
   std::unique_ptr<CoreServices> services(new CoreServices());
-  auto http = HttpClient::create(http_settings());
+  auto http = HttpClient::create(shared_http_settings());
   if (!http) return http.error_value();
   services->parts_->http = std::move(http).value();
   services->parts_->folders.narrow_existing_folders();

@@ -17,6 +17,7 @@ class DiagnosticsLog;
 class EventSink;
 class FileGrants;
 class HttpClient;
+struct HttpClientSettings;
 class KvStore;
 class SecureStore;
 class SerialManager;
@@ -48,6 +49,10 @@ class CoreServices {
   struct Parts;
   std::unique_ptr<Parts> parts_;
 };
+
+// The settings of the shared HTTPS client, read from the environment now; a client that
+// must behave like the shared one (the self-test's) is built from them.
+HttpClientSettings shared_http_settings();
 
 // The answer for the commands that need the desktop (windows, tray, notifications) where
 // no desktop runs.

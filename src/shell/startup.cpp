@@ -16,6 +16,7 @@
 #include "shell/main_window.h"
 #include "shell/notifications.h"
 #include "shell/quick_note.h"
+#include "shell/self_test_mode.h"
 #include "shell/tray_commands.h"
 #include "shell/window_commands.h"
 #include "shell/window_material.h"
@@ -48,6 +49,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 static void init_shell_resources() { Q_INIT_RESOURCE(shell); }
@@ -56,6 +58,7 @@ namespace qorvex::shell {
 namespace {
 
 constexpr int kFallbackShowMs = 6000;
+constexpr std::string_view kSelfTestPrefix = "--self-test=";
 
 // The web engine takes its switches for the whole process from the environment, before
 // the application object exists.
@@ -100,12 +103,10 @@ bool has_arg(const std::vector<std::string>& args, const std::string& wanted) {
 
 int run(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
+  // The first argument that begins with the prefix (the program path included) selects
+  // self-test mode; the rest of it, possibly empty, is the report path.
   for (const auto& arg : args) {
-    // Self-test mode is not part of this build yet: it writes no report and says so.
-    if (arg.rfind("--self-test=", 0) == 0) {
-      std::fprintf(stderr, "self-test mode is not available in this build\n");
-      return 2;
-    }
+    if (arg.rfind(kSelfTestPrefix, 0) == 0) return run_self_test_mode(arg.substr(kSelfTestPrefix.size()), argc, argv);
   }
 
   // One instance per user: wait for one that is still starting or exiting, then either

@@ -3,6 +3,7 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusVariant>
 #include <QVariantMap>
 
 namespace qorvex::testing {
@@ -56,6 +57,11 @@ class FakeNotificationService::Object : public QDBusVirtualObject {
     methods_.push_back(method.toStdString());
     if (method == "GetCapabilities") {
       connection.send(message.createReply(QVariant(capabilities_)));
+    } else if (method == "GetServerInformation") {
+      connection.send(message.createReply(
+          QVariantList{QStringLiteral("fake"), QStringLiteral("qorvex tests"), QStringLiteral("1"), QStringLiteral("1.2")}));
+    } else if (method == "Get" && inhibited_ && message.arguments().value(1).toString() == QStringLiteral("Inhibited")) {
+      connection.send(message.createReply(QVariant::fromValue(QDBusVariant(*inhibited_))));
     } else if (method == "Notify") {
       notify_calls_.push_back(to_notify_call(message.arguments()));
       if (!error_name_.isEmpty()) {
@@ -74,6 +80,7 @@ class FakeNotificationService::Object : public QDBusVirtualObject {
   QString error_name_;
   QString error_message_;
   unsigned last_id_ = 0;
+  std::optional<bool> inhibited_;
   std::vector<NotifyCall> notify_calls_;
   std::vector<std::string> methods_;
 };
@@ -97,6 +104,11 @@ void FakeNotificationService::fail_notify_with(const QString& name, const QStrin
   std::lock_guard lock(object_->mutex_);
   object_->error_name_ = name;
   object_->error_message_ = message;
+}
+
+void FakeNotificationService::set_inhibited(std::optional<bool> inhibited) {
+  std::lock_guard lock(object_->mutex_);
+  object_->inhibited_ = inhibited;
 }
 
 std::vector<NotifyCall> FakeNotificationService::notify_calls() const {

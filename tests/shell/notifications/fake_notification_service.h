@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ class FakeNotificationService {
   bool registered() const { return registered_; }
   // Makes every later Notify fail with this D-Bus error.
   void fail_notify_with(const QString& name, const QString& message);
+
+  // The "Inhibited" property the service reports; by default it reports none.
+  void set_inhibited(std::optional<bool> inhibited);
 
   std::vector<NotifyCall> notify_calls() const;
   std::vector<std::string> methods_called() const;
