@@ -89,7 +89,7 @@ describe("self-test mode", () => {
     assert.equal(doc.passed, doc.checks.every((c) => c.ok || !c.required));
 
     const byId = Object.fromEntries(doc.checks.map((c) => [c.id, c]));
-    assert.match(byId.vault.detail, /^DPAPI seal and unseal, 32 to \d+ bytes, tampering rejected$/);
+    assert.match(byId.vault.detail, /^data protection seal and unseal, 32 to \d+ bytes, tampering rejected$/);
     assert.match(byId.identity.detail, /^P-256 sign and verify, DER \d+ bytes, SPKI 91 bytes$/);
     assert.deepEqual(byId.storage.data, { dataRoot: join(run.home, ".config", "uz.qorvex.companion") });
     assert.ok(!existsSync(join(tmpdir(), `qorvex-self-test-${run.pid}`)));
@@ -100,8 +100,8 @@ describe("self-test mode", () => {
       known: true, label: "Qorvex USB (qorvex-e2e-none)", manufacturer: "Qorvex", path: "/tmp/qorvex-e2e-none",
       pid: 4097, product: "Qorvex Focus", score: 100, serialNumber: "EMU-1", vid: 0x303A,
     });
-    assert.match(byId.webview2.detail, /^WebView2 Runtime \d+\.\d+\.\d+\.\d+$/);
-    assert.match(byId["ui-automation"].detail, /^UI Automation is unavailable: /);
+    assert.match(byId.webview2.detail, /^Qt WebEngine, Chromium \d+\.\d+\.\d+\.\d+$/);
+    assert.match(byId["ui-automation"].detail, /^the accessibility bus is unavailable: /);
     assert.match(byId.notifications.detail, /^toast notifier: /);
     // The vault check uses the user's own key file, in the private home.
     assert.ok(existsSync(join(run.home, ".local/share/uz.qorvex.companion/keys/master.key")));

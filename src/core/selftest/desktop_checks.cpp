@@ -32,9 +32,9 @@ std::string joined(const std::vector<std::string>& parts) {
 }  // namespace
 
 CheckOutcome check_webview2(const Result<std::string>& engine_version) {
-  if (!engine_version) return CheckOutcome::failure("the WebView2 Runtime is not installed: " + engine_version.error());
-  if (engine_version->empty()) return CheckOutcome::failure("the WebView2 Runtime is not installed");
-  return CheckOutcome::success("WebView2 Runtime " + *engine_version);
+  if (!engine_version) return CheckOutcome::failure("the web engine is not installed: " + engine_version.error());
+  if (engine_version->empty()) return CheckOutcome::failure("the web engine is not installed");
+  return CheckOutcome::success("Qt WebEngine, Chromium " + *engine_version);
 }
 
 CheckOutcome check_ui_automation(const AutomationProbe& probe,
@@ -52,14 +52,14 @@ CheckOutcome check_ui_automation(const AutomationProbe& probe,
   worker.join();
   if (panicked) return CheckOutcome::failure("panicked");
   if (failure) {
-    const char* prefix = failure->stage == AutomationStage::kService ? "UI Automation is unavailable: " : "desktop element: ";
+    const char* prefix = failure->stage == AutomationStage::kService ? "the accessibility bus is unavailable: " : "desktop element: ";
     return CheckOutcome::failure(prefix + failure->detail);
   }
   Json browsers = Json::array();
   for (const auto& id : running_browsers()) browsers.push_back(id);
   Json data = Json::object();
   data["runningBrowsers"] = std::move(browsers);
-  return CheckOutcome::success("UI Automation desktop element available", std::move(data));
+  return CheckOutcome::success("accessibility desktop element available", std::move(data));
 }
 
 CheckOutcome check_notifications(std::string_view app_identifier, const Result<int>& notifier) {

@@ -44,16 +44,16 @@ CheckOutcome check_vault(DataProtector& protector, std::string_view entropy,
   auto blob = dpapi_protect(protector, secret, entropy);
   if (!blob) return CheckOutcome::failure(blob.error());
   if (blob->size() <= kSecretSize || blob->find(secret) != std::string::npos)
-    return CheckOutcome::failure("DPAPI returned the plaintext");
+    return CheckOutcome::failure("data protection returned the plaintext");
 
   std::string tampered = *blob;
   tampered.back() = static_cast<char>(static_cast<unsigned char>(tampered.back()) ^ kTamperMask);
-  if (dpapi_unprotect(protector, tampered, entropy)) return CheckOutcome::failure("DPAPI accepted a tampered blob");
+  if (dpapi_unprotect(protector, tampered, entropy)) return CheckOutcome::failure("data protection accepted a tampered blob");
 
   auto opened = dpapi_unprotect(protector, *blob, entropy);
   if (!opened) return CheckOutcome::failure(opened.error());
-  if (*opened != secret) return CheckOutcome::failure("DPAPI round trip changed the secret");
-  return CheckOutcome::success("DPAPI seal and unseal, " + std::to_string(kSecretSize) + " to " +
+  if (*opened != secret) return CheckOutcome::failure("data protection round trip changed the secret");
+  return CheckOutcome::success("data protection seal and unseal, " + std::to_string(kSecretSize) + " to " +
                                std::to_string(blob->size()) + " bytes, tampering rejected");
 }
 

@@ -15,10 +15,10 @@ namespace {
 
 TEST(WebEngineCheck, Details) {
   const std::vector<std::tuple<Result<std::string>, bool, std::string>> cases = {
-      {std::string("102.0.5005.177"), true, "WebView2 Runtime 102.0.5005.177"},
-      {std::string(""), false, "the WebView2 Runtime is not installed"},
+      {std::string("102.0.5005.177"), true, "Qt WebEngine, Chromium 102.0.5005.177"},
+      {std::string(""), false, "the web engine is not installed"},
       {Error{"/usr/lib/qt6/libexec/QtWebEngineProcess: No such file or directory (os error 2)"}, false,
-       "the WebView2 Runtime is not installed: /usr/lib/qt6/libexec/QtWebEngineProcess: No such file or directory (os error 2)"},
+       "the web engine is not installed: /usr/lib/qt6/libexec/QtWebEngineProcess: No such file or directory (os error 2)"},
   };
   for (const auto& [version, ok, detail] : cases) {
     const auto outcome = check_webview2(version);
@@ -38,11 +38,11 @@ TEST(AutomationCheck, Details) {
     std::string data;
   };
   const std::vector<Case> cases = {
-      {"reachable", [] { return std::optional<AutomationFailure>(); }, true, "UI Automation desktop element available",
+      {"reachable", [] { return std::optional<AutomationFailure>(); }, true, "accessibility desktop element available",
        R"({"runningBrowsers":["firefox","chrome"]})"},
       {"no service",
        [] { return std::optional<AutomationFailure>({AutomationStage::kService, "no bus (org.freedesktop.DBus.Error.NoServer)"}); },
-       false, "UI Automation is unavailable: no bus (org.freedesktop.DBus.Error.NoServer)", ""},
+       false, "the accessibility bus is unavailable: no bus (org.freedesktop.DBus.Error.NoServer)", ""},
       {"no desktop element",
        [] { return std::optional<AutomationFailure>({AutomationStage::kDesktopElement, "timed out"}); }, false,
        "desktop element: timed out", ""},

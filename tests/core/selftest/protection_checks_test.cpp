@@ -22,7 +22,7 @@ TEST(VaultCheck, PassesOnTheKeyFileProtection) {
   const auto outcome = check_vault(protector, "entropy");
   EXPECT_TRUE(outcome.ok) << outcome.detail;
   // version byte, nonce, 32 bytes, tag
-  EXPECT_EQ(outcome.detail, "DPAPI seal and unseal, 32 to 61 bytes, tampering rejected");
+  EXPECT_EQ(outcome.detail, "data protection seal and unseal, 32 to 61 bytes, tampering rejected");
   EXPECT_FALSE(outcome.data);
 }
 
@@ -64,19 +64,19 @@ TEST(VaultCheck, FailureDetails) {
   const std::vector<std::pair<F, std::string>> cases = {
       {F::kNone, ""},
       {F::kProtectFails, "SECRET_PROTECT_FAILED: no key"},
-      {F::kReturnsPlain, "DPAPI returned the plaintext"},
-      {F::kPlainBehindHeader, "DPAPI returned the plaintext"},
-      {F::kShortBlob, "DPAPI returned the plaintext"},
-      {F::kOpensTampered, "DPAPI accepted a tampered blob"},
+      {F::kReturnsPlain, "data protection returned the plaintext"},
+      {F::kPlainBehindHeader, "data protection returned the plaintext"},
+      {F::kShortBlob, "data protection returned the plaintext"},
+      {F::kOpensTampered, "data protection accepted a tampered blob"},
       {F::kUnprotectFails, "SECRET_UNPROTECT_FAILED: bad tag"},
-      {F::kChangesSecret, "DPAPI round trip changed the secret"},
+      {F::kChangesSecret, "data protection round trip changed the secret"},
   };
   for (const auto& [fault, detail] : cases) {
     SCOPED_TRACE(detail);
     FakeProtector protector(fault);
     const auto outcome = check_vault(protector, "e");
     EXPECT_EQ(outcome.ok, detail.empty());
-    EXPECT_EQ(outcome.detail, detail.empty() ? "DPAPI seal and unseal, 32 to 36 bytes, tampering rejected" : detail);
+    EXPECT_EQ(outcome.detail, detail.empty() ? "data protection seal and unseal, 32 to 36 bytes, tampering rejected" : detail);
   }
 }
 
