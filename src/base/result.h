@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -20,12 +21,14 @@ struct Error {
 };
 
 // Builds an error text from a code and an optional detail: "CODE" or "CODE: detail".
-inline Error make_error(std::string code, const std::string& detail = {}) {
+// The codes are listed in base/error_codes.h.
+inline Error make_error(std::string_view code, std::string_view detail = {}) {
+  std::string text(code);
   if (!detail.empty()) {
-    code += ": ";
-    code += detail;
+    text += ": ";
+    text += detail;
   }
-  return Error{std::move(code)};
+  return Error{std::move(text)};
 }
 
 template <class T>

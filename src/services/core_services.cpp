@@ -22,6 +22,7 @@
 #include "platform/linux/keyfile_data_protector.h"
 #include "platform/linux/posix_file_system.h"
 #include "platform/linux/xdg_app_folders.h"
+#include "base/error_codes.h"
 
 #include <cstdlib>
 
@@ -109,7 +110,7 @@ CommandSpec needs_desktop_command(std::string_view name) {
   entry.name = std::string(name);
   entry.run_on = RunOn::Main;
   entry.body = [n = std::string(name)](const ArgReader&, const CallContext&) -> CommandResult {
-    return make_error("NOT_AVAILABLE", n + " needs the desktop program");
+    return make_error(error_code::kNotAvailable, n + " needs the desktop program");
   };
   return entry;
 }

@@ -1,5 +1,6 @@
 #include "shell/asset_scheme.h"
 
+#include "base/error_codes.h"
 #include "base/log.h"
 
 #include <QBuffer>
@@ -23,7 +24,7 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   auto served = resolve_asset(assets_, url);
   if (!served) {
     log_record(LogLevel::Error, "qorvex_lib::assets", served.error());
-    job->fail(served.error().rfind(kAssetNotFound, 0) == 0 ? QWebEngineUrlRequestJob::UrlNotFound
+    job->fail(served.error().rfind(error_code::kAssetNotFound, 0) == 0 ? QWebEngineUrlRequestJob::UrlNotFound
                                                             : QWebEngineUrlRequestJob::RequestFailed);
     return;
   }

@@ -1,6 +1,7 @@
 #include "shell/desktop_commands.h"
 
 #include "base/base64.h"
+#include "base/error_codes.h"
 #include "core/dispatch/event_sink.h"
 #include "platform/autostart.h"
 #include "platform/global_shortcuts.h"
@@ -149,7 +150,7 @@ namespace qorvex::shell {
 
 CommandResult DesktopCommands::global_shortcut(const std::string& command, const Json& args,
                                                const std::string& caller_label) {
-  if (!shortcuts_) return Error{"SHORTCUT_UNAVAILABLE: global shortcuts need an X11 display"};
+  if (!shortcuts_) return make_error(error_code::kShortcutUnavailable, "global shortcuts need an X11 display");
   if (command == "unregister_all") {
     shortcuts_->unregister_all();
     return Json(nullptr);

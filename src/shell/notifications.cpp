@@ -4,6 +4,7 @@
 #include "core/dispatch/event_sink.h"
 #include "core/folders/data_folders.h"
 #include "platform/files.h"
+#include "base/error_codes.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusError>
@@ -40,7 +41,7 @@ Error failure(const QDBusError& error) {
   } else {
     detail += error.name().toStdString();
   }
-  return make_error("NOTIFICATION_FAILED", detail);
+  return make_error(error_code::kNotificationFailed, detail);
 }
 
 QString escape_markup(const QString& text) {

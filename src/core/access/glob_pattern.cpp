@@ -1,5 +1,6 @@
 #include "core/access/glob_pattern.h"
 
+#include "base/error_codes.h"
 #include "base/utf8.h"
 
 namespace qorvex {
@@ -10,7 +11,7 @@ Error invalid(std::string_view what, std::string_view pattern) {
   detail += " in \"";
   detail += pattern;
   detail += '"';
-  return make_error("INVALID_PATTERN", detail);
+  return make_error(error_code::kInvalidPattern, detail);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/assets/brotli_stream.h"
 #include "core/assets/siphash.h"
+#include "base/error_codes.h"
 #include "base/log.h"
 #include "base/utf8.h"
 
@@ -84,7 +85,7 @@ AssetLookup AssetTable::lookup_checked(std::string_view key) const {
 std::optional<std::string> AssetTable::lookup(std::string_view key) const {
   AssetLookup result = lookup_checked(key);
   if (result.status == AssetLookup::Status::DecodeFailed) {
-    log_record(LogLevel::Error, kLogTarget, make_error(kAssetDecodeFailed, std::string(key)).text);
+    log_record(LogLevel::Error, kLogTarget, make_error(error_code::kAssetDecodeFailed, std::string(key)).text);
   }
   if (!result.found()) return std::nullopt;
   return std::move(result.bytes);
@@ -125,12 +126,12 @@ Result<ServedAsset> resolve_asset(const AssetTable& table, std::string_view url,
         return ServedAsset{std::move(key), std::move(result.bytes)};
       case AssetLookup::Status::DecodeFailed:
         // Answering with another file would hide a broken one.
-        return make_error(kAssetDecodeFailed, key);
+        return make_error(error_code::kAssetDecodeFailed, key);
       case AssetLookup::Status::NotFound:
         break;
     }
   }
-  return make_error(kAssetNotFound, p);
+  return make_error(error_code::kAssetNotFound, p);
 }
 
 std::string_view content_type_for_key(std::string_view key) {

@@ -117,9 +117,7 @@ struct AssetTable {
 // ".." segments, join with "/" behind a leading "/".
 std::string asset_key_for_path(std::string_view path);
 
-// Error codes of `resolve_asset`: "ASSET_NOT_FOUND: <path>", "ASSET_DECODE_FAILED: <key>".
-inline constexpr char kAssetNotFound[] = "ASSET_NOT_FOUND";
-inline constexpr char kAssetDecodeFailed[] = "ASSET_DECODE_FAILED";
+// Errors of `resolve_asset`: "ASSET_NOT_FOUND: <path>", "ASSET_DECODE_FAILED: <key>".
 
 struct ServedAsset {
   std::string key;    // the served key; a key ending in ".html" makes the answer a page

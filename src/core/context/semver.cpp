@@ -1,5 +1,7 @@
 #include "core/context/semver.h"
 
+#include "base/error_codes.h"
+
 #include <limits>
 #include <optional>
 
@@ -24,7 +26,7 @@ Error invalid(std::string_view what, std::string_view text) {
   detail += " in \"";
   detail += text;
   detail += '"';
-  return make_error("INVALID_VERSION", detail);
+  return make_error(error_code::kInvalidVersion, detail);
 }
 
 // A decimal number without leading zeros ("0" itself is fine) that fits 64 bits.

@@ -1,6 +1,7 @@
 #include "core/diag/diagnostics_commands.h"
 
 #include "platform/files.h"
+#include "base/error_codes.h"
 
 namespace qorvex {
 namespace {
@@ -22,14 +23,14 @@ CommandResult diagnostics_tail(const DiagnosticsLog& log, std::uint64_t max_line
 
 CommandResult diagnostics_write(DataFolders& folders, const std::string& name, const std::string& content) {
   if (auto valid = check_name(name, kMaxDiagnosticsNameLength); !valid.ok()) return valid.error_value();
-  if (is_log_file_name(name)) return make_error("INVALID_NAME");
-  if (content.size() > kMaxDiagnosticsDocumentBytes) return make_error("DIAGNOSTICS_TOO_LARGE");
+  if (is_log_file_name(name)) return make_error(error_code::kInvalidName);
+  if (content.size() > kMaxDiagnosticsDocumentBytes) return make_error(error_code::kDiagnosticsTooLarge);
   auto root = folders.ensure_app_data_dir();
   if (!root.ok()) return root.error_value();
 
   const auto path = join_file_name(join_file_name(*root, "Diagnostics"), name);
   if (auto written = folders.files().write_atomically(path, content); !written.ok()) {
-    return make_error("DIAGNOSTICS_WRITE_FAILED", written.error());
+    return make_error(error_code::kDiagnosticsWriteFailed, written.error());
   }
   return Json(nullptr);
 }

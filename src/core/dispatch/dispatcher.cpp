@@ -1,5 +1,7 @@
 #include "core/dispatch/dispatcher.h"
 
+#include "base/error_codes.h"
+
 #include <exception>
 
 namespace qorvex {
@@ -54,7 +56,7 @@ CommandResult Dispatcher::run_body(const CommandSpec& entry, std::string_view ar
     runtime_text = "task " + entry.name + " panicked";
   }
   if (entry.on_job_failure) return entry.on_job_failure(runtime_text);
-  return make_error("COMMAND_FAILED", runtime_text);
+  return make_error(error_code::kCommandFailed, runtime_text);
 }
 
 bool Dispatcher::dispatch(std::string_view name, std::string_view args_json, CallContext call,
@@ -77,7 +79,7 @@ CommandSpec unavailable_command(std::string_view name, RunOn run_on) {
   entry.name = std::string(name);
   entry.run_on = run_on;
   entry.body = [n = std::string(name)](const ArgReader&, const CallContext&) -> CommandResult {
-    return make_error("NOT_AVAILABLE", n + " is not part of this build yet");
+    return make_error(error_code::kNotAvailable, n + " is not part of this build yet");
   };
   return entry;
 }

@@ -30,8 +30,8 @@ using CommandBody = std::function<CommandResult(const ArgReader& args, const Cal
 // Answer for a task whose body failed by itself (threw) instead of returning an error.
 using JobFailure = std::function<CommandResult(const std::string& runtime_text)>;
 // The JobFailure of a command family: its `code` and the runtime's text.
-inline JobFailure job_failure(std::string code) {
-  return [code = std::move(code)](const std::string& text) -> CommandResult { return make_error(code, text); };
+inline JobFailure job_failure(std::string_view code) {
+  return [code = std::string(code)](const std::string& text) -> CommandResult { return make_error(code, text); };
 }
 using Responder = std::function<void(CommandResult)>;
 

@@ -1,6 +1,7 @@
 #include "core/files/user_files.h"
 
 #include "platform/files.h"
+#include "base/error_codes.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 namespace qorvex {
 
 Status save_user_file(FileSystem& files, const std::filesystem::path& path, std::string_view bytes) {
-  if (Status saved = files.save_user_file(path, bytes); !saved.ok()) return make_error("FILE_WRITE_FAILED", saved.error());
+  if (Status saved = files.save_user_file(path, bytes); !saved.ok()) {
+    return make_error(error_code::kFileWriteFailed, saved.error());
+  }
   return ok_status();
 }
 
@@ -21,12 +24,12 @@ Result<std::string> read_user_file(FileSystem& files, const std::filesystem::pat
     case FileRead::Outcome::kRead:
       return std::move(read.bytes);
     case FileRead::Outcome::kTooLarge:
-      return Error{"FILE_TOO_LARGE"};
+      return make_error(error_code::kFileTooLarge);
     case FileRead::Outcome::kNotFound:
     case FileRead::Outcome::kFailed:
       break;
   }
-  return make_error("FILE_READ_FAILED", read.error);
+  return make_error(error_code::kFileReadFailed, read.error);
 }
 
 }  // namespace qorvex

@@ -2,6 +2,7 @@
 
 #include "core/dispatch/with_args.h"
 #include "core/firmware/firmware_download.h"
+#include "base/error_codes.h"
 
 namespace qorvex {
 namespace {
@@ -25,7 +26,7 @@ void register_firmware_commands(Dispatcher& d, FirmwareCommandState& s) {
   d.add({"firmware_download", RunOn::Task, [&s](const ArgReader& a, const CallContext&) -> CommandResult {
            auto args = decode_download(a);
            if (!args) return args.error_value();
-           if (s.http == nullptr) return make_error("NETWORK", "the HTTPS client could not be set up");
+           if (s.http == nullptr) return make_error(error_code::kNetwork, "the HTTPS client could not be set up");
            FirmwareDownloader downloader{*s.http, s.folders, s.events, s.public_key};
            auto result = download_firmware(downloader, *args);
            if (!result) return result.error_value();

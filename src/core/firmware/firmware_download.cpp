@@ -7,6 +7,7 @@
 #include "core/firmware/signing_key.h"
 #include "core/http/https_url.h"
 #include "base/base64.h"
+#include "base/error_codes.h"
 
 #include <openssl/evp.h>
 
@@ -22,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Error package_io_error(int errnum) { return make_error("PACKAGE_MISSING", os_error_text(errnum)); }
-Error package_io_error(const std::error_code& ec) { return make_error("PACKAGE_MISSING", os_error_text(ec)); }
+Error package_io_error(int errnum) { return make_error(error_code::kPackageMissing, os_error_text(errnum)); }
+Error package_io_error(const std::error_code& ec) { return make_error(error_code::kPackageMissing, os_error_text(ec)); }
 
 std::optional<std::string> lower_sha256_text(const std::string& text) {
   if (text.size() != 64) return std::nullopt;
@@ -61,7 +62,9 @@ struct MdCtxFree {
 // Replaces any earlier image in one step: a reader, or a crash, finds the old image or the
 // new one, never none and never a part.
 Status store_image(const fs::path& target, std::string_view image, FileSystemHooks& hooks) {
-  if (auto stored = atomic_write(target, image, hooks); !stored) return make_error("PACKAGE_MISSING", stored.error());
+  if (auto stored = atomic_write(target, image, hooks); !stored) {
+    return make_error(error_code::kPackageMissing, stored.error());
+  }
   return ok_status();
 }
 
@@ -88,14 +91,14 @@ Result<DownloadResult> download_firmware(FirmwareDownloader& d, const DownloadAr
   auto url = parse_https_url(args.url);
   if (!url) return url.error_value();
   if (args.expected_size < 1 || args.expected_size > kMaxFirmwareBytes)
-    return make_error("MANIFEST_INVALID", "image size");
+    return make_error(error_code::kManifestInvalid, "image size");
   auto expected_digest = lower_sha256_text(args.sha256);
-  if (!expected_digest) return make_error("MANIFEST_INVALID", "sha256");
-  if (!check_name(args.version, 32)) return make_error("MANIFEST_INVALID", "version");
+  if (!expected_digest) return make_error(error_code::kManifestInvalid, "sha256");
+  if (!check_name(args.version, 32)) return make_error(error_code::kManifestInvalid, "version");
   auto key = decode_signing_key(d.public_key);
-  if (!key) return make_error("MANIFEST_INVALID", "signing key");
+  if (!key) return make_error(error_code::kManifestInvalid, "signing key");
   auto signature = base64_decode_strict(args.signature);
-  if (!signature || signature->size() != 64) return make_error("MANIFEST_INVALID", "signature");
+  if (!signature || signature->size() != 64) return make_error(error_code::kManifestInvalid, "signature");
 
   auto local = d.folders.ensure_app_local_data_dir();
   if (!local) return local.error_value();
@@ -104,7 +107,7 @@ Result<DownloadResult> download_firmware(FirmwareDownloader& d, const DownloadAr
   fs::create_directories(partial_dir, ec);
   if (ec) return package_io_error(ec);
   auto uuid = random_uuid_v4();
-  if (!uuid) return make_error("PACKAGE_MISSING", uuid.error());
+  if (!uuid) return make_error(error_code::kPackageMissing, uuid.error());
   const fs::path partial = partial_dir / (*uuid + ".part");
   PartialFileGuard guard(partial);
 
@@ -115,7 +118,7 @@ Result<DownloadResult> download_firmware(FirmwareDownloader& d, const DownloadAr
   request.total_timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kFirmwareRequestTimeout);
   request.on_head = [&](const HttpResponseHead& head) {
     if (head.status < 200 || head.status > 299) {
-      s.failure = make_error("PACKAGE_MISSING", "HTTP " + std::to_string(head.status));
+      s.failure = make_error(error_code::kPackageMissing, "HTTP " + std::to_string(head.status));
       return false;
     }
     s.file.reset(std::fopen(partial.c_str(), "wb"));
@@ -125,7 +128,7 @@ Result<DownloadResult> download_firmware(FirmwareDownloader& d, const DownloadAr
     }
     s.digest.reset(EVP_MD_CTX_new());
     if (!s.digest || EVP_DigestInit_ex(s.digest.get(), EVP_sha256(), nullptr) != 1) {
-      s.failure = make_error("PACKAGE_MISSING", "SHA-256 is unavailable");
+      s.failure = make_error(error_code::kPackageMissing, "SHA-256 is unavailable");
       return false;
     }
     s.image.reserve(args.expected_size);
@@ -135,8 +138,8 @@ Result<DownloadResult> download_firmware(FirmwareDownloader& d, const DownloadAr
   request.on_body = [&](std::string_view chunk) {
     s.received += chunk.size();
     if (s.received > args.expected_size) {
-      s.failure = make_error("CHECKSUM_FAILED", "Expected " + std::to_string(args.expected_size) +
-                                                    " bytes, received more.");
+      s.failure = make_error(error_code::kChecksumFailed,
+                             "Expected " + std::to_string(args.expected_size) + " bytes, received more.");
       return false;
     }
     EVP_DigestUpdate(s.digest.get(), chunk.data(), chunk.size());
@@ -156,7 +159,7 @@ Result<DownloadResult> download_firmware(FirmwareDownloader& d, const DownloadAr
   auto response = d.http.perform(request);
   if (s.failure) return *s.failure;
   if (!response) return response.error_value();
-  if (!s.file) return make_error("PACKAGE_MISSING", "the response had no body");  // on_head never ran
+  if (!s.file) return make_error(error_code::kPackageMissing, "the response had no body");  // on_head never ran
 
   if (std::fflush(s.file.get()) != 0 || ::fsync(::fileno(s.file.get())) != 0) return package_io_error(errno);
   s.file.reset();
@@ -165,8 +168,8 @@ Result<DownloadResult> download_firmware(FirmwareDownloader& d, const DownloadAr
   d.events.emit_event("firmware://verifying", Json(nullptr));
 
   if (s.received != args.expected_size) {
-    return make_error("CHECKSUM_FAILED", "Expected " + std::to_string(args.expected_size) + " bytes, received " +
-                                             std::to_string(s.received) + ".");
+    return make_error(error_code::kChecksumFailed, "Expected " + std::to_string(args.expected_size) +
+                                                   " bytes, received " + std::to_string(s.received) + ".");
   }
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int md_len = 0;
@@ -185,7 +188,7 @@ Result<DownloadResult> download_firmware(FirmwareDownloader& d, const DownloadAr
   // could have changed on the disk since. The record lets the transfer prove them again.
   if (auto stored = store_image(target, s.image, d.hooks); !stored) return stored.error_value();
   if (auto recorded = write_image_record(target, {digest, base64_encode(*signature)}, d.hooks); !recorded)
-    return make_error("PACKAGE_MISSING", recorded.error());
+    return make_error(error_code::kPackageMissing, recorded.error());
   return DownloadResult{target.string(), s.received};
 }
 

@@ -4,6 +4,7 @@
 #include "core/firmware/image_files.h"
 #include "core/firmware/signing_key.h"
 #include "base/base64.h"
+#include "base/error_codes.h"
 
 namespace qorvex {
 namespace {
@@ -42,20 +43,20 @@ std::optional<ImageRecord> read_image_record(const fs::path& image) {
 
 Status check_image_digest(std::string_view expected_hex, std::string_view computed_hex) {
   if (computed_hex == expected_hex) return ok_status();
-  return make_error("CHECKSUM_FAILED",
+  return make_error(error_code::kChecksumFailed,
                     "Expected " + std::string(expected_hex) + ", received " + std::string(computed_hex) + ".");
 }
 
 Status check_image_signature(std::string_view public_key, std::string_view image, std::string_view signature) {
   if (ed25519_verify(public_key, image, signature)) return ok_status();
-  return make_error("MANIFEST_INVALID", "Cloud firmware signature is invalid.");
+  return make_error(error_code::kManifestInvalid, "Cloud firmware signature is invalid.");
 }
 
 Status check_image_against_record(std::string_view image, const ImageRecord& record, std::string_view public_key) {
   auto key = decode_signing_key(public_key);
-  if (!key) return make_error("MANIFEST_INVALID", "signing key");
+  if (!key) return make_error(error_code::kManifestInvalid, "signing key");
   auto signature = base64_decode_strict(record.signature);
-  if (!signature || signature->size() != 64) return make_error("MANIFEST_INVALID", "signature");
+  if (!signature || signature->size() != 64) return make_error(error_code::kManifestInvalid, "signature");
   if (auto digest = check_image_digest(record.sha256, sha256_hex(image)); !digest) return digest;
   return check_image_signature(*key, image, *signature);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 #include "platform/files.h"
+#include "base/error_codes.h"
 
 #include <system_error>
 
@@ -17,9 +18,9 @@ DataFolders::DataFolders(AppFolders& folders, FileSystem& files) : folders_(fold
 DataFolders::DataFolders(AppFolders& folders) : DataFolders(folders, system_file_system()) {}
 
 Result<fs::path> DataFolders::ensure_root(Result<fs::path> resolved) {
-  if (!resolved.ok()) return make_error("PATH_UNAVAILABLE", resolved.error());
+  if (!resolved.ok()) return make_error(error_code::kPathUnavailable, resolved.error());
   if (Status made = files_.create_folder(*resolved, kPrivateFolderMode); !made.ok()) {
-    return make_error("PATH_UNAVAILABLE", made.error());
+    return make_error(error_code::kPathUnavailable, made.error());
   }
   return std::move(resolved).value();
 }
@@ -41,16 +42,16 @@ void DataFolders::narrow_existing_folders() {
   }
 }
 
-Result<fs::path> DataFolders::store_dir() { return cached_subfolder(store_, "store", "STORE_UNAVAILABLE"); }
+Result<fs::path> DataFolders::store_dir() { return cached_subfolder(store_, "store", error_code::kStoreUnavailable); }
 
-Result<fs::path> DataFolders::vault_dir() { return cached_subfolder(vault_, "vault", "SECRET_UNAVAILABLE"); }
+Result<fs::path> DataFolders::vault_dir() { return cached_subfolder(vault_, "vault", error_code::kSecretUnavailable); }
 
 Result<fs::path> DataFolders::diagnostics_dir() {
-  return cached_subfolder(diagnostics_, "Diagnostics", "PATH_UNAVAILABLE");
+  return cached_subfolder(diagnostics_, "Diagnostics", error_code::kPathUnavailable);
 }
 
 Result<fs::path> DataFolders::cached_subfolder(std::optional<fs::path>& cache, const char* name,
-                                               const char* unavailable_code) {
+                                               std::string_view unavailable_code) {
   // Held while the folder is created, so concurrent first calls create it once.
   std::lock_guard lock(mutex_);
   if (cache) return *cache;

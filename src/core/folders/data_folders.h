@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 namespace qorvex {
 
@@ -53,7 +54,7 @@ class DataFolders {
 
  private:
   Result<std::filesystem::path> cached_subfolder(std::optional<std::filesystem::path>& cache,
-                                                 const char* name, const char* unavailable_code);
+                                                 const char* name, std::string_view unavailable_code);
 
   Result<std::filesystem::path> ensure_root(Result<std::filesystem::path> resolved);
 

@@ -2,6 +2,7 @@
 
 #include "core/http/network_error.h"
 #include "core/http/redirect_hop.h"
+#include "base/error_codes.h"
 
 #include <curl/curl.h>
 #include <netinet/in.h>
@@ -379,7 +380,7 @@ void HttpClient::release_handle(void* handle) {
 Result<HttpResponse> HttpClient::perform(const HttpRequestSpec& request) {
   using Clock = std::chrono::steady_clock;
   CURL* easy = static_cast<CURL*>(acquire_handle());
-  if (easy == nullptr) return Error{"NETWORK: cannot create a transfer"};
+  if (easy == nullptr) return make_error(error_code::kNetwork, "cannot create a transfer");
   // The caller's time-out bounds the whole chain, so each hop gets what is left of it.
   std::optional<Clock::time_point> deadline;
   if (request.total_timeout) deadline = Clock::now() + *request.total_timeout;
@@ -398,7 +399,7 @@ Result<HttpResponse> HttpClient::perform(const HttpRequestSpec& request) {
     }
     HeaderList headers;
     if (!headers.add_request_headers(hop.headers)) {
-      result = Error{"NETWORK: out of memory"};
+      result = make_error(error_code::kNetwork, "out of memory");
       break;
     }
     Transfer transfer;
@@ -417,7 +418,7 @@ Result<HttpResponse> HttpClient::perform(const HttpRequestSpec& request) {
       const std::string location = resolve_location(hop.url.href, transfer.location());
       auto target = parse_https_url(location);
       if (!target.ok()) {
-        const bool insecure = target.error() == "INSECURE_URL";
+        const bool insecure = target.error() == error_code::kInsecureUrl;
         result = transport_failure(insecure ? CURLE_UNSUPPORTED_PROTOCOL : CURLE_URL_MALFORMAT, 0, kFollowingStage,
                                    hop.url.href,
                                    insecure ? "redirect to a URL that is not https refused: " + location

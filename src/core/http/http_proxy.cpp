@@ -1,6 +1,7 @@
 #include "core/http/http_proxy.h"
 
 #include "base/ascii_case.h"
+#include "base/error_codes.h"
 #include "base/utf8.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ CommandResult http_request(HttpClient& client, const ProxyRequestArgs& args) {
   request->max_body_bytes = kProxyMaxBodyBytes;
   auto response = client.perform(*request);
   if (!response) return response.error_value();
-  if (response->body_end == BodyEnd::kOverLimit) return Error{"RESPONSE_TOO_LARGE"};
+  if (response->body_end == BodyEnd::kOverLimit) return make_error(error_code::kResponseTooLarge);
   Json result = Json::object();
   result["status"] = response->head.status;
   result["headers"] = proxy_response_headers(response->head.headers);

@@ -1,5 +1,6 @@
 #include "core/http/https_url.h"
 
+#include "base/error_codes.h"
 #include "base/special_url.h"
 
 #include <cstdint>
@@ -9,8 +10,8 @@
 namespace qorvex {
 namespace {
 
-const Error kInvalid = Error{"INVALID_URL"};
-const Error kInsecure = Error{"INSECURE_URL"};
+const Error kInvalid = make_error(error_code::kInvalidUrl);
+const Error kInsecure = make_error(error_code::kInsecureUrl);
 
 enum class EncodeSet { kFragment, kQuery, kPath, kUserinfo };
 

@@ -1,5 +1,7 @@
 #include "core/http/network_error.h"
 
+#include "base/error_codes.h"
+
 #include <cerrno>
 #include <string_view>
 
@@ -98,9 +100,11 @@ std::string without_url_secrets(std::string_view text) {
 }  // namespace
 
 std::string network_error_text(const TransportError& error) {
-  if (is_timeout(error)) return "NETWORK: timeout";
-  if (is_connect_failure(error.code)) return "NETWORK: connect";
-  return "NETWORK: " + without_url_secrets(error.description);
+  // The colon stays even when the description is empty.
+  const std::string prefix = std::string(error_code::kNetwork) + ": ";
+  if (is_timeout(error)) return prefix + "timeout";
+  if (is_connect_failure(error.code)) return prefix + "connect";
+  return prefix + without_url_secrets(error.description);
 }
 
 }  // namespace qorvex

@@ -2,6 +2,7 @@
 
 #include "base/ascii_case.h"
 #include "base/base64.h"
+#include "base/error_codes.h"
 
 #include <algorithm>
 
@@ -88,10 +89,10 @@ Result<HttpRequestSpec> build_proxy_request(const ProxyRequestArgs& args) {
   request.url = std::move(*url);
 
   request.method = ascii_upper(args.method);
-  if (!is_token(request.method)) return Error{"INVALID_METHOD"};
+  if (!is_token(request.method)) return make_error(error_code::kInvalidMethod);
 
   for (const auto& [name, value] : args.headers) {
-    if (!is_token(name) || !is_header_value(value)) return Error{"INVALID_HEADER"};
+    if (!is_token(name) || !is_header_value(value)) return make_error(error_code::kInvalidHeader);
     std::string lower = ascii_lower(name);
     std::erase_if(request.headers, [&](const auto& header) { return header.first == lower; });
     request.headers.emplace_back(std::move(lower), value);
@@ -103,7 +104,7 @@ Result<HttpRequestSpec> build_proxy_request(const ProxyRequestArgs& args) {
     request.body = *args.body;
   } else if (args.body_base64) {
     auto bytes = base64_decode_strict(*args.body_base64);
-    if (!bytes) return Error{"INVALID_BODY"};
+    if (!bytes) return make_error(error_code::kInvalidBody);
     request.body = std::move(*bytes);
   }
   return request;

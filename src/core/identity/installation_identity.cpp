@@ -5,6 +5,7 @@
 #include "core/identity/p256_signature.h"
 #include "core/secure/secure_store.h"
 #include "base/base64.h"
+#include "base/error_codes.h"
 
 #include <openssl/crypto.h>
 
@@ -15,7 +16,7 @@
 namespace qorvex {
 namespace {
 
-Error credential_missing() { return Error{"CREDENTIAL_MISSING"}; }
+Error credential_missing() { return make_error(error_code::kCredentialMissing); }
 
 // Wipes the plain bytes of a key item when they go out of scope.
 struct WipedText {

@@ -2,6 +2,7 @@
 
 #include "core/identity/p256_math.h"
 #include "base/base64.h"
+#include "base/error_codes.h"
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
@@ -86,7 +87,7 @@ Result<std::string> public_key_spki(const P256Scalar& scalar) {
 
 Result<std::string> public_key_base64(const P256Scalar& scalar) {
   auto der = public_key_spki(scalar);
-  if (!der) return Error{"CREDENTIAL_MISSING"};
+  if (!der) return make_error(error_code::kCredentialMissing);
   return base64_encode(*der);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/dispatch/with_args.h"
 #include "core/secure/vault_commands.h"
+#include "base/error_codes.h"
 
 namespace qorvex {
 
@@ -14,7 +15,7 @@ void register_secure_commands(Dispatcher& d, SecureStore& secure) {
            return with_args([&](const std::string& name, const std::string& text) { return vault_write(secure, name, text); },
                             a.text("name"), a.text("text"));
          },
-         job_failure("SECRET_WRITE_FAILED")});
+         job_failure(error_code::kSecretWriteFailed)});
   d.add({"secret_get", RunOn::Task, [&secure](const ArgReader& a, const CallContext&) {
            return with_args([&](const std::string& account) { return secret_get(secure, account); }, a.text("account"));
          }});
@@ -24,12 +25,12 @@ void register_secure_commands(Dispatcher& d, SecureStore& secure) {
                [&](const std::string& account, const std::string& value) { return secret_set(secure, account, value); },
                a.text("account"), a.text("value"));
          },
-         job_failure("SECRET_WRITE_FAILED")});
+         job_failure(error_code::kSecretWriteFailed)});
   d.add({"secret_delete", RunOn::Task,
          [&secure](const ArgReader& a, const CallContext&) {
            return with_args([&](const std::string& account) { return secret_delete(secure, account); }, a.text("account"));
          },
-         job_failure("SECRET_WRITE_FAILED")});
+         job_failure(error_code::kSecretWriteFailed)});
 }
 
 }  // namespace qorvex

@@ -1,6 +1,7 @@
 #include "core/secure/secure_store.h"
 
 #include "platform/files.h"
+#include "base/error_codes.h"
 
 #include <cstdint>
 #include <limits>
@@ -11,7 +12,7 @@ SecureStore::SecureStore(DataFolders& folders, DataProtector& protector, std::st
     : folders_(folders), protector_(protector), entropy_(std::move(entropy)) {}
 
 Status check_vault_item_name(std::string_view name) {
-  const Error invalid{"SECRET_INVALID_ACCOUNT"};
+  const Error invalid = make_error(error_code::kSecretInvalidAccount);
   if (name.empty() || name.size() > kMaxVaultItemName) return invalid;
   for (const char c : name) {
     const bool allowed = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
@@ -49,7 +50,9 @@ Status secure_write(SecureStore& store, std::string_view name, std::string_view 
   if (!path) return path.error_value();
   auto blob = dpapi_protect(store.protector(), plain, item_entropy(store.entropy(), name));
   if (!blob) return blob.error_value();
-  if (auto st = store.files().write_atomically(*path, *blob); !st) return make_error("SECRET_WRITE_FAILED", st.error());
+  if (auto st = store.files().write_atomically(*path, *blob); !st) {
+    return make_error(error_code::kSecretWriteFailed, st.error());
+  }
   return ok_status();
 }
 
@@ -58,7 +61,7 @@ Result<std::optional<std::string>> secure_read(SecureStore& store, std::string_v
   if (!path) return path.error_value();
   FileRead blob = store.files().read_file(*path, std::numeric_limits<std::uint64_t>::max());
   if (blob.outcome == FileRead::Outcome::kNotFound) return std::optional<std::string>();
-  if (!blob.ok()) return make_error("SECRET_UNAVAILABLE", blob.error);
+  if (!blob.ok()) return make_error(error_code::kSecretUnavailable, blob.error);
   auto plain = dpapi_unprotect(store.protector(), blob.bytes, item_entropy(store.entropy(), name));
   if (plain) return std::optional<std::string>(std::move(*plain));
   // An item written before items were bound to their names opens with the vault's bare
@@ -76,7 +79,7 @@ bool secure_exists(SecureStore& store, std::string_view name) {
 }
 
 Status reject_native_only(std::string_view name) {
-  if (name == kNativeOnlyItem) return Error{"SECRET_NATIVE_ONLY"};
+  if (name == kNativeOnlyItem) return make_error(error_code::kSecretNativeOnly);
   return ok_status();
 }
 

@@ -1,5 +1,6 @@
 #include "core/serial/line_exchange.h"
 
+#include "base/error_codes.h"
 #include "base/log.h"
 #include "core/serial/line_framing.h"
 
@@ -15,8 +16,8 @@ constexpr milliseconds kPortReadWait{20};
 constexpr std::size_t kReadBlock = 512;
 
 bool means_link_lost(const std::string& error) {
-  if (error.starts_with("READ_FAILED")) return true;
-  return error.starts_with("WRITE_FAILED") && error.find("Timed out") == std::string::npos &&
+  if (error.starts_with(error_code::kReadFailed)) return true;
+  return error.starts_with(error_code::kWriteFailed) && error.find("Timed out") == std::string::npos &&
          error.find("single line") == std::string::npos;
 }
 
@@ -50,7 +51,7 @@ Status write_with_deadline(SerialPortIo& port, std::string_view bytes, LinkClock
     switch (r.status) {
       case PortIoStatus::kOk:
         if (r.count > rest.size())
-          return make_error("WRITE_FAILED", "Invalid serial write result " + std::to_string(r.count) + ".");
+          return make_error(error_code::kWriteFailed, "Invalid serial write result " + std::to_string(r.count) + ".");
         written += r.count;
         break;
       case PortIoStatus::kInterrupted:
@@ -59,12 +60,12 @@ Status write_with_deadline(SerialPortIo& port, std::string_view bytes, LinkClock
       case PortIoStatus::kWouldBlock:
         break;
       case PortIoStatus::kFailed:
-        return make_error("WRITE_FAILED", r.error);
+        return make_error(error_code::kWriteFailed, r.error);
     }
     if (written == bytes.size()) break;
     if (clock.now() >= deadline) {
-      return make_error("WRITE_FAILED", "Timed out while writing " + std::to_string(written) + "/" +
-                                            std::to_string(bytes.size()) + " bytes.");
+      return make_error(error_code::kWriteFailed, "Timed out while writing " + std::to_string(written) + "/" +
+                                                  std::to_string(bytes.size()) + " bytes.");
     }
     clock.sleep(milliseconds(2));
   }
@@ -116,7 +117,7 @@ Result<Reply> read_matching_line(PortState& state, const std::vector<std::string
       case PortIoStatus::kWouldBlock:
         break;
       case PortIoStatus::kFailed:
-        return make_error("READ_FAILED", r.error);
+        return make_error(error_code::kReadFailed, r.error);
     }
   }
 }
@@ -134,11 +135,11 @@ Result<Reply> send_line_and_wait(SerialManager& manager, PortState& state, const
   // The connection check comes first: a line meant for an earlier link never reaches a
   // newer one.
   if (request.expected_connection_id && *request.expected_connection_id != state.connection_id)
-    return Error{"NOT_CONNECTED"};
+    return make_error(error_code::kNotConnected);
   if (request.command.find_first_of("\r\n") != std::string::npos)
-    return make_error("WRITE_FAILED", "Command must be a single line.");
+    return make_error(error_code::kWriteFailed, "Command must be a single line.");
   const std::string line = request.command + "\n";
-  if (!state.open_port) return Error{"NOT_CONNECTED"};
+  if (!state.open_port) return make_error(error_code::kNotConnected);
 
   if (!request.prefixes.empty() && !request.preserve_input) {
     (void)state.open_port->discard_input();
@@ -164,9 +165,9 @@ Result<Reply> send_line_and_wait(SerialManager& manager, PortState& state, const
 
 Result<Reply> send_command(SerialManager& manager, const LineRequest& request) {
   // Refused lines return at once, without waiting for a transfer that holds the lock.
-  if (!passes_command_gate(manager.ota_active(), request.command)) return Error{"OTA_SESSION_BUSY"};
+  if (!passes_command_gate(manager.ota_active(), request.command)) return make_error(error_code::kOtaSessionBusy);
   auto held = manager.lock_port();
-  if (!passes_command_gate(manager.ota_active(), request.command)) return Error{"OTA_SESSION_BUSY"};
+  if (!passes_command_gate(manager.ota_active(), request.command)) return make_error(error_code::kOtaSessionBusy);
   return send_line_and_wait(manager, *held, request);
 }
 
@@ -177,7 +178,7 @@ Result<Reply> request_reply(SerialManager& manager, LineRequest request, uint64_
 
 Result<Reply> wait_reply(SerialManager& manager, const std::vector<std::string>& prefixes, uint64_t timeout_ms) {
   auto held = manager.lock_port();
-  if (!held->open_port) return Error{"NOT_CONNECTED"};
+  if (!held->open_port) return make_error(error_code::kNotConnected);
   if (prefixes.empty()) return Reply();
   auto reply = read_matching_line(*held, prefixes, clamp_request_timeout(timeout_ms), true, manager.clock());
   if (!reply) handle_link_error(manager, *held, reply.error());

@@ -1,5 +1,7 @@
 #include "core/serial/ota_session.h"
 
+#include "base/error_codes.h"
+
 #include <charconv>
 
 namespace qorvex {
@@ -27,14 +29,14 @@ std::optional<uint64_t> positive_decimal(std::string_view text) {
 }  // namespace
 
 Status require_ota_session(SerialManager& manager) {
-  if (!manager.ota_active()) return Error{"OTA_SESSION_INACTIVE"};
+  if (!manager.ota_active()) return make_error(error_code::kOtaSessionInactive);
   return ok_status();
 }
 
 Status begin_ota_session(SerialManager& manager) {
   auto held = manager.lock_port();
-  if (!held->open_port) return Error{"NOT_CONNECTED"};
-  if (manager.swap_ota_active()) return Error{"OTA_SESSION_BUSY"};
+  if (!held->open_port) return make_error(error_code::kNotConnected);
+  if (manager.swap_ota_active()) return make_error(error_code::kOtaSessionBusy);
   return ok_status();
 }
 

@@ -4,6 +4,7 @@
 #include "core/serial/line_exchange.h"
 #include "core/serial/ota_session.h"
 #include "base/base64.h"
+#include "base/error_codes.h"
 
 #include <algorithm>
 #include <array>
@@ -50,34 +51,33 @@ Result<uint64_t> await_acks(SerialManager& manager, PortState& state, const std:
   const auto deadline = clock.now() + kOtaWindowAckTimeout;
   for (uint64_t want : expected) {
     const auto now = clock.now();
-    if (now >= deadline) return ota_ack_error("timeout", want, confirmed);
+    if (now >= deadline) return ota_ack_error(error_code::kOtaAckTimeout, want, confirmed);
     auto left = std::chrono::ceil<milliseconds>(deadline - now);
     auto reply = read_matching_line(state, {kAck, kError}, left, false, clock);
-    if (!reply) return ota_ack_error("transport", want, confirmed);
-    if (!reply->has_value()) return ota_ack_error("timeout", want, confirmed);
+    if (!reply) return ota_ack_error(error_code::kOtaAckTransport, want, confirmed);
+    if (!reply->has_value()) return ota_ack_error(error_code::kOtaAckTimeout, want, confirmed);
     const std::string& line = **reply;
     if (line == kAck + std::to_string(want)) {
       confirmed = want;
       continue;
     }
     if (line.starts_with(kError))
-      return ota_ack_error("deviceRejected", want, confirmed, std::nullopt, device_code(line));
+      return ota_ack_error(error_code::kOtaAckDeviceRejected, want, confirmed, std::nullopt, device_code(line));
     if (auto received = ack_number(std::string_view(line).substr(std::string_view(kAck).size())))
-      return ota_ack_error("offsetMismatch", want, confirmed, received);
-    return ota_ack_error("malformed", want, confirmed);
+      return ota_ack_error(error_code::kOtaAckOffsetMismatch, want, confirmed, received);
+    return ota_ack_error(error_code::kOtaAckMalformed, want, confirmed);
   }
   return confirmed;
 }
 
 }  // namespace
 
-Error ota_ack_error(const std::string& kind, uint64_t expected, uint64_t confirmed,
+Error ota_ack_error(std::string_view code, uint64_t expected, uint64_t confirmed,
                     const std::optional<uint64_t>& received, const std::optional<std::string>& device_code) {
-  std::string text = "OTA_ACK_" + kind + ": expected=" + std::to_string(expected) +
-                     "; confirmed=" + std::to_string(confirmed);
-  if (received) text += "; received=" + std::to_string(*received);
-  if (device_code) text += "; device=" + *device_code;
-  return Error{std::move(text)};
+  std::string detail = "expected=" + std::to_string(expected) + "; confirmed=" + std::to_string(confirmed);
+  if (received) detail += "; received=" + std::to_string(*received);
+  if (device_code) detail += "; device=" + *device_code;
+  return make_error(code, detail);
 }
 
 Result<uint64_t> transfer_ota_image(SerialManager& manager, EventSink& events, const OtaTransferArgs& args,
@@ -91,7 +91,7 @@ Result<uint64_t> transfer_ota_image(SerialManager& manager, EventSink& events, c
   const std::string& image = *verified;
 
   auto held = manager.lock_port();
-  if (!held->open_port) return Error{"NOT_CONNECTED"};
+  if (!held->open_port) return make_error(error_code::kNotConnected);
 
   LinkClock& clock = manager.clock();
   const std::size_t window = args.window_size == 1024 ? 1024 : 384;
@@ -102,8 +102,8 @@ Result<uint64_t> transfer_ota_image(SerialManager& manager, EventSink& events, c
     const std::size_t n = std::min<std::size_t>(window, image.size() - static_cast<std::size_t>(confirmed));
     if (n == 0) {
       if (confirmed != args.image_size) {
-        return make_error("CHECKSUM_FAILED", "Expected " + std::to_string(args.image_size) + " bytes, streamed " +
-                                                 std::to_string(confirmed) + ".");
+        return make_error(error_code::kChecksumFailed, "Expected " + std::to_string(args.image_size) +
+                                                       " bytes, streamed " + std::to_string(confirmed) + ".");
       }
       return args.image_size;
     }

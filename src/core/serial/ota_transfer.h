@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qorvex {
 
@@ -26,9 +27,10 @@ inline constexpr std::size_t kOtaChunkBytes = 384;
 inline constexpr std::chrono::milliseconds kOtaWindowAckTimeout{8000};
 inline constexpr std::chrono::milliseconds kOtaProgressInterval{100};
 
-// "OTA_ACK_<kind>: expected=<e>; confirmed=<c>[; received=<r>][; device=<code>]" with
-// the kinds "transport", "timeout", "deviceRejected", "offsetMismatch", "malformed".
-Error ota_ack_error(const std::string& kind, uint64_t expected, uint64_t confirmed,
+// "<code>: expected=<e>; confirmed=<c>[; received=<r>][; device=<device code>]", where `code` is
+// one of the error_code::kOtaAck* codes ("OTA_ACK_transport", "OTA_ACK_timeout",
+// "OTA_ACK_deviceRejected", "OTA_ACK_offsetMismatch", "OTA_ACK_malformed").
+Error ota_ack_error(std::string_view code, uint64_t expected, uint64_t confirmed,
                     const std::optional<uint64_t>& received = std::nullopt,
                     const std::optional<std::string>& device_code = std::nullopt);
 

@@ -1,5 +1,6 @@
 #include "core/serial/port_connection.h"
 
+#include "base/error_codes.h"
 #include "base/log.h"
 #include "core/serial/line_exchange.h"
 
@@ -15,12 +16,12 @@ constexpr milliseconds kHandshakePause{200};
 
 Error open_error(const PortOpenResult& opened) {
   switch (opened.failure) {
-    case PortOpenFailure::kNotFound: return make_error("OPEN_FAILED", "device not found");
+    case PortOpenFailure::kNotFound: return make_error(error_code::kOpenFailed, "device not found");
     case PortOpenFailure::kBusy:
-      return make_error("EXCLUSIVE_ACCESS_FAILED", "the port is in use by another application");
+      return make_error(error_code::kExclusiveAccessFailed, "the port is in use by another application");
     case PortOpenFailure::kOther: break;
   }
-  return make_error("OPEN_FAILED", opened.error);
+  return make_error(error_code::kOpenFailed, opened.error);
 }
 
 bool is_identity_reply(const std::string& reply) {
@@ -28,7 +29,7 @@ bool is_identity_reply(const std::string& reply) {
 }
 
 Result<ConnectResult> attempt(SerialManager& manager, const std::string& path) {
-  if (manager.ota_active()) return Error{"OTA_SESSION_BUSY"};
+  if (manager.ota_active()) return make_error(error_code::kOtaSessionBusy);
 
   uint64_t id = 0;
   {
@@ -57,7 +58,7 @@ Result<ConnectResult> attempt(SerialManager& manager, const std::string& path) {
     if (i < kHandshakeAttempts) manager.clock().sleep(kHandshakePause);
   }
   manager.disconnect_if_current(id);
-  return make_error("IDENTIFY_FAILED", "Qorvex did not answer the identity handshake.");
+  return make_error(error_code::kIdentifyFailed, "Qorvex did not answer the identity handshake.");
 }
 
 }  // namespace

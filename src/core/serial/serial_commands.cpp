@@ -10,12 +10,13 @@
 #include "core/serial/port_listing.h"
 #include "core/serial/serial_manager.h"
 #include "core/folders/data_folders.h"
+#include "base/error_codes.h"
 
 namespace qorvex {
 namespace {
 
 JobFailure serial_task_failed() {
-  return [](const std::string& text) -> CommandResult { return make_error("SERIAL_TASK_FAILED", text); };
+  return [](const std::string& text) -> CommandResult { return make_error(error_code::kSerialTaskFailed, text); };
 }
 
 CommandResult reply_json(const Result<Reply>& reply) {

@@ -1,6 +1,7 @@
 #include "core/store/kv_store.h"
 
 #include "platform/files.h"
+#include "base/error_codes.h"
 #include "base/utf8.h"
 
 #include <optional>
@@ -36,10 +37,10 @@ Result<std::optional<std::string>> read_document(FileSystem& files, const fs::pa
     case FileRead::Outcome::kTooLarge:
       return std::optional<std::string>();
     case FileRead::Outcome::kFailed:
-      return make_error("STORE_READ_FAILED", key + ": " + read.error);
+      return make_error(error_code::kStoreReadFailed, key + ": " + read.error);
   }
   if (to_valid_utf8(read.bytes) != read.bytes) {
-    return make_error("STORE_READ_FAILED", key + ": stream did not contain valid UTF-8");
+    return make_error(error_code::kStoreReadFailed, key + ": stream did not contain valid UTF-8");
   }
   return std::optional<std::string>(std::move(read.bytes));
 }
@@ -57,7 +58,7 @@ CommandResult kv_load_all(KvStore& store) {
   // Stopping the listing half-way would hand the front end a partial store, which it
   // would take for the whole one and later write over; so the listing fails whole.
   auto entries = store.files().list_folder(*folder);
-  if (!entries.ok()) return make_error("STORE_UNAVAILABLE", entries.error());
+  if (!entries.ok()) return make_error(error_code::kStoreUnavailable, entries.error());
 
   Json documents = Json::object();
   for (const FolderEntry& entry : *entries) {
@@ -92,12 +93,12 @@ CommandResult kv_get(KvStore& store, const std::string& key) {
 
 CommandResult kv_set(KvStore& store, const std::string& key, const std::string& value) {
   if (auto valid = check_name(key, kMaxStoreKeyLength); !valid.ok()) return valid.error_value();
-  if (value.size() > kMaxStoreDocumentBytes) return make_error("STORE_DOCUMENT_TOO_LARGE");
+  if (value.size() > kMaxStoreDocumentBytes) return make_error(error_code::kStoreDocumentTooLarge);
   auto folder = store.store_dir();
   if (!folder.ok()) return folder.error_value();
 
   if (auto written = store.files().write_atomically(document_path(*folder, key), value); !written.ok()) {
-    return make_error("STORE_WRITE_FAILED", written.error());
+    return make_error(error_code::kStoreWriteFailed, written.error());
   }
   return Json(nullptr);
 }
@@ -108,7 +109,7 @@ CommandResult kv_remove(KvStore& store, const std::string& key) {
   if (!folder.ok()) return folder.error_value();
 
   if (auto removed = store.files().remove_file(document_path(*folder, key)); !removed.ok()) {
-    return make_error("STORE_WRITE_FAILED", removed.error());
+    return make_error(error_code::kStoreWriteFailed, removed.error());
   }
   return Json(nullptr);
 }

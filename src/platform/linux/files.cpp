@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include "platform/linux/posix_file_system.h"
+#include "base/error_codes.h"
 
 #include <cerrno>
 #include <limits>
@@ -41,7 +42,7 @@ Result<std::string> read_whole_file(const fs::path& path, int* os_error) {
 }
 
 Status check_name(std::string_view name, std::size_t max_len) {
-  const Error invalid{"INVALID_NAME"};
+  const Error invalid = make_error(error_code::kInvalidName);
   if (name.empty() || name.size() > max_len) return invalid;
   for (const char c : name) {
     const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||

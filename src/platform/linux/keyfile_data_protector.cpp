@@ -1,6 +1,7 @@
 #include "platform/linux/keyfile_data_protector.h"
 
 #include "platform/files.h"
+#include "base/error_codes.h"
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -133,7 +134,7 @@ Result<KeyfileDataProtector::Key> KeyfileDataProtector::key(bool create) {
 }
 
 Result<std::string> KeyfileDataProtector::protect(std::string_view plain, std::string_view entropy) {
-  auto fail = [](const std::string& detail) { return make_error("SECRET_PROTECT_FAILED", detail); };
+  auto fail = [](const std::string& detail) { return make_error(error_code::kSecretProtectFailed, detail); };
   if (plain.size() > static_cast<std::size_t>(INT_MAX) - kOverhead || entropy.size() > INT_MAX - 1) {
     return fail("data too large to protect");
   }
@@ -163,7 +164,7 @@ Result<std::string> KeyfileDataProtector::protect(std::string_view plain, std::s
 }
 
 Result<std::string> KeyfileDataProtector::unprotect(std::string_view blob, std::string_view entropy) {
-  auto fail = [](const std::string& detail) { return make_error("SECRET_UNPROTECT_FAILED", detail); };
+  auto fail = [](const std::string& detail) { return make_error(error_code::kSecretUnprotectFailed, detail); };
   if (blob.size() < kOverhead || static_cast<unsigned char>(blob[0]) != kBlobVersion) {
     return fail("the data is not a protected blob");
   }

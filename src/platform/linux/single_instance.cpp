@@ -1,6 +1,7 @@
 #include "platform/single_instance.h"
 
 #include "platform/files.h"
+#include "base/error_codes.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -43,13 +44,13 @@ Result<int> open_lock_file(const std::filesystem::path& path, int create_flag) {
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | create_flag, 0600);
   if (fd < 0) {
     const int err = errno;
-    return make_error("PATH_UNAVAILABLE", err == ELOOP ? "the lock file " + path.string() + " is a link"
-                                                       : os_error_text(err));
+    return make_error(error_code::kPathUnavailable,
+                      err == ELOOP ? "the lock file " + path.string() + " is a link" : os_error_text(err));
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
     ::close(fd);
-    return make_error("PATH_UNAVAILABLE", "the lock file " + path.string() + " is not this user's own file");
+    return make_error(error_code::kPathUnavailable, "the lock file " + path.string() + " is not this user's own file");
   }
   return fd;
 }
@@ -103,9 +104,10 @@ Status check_listener_is_ours(int fd) {
   ucred cred{};
   socklen_t len = sizeof(cred);
   if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
-    return make_error("INSTANCE_UNTRUSTED", os_error_text(errno));
+    return make_error(error_code::kInstanceUntrusted, os_error_text(errno));
   if (cred.uid != ::getuid())
-    return make_error("INSTANCE_UNTRUSTED", "the instance socket belongs to user " + std::to_string(cred.uid));
+    return make_error(error_code::kInstanceUntrusted,
+                      "the instance socket belongs to user " + std::to_string(cred.uid));
   return ok_status();
 }
 
@@ -152,12 +154,14 @@ Result<InstancePaths> instance_paths(const std::string& identifier) {
     dir = runtime;
   } else {
     dir = std::filesystem::temp_directory_path() / ("qorvex-" + std::to_string(::getuid()));
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return make_error("PATH_UNAVAILABLE", os_error_text(errno));
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+      return make_error(error_code::kPathUnavailable, os_error_text(errno));
+    }
   }
   // Never use a folder that another user made or can write to: whoever can put the lock
   // or the socket there would receive the arguments of every second start.
   if (auto why = why_folder_is_unsafe(dir); !why.empty())
-    return make_error("PATH_UNAVAILABLE", "unsafe runtime folder " + dir.string() + ": " + why);
+    return make_error(error_code::kPathUnavailable, "unsafe runtime folder " + dir.string() + ": " + why);
   return InstancePaths{dir / (identifier + "-sim"), dir / (identifier + "-siw")};
 }
 
@@ -194,7 +198,7 @@ Status send_to_running_instance(const InstancePaths& paths, const SecondStart& s
                                 std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   int fd = connect_socket(paths.socket, deadline);
-  if (fd < 0) return make_error("INSTANCE_UNREACHABLE", os_error_text(errno));
+  if (fd < 0) return make_error(error_code::kInstanceUnreachable, os_error_text(errno));
   if (auto ours = check_listener_is_ours(fd); !ours) {
     ::close(fd);
     return ours;
@@ -202,7 +206,7 @@ Status send_to_running_instance(const InstancePaths& paths, const SecondStart& s
   Json message{{"args", start.args}, {"cwd", start.cwd}};
   bool ok = write_all(fd, message.dump() + "\n", deadline);
   ::close(fd);
-  if (!ok) return make_error("INSTANCE_UNREACHABLE", "the running instance did not take the arguments");
+  if (!ok) return make_error(error_code::kInstanceUnreachable, "the running instance did not take the arguments");
   return ok_status();
 }
 
@@ -221,7 +225,7 @@ Result<SingleInstance::Role> SingleInstance::acquire() {
   const int err = errno;
   ::close(lock_fd_);
   lock_fd_ = -1;
-  if (err != EWOULDBLOCK) return make_error("PATH_UNAVAILABLE", os_error_text(err));
+  if (err != EWOULDBLOCK) return make_error(error_code::kPathUnavailable, os_error_text(err));
   return Role::Secondary;
 }
 
@@ -231,13 +235,13 @@ Status SingleInstance::listen(std::function<void(SecondStart)> on_start) {
   // We hold the lock, so a socket file left here belongs to an instance that is gone.
   ::unlink(paths_.socket.c_str());
   listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (listen_fd_ < 0) return make_error("PATH_UNAVAILABLE", os_error_text(errno));
+  if (listen_fd_ < 0) return make_error(error_code::kPathUnavailable, os_error_text(errno));
   if (::bind(listen_fd_, reinterpret_cast<const sockaddr*>(&*addr), sizeof(sockaddr_un)) != 0 ||
       ::listen(listen_fd_, 8) != 0 || ::pipe2(wake_pipe_, O_CLOEXEC) != 0) {
     int err = errno;
     ::close(listen_fd_);
     listen_fd_ = -1;
-    return make_error("PATH_UNAVAILABLE", os_error_text(err));
+    return make_error(error_code::kPathUnavailable, os_error_text(err));
   }
   ::chmod(paths_.socket.c_str(), 0600);
   on_start_ = std::move(on_start);

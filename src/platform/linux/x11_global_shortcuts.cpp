@@ -1,5 +1,7 @@
 #include "platform/linux/x11_global_shortcuts.h"
 
+#include "base/error_codes.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -59,10 +61,10 @@ X11GlobalShortcuts::~X11GlobalShortcuts() {
 Status X11GlobalShortcuts::ensure_open() {
   if (display_) return ok_status();
   Display* d = XOpenDisplay(display_name_.empty() ? nullptr : display_name_.c_str());
-  if (!d) return make_error("SHORTCUT_UNAVAILABLE", "no X display to grab keys on");
+  if (!d) return make_error(error_code::kShortcutUnavailable, "no X display to grab keys on");
   if (::pipe2(wake_pipe_, O_CLOEXEC) != 0) {
     XCloseDisplay(d);
-    return make_error("SHORTCUT_UNAVAILABLE", "cannot make a wake pipe");
+    return make_error(error_code::kShortcutUnavailable, "cannot make a wake pipe");
   }
   display_ = d;
   thread_ = std::thread([this] { event_loop(); });
@@ -73,12 +75,12 @@ Status X11GlobalShortcuts::register_shortcut(const std::string& shortcut, std::f
   auto keys = parse_shortcut(shortcut);
   if (!keys) return keys.error_value();
   std::lock_guard lock(mutex_);
-  if (grabs_.count(shortcut)) return make_error("SHORTCUT_BUSY", shortcut + " is registered already");
+  if (grabs_.count(shortcut)) return make_error(error_code::kShortcutBusy, shortcut + " is registered already");
   if (auto open = ensure_open(); !open) return open;
   Display* d = dpy(display_);
   KeySym sym = keysym_for(keys->key);
   KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
-  if (code == 0) return make_error("SHORTCUT_INVALID", "no key \"" + keys->key + "\" on this keyboard");
+  if (code == 0) return make_error(error_code::kShortcutInvalid, "no key \"" + keys->key + "\" on this keyboard");
   unsigned mods = (keys->ctrl ? ControlMask : 0) | (keys->alt ? Mod1Mask : 0) | (keys->shift ? ShiftMask : 0) |
                   (keys->super ? Mod4Mask : 0);
   Window root = DefaultRootWindow(d);
@@ -92,8 +94,8 @@ Status X11GlobalShortcuts::register_shortcut(const std::string& shortcut, std::f
   if (error != 0) {
     ungrab(grab);
     XSync(d, False);
-    if (error == BadAccess) return make_error("SHORTCUT_BUSY", shortcut + " is held by another program");
-    return make_error("SHORTCUT_UNAVAILABLE", "the X server refused the key grab");
+    if (error == BadAccess) return make_error(error_code::kShortcutBusy, shortcut + " is held by another program");
+    return make_error(error_code::kShortcutUnavailable, "the X server refused the key grab");
   }
   grabs_[shortcut] = std::move(grab);
   return ok_status();

@@ -1,6 +1,7 @@
 #include "platform/autostart.h"
 
 #include "platform/files.h"
+#include "base/error_codes.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -23,7 +24,7 @@ Result<std::filesystem::path> LaunchAtLogon::default_dir() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (config && config[0] == '/') return std::filesystem::path(config) / "autostart";
   const char* home = std::getenv("HOME");
-  if (!home || home[0] != '/') return make_error("PATH_UNAVAILABLE", "no home folder");
+  if (!home || home[0] != '/') return make_error(error_code::kPathUnavailable, "no home folder");
   return std::filesystem::path(home) / ".config" / "autostart";
 }
 
@@ -69,7 +70,7 @@ std::string LaunchAtLogon::entry_text() const {
 Result<bool> LaunchAtLogon::is_enabled() const {
   std::error_code ec;
   bool exists = std::filesystem::exists(entry_path(), ec);
-  if (ec) return make_error("AUTOSTART_FAILED", os_error_text(ec));
+  if (ec) return make_error(error_code::kAutostartFailed, os_error_text(ec));
   if (!exists) return false;
   std::ifstream in(entry_path());
   std::string line;
@@ -81,13 +82,13 @@ Result<bool> LaunchAtLogon::is_enabled() const {
 
 Status LaunchAtLogon::enable() const {
   auto written = atomic_write(entry_path(), entry_text());
-  if (!written) return make_error("AUTOSTART_FAILED", written.error());
+  if (!written) return make_error(error_code::kAutostartFailed, written.error());
   return ok_status();
 }
 
 Status LaunchAtLogon::disable() const {
   auto removed = remove_file_with_retry(entry_path());
-  if (!removed) return make_error("AUTOSTART_FAILED", removed.error());
+  if (!removed) return make_error(error_code::kAutostartFailed, removed.error());
   return ok_status();
 }
 
