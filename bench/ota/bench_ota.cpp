@@ -175,9 +175,10 @@ int main(int argc, char** argv) {
   std::string bytes(size, '\0');
   for (uint64_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
   const testing::TestSigningKey signer;
-  const StoredImage image{dir / "image.bin", {dir, signer.public_key_base64()}};
+  const StoredImage image{dir / "image.bin", {system_file_system(), dir, signer.public_key_base64()}};
   std::ofstream(image.path, std::ios::binary) << bytes;
-  if (!write_image_record(image.path, {sha256_hex(bytes), signer.sign_base64(bytes)}).ok()) return 1;
+  if (!write_image_record(system_file_system(), image.path,
+                          {sha256_hex(bytes), signer.sign_base64(bytes)}).ok()) return 1;
 
   std::printf("OTA transfer of a %llu KiB image through the device emulator\n", static_cast<unsigned long long>(kib));
   std::printf("At 115,200 baud (the line's raw rate: %.0f bytes/s):\n", emulator::kLineBytesPerSecond);

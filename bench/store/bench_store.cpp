@@ -37,7 +37,7 @@ int main() {
         return std::nullopt;
       },
       "uz.qorvex.companion");
-  qorvex::DataFolders folders(os_folders);
+  qorvex::DataFolders folders(os_folders, qorvex::system_file_system());
   qorvex::KvStore store(folders);
 
   const std::string doc(4096, 'x');

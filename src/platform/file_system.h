@@ -102,6 +102,18 @@ class FileLock {
   virtual ~FileLock() = default;
 };
 
+// A file being written piece by piece (see `FileSystem::open_for_writing`). Dropping it
+// without `finish` closes the file as far as it was written, unflushed.
+class FileWriter {
+ public:
+  virtual ~FileWriter() = default;
+
+  // Adds `bytes` at the end of what was written.
+  virtual Status write(std::string_view bytes) = 0;
+  // Flushes what was written to the disk and closes the file; nothing may follow.
+  virtual Status finish() = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -130,13 +142,21 @@ class FileSystem {
   // failure.
   virtual Status save_user_file(const std::filesystem::path& path, std::string_view bytes) = 0;
 
-  // Reads the regular file at `path` (links followed) when it holds at most `max_bytes`
-  // bytes; never holds more than that, also when the file grows while it is read.
-  // Devices, pipes and sockets are refused without waiting for them.
-  virtual FileRead read_file(const std::filesystem::path& path, std::uint64_t max_bytes) = 0;
+  // Reads the regular file at `path` when it holds at most `max_bytes` bytes; never holds
+  // more than that, also when the file grows while it is read. All bytes come through the
+  // one open file whose kind was checked. Devices, pipes and sockets are refused without
+  // waiting for them. Links are followed unless `follow_links` is false: then a link as
+  // the last component fails (kFailed).
+  virtual FileRead read_file(const std::filesystem::path& path, std::uint64_t max_bytes,
+                             bool follow_links = true) = 0;
 
   // Appends `bytes` to the end of the file, creating it (mode 0600) when missing.
   virtual Status append(const std::filesystem::path& path, std::string_view bytes) = 0;
+
+  // Opens a new, empty file at `path` (mode 0600; an existing file there is emptied and
+  // narrowed to that mode) to be written piece by piece. A link as the last component is
+  // refused. The caller owns the writer.
+  virtual Result<std::unique_ptr<FileWriter>> open_for_writing(const std::filesystem::path& path) = 0;
 
   // The entries of `folder` in no particular order, without "." and "..". A listing that
   // fails half-way fails whole.
@@ -146,6 +166,10 @@ class FileSystem {
   // is an error with the text of ENOENT; `exists` answers that question alone.
   virtual Result<FileInfo> describe(const std::filesystem::path& path, bool follow_links = true) = 0;
   virtual bool exists(const std::filesystem::path& path) = 0;
+
+  // `path` made absolute, with every link and ".." resolved in the part that exists and
+  // the rest normalised by its words.
+  virtual Result<std::filesystem::path> real_path(const std::filesystem::path& path) = 0;
 
   // Makes `folder` exist, with missing ancestors, each created with `mode`. An existing
   // `folder` (not its ancestors) that grants more than `mode` is narrowed to it when it is

@@ -92,7 +92,7 @@ void CoreServices::register_commands(Dispatcher& dispatcher, EventSink& events) 
   register_store_commands(dispatcher, p.store);
   register_secure_commands(dispatcher, p.secure);
   register_diag_commands(dispatcher, p.folders, p.log);
-  register_osinfo_commands(dispatcher);
+  register_osinfo_commands(dispatcher, p.files);
   register_file_commands(dispatcher, p.file_grants, p.files);
   register_crypto_commands(dispatcher);
   register_identity_commands(dispatcher, p.secure);

@@ -86,9 +86,9 @@ int run_machine_self_test(const std::filesystem::path& report_path, const Deskto
          return check_ui_automation(desktop.automation_probe, [] { return list_running_browsers(*make_process_table()); });
        }},
       {"notifications", true, [&] { return check_notifications(build::kIdentifier, desktop.notifier_setting()); }},
-      {"fonts", false, [] { return check_fonts(system_font_folders()); }},
+      {"fonts", false, [] { return check_fonts(system_file_system(), system_font_folders()); }},
   };
-  const ReportSources sources{executable_path, [] { return to_json(collect_os_info()); }};
+  const ReportSources sources{executable_path, [] { return to_json(collect_os_info(system_file_system())); }};
   return run_self_test(report_path, checks, sources, clock);
 }
 

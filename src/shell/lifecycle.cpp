@@ -5,6 +5,7 @@
 #include "shell/event_hub.h"
 #include "shell/shell_state.h"
 #include "shell/web_window.h"
+#include "core/dispatch/with_args.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -119,10 +120,12 @@ void ShellLifecycle::register_commands(Dispatcher& d) {
            return Json(nullptr);
          }});
   d.add({"app_set_close_behavior", RunOn::Main, [this](const ArgReader& a, const CallContext&) -> CommandResult {
-           auto keep = a.boolean("keepInTray");
-           if (!keep) return keep.error_value();
-           state_.keep_in_tray.exchange(*keep);
-           return Json(nullptr);
+           return with_args(
+               [this](bool keep) -> CommandResult {
+                 state_.keep_in_tray.exchange(keep);
+                 return Json(nullptr);
+               },
+               a.boolean("keepInTray"));
          }});
   d.add({"app_request_quit", RunOn::Main, [this](const ArgReader&, const CallContext&) -> CommandResult {
            request_quit();

@@ -3,6 +3,7 @@
 #include "build_config.h"
 #include "core/dispatch/event_sink.h"
 #include "core/folders/data_folders.h"
+#include "core/dispatch/with_args.h"
 #include "platform/files.h"
 #include "base/error_codes.h"
 
@@ -68,16 +69,18 @@ QDBusMessage method_call(const QString& method) {
 }  // namespace
 
 Result<ToastRequest> decode_toast_request(const ArgReader& args) {
-  ToastRequest request;
-  auto title = args.text("title");
-  if (!title) return title.error_value();
-  request.title = std::move(*title);
-  auto body = args.text("body");
-  if (!body) return body.error_value();
-  request.body = std::move(*body);
-  auto tag = args.optional_text("tag");
-  if (!tag) return tag.error_value();
-  request.tag = std::move(*tag);
+  // "actions" and "silent" are read after these three, so their errors come after.
+  auto texts = with_args(
+      [](std::string title, std::string body, std::optional<std::string> tag) -> Result<ToastRequest> {
+        ToastRequest request;
+        request.title = std::move(title);
+        request.body = std::move(body);
+        request.tag = std::move(tag);
+        return request;
+      },
+      args.text("title"), args.text("body"), args.optional_text("tag"));
+  if (!texts) return texts.error_value();
+  ToastRequest request = std::move(texts).value();
 
   auto actions = args.value("actions");
   if (actions && !actions->is_null()) {
@@ -87,11 +90,13 @@ Result<ToastRequest> decode_toast_request(const ArgReader& args) {
       if (!item.is_object())
         return args.invalid("actions", "invalid type: " + describe_json(item) + ", expected struct ToastAction");
       RecordReader fields(args, "actions", item);
-      auto id = fields.text("id");
-      if (!id) return id.error_value();
-      auto label = fields.text("label");
-      if (!label) return label.error_value();
-      request.actions.push_back({std::move(*id), std::move(*label)});
+      auto added = with_args(
+          [&request](std::string id, std::string label) -> Status {
+            request.actions.push_back({std::move(id), std::move(label)});
+            return ok_status();
+          },
+          fields.text("id"), fields.text("label"));
+      if (!added) return added.error_value();
     }
   }
 
@@ -216,7 +221,8 @@ QString Notifications::icon_uri() {
     QFile resource(QString::fromUtf8(kIconResource));
     if (!resource.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = resource.readAll();
-    if (!atomic_write(path, std::string_view(bytes.constData(), std::size_t(bytes.size()))).ok()) return {};
+    const std::string_view icon(bytes.constData(), std::size_t(bytes.size()));
+    if (!system_file_system().write_atomically(path, icon).ok()) return {};
   }
   return QUrl::fromLocalFile(QString::fromStdString(path.string())).toString(QUrl::FullyEncoded);
 }

@@ -194,7 +194,7 @@ int run(int argc, char** argv) {
     window_state = std::make_unique<WindowStateKeeper>(*dir / ".window-state.json", std::set<std::string>{"quicknote"});
     if (window_state->track(*main_window, "main")) main_window->setWindowState(Qt::WindowMaximized);
   }
-  const std::uint32_t build_number = collect_os_info().build;
+  const std::uint32_t build_number = collect_os_info(folders.files()).build;
 
   std::unique_ptr<QuickNote> quick_note;
   LifecycleHooks hooks;

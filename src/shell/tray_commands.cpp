@@ -2,6 +2,7 @@
 
 #include "shell/shell_state.h"
 #include "shell/tray.h"
+#include "core/dispatch/with_args.h"
 
 #include <QKeySequence>
 #include <QMenu>
@@ -28,22 +29,15 @@ Result<std::vector<TrayEntry>> decode_entries(const ArgReader& args) {
     if (!item.is_object())
       return args.invalid("entries", "invalid type: " + describe_json(item) + ", expected struct TrayEntry");
     RecordReader fields(args, "entries", item);
-    TrayEntry entry;
-    auto id = fields.text("id");
-    if (!id) return id.error_value();
-    entry.id = *id;
-    if (auto label = fields.optional_text("label"); !label) return label.error_value();
-    else entry.label = label->value_or("");
-    auto enabled = fields.boolean_or("enabled", true);
-    if (!enabled) return enabled.error_value();
-    entry.enabled = *enabled;
-    auto separator = fields.boolean_or("separator", false);
-    if (!separator) return separator.error_value();
-    entry.separator = *separator;
-    auto accelerator = fields.optional_text("accelerator");
-    if (!accelerator) return accelerator.error_value();
-    entry.accelerator = *accelerator;
-    entries.push_back(std::move(entry));
+    auto entry = with_args(
+        [](std::string id, std::optional<std::string> label, bool enabled, bool separator,
+           std::optional<std::string> accelerator) -> Result<TrayEntry> {
+          return TrayEntry{std::move(id), label.value_or(""), enabled, separator, std::move(accelerator)};
+        },
+        fields.text("id"), fields.optional_text("label"), fields.boolean_or("enabled", true),
+        fields.boolean_or("separator", false), fields.optional_text("accelerator"));
+    if (!entry) return entry.error_value();
+    entries.push_back(std::move(entry).value());
   }
   return entries;
 }
@@ -53,56 +47,57 @@ Result<std::vector<TrayEntry>> decode_entries(const ArgReader& args) {
 void register_tray_commands(Dispatcher& d, ShellState& state, AppTray* tray,
                             std::function<void(const QString&)> on_menu) {
   d.add({"tray_set_menu", RunOn::Main, [&state, tray, on_menu](const ArgReader& a, const CallContext&) -> CommandResult {
-           auto entries = decode_entries(a);
-           if (!entries) return entries.error_value();
-           auto tooltip = a.text("tooltip");
-           if (!tooltip) return tooltip.error_value();
-
-           auto menu = std::make_unique<QMenu>();
-           std::map<std::string, QPointer<QAction>> items;
-           for (const auto& entry : *entries) {
-             if (entry.separator) {
-               menu->addSeparator();
-               continue;
-             }
-             QAction* action = menu->addAction(QString::fromStdString(entry.label));
-             action->setEnabled(entry.enabled);
-             if (entry.accelerator) {
-               // An accelerator that does not parse is dropped; the item stays.
-               QKeySequence keys = QKeySequence::fromString(QString::fromStdString(*entry.accelerator));
-               if (!keys.isEmpty() && keys[0].key() != Qt::Key_unknown) action->setShortcut(keys);
-             }
-             QString id = QString::fromStdString(entry.id);
-             QObject::connect(action, &QAction::triggered, action, [on_menu, id] { on_menu(id); });
-             items[entry.id] = action;
-           }
-           if (tray) {
-             tray->set_menu(menu.release());
-             tray->set_tooltip(QString::fromStdString(*tooltip));
-           }
-           std::lock_guard lock(state.tray_items_mutex);
-           state.tray_items = std::move(items);
-           return Json(nullptr);
+           return with_args(
+               [&state, tray, &on_menu](const std::vector<TrayEntry>& entries,
+                                        const std::string& tooltip) -> CommandResult {
+                 auto menu = std::make_unique<QMenu>();
+                 std::map<std::string, QPointer<QAction>> items;
+                 for (const auto& entry : entries) {
+                   if (entry.separator) {
+                     menu->addSeparator();
+                     continue;
+                   }
+                   QAction* action = menu->addAction(QString::fromStdString(entry.label));
+                   action->setEnabled(entry.enabled);
+                   if (entry.accelerator) {
+                     // An accelerator that does not parse is dropped; the item stays.
+                     QKeySequence keys = QKeySequence::fromString(QString::fromStdString(*entry.accelerator));
+                     if (!keys.isEmpty() && keys[0].key() != Qt::Key_unknown) action->setShortcut(keys);
+                   }
+                   QString id = QString::fromStdString(entry.id);
+                   QObject::connect(action, &QAction::triggered, action, [on_menu, id] { on_menu(id); });
+                   items[entry.id] = action;
+                 }
+                 if (tray) {
+                   tray->set_menu(menu.release());
+                   tray->set_tooltip(QString::fromStdString(tooltip));
+                 }
+                 std::lock_guard lock(state.tray_items_mutex);
+                 state.tray_items = std::move(items);
+                 return Json(nullptr);
+               },
+               decode_entries(a), a.text("tooltip"));
          }});
   d.add({"tray_update_item", RunOn::Main, [&state](const ArgReader& a, const CallContext&) -> CommandResult {
-           auto id = a.text("id");
-           if (!id) return id.error_value();
-           auto label = a.optional_text("label");
-           if (!label) return label.error_value();
-           auto enabled = a.optional_boolean("enabled");
-           if (!enabled) return enabled.error_value();
-           std::lock_guard lock(state.tray_items_mutex);
-           auto it = state.tray_items.find(*id);
-           if (it == state.tray_items.end() || it->second.isNull()) return Json(nullptr);
-           if (*label) it->second->setText(QString::fromStdString(**label));
-           if (*enabled) it->second->setEnabled(**enabled);
-           return Json(nullptr);
+           return with_args(
+               [&state](const std::string& id, const std::optional<std::string>& label,
+                        std::optional<bool> enabled) -> CommandResult {
+                 std::lock_guard lock(state.tray_items_mutex);
+                 auto it = state.tray_items.find(id);
+                 if (it == state.tray_items.end() || it->second.isNull()) return Json(nullptr);
+                 if (label) it->second->setText(QString::fromStdString(*label));
+                 if (enabled) it->second->setEnabled(*enabled);
+                 return Json(nullptr);
+               },
+               a.text("id"), a.optional_text("label"), a.optional_boolean("enabled"));
          }});
   d.add({"tray_set_tooltip", RunOn::Main, [tray](const ArgReader& a, const CallContext&) -> CommandResult {
-           auto tooltip = a.text("tooltip");
-           if (!tooltip) return tooltip.error_value();
-           if (tray) tray->set_tooltip(QString::fromStdString(*tooltip));
-           return Json(nullptr);
+           return with_args(
+               [tray](const std::string& tooltip) -> CommandResult {
+                 if (tray) tray->set_tooltip(QString::fromStdString(tooltip));
+                 return Json(nullptr);
+               },
+               a.text("tooltip"));
          }});
 }
 

@@ -1,7 +1,7 @@
 #include "shell/window_state.h"
 
 #include "base/log.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -84,7 +84,7 @@ bool WindowStateKeeper::eventFilter(QObject* watched, QEvent* event) {
 
 void WindowStateKeeper::save_now() {
   save_timer_.stop();
-  auto written = atomic_write(file_, state_.dump(2));
+  auto written = system_file_system().write_atomically(file_, state_.dump(2));
   if (!written) {
     log_record(LogLevel::Warn, "qorvex_lib::shell", "could not save the window state: " + written.error());
   }

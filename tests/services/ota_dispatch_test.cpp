@@ -36,7 +36,8 @@ class OtaDispatchTest : public ::testing::Test {
     fs::create_directories(image_path.parent_path());
     // As a download leaves it: the image and the record of what was verified.
     std::ofstream(image_path, std::ios::binary) << image;
-    ASSERT_TRUE(write_image_record(image_path, {sha256_hex(image), signer.sign_base64(image)}).ok());
+    ASSERT_TRUE(write_image_record(system_file_system(), image_path,
+                                   {sha256_hex(image), signer.sign_base64(image)}).ok());
   }
 
   // A fresh device with `knobs` (and its own record of lines), connected.
@@ -258,7 +259,8 @@ TEST_F(OtaDispatchTest, DeviceChecksTheWholeImageAtTheEnd) {
 TEST_F(OtaDispatchTest, OnlyImagesInTheFirmwareFolderAreStreamed) {
   const fs::path root = firmware_images_root(program->local_data());
   std::ofstream(scratch / "id_ed25519", std::ios::binary) << image;
-  ASSERT_TRUE(write_image_record(scratch / "id_ed25519", {sha256_hex(image), signer.sign_base64(image)}).ok());
+  ASSERT_TRUE(write_image_record(system_file_system(), scratch / "id_ed25519",
+                                 {sha256_hex(image), signer.sign_base64(image)}).ok());
   fs::create_symlink(scratch / "id_ed25519", image_path.parent_path() / "qorvex-1.4.0-58.bin");
   start();
   ASSERT_TRUE(prepared());

@@ -3,9 +3,9 @@
 #include "platform/files.h"
 
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <set>
-#include <system_error>
 
 namespace qorvex {
 namespace {
@@ -37,23 +37,19 @@ std::vector<std::string> split_colons(const std::string& text) {
   return parts;
 }
 
-bool is_regular(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
-}
-
-// Every file below `root` whose name is one of `wanted`, by name, in the order found.
-void collect_matches(const fs::path& root, const std::set<std::string>& wanted,
-                     std::map<std::string, std::vector<fs::path>>& found) {
-  std::error_code ec;
-  fs::recursive_directory_iterator it(
-      root, fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied, ec);
-  std::size_t seen = 0;
-  for (fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-    if (++seen > kMaxEntries) break;
-    if (it.depth() >= kMaxDepth) it.disable_recursion_pending();
-    const std::string name = it->path().filename().string();
-    if (wanted.count(name) != 0) found[name].push_back(it->path());
+// Every entry below `folder` whose name is one of `wanted`, by name, in the order found:
+// each entry before what lies inside it. Folders that cannot be listed are passed over.
+// `seen` counts the entries of the whole walk.
+void collect_matches(FileSystem& files, const fs::path& folder, int depth, const std::set<std::string>& wanted,
+                     std::map<std::string, std::vector<fs::path>>& found, std::size_t& seen) {
+  auto entries = files.list_folder(folder);
+  if (!entries) return;
+  for (const FolderEntry& entry : *entries) {
+    if (++seen > kMaxEntries) return;
+    const fs::path path = join_file_name(folder, entry.name);
+    if (wanted.count(entry.name) != 0) found[entry.name].push_back(path);
+    if (entry.kind == FolderEntry::Kind::kFolder && depth < kMaxDepth)
+      collect_matches(files, path, depth + 1, wanted, found, seen);
   }
 }
 
@@ -100,7 +96,7 @@ bool is_plain_font_name(std::string_view name) {
   return name.find("..") == std::string_view::npos;
 }
 
-std::optional<std::string> find_font_file(const std::vector<std::string>& names,
+std::optional<std::string> find_font_file(FileSystem& files, const std::vector<std::string>& names,
                                           const std::vector<FontFolder>& folders) {
   std::set<std::string> wanted;
   for (const auto& name : names)
@@ -111,7 +107,8 @@ std::optional<std::string> find_font_file(const std::vector<std::string>& names,
   std::map<std::string, std::vector<fs::path>> candidates;
   for (const auto& folder : folders) {
     if (folder.with_subfolders) {
-      collect_matches(folder.path, wanted, candidates);
+      std::size_t seen = 0;
+      collect_matches(files, folder.path, 0, wanted, candidates, seen);
     } else {
       for (const auto& name : wanted) candidates[name].push_back(join_file_name(folder.path, name));
     }
@@ -121,9 +118,10 @@ std::optional<std::string> find_font_file(const std::vector<std::string>& names,
     auto it = candidates.find(name);
     if (it == candidates.end()) continue;
     for (const auto& path : it->second) {
-      // Only regular files: a pipe with a font's name would block the read.
-      if (!is_regular(path)) continue;
-      if (auto bytes = read_whole_file(path)) return std::move(bytes).value();
+      // The read passes over anything but a regular file: a pipe with a font's name
+      // would otherwise block it.
+      FileRead font = files.read_file(path, std::numeric_limits<std::uint64_t>::max());
+      if (font.ok()) return std::move(font.bytes);
     }
   }
   return std::nullopt;

@@ -2,6 +2,8 @@
 // order of preference ("segoeui.ttf", ..., "DejaVuSans.ttf"); the first one found is read.
 #pragma once
 
+#include "platform/file_system.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -35,7 +37,7 @@ bool is_plain_font_name(std::string_view name);
 // The bytes of the first readable regular file among `names`, tried in order; for each
 // name the folders are tried in order. Names that are not plain are skipped, and so are
 // files that cannot be read. nullopt when no name gives a file. Never fails.
-std::optional<std::string> find_font_file(const std::vector<std::string>& names,
+std::optional<std::string> find_font_file(FileSystem& files, const std::vector<std::string>& names,
                                           const std::vector<FontFolder>& folders);
 
 }  // namespace qorvex

@@ -6,25 +6,21 @@
 #include "core/firmware/image_record.h"
 #include "core/firmware/signing_key.h"
 #include "core/http/https_url.h"
+#include "platform/files.h"
 #include "base/base64.h"
 #include "base/error_codes.h"
 
 #include <openssl/evp.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <optional>
-#include <system_error>
-#include <unistd.h>
 
 namespace qorvex {
 namespace {
 
 namespace fs = std::filesystem;
 
-Error package_io_error(int errnum) { return make_error(error_code::kPackageMissing, os_error_text(errnum)); }
-Error package_io_error(const std::error_code& ec) { return make_error(error_code::kPackageMissing, os_error_text(ec)); }
+Error package_io_error(const Error& error) { return make_error(error_code::kPackageMissing, error.text); }
 
 std::optional<std::string> lower_sha256_text(const std::string& text) {
   if (text.size() != 64) return std::nullopt;
@@ -40,31 +36,24 @@ std::optional<std::string> lower_sha256_text(const std::string& text) {
 // Deletes the partial file however the call ends; errors (absence included) are ignored.
 class PartialFileGuard {
  public:
-  explicit PartialFileGuard(fs::path path) : path_(std::move(path)) {}
-  ~PartialFileGuard() {
-    std::error_code ignored;
-    fs::remove(path_, ignored);
-  }
+  PartialFileGuard(FileSystem& files, fs::path path) : files_(files), path_(std::move(path)) {}
+  ~PartialFileGuard() { static_cast<void>(files_.remove_file(path_)); }
   PartialFileGuard(const PartialFileGuard&) = delete;
   PartialFileGuard& operator=(const PartialFileGuard&) = delete;
 
  private:
+  FileSystem& files_;
   fs::path path_;
 };
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 struct MdCtxFree {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
 
 // Replaces any earlier image in one step: a reader, or a crash, finds the old image or the
 // new one, never none and never a part.
-Status store_image(const fs::path& target, std::string_view image, FileSystemHooks& hooks) {
-  if (auto stored = atomic_write(target, image, hooks); !stored) {
-    return make_error(error_code::kPackageMissing, stored.error());
-  }
+Status store_image(FileSystem& files, const fs::path& target, std::string_view image) {
+  if (auto stored = files.write_atomically(target, image); !stored) return make_error(error_code::kPackageMissing, stored.error());
   return ok_status();
 }
 
@@ -77,7 +66,7 @@ void emit_progress(EventSink& events, uint64_t received, uint64_t total) {
 
 // The streamed state of one download: the partial file, the digest and the image.
 struct Stream {
-  std::unique_ptr<std::FILE, FileCloser> file;
+  std::unique_ptr<FileWriter> file;
   std::unique_ptr<EVP_MD_CTX, MdCtxFree> digest;
   std::string image;
   uint64_t received = 0;
@@ -100,16 +89,16 @@ Result<DownloadResult> download_firmware(FirmwareDownloader& d, const DownloadAr
   auto signature = base64_decode_strict(args.signature);
   if (!signature || signature->size() != 64) return make_error(error_code::kManifestInvalid, "signature");
 
+  FileSystem& files = d.folders.files();
   auto local = d.folders.ensure_app_local_data_dir();
   if (!local) return local.error_value();
   const fs::path partial_dir = firmware_partial_dir(*local);
-  std::error_code ec;
-  fs::create_directories(partial_dir, ec);
-  if (ec) return package_io_error(ec);
+  if (auto made = files.create_folder(partial_dir, kPrivateFolderMode); !made)
+    return package_io_error(made.error_value());
   auto uuid = random_uuid_v4();
   if (!uuid) return make_error(error_code::kPackageMissing, uuid.error());
   const fs::path partial = partial_dir / (*uuid + ".part");
-  PartialFileGuard guard(partial);
+  PartialFileGuard guard(files, partial);
 
   Stream s;
   HttpRequestSpec request;
@@ -121,11 +110,12 @@ Result<DownloadResult> download_firmware(FirmwareDownloader& d, const DownloadAr
       s.failure = make_error(error_code::kPackageMissing, "HTTP " + std::to_string(head.status));
       return false;
     }
-    s.file.reset(std::fopen(partial.c_str(), "wb"));
-    if (!s.file) {
-      s.failure = package_io_error(errno);
+    auto opened = files.open_for_writing(partial);
+    if (!opened) {
+      s.failure = package_io_error(opened.error_value());
       return false;
     }
+    s.file = std::move(opened).value();
     s.digest.reset(EVP_MD_CTX_new());
     if (!s.digest || EVP_DigestInit_ex(s.digest.get(), EVP_sha256(), nullptr) != 1) {
       s.failure = make_error(error_code::kPackageMissing, "SHA-256 is unavailable");
@@ -144,8 +134,8 @@ Result<DownloadResult> download_firmware(FirmwareDownloader& d, const DownloadAr
     }
     EVP_DigestUpdate(s.digest.get(), chunk.data(), chunk.size());
     s.image.append(chunk);
-    if (std::fwrite(chunk.data(), 1, chunk.size(), s.file.get()) != chunk.size()) {
-      s.failure = package_io_error(errno);
+    if (auto written = s.file->write(chunk); !written) {
+      s.failure = package_io_error(written.error_value());
       return false;
     }
     const auto now = d.now();
@@ -161,7 +151,7 @@ Result<DownloadResult> download_firmware(FirmwareDownloader& d, const DownloadAr
   if (!response) return response.error_value();
   if (!s.file) return make_error(error_code::kPackageMissing, "the response had no body");  // on_head never ran
 
-  if (std::fflush(s.file.get()) != 0 || ::fsync(::fileno(s.file.get())) != 0) return package_io_error(errno);
+  if (auto flushed = s.file->finish(); !flushed) return package_io_error(flushed.error_value());
   s.file.reset();
 
   emit_progress(d.events, s.received, args.expected_size);
@@ -181,13 +171,13 @@ Result<DownloadResult> download_firmware(FirmwareDownloader& d, const DownloadAr
   local = d.folders.ensure_app_local_data_dir();
   if (!local) return local.error_value();
   const fs::path image_dir = firmware_image_dir(*local, args.version, args.build);
-  fs::create_directories(image_dir, ec);
-  if (ec) return package_io_error(ec);
+  if (auto made = files.create_folder(image_dir, kPrivateFolderMode); !made)
+    return package_io_error(made.error_value());
   const fs::path target = image_dir / firmware_image_name(args.version, args.build);
   // What goes in place are the bytes just verified, not the partial file, which anything
   // could have changed on the disk since. The record lets the transfer prove them again.
-  if (auto stored = store_image(target, s.image, d.hooks); !stored) return stored.error_value();
-  if (auto recorded = write_image_record(target, {digest, base64_encode(*signature)}, d.hooks); !recorded)
+  if (auto stored = store_image(files, target, s.image); !stored) return stored.error_value();
+  if (auto recorded = write_image_record(files, target, {digest, base64_encode(*signature)}); !recorded)
     return make_error(error_code::kPackageMissing, recorded.error());
   return DownloadResult{target.string(), s.received};
 }

@@ -5,7 +5,6 @@
 #include "core/dispatch/event_sink.h"
 #include "core/http/http_client.h"
 #include "core/folders/data_folders.h"
-#include "platform/files.h"
 #include "base/result.h"
 
 #include <chrono>
@@ -33,16 +32,14 @@ inline constexpr uint64_t kMaxFirmwareBytes = 3145728;
 inline constexpr std::chrono::seconds kFirmwareRequestTimeout{120};
 inline constexpr std::chrono::milliseconds kDownloadProgressInterval{120};
 
-// What a download works with. `public_key` is the signer's key as base64 (the build's
-// firmware_signing_key() in the program); `hooks` renames the image and its record into
-// place;
-// `now` paces the progress events.
+// What a download works with. `folders` also gives the file system the partial file,
+// the image and its record are written on; `public_key` is the signer's key as base64
+// (the build's firmware_signing_key() in the program); `now` paces the progress events.
 struct FirmwareDownloader {
   HttpClient& http;
   DataFolders& folders;
   EventSink& events;
   std::string public_key;
-  FileSystemHooks& hooks = FileSystemHooks::system();
   std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
 };
 

@@ -1,7 +1,6 @@
 #include "core/firmware/image_record.h"
 
 #include "core/crypto/digest.h"
-#include "core/firmware/image_files.h"
 #include "core/firmware/signing_key.h"
 #include "base/base64.h"
 #include "base/error_codes.h"
@@ -22,17 +21,17 @@ fs::path image_record_path(const fs::path& image) {
   return record;
 }
 
-Status write_image_record(const fs::path& image, const ImageRecord& record, FileSystemHooks& hooks) {
+Status write_image_record(FileSystem& files, const fs::path& image, const ImageRecord& record) {
   Json out = Json::object();
   out["sha256"] = record.sha256;
   out["signature"] = record.signature;
-  return atomic_write(image_record_path(image), out.dump(), hooks, fs::perms::owner_read | fs::perms::owner_write);
+  return files.write_atomically(image_record_path(image), out.dump());
 }
 
-std::optional<ImageRecord> read_image_record(const fs::path& image) {
-  auto text = read_regular_file_start(image_record_path(image), kMaxRecordBytes + 1);
-  if (!text || text->size() > kMaxRecordBytes) return std::nullopt;
-  const Json parsed = Json::parse(*text, nullptr, false);
+std::optional<ImageRecord> read_image_record(FileSystem& files, const fs::path& image) {
+  const FileRead text = files.read_file(image_record_path(image), kMaxRecordBytes, /*follow_links=*/false);
+  if (!text.ok()) return std::nullopt;
+  const Json parsed = Json::parse(text.bytes, nullptr, false);
   if (!parsed.is_object()) return std::nullopt;
   const auto sha256 = parsed.find("sha256");
   const auto signature = parsed.find("signature");

@@ -4,7 +4,7 @@
 // A file put in the firmware folder by anything but the download has no such record.
 #pragma once
 
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "base/result.h"
 
 #include <filesystem>
@@ -23,12 +23,11 @@ std::filesystem::path image_record_path(const std::filesystem::path& image);
 
 // Replaces the record beside `image` in one step (a reader finds the old record or the new
 // one), readable and writable by the user only. Errors carry the operating-system text.
-Status write_image_record(const std::filesystem::path& image, const ImageRecord& record,
-                          FileSystemHooks& hooks = FileSystemHooks::system());
+Status write_image_record(FileSystem& files, const std::filesystem::path& image, const ImageRecord& record);
 
-// The record beside `image`; nothing when there is none, it is no small regular file, or
-// it does not hold the two texts. Never waits (a named pipe there is refused).
-std::optional<ImageRecord> read_image_record(const std::filesystem::path& image);
+// The record beside `image`; nothing when there is none, it is a link or no small regular
+// file, or it does not hold the two texts. Never waits (a named pipe there is refused).
+std::optional<ImageRecord> read_image_record(FileSystem& files, const std::filesystem::path& image);
 
 // The checks of a whole image, with the texts both the download and the transfer give:
 // "CHECKSUM_FAILED: Expected <expected hex>, received <computed hex>." and

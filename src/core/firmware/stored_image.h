@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "platform/file_system.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,7 @@ namespace qorvex {
 
 // Where the transfer takes images from, and the key it proves them with.
 struct ImageSource {
+  FileSystem& files;
   std::filesystem::path images_root;  // firmware_images_root() in the program
   std::string public_key;             // the signer's Ed25519 key as standard base64
 };

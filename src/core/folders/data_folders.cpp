@@ -15,8 +15,6 @@ namespace fs = std::filesystem;
 
 DataFolders::DataFolders(AppFolders& folders, FileSystem& files) : folders_(folders), files_(files) {}
 
-DataFolders::DataFolders(AppFolders& folders) : DataFolders(folders, system_file_system()) {}
-
 Result<fs::path> DataFolders::ensure_root(Result<fs::path> resolved) {
   if (!resolved.ok()) return make_error(error_code::kPathUnavailable, resolved.error());
   if (Status made = files_.create_folder(*resolved, kPrivateFolderMode); !made.ok()) {

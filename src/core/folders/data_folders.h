@@ -28,8 +28,6 @@ namespace qorvex {
 class DataFolders {
  public:
   DataFolders(AppFolders& folders, FileSystem& files);
-  // On the system's file system, for callers that are not handed one yet.
-  explicit DataFolders(AppFolders& folders);
   DataFolders(const DataFolders&) = delete;
   DataFolders& operator=(const DataFolders&) = delete;
 

@@ -2,15 +2,18 @@
 
 #include "core/guard/focus_guard.h"
 #include "core/guard/running_browsers.h"
+#include "core/dispatch/with_args.h"
 
 namespace qorvex {
 
 void register_guard_commands(Dispatcher& d, GuardServices& s) {
   d.add({"guard_sample", RunOn::Task,
          [&s](const ArgReader& a, const CallContext&) -> CommandResult {
-           auto enabled = a.text_list("enabled");
-           if (!enabled) return enabled.error_value();
-           return to_json(s.guard.request_sample(*enabled));
+           return with_args(
+               [&s](const std::vector<std::string>& enabled) -> CommandResult {
+                 return to_json(s.guard.request_sample(enabled));
+               },
+               a.text_list("enabled"));
          },
          [](const std::string&) -> CommandResult { return to_json(GuardSample{}); }});
   d.add({"guard_running_browsers", RunOn::Task,

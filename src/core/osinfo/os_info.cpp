@@ -1,6 +1,5 @@
 #include "core/osinfo/os_info.h"
 
-#include "platform/files.h"
 #include "base/utf8.h"
 
 #include <sys/utsname.h>
@@ -9,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <limits>
 
 namespace qorvex {
 namespace {
@@ -43,9 +43,10 @@ std::string unquote(std::string_view raw) {
   return out;
 }
 
-std::optional<std::string> read_os_release(const std::filesystem::path& root) {
+std::optional<std::string> read_os_release(FileSystem& files, const std::filesystem::path& root) {
   for (const char* relative : {"etc/os-release", "usr/lib/os-release"}) {
-    if (auto text = read_whole_file(root / relative); text.ok()) return std::move(text).value();
+    FileRead text = files.read_file(root / relative, std::numeric_limits<std::uint64_t>::max());
+    if (text.ok()) return std::move(text.bytes);
   }
   return std::nullopt;
 }
@@ -86,12 +87,12 @@ OsFacts current_os_facts() {
   return facts;
 }
 
-OsInfo collect_os_info() { return collect_os_info(current_os_facts()); }
+OsInfo collect_os_info(FileSystem& files) { return collect_os_info(files, current_os_facts()); }
 
-OsInfo collect_os_info(const OsFacts& facts) {
+OsInfo collect_os_info(FileSystem& files, const OsFacts& facts) {
   OsInfo info;
   info.platform = "linux";
-  const auto os_release = read_os_release(facts.root);
+  const auto os_release = read_os_release(files, facts.root);
   const auto name = os_release ? os_release_name(*os_release) : std::nullopt;
   info.name = to_valid_utf8(name.value_or("Linux"));
   info.build = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "platform/file_system.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -33,11 +34,11 @@ struct OsFacts {
 // Reads this machine's facts: "/" as root, gethostname() and uname().
 OsFacts current_os_facts();
 
-// Builds the record; never fails. A missing or unreadable os-release gives the name
-// "Linux", an empty or blank host name "Linux PC". Texts that are not valid UTF-8 are
-// repaired so the record always serialises.
-OsInfo collect_os_info();
-OsInfo collect_os_info(const OsFacts& facts);
+// Builds the record, reading os-release through `files`; never fails. A missing or
+// unreadable os-release gives the name "Linux", an empty or blank host name "Linux PC".
+// Texts that are not valid UTF-8 are repaired so the record always serialises.
+OsInfo collect_os_info(FileSystem& files);
+OsInfo collect_os_info(FileSystem& files, const OsFacts& facts);
 
 // The value of PRETTY_NAME, else NAME, in os-release text (shell-style quoting undone);
 // nullopt when neither is present and not empty.

@@ -4,9 +4,9 @@
 
 namespace qorvex {
 
-void register_osinfo_commands(Dispatcher& d) {
-  d.add({"os_info", RunOn::Main, [](const ArgReader&, const CallContext&) -> CommandResult {
-           return to_json(collect_os_info());
+void register_osinfo_commands(Dispatcher& d, FileSystem& files) {
+  d.add({"os_info", RunOn::Main, [&files](const ArgReader&, const CallContext&) -> CommandResult {
+           return to_json(collect_os_info(files));
          }});
 }
 

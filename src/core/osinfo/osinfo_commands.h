@@ -2,9 +2,10 @@
 #pragma once
 
 #include "core/dispatch/dispatcher.h"
+#include "platform/file_system.h"
 
 namespace qorvex {
 
-void register_osinfo_commands(Dispatcher& dispatcher);
+void register_osinfo_commands(Dispatcher& dispatcher, FileSystem& files);
 
 }  // namespace qorvex

@@ -67,10 +67,10 @@ CheckOutcome check_notifications(std::string_view app_identifier, const Result<i
   return CheckOutcome::success("toast notifier for " + std::string(app_identifier) + ": " + setting_text(*notifier));
 }
 
-CheckOutcome check_fonts(const std::vector<FontFolder>& folders) {
+CheckOutcome check_fonts(FileSystem& files, const std::vector<FontFolder>& folders) {
   std::vector<std::string> found;
   for (auto name : kFontFiles)
-    if (find_font_file({std::string(name)}, folders)) found.emplace_back(name);
+    if (find_font_file(files, {std::string(name)}, folders)) found.emplace_back(name);
   std::vector<std::string> folder_texts;
   for (const auto& folder : folders) folder_texts.push_back(folder.path.string());
   const std::string where = joined(folder_texts);

@@ -48,6 +48,6 @@ CheckOutcome check_notifications(std::string_view app_identifier, const Result<i
 
 // The font files the page's documents prefer, looked up in `folders`; not finding them
 // fails this optional check.
-CheckOutcome check_fonts(const std::vector<FontFolder>& folders);
+CheckOutcome check_fonts(FileSystem& files, const std::vector<FontFolder>& folders);
 
 }  // namespace qorvex

@@ -155,7 +155,8 @@ void register_ota_commands(Dispatcher& d, SerialCommandState& s) {
          [&s](const ArgReader& a, const CallContext&) -> CommandResult {
            auto args = decode_ota_transfer(a);
            if (!args) return args.error_value();
-           auto sent = transfer_ota_image(s.serial, s.events, *args, {images_root(s.folders), s.firmware_public_key});
+           auto sent = transfer_ota_image(s.serial, s.events, *args,
+                                          {s.folders.files(), images_root(s.folders), s.firmware_public_key});
            if (!sent) return sent.error_value();
            return Json(*sent);
          },

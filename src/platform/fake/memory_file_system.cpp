@@ -26,6 +26,17 @@ class MemoryFileSystem::Lock final : public FileLock {
   fs::path path_;
 };
 
+class MemoryFileSystem::Writer final : public FileWriter {
+ public:
+  Writer(MemoryFileSystem& files, fs::path path) : files_(files), path_(std::move(path)) {}
+  Status write(std::string_view bytes) override { return files_.append(path_, bytes); }
+  Status finish() override { return ok_status(); }
+
+ private:
+  MemoryFileSystem& files_;
+  fs::path path_;
+};
+
 void MemoryFileSystem::fail_writes_with(int errnum) {
   std::lock_guard lock(mutex_);
   write_error_ = errnum;
@@ -98,7 +109,7 @@ Status MemoryFileSystem::save_user_file(const fs::path& path, std::string_view b
   return write_file(normal(path), std::string(bytes), mode, false);
 }
 
-FileRead MemoryFileSystem::read_file(const fs::path& path, std::uint64_t max_bytes) {
+FileRead MemoryFileSystem::read_file(const fs::path& path, std::uint64_t max_bytes, bool) {
   std::lock_guard lock(mutex_);
   FileRead read;
   if (folders_.contains(normal(path))) {
@@ -124,6 +135,13 @@ Status MemoryFileSystem::append(const fs::path& path, std::string_view bytes) {
   std::string content = found == files_.end() ? std::string() : found->second.bytes;
   const unsigned mode = found == files_.end() ? kPrivateFileMode : found->second.mode;
   return write_file(normal(path), content + std::string(bytes), mode, false);
+}
+
+Result<std::unique_ptr<FileWriter>> MemoryFileSystem::open_for_writing(const fs::path& path) {
+  std::lock_guard lock(mutex_);
+  if (Status made = write_file(normal(path), std::string(), kPrivateFileMode, false); !made.ok())
+    return made.error_value();
+  return std::unique_ptr<FileWriter>(std::make_unique<Writer>(*this, normal(path)));
 }
 
 Result<std::vector<FolderEntry>> MemoryFileSystem::list_folder(const fs::path& folder) {
@@ -156,6 +174,11 @@ Result<FileInfo> MemoryFileSystem::describe(const fs::path& path, bool) {
 bool MemoryFileSystem::exists(const fs::path& path) {
   std::lock_guard lock(mutex_);
   return files_.contains(normal(path)) || has_folder(normal(path));
+}
+
+Result<fs::path> MemoryFileSystem::real_path(const fs::path& path) {
+  if (path.empty()) return os_error(ENOENT);
+  return normal(fs::path("/") / path);
 }
 
 Status MemoryFileSystem::create_folder(const fs::path& folder, unsigned mode) {

@@ -78,6 +78,21 @@ Status write_fully(int fd, std::string_view bytes) {
   return ok_status();
 }
 
+class DescriptorWriter final : public FileWriter {
+ public:
+  explicit DescriptorWriter(int fd) : fd_(fd) {}
+
+  Status write(std::string_view bytes) override { return write_fully(fd_.get(), bytes); }
+  Status finish() override {
+    if (::fsync(fd_.get()) != 0) return os_error(errno);
+    if (const int error = fd_.close_now(); error != 0) return os_error(error);
+    return ok_status();
+  }
+
+ private:
+  FileDescriptor fd_;
+};
+
 // Flushes what was renamed into `folder` to the disk, so the new name survives a crash.
 // Best effort: the rename has happened whether or not the flush works.
 void sync_folder(const fs::path& folder) {
@@ -227,7 +242,7 @@ Status PosixFileSystem::save_user_file(const fs::path& path, std::string_view by
   return place_through_temporary(target.parent_path() / ("." + stem + next_temporary_suffix()), target, bytes, how);
 }
 
-FileRead PosixFileSystem::read_file(const fs::path& path, std::uint64_t max_bytes) {
+FileRead PosixFileSystem::read_file(const fs::path& path, std::uint64_t max_bytes, bool follow_links) {
   FileRead result;
   auto failed = [&](int errnum) {
     result.outcome = errnum == ENOENT || errnum == ENOTDIR ? FileRead::Outcome::kNotFound : FileRead::Outcome::kFailed;
@@ -235,7 +250,8 @@ FileRead PosixFileSystem::read_file(const fs::path& path, std::uint64_t max_byte
     return result;
   };
   // Non-blocking, so that opening a pipe does not wait for a writer before it is refused.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  FileDescriptor fd(
+      ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW)));
   if (!fd.valid()) return failed(errno);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return failed(errno);
@@ -277,6 +293,15 @@ Status PosixFileSystem::append(const fs::path& path, std::string_view bytes) {
   FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kPrivateFileMode));
   if (!fd.valid()) return os_error(errno);
   return write_fully(fd.get(), bytes);
+}
+
+Result<std::unique_ptr<FileWriter>> PosixFileSystem::open_for_writing(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode);
+  if (fd < 0) return os_error(errno);
+  auto writer = std::make_unique<DescriptorWriter>(fd);
+  // An old file of that name keeps its own mode through O_CREAT.
+  if (::fchmod(fd, kPrivateFileMode) != 0) return os_error(errno);
+  return std::unique_ptr<FileWriter>(std::move(writer));
 }
 
 Result<std::vector<FolderEntry>> PosixFileSystem::list_folder(const fs::path& folder) {
@@ -323,6 +348,16 @@ Result<FileInfo> PosixFileSystem::describe(const fs::path& path, bool follow_lin
 bool PosixFileSystem::exists(const fs::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
+}
+
+Result<fs::path> PosixFileSystem::real_path(const fs::path& path) {
+  if (path.empty()) return os_error(ENOENT);
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  if (ec) return Error{os_error_text(ec)};
+  fs::path real = fs::weakly_canonical(absolute, ec);
+  if (ec) return Error{os_error_text(ec)};
+  return real;
 }
 
 Status PosixFileSystem::create_folder(const fs::path& folder, unsigned mode) {

@@ -17,11 +17,14 @@ class PosixFileSystem final : public FileSystem {
   Status write_atomically(const std::filesystem::path& target, std::string_view bytes) override;
   Status create_exclusively(const std::filesystem::path& target, std::string_view bytes) override;
   Status save_user_file(const std::filesystem::path& path, std::string_view bytes) override;
-  FileRead read_file(const std::filesystem::path& path, std::uint64_t max_bytes) override;
+  FileRead read_file(const std::filesystem::path& path, std::uint64_t max_bytes,
+                     bool follow_links = true) override;
   Status append(const std::filesystem::path& path, std::string_view bytes) override;
+  Result<std::unique_ptr<FileWriter>> open_for_writing(const std::filesystem::path& path) override;
   Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder) override;
   Result<FileInfo> describe(const std::filesystem::path& path, bool follow_links) override;
   bool exists(const std::filesystem::path& path) override;
+  Result<std::filesystem::path> real_path(const std::filesystem::path& path) override;
   Status create_folder(const std::filesystem::path& folder, unsigned mode) override;
   Status set_mode(const std::filesystem::path& path, unsigned mode) override;
   Status remove_file(const std::filesystem::path& path) override;

@@ -19,7 +19,7 @@ class DiagnosticsCommandsTest : public ::testing::Test {
   testing::ScratchAppFolders app{scratch.path()};
   fs::path roaming = app.roaming();
   fs::path diagnostics = roaming / "Diagnostics";
-  DataFolders folders{app};
+  DataFolders folders{app, system_file_system()};
 };
 
 TEST_F(DiagnosticsCommandsTest, AppendWritesWebviewLinesAndTailReadsThem) {

@@ -76,7 +76,7 @@ TEST(FindFontFile, SearchesFontTreesInTheOrderOfNamesThenFolders) {
       {{"dejavu", "truetype"}, std::nullopt},
       {{"../system-fonts/truetype/dejavu/DejaVuSans.ttf"}, std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(find_font_file(c.names, folders), c.expected) << c.names.front();
+  for (const auto& c : cases) EXPECT_EQ(find_font_file(system_file_system(), c.names, folders), c.expected) << c.names.front();
 }
 
 }  // namespace

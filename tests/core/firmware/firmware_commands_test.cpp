@@ -16,7 +16,7 @@ namespace {
 TEST(FirmwareCommands, AnswersBeforeDownloading) {
   testing::ScratchDir scratch;
   testing::ScratchAppFolders app_folders(scratch.path());
-  DataFolders folders{app_folders};
+  DataFolders folders{app_folders, system_file_system()};
   testing::RecordingEvents events;
   FirmwareCommandState state{events, folders, nullptr, "key"};
   TaskPool pool{1};

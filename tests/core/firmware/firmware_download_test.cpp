@@ -3,6 +3,7 @@
 #include "core/crypto/digest.h"
 #include "core/firmware/image_record.h"
 #include "core/firmware/signing_key.h"
+#include "platform/linux/posix_file_system.h"
 #include "support/recording_events.h"
 #include "support/fake_cloud.h"
 #include "support/scratch_dir.h"
@@ -10,6 +11,8 @@
 #include "test_signing_key.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -24,6 +27,10 @@ std::string read_file(const fs::path& path) {
   std::stringstream buffer;
   buffer << in.rdbuf();
   return buffer.str();
+}
+
+unsigned mode_of(const fs::path& path) {
+  return static_cast<unsigned>(fs::status(path).permissions() & fs::perms::mask);
 }
 
 std::string image_of(std::size_t n, char seed) {
@@ -88,6 +95,20 @@ class PartialFileChangedAfterTheChecks : public FileSystemHooks {
   fs::path partial_dir_;
 };
 
+// Notes the mode of each partial file the moment the image is renamed into place.
+class PartialFileModes : public FileSystemHooks {
+ public:
+  explicit PartialFileModes(fs::path partial_dir) : partial_dir_(std::move(partial_dir)) {}
+  int rename(const fs::path& from, const fs::path& to) override {
+    for (const auto& entry : fs::directory_iterator(partial_dir_)) modes.push_back(mode_of(entry.path()));
+    return FileSystemHooks::rename(from, to);
+  }
+  std::vector<unsigned> modes;
+
+ private:
+  fs::path partial_dir_;
+};
+
 class FirmwareDownloadTest : public testing::FakeCloudSuite {
  protected:
   void SetUp() override {
@@ -107,7 +128,9 @@ class FirmwareDownloadTest : public testing::FakeCloudSuite {
   }
 
   Result<DownloadResult> download(const DownloadArgs& args) {
-    FirmwareDownloader downloader{*http, folders, events, key, *hooks, now};
+    PosixFileSystem files(*hooks);
+    DataFolders folders(app, files);
+    FirmwareDownloader downloader{*http, folders, events, key, now};
     return download_firmware(downloader, args);
   }
 
@@ -121,7 +144,6 @@ class FirmwareDownloadTest : public testing::FakeCloudSuite {
 
   testing::ScratchDir scratch;
   LocalFolders app{scratch.path()};
-  DataFolders folders{app};
   testing::RecordingEvents events;
   testing::TestSigningKey signer;
   std::string key = signer.public_key_base64();
@@ -153,13 +175,31 @@ TEST_F(FirmwareDownloadTest, RecordOfWhatWasVerifiedLiesBesideTheImageForTheUser
   const std::string image = image_of(5000, 's');
   const DownloadArgs args = release("recorded.bin", image);
   ASSERT_TRUE(download(args).ok());
-  const auto record = read_image_record(final_path());
+  const auto record = read_image_record(system_file_system(), final_path());
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->sha256, sha256_hex(image));
   EXPECT_EQ(record->signature, args.signature);
   EXPECT_TRUE(check_image_against_record(image, *record, key).ok());
   EXPECT_EQ(fs::status(image_record_path(final_path())).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(FirmwareDownloadTest, FoldersAndFilesOfADownloadAreTheUsersAlone) {
+  const mode_t usual_umask = ::umask(022);
+  PartialFileModes partial_modes(local() / "FirmwareDownloads");
+  hooks = &partial_modes;
+  const auto result = download(release("private.bin", image_of(3000, 'u')));
+  ::umask(usual_umask);
+  ASSERT_TRUE(result.ok()) << result.error();
+
+  EXPECT_EQ(partial_modes.modes, (std::vector<unsigned>{0600, 0600})) << "at the image's and the record's rename";
+  const fs::path board = local() / "Firmware/esp32s3-amoled-1.64";
+  for (const fs::path& folder :
+       {local() / "FirmwareDownloads", local() / "Firmware", board, board / "1.4.0", final_path().parent_path()}) {
+    EXPECT_EQ(mode_of(folder), 0700u) << folder;
+  }
+  EXPECT_EQ(mode_of(final_path()), 0600u);
+  EXPECT_EQ(mode_of(image_record_path(final_path())), 0600u);
 }
 
 TEST_F(FirmwareDownloadTest, StoredImageIsTheVerifiedBytesNotThePartialFileOnTheDisk) {
@@ -348,7 +388,7 @@ TEST_F(FirmwareDownloadTest, ImageThatCannotBeStoredLeavesTheOldOneWhole) {
   auto result = download(release("lost.bin", image_of(2500, 'p')));
   EXPECT_EQ(result.error(), "PACKAGE_MISSING: Permission denied (os error 13)");
   EXPECT_EQ(read_file(final_path()), older);
-  EXPECT_EQ(read_image_record(final_path())->sha256, sha256_hex(older));
+  EXPECT_EQ(read_image_record(system_file_system(), final_path())->sha256, sha256_hex(older));
   EXPECT_EQ(std::distance(fs::directory_iterator(final_path().parent_path()), fs::directory_iterator()), 2)
       << "no temporary file is left beside the image and its record";
   EXPECT_TRUE(no_partial_files());
@@ -359,7 +399,7 @@ TEST_F(FirmwareDownloadTest, UnusableDataFolderIsReportedAsTheResolverSaysIt) {
     Result<fs::path> roaming_data_dir() override { return Error{"HOME is not set"}; }
     Result<fs::path> local_data_dir() override { return Error{"HOME is not set"}; }
   } no_home;
-  DataFolders broken(no_home);
+  DataFolders broken(no_home, system_file_system());
   FirmwareDownloader downloader{*http, broken, events, key};
   EXPECT_EQ(download_firmware(downloader, release("x.bin", image_of(10, 'l'))).error(),
             "PATH_UNAVAILABLE: HOME is not set");

@@ -27,7 +27,7 @@ unsigned mode_of(const fs::path& path) {
 TEST(DataFolders, RootFoldersAreCreatedAndPrivate) {
   testing::ScratchDir dir;
   ScratchAppFolders app(dir.path());
-  DataFolders folders(app);
+  DataFolders folders(app, system_file_system());
 
   auto roaming = folders.ensure_app_data_dir();
   auto local = folders.ensure_app_local_data_dir();
@@ -48,7 +48,7 @@ TEST(DataFolders, OpeningASubFolderRemovesTemporaryFilesOfEndedWriters) {
     SCOPED_TRACE(name);
     testing::ScratchDir dir;
     ScratchAppFolders app(dir.path());
-    DataFolders folders(app);
+    DataFolders folders(app, system_file_system());
     const fs::path sub = app.roaming() / name;
     fs::create_directories(sub);
     const std::vector<std::string> kept = {"notes.json", "notes.json.tmp", "x.json." + running + ".3.tmp",
@@ -70,7 +70,7 @@ TEST(DataFolders, OpeningASubFolderRemovesTemporaryFilesOfEndedWriters) {
 TEST(DataFolders, ExistingWideFoldersAreNarrowedAtStart) {
   testing::ScratchDir dir;
   ScratchAppFolders app(dir.path());
-  DataFolders folders(app);
+  DataFolders folders(app, system_file_system());
   const fs::path local = dir / "local" / "uz.qorvex.companion";
   const std::vector<fs::path> program_folders = {app.roaming(), app.roaming() / "store", local, local / "keys"};
   for (const fs::path& folder : program_folders) {
@@ -89,7 +89,7 @@ TEST(DataFolders, ExistingWideFoldersAreNarrowedAtStart) {
 TEST(DataFolders, SubFoldersLiveInTheRoamingFolder) {
   testing::ScratchDir dir;
   ScratchAppFolders app(dir.path());
-  DataFolders folders(app);
+  DataFolders folders(app, system_file_system());
   const fs::path roaming = dir / "roaming" / "uz.qorvex.companion";
 
   struct Case {
@@ -114,7 +114,7 @@ TEST(DataFolders, SubFoldersLiveInTheRoamingFolder) {
 TEST(DataFolders, UnresolvableFolderIsPathUnavailableAndNotCached) {
   testing::ScratchDir dir;
   ScratchAppFolders app(dir.path());
-  DataFolders folders(app);
+  DataFolders folders(app, system_file_system());
   app.fail = true;
 
   for (auto get : {&DataFolders::ensure_app_data_dir, &DataFolders::ensure_app_local_data_dir,
@@ -134,7 +134,7 @@ TEST(DataFolders, RootThatCannotBeCreatedIsPathUnavailable) {
   testing::ScratchDir dir;
   std::ofstream(dir / "roaming") << "a file where the folder should be";
   ScratchAppFolders app(dir.path());
-  DataFolders folders(app);
+  DataFolders folders(app, system_file_system());
 
   auto got = folders.ensure_app_data_dir();
   ASSERT_FALSE(got.ok());
@@ -145,7 +145,7 @@ TEST(DataFolders, RootThatCannotBeCreatedIsPathUnavailable) {
 TEST(DataFolders, SubFolderCreationFailureUsesTheOwnersCodeAndIsRetried) {
   testing::ScratchDir dir;
   ScratchAppFolders app(dir.path());
-  DataFolders folders(app);
+  DataFolders folders(app, system_file_system());
   const fs::path roaming = dir / "roaming" / "uz.qorvex.companion";
   fs::create_directories(roaming);
 
@@ -176,7 +176,7 @@ TEST(DataFolders, SubFolderCreationFailureUsesTheOwnersCodeAndIsRetried) {
 TEST(DataFolders, SubFolderIsResolvedOnceThenKept) {
   testing::ScratchDir dir;
   ScratchAppFolders app(dir.path());
-  DataFolders folders(app);
+  DataFolders folders(app, system_file_system());
 
   auto first = folders.store_dir();
   ASSERT_TRUE(first.ok());

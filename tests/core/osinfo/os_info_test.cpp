@@ -53,7 +53,7 @@ class OsInfoTest : public ::testing::Test {
 
 TEST_F(OsInfoTest, RecordFromFixtureInFieldOrder) {
   write_release("etc/os-release", "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n");
-  const OsInfo info = collect_os_info(facts());
+  const OsInfo info = collect_os_info(system_file_system(), facts());
   EXPECT_EQ(to_json(info).dump(),
             R"j({"platform":"linux","name":"Debian GNU/Linux 12 (bookworm)","build":0,"windows11":false,)j"
             R"j("hostname":"desk-01","arch":"x86_64","material":false})j");
@@ -61,13 +61,13 @@ TEST_F(OsInfoTest, RecordFromFixtureInFieldOrder) {
 
 TEST_F(OsInfoTest, FallsBackToUsrLibThenToLinux) {
   write_release("usr/lib/os-release", "PRETTY_NAME=\"Vendor OS\"\n");
-  EXPECT_EQ(collect_os_info(facts()).name, "Vendor OS");
+  EXPECT_EQ(collect_os_info(system_file_system(), facts()).name, "Vendor OS");
 
   write_release("etc/os-release", "PRETTY_NAME=\"Admin OS\"\n");
-  EXPECT_EQ(collect_os_info(facts()).name, "Admin OS");
+  EXPECT_EQ(collect_os_info(system_file_system(), facts()).name, "Admin OS");
 
   testing::ScratchDir empty;
-  EXPECT_EQ(collect_os_info(OsFacts{empty.path(), "h", "x86_64"}).name, "Linux");
+  EXPECT_EQ(collect_os_info(system_file_system(), OsFacts{empty.path(), "h", "x86_64"}).name, "Linux");
 }
 
 TEST_F(OsInfoTest, HostNameAndMachineFallbacks) {
@@ -85,7 +85,7 @@ TEST_F(OsInfoTest, HostNameAndMachineFallbacks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hostname);
-    const OsInfo info = collect_os_info(facts(c.hostname, c.machine));
+    const OsInfo info = collect_os_info(system_file_system(), facts(c.hostname, c.machine));
     EXPECT_EQ(info.hostname, c.expected_host);
     EXPECT_EQ(info.arch, c.expected_arch);
   }
@@ -93,14 +93,14 @@ TEST_F(OsInfoTest, HostNameAndMachineFallbacks) {
 
 TEST_F(OsInfoTest, TextsThatAreNotUtf8StillSerialise) {
   write_release("etc/os-release", "PRETTY_NAME=\"Bad \xFF name\"\n");
-  const OsInfo info = collect_os_info(facts("host\xFE", "x86_64"));
+  const OsInfo info = collect_os_info(system_file_system(), facts("host\xFE", "x86_64"));
   EXPECT_EQ(info.name, "Bad \xEF\xBF\xBD name");
   EXPECT_EQ(info.hostname, "host\xEF\xBF\xBD");
   EXPECT_NO_THROW(to_json(info).dump());
 }
 
 TEST(OsInfoOfThisMachine, NeverFailsAndStaysTruthful) {
-  const OsInfo info = collect_os_info();
+  const OsInfo info = collect_os_info(system_file_system());
   EXPECT_EQ(info.platform, "linux");
   EXPECT_FALSE(info.name.empty());
   EXPECT_FALSE(info.hostname.empty());

@@ -110,7 +110,7 @@ TEST_F(VaultTest, FolderFailuresCarryTheirOwnCodes) {
 
   testing::FakeAppFolders homeless(scratch_.path() / "elsewhere");
   homeless.unavailable = true;
-  DataFolders folders(homeless);
+  DataFolders folders(homeless, system_file_system());
   SecureStore store(folders, protector_);
   auto unavailable = secure_read(store, "item");
   ASSERT_FALSE(unavailable.ok());

@@ -113,7 +113,7 @@ TEST(FontsCheck, Details) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto outcome = check_fonts(c.folders);
+    const auto outcome = check_fonts(system_file_system(), c.folders);
     EXPECT_EQ(outcome.ok, c.ok);
     EXPECT_EQ(outcome.detail, c.detail);
     EXPECT_FALSE(outcome.data);

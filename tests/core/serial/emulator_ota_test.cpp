@@ -52,10 +52,11 @@ class EmulatorOtaTest : public ::testing::Test {
   // As the download leaves it: the image, and beside it the record of what was verified.
   void store_verified_image() {
     std::ofstream(scratch / "image.bin", std::ios::binary | std::ios::trunc) << image;
-    ASSERT_TRUE(write_image_record(scratch / "image.bin", {sha256_hex(image), signer.sign_base64(image)}).ok());
+    ASSERT_TRUE(write_image_record(system_file_system(), scratch / "image.bin",
+                                   {sha256_hex(image), signer.sign_base64(image)}).ok());
   }
 
-  ImageSource source() { return {scratch.path(), signer.public_key_base64()}; }
+  ImageSource source() { return {system_file_system(), scratch.path(), signer.public_key_base64()}; }
 
   OtaBeginArgs begin_args(const std::string& signature, const std::string& digest) {
     return OtaBeginArgs{begin_line(image, "rel-57", "1.4.0", signature, digest), "ota_1", image.size(), "rel-57"};
@@ -284,7 +285,8 @@ TEST_F(EmulatorOtaTest, UnverifiedImageNeverReachesTheDevice) {
       {"other bytes with a digest to match",
        [&](const std::filesystem::path& f) {
          std::ofstream(f, std::ios::binary | std::ios::trunc) << swapped;
-         ASSERT_TRUE(write_image_record(f, {sha256_hex(swapped), signer.sign_base64(image)}).ok());
+         ASSERT_TRUE(write_image_record(system_file_system(), f,
+                                        {sha256_hex(swapped), signer.sign_base64(image)}).ok());
        },
        "MANIFEST_INVALID: Cloud firmware signature is invalid."},
   };

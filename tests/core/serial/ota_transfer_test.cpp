@@ -72,10 +72,10 @@ class OtaTransferTest : public ::testing::Test {
   std::string write_image(std::size_t n) { return store_verified(scratch / "image.bin", image_bytes(n)); }
   std::string store_verified(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    EXPECT_TRUE(write_image_record(path, {sha256_hex(bytes), signer.sign_base64(bytes)}).ok());
+    EXPECT_TRUE(write_image_record(system_file_system(), path, {sha256_hex(bytes), signer.sign_base64(bytes)}).ok());
     return path.string();
   }
-  ImageSource source() { return {scratch.path(), signer.public_key_base64()}; }
+  ImageSource source() { return {system_file_system(), scratch.path(), signer.public_key_base64()}; }
 
   testing::ScratchDir scratch;
   testing::FakeClock clock;
@@ -292,7 +292,7 @@ TEST_F(OtaTransferTest, OnlyFilesBelowTheFirmwareFolderAreStreamed) {
     auto device = connect_in_session();
     // The program names the folder without resolving it; here the data folder is a link.
     auto sent = transfer_ota_image(manager, events, {c.path, 1000, 1024},
-                                   {scratch / "data-link" / fs::relative(root, scratch / "local"),
+                                   {system_file_system(), scratch / "data-link" / fs::relative(root, scratch / "local"),
                                     signer.public_key_base64()});
     if (c.error.empty()) {
       EXPECT_TRUE(sent.ok()) << c.name << ": " << sent.error();
@@ -336,12 +336,13 @@ TEST_F(OtaTransferTest, UnprovenImagesAreRefusedBeforeAnyByteIsSent) {
       {"other bytes and a record with their digest",
        [&](const fs::path& f, auto&) {
          rewrite(f, swapped);
-         ASSERT_TRUE(write_image_record(f, {sha256_hex(swapped), signer.sign_base64(image)}).ok());
+         ASSERT_TRUE(write_image_record(system_file_system(), f,
+                                        {sha256_hex(swapped), signer.sign_base64(image)}).ok());
        },
        invalid},
       {"signed by another key",
        [&](const fs::path& f, auto&) {
-         ASSERT_TRUE(write_image_record(f, {sha256_hex(image), stranger_signature}).ok());
+         ASSERT_TRUE(write_image_record(system_file_system(), f, {sha256_hex(image), stranger_signature}).ok());
        },
        invalid},
       {"a key this build cannot use",
@@ -349,7 +350,7 @@ TEST_F(OtaTransferTest, UnprovenImagesAreRefusedBeforeAnyByteIsSent) {
        "MANIFEST_INVALID: signing key"},
       {"a signature that is no signature",
        [&](const fs::path& f, auto&) {
-         ASSERT_TRUE(write_image_record(f, {sha256_hex(image), "c2lnbmF0dXJl"}).ok());
+         ASSERT_TRUE(write_image_record(system_file_system(), f, {sha256_hex(image), "c2lnbmF0dXJl"}).ok());
        },
        "MANIFEST_INVALID: signature"},
       {"a record that is not one", [&](const fs::path& f, auto&) { record(f, R"({"sha256":1})"); }, no_record},

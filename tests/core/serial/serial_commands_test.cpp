@@ -71,7 +71,7 @@ class SerialCommandsTest : public ::testing::Test {
   Ports ports;
   testing::RecordingEvents events;
   NoFolders app_folders;
-  DataFolders folders{app_folders};
+  DataFolders folders{app_folders, system_file_system()};
   SerialCommandState state{manager, ports, events, folders, "key"};
   TaskPool pool{2};
   Dispatcher dispatcher{pool};

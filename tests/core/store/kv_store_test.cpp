@@ -25,7 +25,7 @@ class KvStoreTest : public ::testing::Test {
   ScratchAppFolders app{scratch.path()};
   fs::path roaming = app.roaming();
   fs::path store_folder = roaming / "store";
-  DataFolders folders{app};
+  DataFolders folders{app, system_file_system()};
   KvStore store{folders};
 };
 
@@ -144,7 +144,7 @@ TEST_F(KvStoreTest, UnreadableDocumentFailsTheWholeLoad) {
     SCOPED_TRACE(c.name);
     testing::ScratchDir scratch_dir;
     ScratchAppFolders app_folders(scratch_dir.path());
-    DataFolders data_folders(app_folders);
+    DataFolders data_folders(app_folders, system_file_system());
     KvStore kv(data_folders);
     ASSERT_TRUE(kv_set(kv, "good", "1").ok());
     c.make(app_folders.roaming() / "store");

@@ -89,12 +89,14 @@ TEST(PosixFileSystem, BoundedReadOutcomes) {
   write_file(dir / "ten", "0123456789");
   fs::create_directories(dir / "folder");
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  fs::create_symlink(dir / "ten", dir / "link");
 
   struct Case {
     const char* name;
     std::uint64_t max;
     FileRead::Outcome outcome;
     std::string bytes_or_error;
+    bool follow_links = true;
   };
   const Case cases[] = {
       {"ten", 10, FileRead::Outcome::kRead, "0123456789"},
@@ -104,13 +106,68 @@ TEST(PosixFileSystem, BoundedReadOutcomes) {
       {"missing/below", 10, FileRead::Outcome::kNotFound, "No such file or directory (os error 2)"},
       {"folder", 10, FileRead::Outcome::kFailed, "Is a directory (os error 21)"},
       {"pipe", 10, FileRead::Outcome::kFailed, "not a regular file"},
+      {"link", 10, FileRead::Outcome::kRead, "0123456789"},
+      {"link", 10, FileRead::Outcome::kFailed, "Too many levels of symbolic links (os error 40)", false},
+      {"ten", 10, FileRead::Outcome::kRead, "0123456789", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " max " + std::to_string(c.max));
-    const FileRead read = files.read_file(dir / c.name, c.max);
+    SCOPED_TRACE(std::string(c.name) + " max " + std::to_string(c.max) + (c.follow_links ? "" : " no links"));
+    const FileRead read = files.read_file(dir / c.name, c.max, c.follow_links);
     EXPECT_EQ(read.outcome, c.outcome);
     EXPECT_EQ(read.ok() ? read.bytes : read.error, c.bytes_or_error);
   }
+}
+
+TEST(PosixFileSystem, AFileWrittenPieceByPieceStartsEmptyAndIsTheUsersAlone) {
+  UsualUmask umask;
+  ScratchDir dir;
+  PosixFileSystem files;
+  write_file(dir / "old.part", "an earlier, longer content");
+  ASSERT_EQ(::chmod((dir / "old.part").c_str(), 0644), 0);
+  for (const char* name : {"new.part", "old.part"}) {
+    SCOPED_TRACE(name);
+    auto writer = files.open_for_writing(dir / name);
+    ASSERT_TRUE(writer.ok()) << writer.error();
+    ASSERT_TRUE((*writer)->write("first ").ok());
+    ASSERT_TRUE((*writer)->write("second").ok());
+    ASSERT_TRUE((*writer)->finish().ok());
+    EXPECT_EQ(read_file(dir / name), "first second");
+    EXPECT_EQ(mode_of(dir / name), 0600u);
+  }
+}
+
+TEST(PosixFileSystem, AFileWrittenPieceByPieceIsNeverALinksTarget) {
+  ScratchDir dir;
+  PosixFileSystem files;
+  write_file(dir / "elsewhere", "kept");
+  fs::create_symlink(dir / "elsewhere", dir / "link.part");
+  auto writer = files.open_for_writing(dir / "link.part");
+  ASSERT_FALSE(writer.ok());
+  EXPECT_EQ(writer.error(), "Too many levels of symbolic links (os error 40)");
+  EXPECT_EQ(read_file(dir / "elsewhere"), "kept");
+}
+
+TEST(PosixFileSystem, RealPathResolvesLinksAndDotsOfWhatExists) {
+  ScratchDir dir;
+  PosixFileSystem files;
+  fs::create_directories(dir / "real");
+  fs::create_symlink(dir / "real", dir / "alias");
+  const fs::path real = fs::canonical(dir.path()) / "real";
+  const struct {
+    fs::path path;
+    fs::path expected;
+  } cases[] = {
+      {dir / "alias", real},
+      {dir / "alias" / "missing" / ".." / "file", real / "file"},
+      {dir / "real" / ".." / "alias" / "new" / "deeper", real / "new" / "deeper"},
+      {"relative", fs::canonical(fs::current_path()) / "relative"},
+  };
+  for (const auto& c : cases) {
+    auto resolved = files.real_path(c.path);
+    ASSERT_TRUE(resolved.ok()) << c.path << ": " << resolved.error();
+    EXPECT_EQ(*resolved, c.expected) << c.path;
+  }
+  EXPECT_FALSE(files.real_path("").ok());
 }
 
 TEST(PosixFileSystem, CreatingExclusivelyNeverReplaces) {

@@ -127,7 +127,7 @@ class NotificationsTest : public ::testing::Test {
 
   ScratchDir dir_;
   FixedFolders os_folders_{dir_ / "local"};
-  DataFolders folders_{os_folders_};
+  DataFolders folders_{os_folders_, system_file_system()};
   RecordingSink events_;
   int shown_main_ = 0;
   std::unique_ptr<FakeNotificationService> service_;
@@ -265,7 +265,7 @@ TEST(NotificationsWithoutIconFolder, TheNotificationGoesWithoutAnIcon) {
   ScratchDir dir;
   std::ofstream(dir / "file") << "a file where the data folder should be";
   FixedFolders os_folders(dir / "file" / "local");
-  DataFolders folders(os_folders);
+  DataFolders folders(os_folders, system_file_system());
   FakeNotificationService service(service_bus());
   ASSERT_TRUE(service_running());
   RecordingSink events;
@@ -321,7 +321,7 @@ TEST_F(NotificationsTest, WithoutAServiceNotifyFailsAndNotificationsAreNotAllowe
 TEST(NotificationsWithoutBus, NotifyFailsAndAllowedStaysTrue) {
   ScratchDir dir;
   FixedFolders os_folders(dir / "local");
-  DataFolders folders(os_folders);
+  DataFolders folders(os_folders, system_file_system());
   RecordingSink events;
   QDBusConnection nowhere = QDBusConnection::connectToBus("unix:path=" + QString::fromStdString((dir / "no-bus").string()), "nowhere");
   ASSERT_FALSE(nowhere.isConnected());
