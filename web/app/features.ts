@@ -9,13 +9,14 @@ import { deviceFeature } from "../device/registration";
 import { statisticsFeature } from "../productivity/statistics/registration";
 import { habitsFeature } from "../productivity/habits/registration";
 import { tasksFeature } from "../productivity/tasks/registration";
+import { focusFeature } from "../productivity/focus/registration";
 
 export const FEATURES: readonly FeatureRegistration[] = [
   deviceFeature,
   tasksFeature,
   { name: "notes", pages: { notes: null } },
   habitsFeature,
-  { name: "focus", pages: { focus: null } },
+  focusFeature,
   statisticsFeature,
   { name: "settings", pages: { settings: null } },
 ];

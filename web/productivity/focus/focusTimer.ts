@@ -1,0 +1,420 @@
+// The focus timer: one session at a time (focus, short break or long break), mirrored on the
+// device line by line. The remaining time is always derived from the recorded stretches and
+// the wall clock, never counted down, so a late or skipped tick loses nothing. A running
+// session is checkpointed into its document and comes back paused after a restart.
+import { documents as mainDocuments, type KvDocumentClient } from "../../core/documents";
+import type { Instant } from "../../shared/day/dates";
+import { makeDeviceDisplayTitle } from "../../shared/day/deviceText";
+import { createStore, type Store } from "../../shared/kit/store";
+import { Notifier } from "../../shared/notifier/notifier";
+import { DeviceCommands, type DeviceCommand } from "../../device/deviceCommands";
+import { TaskStore, type TaskActions } from "../tasks/taskStore";
+import type { Task } from "../tasks/task";
+import { playCompletionChime } from "./focusChime";
+import {
+  clampDailyGoal,
+  clampDuration,
+  closeActiveInterval,
+  dailyFocusProgress,
+  DEFAULT_DURATIONS,
+  FREE_FOCUS_TITLE,
+  readFocusHistory,
+  readFocusSession,
+  recordedFocusSeconds,
+  remainingAt,
+  type DailyFocusProgress,
+  type FocusKind,
+  type FocusSession,
+} from "./focusSession";
+
+export const FOCUS_HISTORY_DOCUMENT = "qorvex.native.focus.history.v1";
+export const FOCUS_ACTIVE_DOCUMENT = "qorvex.native.focus.active.v1";
+export const FOCUS_DAILY_GOAL_DOCUMENT = "qorvex.native.focus.dailyGoal.v1";
+export const FOCUS_COMPLETION_SOUND_DOCUMENT = "qorvex.native.focus.completionSound.v1";
+
+// The history document keeps this many of the latest sessions; memory keeps them all.
+export const STORED_HISTORY_LENGTH = 120;
+const TICK_MS = 1000;
+const CLOCK_MS = 30_000;
+const CHECKPOINT_MS = 15_000;
+
+export type FocusPhase = "idle" | "running" | "paused" | "completed";
+
+export interface CompletedSummary {
+  taskTitleSnapshot: string;
+  focusSeconds: number;
+  completedToday: number;
+}
+
+export interface FocusState {
+  selectedKind: FocusKind;
+  duration: number;
+  remaining: number;
+  phase: FocusPhase;
+  activeSession: FocusSession | null;
+  completedSummary: CompletedSummary | null;
+  dailyGoal: number;
+  completionSoundEnabled: boolean;
+  history: FocusSession[];
+  clock: Instant;
+}
+
+// The device session implements this: a line it cannot send is dropped there.
+export interface FocusDeviceLines {
+  send(command: DeviceCommand): unknown;
+}
+
+// The moments journal's list of focus sessions, read once at start-up.
+export interface FocusJournal {
+  focusSessions(): readonly FocusSession[];
+}
+
+export interface FocusTimerLinks {
+  device: FocusDeviceLines | null;
+  journal: FocusJournal | null;
+}
+
+export type FocusTask = Pick<Task, "id" | "title" | "deviceDisplayTitle" | "focusDurationSec">;
+
+export interface FocusTimerEnvironment {
+  documents: Pick<KvDocumentClient, "load" | "save" | "remove">;
+  tasks: Pick<TaskActions, "markFocusStarted" | "recordCompletedFocus">;
+  notifier: { focusCompleted(taskTitle: string, completedToday: number): Promise<void> };
+  // Plays the completion chime; failures are its own to swallow.
+  chime: () => void;
+  now?: () => Instant;
+  newId?: () => string;
+}
+
+export interface FocusActions {
+  init(): void;
+  configure(): void;
+  start(task: FocusTask | null): void;
+  startFromTaskNavigation(task: FocusTask | null): boolean;
+  pause(): void;
+  resume(): void;
+  completeNow(): void;
+  cancel(): void;
+  dismissCompletion(): void;
+  setKind(kind: FocusKind): void;
+  setDuration(seconds: number): void;
+  setDailyGoal(goal: number): void;
+  setCompletionSound(enabled: boolean): void;
+  recordDistractionReminder(): void;
+  progress(): number;
+  dailyProgress(): DailyFocusProgress;
+  completedToday(): number;
+  active(): boolean;
+  // Plugs in the device session and the moments journal when they exist.
+  link(links: Partial<FocusTimerLinks>): void;
+}
+
+export type FocusTimerApi = Store<FocusState> & FocusActions;
+
+export function initialFocusState(now: Instant = Date.now()): FocusState {
+  return {
+    selectedKind: "focus",
+    duration: DEFAULT_DURATIONS.focus,
+    remaining: DEFAULT_DURATIONS.focus,
+    phase: "idle",
+    activeSession: null,
+    completedSummary: null,
+    dailyGoal: 4,
+    completionSoundEnabled: true,
+    history: [],
+    clock: now,
+  };
+}
+
+export function selectProgress(state: Pick<FocusState, "duration" | "remaining">): number {
+  if (!(state.duration > 0)) return 0;
+  return Math.min(1, Math.max(0, 1 - state.remaining / state.duration));
+}
+
+export function selectActive(state: Pick<FocusState, "phase">): boolean {
+  return state.phase === "running" || state.phase === "paused";
+}
+
+function deviceSession(session: FocusSession) {
+  return { ...session, taskId: session.taskID };
+}
+
+export function createFocusTimer(env: FocusTimerEnvironment): FocusTimerApi {
+  const now = env.now ?? Date.now;
+  const newId = env.newId ?? (() => crypto.randomUUID());
+  const links: FocusTimerLinks = { device: null, journal: null };
+  const store = createStore<FocusState>(() => initialFocusState(now()));
+  let ticker: ReturnType<typeof setInterval> | null = null;
+  let clockTimer: ReturnType<typeof setInterval> | null = null;
+  let lastSentSecond: number | null = null;
+
+  const send = (command: DeviceCommand) => void links.device?.send(command);
+
+  function stopTicker(): void {
+    if (ticker !== null) clearInterval(ticker);
+    ticker = null;
+  }
+
+  function startTicker(): void {
+    stopTicker();
+    ticker = setInterval(tick, TICK_MS);
+  }
+
+  function remainingNow(t: Instant): number {
+    const { activeSession, duration, remaining } = store.getState();
+    return activeSession ? remainingAt(activeSession, duration, t) : remaining;
+  }
+
+  function storeActive(session: FocusSession): void {
+    store.setState({ activeSession: session });
+    env.documents.save(FOCUS_ACTIVE_DOCUMENT, session);
+  }
+
+  function dropActive(): void {
+    store.setState({ activeSession: null });
+    env.documents.remove(FOCUS_ACTIVE_DOCUMENT);
+  }
+
+  function appendToHistory(session: FocusSession): void {
+    const history = [...store.getState().history, session];
+    store.setState({ history });
+    env.documents.save(FOCUS_HISTORY_DOCUMENT, history.slice(-STORED_HISTORY_LENGTH));
+  }
+
+  function hasInHistory(id: string, completedOnly: boolean): boolean {
+    return store.getState().history.some((entry) => entry.id === id && (!completedOnly || entry.completed));
+  }
+
+  function setDuration(seconds: number): void {
+    if (selectActive(store.getState()) || !Number.isFinite(seconds)) return;
+    const duration = clampDuration(seconds);
+    store.setState({ duration, remaining: duration });
+  }
+
+  function complete(sendLines: boolean, chime: boolean): void {
+    const { activeSession: active, phase } = store.getState();
+    if (!active || phase === "completed") return;
+    if (hasInHistory(active.id, true)) {
+      dropActive();
+      return;
+    }
+    stopTicker();
+    const t = now();
+    const closed = closeActiveInterval(active, t);
+    const session: FocusSession = { ...closed, focusSeconds: recordedFocusSeconds(closed), endedAt: t, completed: true };
+    appendToHistory(session);
+    const isFocus = session.kind === "focus";
+    if (isFocus) env.tasks.recordCompletedFocus(session, Math.round(session.focusSeconds));
+    lastSentSecond = null;
+    store.setState({ remaining: 0, phase: "completed", activeSession: session });
+    env.documents.remove(FOCUS_ACTIVE_DOCUMENT);
+    const completedToday = actions.completedToday();
+    store.setState({
+      completedSummary: { taskTitleSnapshot: session.taskTitle, focusSeconds: session.focusSeconds, completedToday },
+    });
+    if (!isFocus) return;
+    if (sendLines) {
+      send(DeviceCommands.focusCompleted(deviceSession(session), session.focusSeconds));
+      send(DeviceCommands.pomodoroFinish(completedToday));
+    }
+    env.notifier.focusCompleted(session.taskTitle, completedToday).catch(() => undefined);
+    if (chime && store.getState().completionSoundEnabled) env.chime();
+  }
+
+  function tick(): void {
+    if (store.getState().phase !== "running") return;
+    const t = now();
+    const remaining = remainingNow(t);
+    store.setState({ remaining });
+    const active = store.getState().activeSession;
+    if (active && active.observedUntil !== null && t - active.observedUntil >= CHECKPOINT_MS) {
+      storeActive({ ...active, observedUntil: t });
+    }
+    if (remaining <= 0) {
+      complete(true, true);
+      return;
+    }
+    const second = Math.ceil(remaining);
+    if (second === lastSentSecond) return;
+    lastSentSecond = second;
+    send(DeviceCommands.focusTick(second, selectProgress(store.getState())));
+  }
+
+  function restore(): void {
+    const t = now();
+    const stored = env.documents.load<FocusSession | null>(FOCUS_ACTIVE_DOCUMENT, () => null, (value) =>
+      readFocusSession(value, t, newId),
+    );
+    if (!stored || stored.completed) {
+      env.documents.remove(FOCUS_ACTIVE_DOCUMENT);
+      return;
+    }
+    if (hasInHistory(stored.id, false)) {
+      dropActive();
+      return;
+    }
+    // The time after the last checkpoint is not counted: nothing proves the session ran then.
+    const session =
+      stored.activeIntervals === null
+        ? { ...stored, activeIntervals: [], activeSince: null }
+        : closeActiveInterval(stored, stored.observedUntil ?? stored.startedAt);
+    storeActive(session);
+    const duration = clampDuration(session.duration);
+    store.setState({ phase: "paused", selectedKind: session.kind, duration });
+    const remaining = remainingNow(t);
+    store.setState({ remaining });
+    // The device hears nothing about a restored session until the user resumes it.
+    if (remaining <= 0) complete(true, false);
+    else lastSentSecond = null;
+  }
+
+  const actions: FocusActions = {
+    init() {
+      const t = now();
+      const history = env.documents.load(FOCUS_HISTORY_DOCUMENT, () => [], (value) => readFocusHistory(value, t, newId));
+      const dailyGoal = env.documents.load(FOCUS_DAILY_GOAL_DOCUMENT, () => 4, (value) => {
+        if (typeof value !== "number") throw new Error("not a daily goal");
+        return clampDailyGoal(value);
+      });
+      const completionSoundEnabled = env.documents.load(FOCUS_COMPLETION_SOUND_DOCUMENT, () => true, (value) => {
+        if (typeof value !== "boolean") throw new Error("not a switch");
+        return value;
+      });
+      store.setState({ history, dailyGoal, completionSoundEnabled, clock: t });
+      if (clockTimer !== null) clearInterval(clockTimer);
+      clockTimer = setInterval(() => store.setState({ clock: now() }), CLOCK_MS);
+    },
+    configure() {
+      const sessions = links.journal?.focusSessions() ?? store.getState().history;
+      for (const session of sessions) {
+        if (session.completed && session.kind === "focus" && session.activeIntervals !== null) {
+          env.tasks.recordCompletedFocus(session, Math.round(recordedFocusSeconds(session)));
+        }
+      }
+      restore();
+    },
+    start(task) {
+      stopTicker();
+      store.setState({ completedSummary: null });
+      const { selectedKind } = store.getState();
+      if (task && selectedKind === "focus") setDuration(task.focusDurationSec);
+      const title = task ? task.title : FREE_FOCUS_TITLE;
+      const deviceTitle = task ? task.deviceDisplayTitle : makeDeviceDisplayTitle(title);
+      const { duration } = store.getState();
+      const t = now();
+      const session: FocusSession = {
+        id: newId(),
+        taskID: task ? task.id : null,
+        taskTitle: title,
+        displayTitle: deviceTitle,
+        deviceDisplayTitleSnapshot: deviceTitle,
+        durationSec: Math.round(duration),
+        kind: selectedKind,
+        duration,
+        startedAt: t,
+        endedAt: null,
+        focusSeconds: 0,
+        completed: false,
+        distractionCount: 0,
+        subtaskID: null,
+        subtaskTitle: null,
+        subtaskIndex: 0,
+        subtaskTotal: 0,
+        activeIntervals: [],
+        activeSince: t,
+        observedUntil: t,
+      };
+      storeActive(session);
+      lastSentSecond = null;
+      store.setState({ remaining: duration, phase: "running" });
+      env.tasks.markFocusStarted(task ? task.id : null);
+      send(DeviceCommands.focusStart(deviceSession(session)));
+      startTicker();
+    },
+    startFromTaskNavigation(task) {
+      if (selectActive(store.getState())) return false;
+      store.setState({ selectedKind: "focus" });
+      actions.start(task);
+      return true;
+    },
+    pause() {
+      const { phase, activeSession } = store.getState();
+      if (phase !== "running") return;
+      stopTicker();
+      const t = now();
+      const remaining = remainingNow(t);
+      if (activeSession) storeActive(closeActiveInterval(activeSession, t));
+      store.setState({ remaining, phase: "paused" });
+      send(DeviceCommands.focusPause);
+    },
+    resume() {
+      const { phase, activeSession } = store.getState();
+      if (phase !== "paused") return;
+      const t = now();
+      if (activeSession) storeActive({ ...activeSession, activeSince: t, observedUntil: t });
+      store.setState({ remaining: remainingNow(t), phase: "running" });
+      lastSentSecond = null;
+      const state = store.getState();
+      send(DeviceCommands.focusResume(state.remaining, selectProgress(state)));
+      startTicker();
+    },
+    completeNow() {
+      complete(true, true);
+    },
+    cancel() {
+      const { activeSession: active, duration } = store.getState();
+      if (active && !active.completed) {
+        const t = now();
+        const closed = closeActiveInterval(active, t);
+        const ended: FocusSession = { ...closed, endedAt: t, focusSeconds: recordedFocusSeconds(closed) };
+        if (!hasInHistory(ended.id, false)) appendToHistory(ended);
+      }
+      stopTicker();
+      store.setState({ phase: "idle", remaining: duration, completedSummary: null });
+      dropActive();
+      lastSentSecond = null;
+      send(DeviceCommands.cancelled(active?.taskID ?? null));
+    },
+    dismissCompletion() {
+      if (store.getState().phase !== "completed") return;
+      store.setState((state) => ({ activeSession: null, completedSummary: null, phase: "idle", remaining: state.duration }));
+      env.documents.remove(FOCUS_ACTIVE_DOCUMENT);
+    },
+    setKind(kind) {
+      store.setState({ selectedKind: kind });
+      const { phase } = store.getState();
+      if (phase === "idle" || phase === "completed") setDuration(DEFAULT_DURATIONS[kind]);
+    },
+    setDuration,
+    setDailyGoal(goal) {
+      const dailyGoal = clampDailyGoal(goal);
+      store.setState({ dailyGoal });
+      env.documents.save(FOCUS_DAILY_GOAL_DOCUMENT, dailyGoal);
+    },
+    setCompletionSound(enabled) {
+      store.setState({ completionSoundEnabled: enabled });
+      env.documents.save(FOCUS_COMPLETION_SOUND_DOCUMENT, enabled);
+    },
+    recordDistractionReminder() {
+      const { phase, activeSession } = store.getState();
+      if (phase !== "running" || !activeSession || activeSession.kind !== "focus") return;
+      storeActive({ ...activeSession, distractionCount: activeSession.distractionCount + 1 });
+    },
+    progress: () => selectProgress(store.getState()),
+    dailyProgress: () => dailyFocusProgress(store.getState().history, store.getState().dailyGoal, now()),
+    completedToday: () => actions.dailyProgress().completed,
+    active: () => selectActive(store.getState()),
+    link(next) {
+      Object.assign(links, next);
+    },
+  };
+
+  return Object.assign(store, actions);
+}
+
+export const FocusTimer: FocusTimerApi = createFocusTimer({
+  documents: mainDocuments,
+  tasks: TaskStore,
+  notifier: Notifier,
+  chime: playCompletionChime,
+});
