@@ -4,21 +4,7 @@ import { KvDocumentClient } from "../core/documents";
 import type { FirmwareJournal } from "./recovery";
 import { FirmwareUpdateError } from "./updateErrors";
 import { createUpdateJournal, JOURNAL_DOCUMENT } from "./updateJournal";
-
-const journal: FirmwareJournal = {
-  format: 1,
-  installationID: "inst-7",
-  releaseID: "rel_1.5.0",
-  serial: "QX-01",
-  fromVersion: "1.4.0",
-  targetVersion: "1.5.0",
-  targetBuild: 42,
-  hardware: "esp32s3-amoled-1.64",
-  fromSlot: "ota_0",
-  targetSlot: "ota_1",
-  mayHaveCommitted: false,
-  dismissed: false,
-};
+import { journal } from "./testJournal";
 
 const storedText = JSON.stringify(journal);
 
