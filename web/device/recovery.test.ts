@@ -2,21 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { FirmwareInfo } from "./deviceInfo";
 import { firmwareInfo } from "./testFirmwareInfo";
 import { recoveryDecision, validJournal, type FirmwareInstallation, type FirmwareJournal, type RecoveryDecision } from "./recovery";
-
-const journal: FirmwareJournal = {
-  format: 1,
-  installationID: "inst-7",
-  releaseID: "rel_1.5.0",
-  serial: "QX-01",
-  fromVersion: "1.4.0",
-  targetVersion: "1.5.0",
-  targetBuild: 42,
-  hardware: "esp32s3-amoled-1.64",
-  fromSlot: "ota_0",
-  targetSlot: "ota_1",
-  mayHaveCommitted: false,
-  dismissed: false,
-};
+import { journal } from "./testJournal";
 
 describe("validJournal", () => {
   it.each<[string, unknown, boolean]>([

@@ -1,7 +1,7 @@
 // Today's check-ins of the three habits. A count stays a whole number in 0..24.
 import { localDayKey, type Instant } from "../../shared/day/dates";
 import type { HabitId } from "./habits";
-import { finiteNumber as finite, isRecord } from "./storedValue";
+import { finiteNumber as finite, isRecord } from "../../shared/storedValue";
 
 export interface HabitDayCounts {
   // The local day the counts belong to, "YYYY-MM-DD".

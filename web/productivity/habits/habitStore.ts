@@ -17,7 +17,7 @@ import {
   type HabitId,
 } from "./habits";
 import { dueConfigurations, nextReminderAt } from "./reminderTiming";
-import { isRecord } from "./storedValue";
+import { isRecord } from "../../shared/storedValue";
 import { clampMinuteOfDay, defaultSleepSchedule, readSleepSchedule, type SleepSchedule } from "./sleepSchedule";
 
 export const HABIT_COUNTS_DOCUMENT = "qorvex.native.habits.v1";

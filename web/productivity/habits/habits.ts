@@ -2,7 +2,7 @@
 // field that has the wrong type takes the habit's default, and the target and the reminder
 // interval are kept inside their ranges.
 import type { Instant } from "../../shared/day/dates";
-import { finiteNumber as finite, isRecord } from "./storedValue";
+import { finiteNumber as finite, isRecord } from "../../shared/storedValue";
 
 export const HABIT_IDS = ["drink_water", "read_books", "walking"] as const;
 export type HabitId = (typeof HABIT_IDS)[number];

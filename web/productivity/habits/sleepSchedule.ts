@@ -1,6 +1,6 @@
 // The nightly window in which no reminders are delivered, given as minutes of the local day.
 import { minuteOfDay, type Instant } from "../../shared/day/dates";
-import { finiteNumber as finite, isRecord } from "./storedValue";
+import { finiteNumber as finite, isRecord } from "../../shared/storedValue";
 
 export interface SleepSchedule {
   enabled: boolean;

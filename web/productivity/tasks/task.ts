@@ -3,6 +3,7 @@
 // the fields that depend on each other in step after every load and every change.
 import { startOfDay, type Instant } from "../../shared/day/dates";
 import { makeDeviceDisplayTitle } from "../../shared/day/deviceText";
+import { finiteNumber, isRecord } from "../../shared/storedValue";
 
 export const DEFAULT_TASK_TITLE = "Yangi vazifa";
 export const DEFAULT_TASK_TAG = "Deep Work";
@@ -53,16 +54,8 @@ export interface TaskReadContext {
   newId(): string;
 }
 
-export function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
-function finite(value: unknown): number | undefined {
-  return typeof value === "number" && Number.isFinite(value) ? value : undefined;
-}
-
 function instant(value: unknown): Instant | undefined {
-  const number = finite(value);
+  const number = finiteNumber(value);
   return number !== undefined && Math.abs(number) <= MAX_INSTANT ? number : undefined;
 }
 
@@ -106,7 +99,7 @@ export function clampFocusSeconds(seconds: number): number {
 
 // The editor's whole minutes as stored seconds; a value that is not a number is the default.
 export function focusSecondsFromMinutes(minutes: number | undefined): number {
-  const value = finite(minutes) ?? FOCUS_DURATION_MINUTES.default;
+  const value = finiteNumber(minutes) ?? FOCUS_DURATION_MINUTES.default;
   return clamp(Math.round(value), FOCUS_DURATION_MINUTES.min, FOCUS_DURATION_MINUTES.max) * 60;
 }
 
@@ -136,21 +129,21 @@ export function readStoredTask(stored: Record<string, unknown>, context: TaskRea
     deviceDisplayTitle: deviceTitle,
     displayTitle: deviceTitle,
     displayTitleManuallyEdited: stored.displayTitleManuallyEdited === true,
-    focusDurationSec: clampFocusSeconds(finite(stored.focusDurationSec) ?? FOCUS_DURATION_SECONDS.default),
+    focusDurationSec: clampFocusSeconds(finiteNumber(stored.focusDurationSec) ?? FOCUS_DURATION_SECONDS.default),
     plannedDate: plannedDay(stored.plannedDate),
     plannedTime: instantOrNull(stored.plannedTime),
     tag: tagOrDefault(stored.tag),
     status,
     priority: oneOf(TASK_PRIORITIES, stored.priority) ?? "normal",
-    focusedSeconds: Math.max(0, finite(stored.focusedSeconds) ?? 0),
-    focusSessionCount: Math.max(0, finite(stored.focusSessionCount) ?? 0),
+    focusedSeconds: Math.max(0, finiteNumber(stored.focusedSeconds) ?? 0),
+    focusSessionCount: Math.max(0, finiteNumber(stored.focusSessionCount) ?? 0),
     lastFocusedAt: instant(stored.lastFocusedAt) ?? null,
     subtasks: Array.isArray(stored.subtasks) ? stored.subtasks : [],
     isCompleted,
     createdAt,
     updatedAt: instant(stored.updatedAt) ?? createdAt,
     completedAt: instant(stored.completedAt) ?? null,
-    sortOrder: finite(stored.sortOrder) ?? 0,
+    sortOrder: finiteNumber(stored.sortOrder) ?? 0,
   };
 }
 

@@ -1,4 +1,4 @@
-// Readers of single stored values of the habit documents, which are untrusted.
+// Readers of single stored values: documents on disk are untrusted input.
 
 export function finiteNumber(value: unknown): number | undefined {
   return typeof value === "number" && Number.isFinite(value) ? value : undefined;
