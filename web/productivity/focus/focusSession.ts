@@ -1,6 +1,7 @@
 // One timed session as it is kept in the history and active documents, how a stored one is
 // read back (the documents are untrusted), and the running time derived from its stretches.
 import { localDayKey, type Instant } from "../../shared/day/dates";
+import { finiteNumber, isRecord } from "../../shared/storedValue";
 
 export type FocusKind = "focus" | "shortBreak" | "longBreak";
 
@@ -58,15 +59,15 @@ export function clampDuration(seconds: number): number {
 }
 
 function isFiniteNumber(value: unknown): value is number {
-  return typeof value === "number" && Number.isFinite(value);
+  return finiteNumber(value) !== undefined;
 }
 
 function numberOr(value: unknown, fallback: number): number {
-  return isFiniteNumber(value) ? value : fallback;
+  return finiteNumber(value) ?? fallback;
 }
 
 function numberOrNull(value: unknown): number | null {
-  return isFiniteNumber(value) ? value : null;
+  return finiteNumber(value) ?? null;
 }
 
 function textOr<T>(value: unknown, fallback: T): string | T {
@@ -77,8 +78,8 @@ function readIntervals(value: unknown): ActiveInterval[] | null {
   if (!Array.isArray(value)) return null;
   const intervals: ActiveInterval[] = [];
   for (const entry of value as unknown[]) {
-    if (typeof entry !== "object" || entry === null) continue;
-    const { start, end } = entry as Record<string, unknown>;
+    if (!isRecord(entry)) continue;
+    const { start, end } = entry;
     if (isFiniteNumber(start) && isFiniteNumber(end)) intervals.push({ start, end });
   }
   return intervals;
@@ -87,8 +88,8 @@ function readIntervals(value: unknown): ActiveInterval[] | null {
 // A stored session, field by field; anything unreadable takes its default. Throws only when
 // the value is not an object at all, so the document client sets the document aside.
 export function readFocusSession(value: unknown, now: Instant, newId: () => string): FocusSession {
-  if (typeof value !== "object" || value === null || Array.isArray(value)) throw new Error("not a focus session");
-  const v = value as Record<string, unknown>;
+  if (!isRecord(value)) throw new Error("not a focus session");
+  const v = value;
   const duration = numberOr(v.duration, DEFAULT_DURATIONS.focus);
   const displayTitle = textOr(v.displayTitle, DEFAULT_DEVICE_TITLE);
   const id = textOr(v.id, "");
@@ -120,7 +121,7 @@ export function readFocusSession(value: unknown, now: Instant, newId: () => stri
 export function readFocusHistory(value: unknown, now: Instant, newId: () => string): FocusSession[] {
   if (!Array.isArray(value)) throw new Error("not a focus history");
   return (value as unknown[])
-    .filter((entry) => typeof entry === "object" && entry !== null && !Array.isArray(entry))
+    .filter(isRecord)
     .map((entry) => readFocusSession(entry, now, newId));
 }
 
