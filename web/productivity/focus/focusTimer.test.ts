@@ -319,22 +319,22 @@ describe("restore at start-up", () => {
     [
       "a running session: paused at its last checkpoint",
       session({ activeIntervals: [{ start: at(0), end: at(100) }], activeSince: at(200), observedUntil: at(230) }),
-      { phase: "paused", remaining: 1370, lines: [] },
+      { phase: "paused", remaining: 1370, lines: ["QORVEX:FOCUS_PAUSE:manual"] },
     ],
     [
       "a paused session",
       session({ activeIntervals: [{ start: at(0), end: at(900) }], observedUntil: at(900) }),
-      { phase: "paused", remaining: 600, lines: [] },
+      { phase: "paused", remaining: 600, lines: ["QORVEX:FOCUS_PAUSE:manual"] },
     ],
     [
       "a running session without a checkpoint closes at its start",
       session({ startedAt: at(0), activeSince: at(0) }),
-      { phase: "paused", remaining: 1500, lines: [] },
+      { phase: "paused", remaining: 1500, lines: ["QORVEX:FOCUS_PAUSE:manual"] },
     ],
     [
       "an older session without stretches gets an empty list",
       session({ activeIntervals: null, focusSeconds: 300, activeSince: at(0) }),
-      { phase: "paused", remaining: 1500, lines: [] },
+      { phase: "paused", remaining: 1500, lines: ["QORVEX:FOCUS_PAUSE:manual"] },
     ],
     [
       "an expired session completes at once",
@@ -354,12 +354,12 @@ describe("restore at start-up", () => {
         activeIntervals: [{ start: "a", end: 5 }, null, { start: at(0), end: at(60) }],
         activeSince: Number.MAX_VALUE,
       },
-      { phase: "paused", remaining: 1440, lines: [] },
+      { phase: "paused", remaining: 1440, lines: ["QORVEX:FOCUS_PAUSE:manual"] },
     ],
     [
       "a planned duration beyond the limit is clamped",
       session({ duration: 1e9, activeIntervals: [] }),
-      { phase: "paused", remaining: 14400, lines: [] },
+      { phase: "paused", remaining: 14400, lines: ["QORVEX:FOCUS_PAUSE:manual"] },
     ],
   ])("%s", async (_name, active, expected) => {
     const { timer, lines, stored, chime } = await setUp({ [FOCUS_ACTIVE_DOCUMENT]: active });
@@ -370,15 +370,15 @@ describe("restore at start-up", () => {
     if (expected.phase !== "paused") expect(stored(FOCUS_ACTIVE_DOCUMENT)).toBeUndefined();
   });
 
-  it("a restored session keeps its kind and sends nothing until the user resumes it", async () => {
+  it("a restored session keeps its kind, tells the device it is paused, and sends nothing more until resumed", async () => {
     const { timer, lines } = await setUp({
       [FOCUS_ACTIVE_DOCUMENT]: session({ kind: "longBreak", duration: 900, activeIntervals: [{ start: at(0), end: at(300) }] }),
     });
     expect(timer.getState()).toMatchObject({ selectedKind: "longBreak", duration: 900, remaining: 600 });
     vi.advanceTimersByTime(5000);
-    expect(lines).toEqual([]);
+    expect(lines).toEqual(["QORVEX:FOCUS_PAUSE:manual"]);
     timer.resume();
-    expect(lines).toEqual(["QORVEX:FOCUS_RESUME:600:33"]);
+    expect(lines).toEqual(["QORVEX:FOCUS_PAUSE:manual", "QORVEX:FOCUS_RESUME:600:33"]);
   });
 
   it("drops the active session when the history already holds its id", async () => {

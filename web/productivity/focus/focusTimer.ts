@@ -263,9 +263,14 @@ export function createFocusTimer(env: FocusTimerEnvironment): FocusTimerApi {
     store.setState({ phase: "paused", selectedKind: session.kind, duration });
     const remaining = remainingNow(t);
     store.setState({ remaining });
-    // The device hears nothing about a restored session until the user resumes it.
-    if (remaining <= 0) complete(true, false);
-    else lastSentSecond = null;
+    if (remaining <= 0) {
+      complete(true, false);
+      return;
+    }
+    lastSentSecond = null;
+    // The device may still show the session running from before the restart: it comes
+    // back paused, and the device is told so.
+    send(DeviceCommands.focusPause);
   }
 
   const actions: FocusActions = {
