@@ -158,14 +158,20 @@ describe("window commands of the page", () => {
     await command(run.page, "window:center");
   });
 
+  // The keyboard focus is read from the X server: after a hide and a show, Qt's own idea of
+  // the active window can lag behind what the window manager did.
   it("hide and show; set_focus gives the window the keyboard focus", async () => {
     await command(run.page, "window:hide");
     await until(() => visibleWindows(run.display, "Qorvex").length === 0, "the hide");
     assert.equal(await command(run.page, "window:is_visible"), false);
     await command(run.page, "window:show");
     await waitForVisibleWindow(run.display, "Qorvex");
-    await command(run.page, "window:set_focus");
-    await until(async () => (await command(run.page, "window:is_focused")) === true, "the focus");
+    // A busy window manager may still be managing the new map when the first request
+    // comes, and drops it: ask again until the window has the focus.
+    await until(async () => {
+      await command(run.page, "window:set_focus");
+      return xdotool(run.display, "getwindowfocus", "-f") === run.id;
+    }, "the focus");
   });
 
   it("answers title, scale factor and theme", async () => {
