@@ -1,6 +1,7 @@
 // The device session's two documents: what the screens show of the last device while none is
 // connected, and the port the user or the session chose.
 import type { KvDocumentClient } from "../core/documents";
+import { isRecord } from "../shared/storedValue";
 import type { FirmwareInfo } from "./deviceInfo";
 import type { DeviceSnapshot } from "./deviceStore";
 
@@ -12,8 +13,8 @@ type Documents = Pick<KvDocumentClient, "load" | "save">;
 export type StoredDevice = Pick<DeviceSnapshot, "deviceId" | "firmwareInfo" | "lastHeartbeatAt">;
 
 function asObject(value: unknown): Record<string, unknown> {
-  if (typeof value !== "object" || value === null || Array.isArray(value)) throw new Error("not an object");
-  return value as Record<string, unknown>;
+  if (!isRecord(value)) throw new Error("not an object");
+  return value;
 }
 
 // A field of the wrong type is left at its default; the rest of the document still counts.
@@ -22,7 +23,7 @@ export function loadStoredDevice(documents: Documents): StoredDevice {
   const info = stored.firmwareInfo;
   return {
     deviceId: typeof stored.deviceId === "string" ? stored.deviceId : null,
-    firmwareInfo: typeof info === "object" && info !== null && !Array.isArray(info) ? (info as FirmwareInfo) : null,
+    firmwareInfo: isRecord(info) ? (info as unknown as FirmwareInfo) : null,
     lastHeartbeatAt: typeof stored.lastHeartbeatAt === "number" ? stored.lastHeartbeatAt : null,
   };
 }

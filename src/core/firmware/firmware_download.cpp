@@ -1,6 +1,7 @@
 #include "core/firmware/firmware_download.h"
 
 #include "core/crypto/digest.h"
+#include "core/crypto/openssl_handles.h"
 #include "core/crypto/random_uuid.h"
 #include "core/firmware/firmware_folders.h"
 #include "core/firmware/image_record.h"
@@ -46,10 +47,6 @@ class PartialFileGuard {
   fs::path path_;
 };
 
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-
 // Replaces any earlier image in one step: a reader, or a crash, finds the old image or the
 // new one, never none and never a part.
 Status store_image(FileSystem& files, const fs::path& target, std::string_view image) {
@@ -67,7 +64,7 @@ void emit_progress(EventSink& events, uint64_t received, uint64_t total) {
 // The streamed state of one download: the partial file, the digest and the image.
 struct Stream {
   std::unique_ptr<FileWriter> file;
-  std::unique_ptr<EVP_MD_CTX, MdCtxFree> digest;
+  openssl::MdCtx digest;
   std::string image;
   uint64_t received = 0;
   std::chrono::steady_clock::time_point last_event;

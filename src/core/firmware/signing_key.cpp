@@ -2,6 +2,7 @@
 
 #include "build_config.h"
 #include "base/base64.h"
+#include "core/crypto/openssl_handles.h"
 
 #include <openssl/bn.h>
 #include <openssl/evp.h>
@@ -11,19 +12,7 @@
 namespace qorvex {
 namespace {
 
-struct BnCtxFree {
-  void operator()(BN_CTX* c) const { BN_CTX_free(c); }
-};
-struct BnFree {
-  void operator()(BIGNUM* b) const { BN_free(b); }
-};
-struct PkeyFree {
-  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
+using openssl::Bn;
 
 Bn new_bn() { return Bn(BN_new()); }
 
@@ -39,7 +28,7 @@ bool is_ed25519_point(std::string_view key) {
   const bool x_negative = (y_be[0] & 0x80) != 0;
   y_be[0] &= 0x7F;
 
-  std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_new());
+  openssl::BnCtx ctx(BN_CTX_new());
   Bn p = new_bn(), y = new_bn(), y2 = new_bn(), one = new_bn(), d = new_bn(), inv = new_bn(), u = new_bn(),
      v = new_bn(), x2 = new_bn(), e = new_bn(), t = new_bn(), num = new_bn();
   if (!ctx || !p || !y || !y2 || !one || !d || !inv || !u || !v || !x2 || !e || !t || !num) return false;
@@ -80,10 +69,10 @@ Result<std::string> decode_signing_key(std::string_view base64) {
 
 bool ed25519_verify(std::string_view public_key, std::string_view message, std::string_view signature) {
   if (public_key.size() != 32 || signature.size() != 64) return false;
-  std::unique_ptr<EVP_PKEY, PkeyFree> key(EVP_PKEY_new_raw_public_key(
+  openssl::Pkey key(EVP_PKEY_new_raw_public_key(
       EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(public_key.data()), public_key.size()));
   if (!key) return false;
-  std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+  openssl::MdCtx ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
   return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
                           reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;

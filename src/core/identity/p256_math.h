@@ -1,31 +1,16 @@
-// Owning handles for OpenSSL's big numbers and P-256 points, shared by the key and the
-// signature code. Numbers that hold secrets are cleared when freed.
+// P-256 helpers shared by the key and the signature code, on the crypto module's handles.
 #pragma once
 
-#include <openssl/bn.h>
-#include <openssl/ec.h>
+#include "core/crypto/openssl_handles.h"
 
-#include <memory>
+#include <cstddef>
 
 namespace qorvex::p256 {
 
-struct BnFree {
-  void operator()(BIGNUM* bn) const { BN_clear_free(bn); }
-};
-struct BnCtxFree {
-  void operator()(BN_CTX* ctx) const { BN_CTX_free(ctx); }
-};
-struct GroupFree {
-  void operator()(EC_GROUP* group) const { EC_GROUP_free(group); }
-};
-struct PointFree {
-  void operator()(EC_POINT* point) const { EC_POINT_clear_free(point); }
-};
-
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
-using BnCtx = std::unique_ptr<BN_CTX, BnCtxFree>;
-using Group = std::unique_ptr<EC_GROUP, GroupFree>;
-using Point = std::unique_ptr<EC_POINT, PointFree>;
+using openssl::Bn;
+using openssl::BnCtx;
+using openssl::Group;
+using openssl::Point;
 
 // A new number meant for a secret (secure heap when there is one, constant-time flag set).
 Bn secret_bn();
