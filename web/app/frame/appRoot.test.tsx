@@ -30,7 +30,7 @@ describe("pages", () => {
     ["ru", "Сегодня", "Статистика"],
   ] as const)("in %s shows each section's title until its page exists", (language, today, statistics) => {
     SettingsStore.setState({ language });
-    render(<AppRoot />);
+    render(<AppRoot registry={{ sections: {} }} />);
     expect(pageTitle()).toBe(today);
     act(() => Navigator.navigate("statistics"));
     expect(pageTitle()).toBe(statistics);

@@ -43,7 +43,7 @@ function TodayPlan() {
     );
   }
   return (
-    <>
+    <section className="today-plan">
       <div className="wf-title-row">
         <SectionHeading title={t("today.plan")} count={today.length} />
         <Button variant="link" style={{ fontSize: 12 }} onClick={() => navigate("tasks")}>
@@ -61,7 +61,7 @@ function TodayPlan() {
           </div>
         </section>
       ) : null}
-    </>
+    </section>
   );
 }
 

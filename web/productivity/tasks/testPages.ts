@@ -1,0 +1,55 @@
+// Set-up shared by the tests of the task pages, the editor and the focus page: the main
+// window's stores seeded with tasks, and a connected device session whose lines the test reads.
+import { vi } from "vitest";
+import { connectedSession } from "../../device/testSession";
+import { emptyLinks, FrameLinkStore, linkFrame } from "../../shared/feature/frameLinks";
+import { OverlayStore } from "../../shared/kit/overlayStore";
+import { SettingsStore } from "../../shared/settings/settingsStore";
+import { FocusTimer, initialFocusState } from "../focus/focusTimer";
+import type { Task } from "./task";
+import { initialTaskEditorState, TaskEditorStore } from "./taskEditorStore";
+import { buildTaskSnapshot } from "./taskSnapshot";
+import { TaskStore } from "./taskStore";
+
+export function seedTasks(tasks: Task[], now = Date.now()): void {
+  TaskStore.setState({ tasks, snapshot: buildTaskSnapshot(tasks, now), loadError: null });
+}
+
+// Resets the shared stores and links a navigator the test can read.
+export function resetPages(language: "uz" | "en" | "ru" = "en") {
+  FocusTimer.cancel();
+  FocusTimer.setState(initialFocusState(), true);
+  FocusTimer.link({ device: null });
+  TaskStore.link({ device: null });
+  seedTasks([]);
+  TaskEditorStore.setState(initialTaskEditorState(), true);
+  OverlayStore.setState({ menu: null, confirm: null });
+  FrameLinkStore.setState(emptyLinks(), true);
+  SettingsStore.setState({ language, userName: "" });
+  const navigate = vi.fn();
+  linkFrame({ navigation: { navigate } });
+  return { navigate };
+}
+
+// A connected device session linked to the tasks and the focus timer; `lines()` lists what
+// went to the device after the connection.
+export async function linkedDevice() {
+  const made = await connectedSession();
+  const before = made.client.requests.length;
+  TaskStore.link({ device: made.session });
+  FocusTimer.link({ device: made.session });
+  const lines = () => made.client.requests.slice(before).map((request) => request.command);
+  return { ...made, lines };
+}
+
+// Answers the open confirmation.
+export function answerConfirm(answer: boolean): void {
+  const confirm = OverlayStore.getState().confirm;
+  if (!confirm) throw new Error("no confirmation is open");
+  confirm.resolve(answer);
+}
+
+export async function settle(): Promise<void> {
+  for (let i = 0; i < 5; i += 1) await Promise.resolve();
+  await new Promise((resolve) => setTimeout(resolve, 0));
+}
