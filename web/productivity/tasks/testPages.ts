@@ -1,6 +1,7 @@
 // Set-up shared by the tests of the task pages, the editor and the focus page: the main
 // window's stores seeded with tasks, and a connected device session whose lines the test reads.
 import { vi } from "vitest";
+import { documents } from "../../core/documents";
 import { connectedSession } from "../../device/testSession";
 import { emptyLinks, FrameLinkStore, linkFrame } from "../../shared/feature/frameLinks";
 import { OverlayStore } from "../../shared/kit/overlayStore";
@@ -10,6 +11,9 @@ import type { Task } from "./task";
 import { initialTaskEditorState, TaskEditorStore } from "./taskEditorStore";
 import { buildTaskSnapshot } from "./taskSnapshot";
 import { TaskStore } from "./taskStore";
+import { taskSummaryStore } from "./taskSummary";
+
+const summary = taskSummaryStore(TaskStore);
 
 export function seedTasks(tasks: Task[], now = Date.now()): void {
   TaskStore.setState({ tasks, snapshot: buildTaskSnapshot(tasks, now), loadError: null });
@@ -17,6 +21,9 @@ export function seedTasks(tasks: Task[], now = Date.now()): void {
 
 // Resets the shared stores and links a navigator the test can read.
 export function resetPages(language: "uz" | "en" | "ru" = "en") {
+  // The stores save through the page's document client, which has no program behind it here.
+  vi.spyOn(documents, "save").mockImplementation(() => undefined);
+  vi.spyOn(documents, "remove").mockImplementation(() => undefined);
   FocusTimer.cancel();
   FocusTimer.setState(initialFocusState(), true);
   FocusTimer.link({ device: null });
@@ -27,7 +34,7 @@ export function resetPages(language: "uz" | "en" | "ru" = "en") {
   FrameLinkStore.setState(emptyLinks(), true);
   SettingsStore.setState({ language, userName: "" });
   const navigate = vi.fn();
-  linkFrame({ navigation: { navigate } });
+  linkFrame({ navigation: { navigate }, tasks: { summary, firstOpenTask: () => TaskStore.openTasks()[0] ?? null } });
   return { navigate };
 }
 
