@@ -92,29 +92,17 @@ function FocusControls({ pickedId }: { pickedId: string | null }) {
     openMenu(more.current, [{ label: t("focus.cancelSession"), icon: "stop", danger: true, onSelect: () => void cancelSession(t) }]);
   };
 
-  let main;
-  if (phase === "running") {
-    main = (
-      <Button variant="prominent" size="large" icon="pause" style={{ minWidth: 140 }} onClick={() => FocusTimer.pause()}>
-        {t("focus.pause")}
-      </Button>
-    );
-  } else if (phase === "paused") {
-    main = (
-      <Button variant="prominent" size="large" icon="play" style={{ minWidth: 140 }} onClick={() => FocusTimer.resume()}>
-        {t("focus.resume")}
-      </Button>
-    );
-  } else {
-    main = (
-      <Button variant="prominent" size="large" icon="play" style={{ minWidth: 140 }} onClick={start}>
-        {t("focus.start")}
-      </Button>
-    );
-  }
+  const main =
+    phase === "running"
+      ? { label: "focus.pause", icon: "pause" as const, press: () => FocusTimer.pause() }
+      : phase === "paused"
+        ? { label: "focus.resume", icon: "play" as const, press: () => FocusTimer.resume() }
+        : { label: "focus.start", icon: "play" as const, press: start };
   return (
     <div className="focus-controls">
-      {main}
+      <Button variant="prominent" size="large" icon={main.icon} style={{ minWidth: 140 }} onClick={main.press}>
+        {t(main.label)}
+      </Button>
       {active ? (
         <>
           <Button size="large" onClick={() => void finishSession(t)}>
