@@ -146,9 +146,13 @@ describe("the focus page with the device connected", { skip: !existsSync(emulato
     const match = resume.match(/^QORVEX:FOCUS_RESUME:(\d+):0$/);
     assert.ok(match, resume);
     assert.ok(lastTick - Number(match[1]) <= 1 && lastTick - Number(match[1]) >= 0, `paused at ${lastTick}, resumed at ${match[1]}`);
+    // The resume line floors the time left and a tick rounds it up, so the first tick may
+    // repeat the resumed second; the one after it is lower.
     const before = ticks().length;
-    await until(() => ticks().length > before, "a tick after resuming", 5000);
-    assert.ok(ticks().at(-1).seconds < Number(match[1]));
+    await until(() => ticks().length > before + 1, "two ticks after resuming", 6000);
+    const after = ticks().slice(before);
+    assert.ok(after[0].seconds <= Number(match[1]), `resumed at ${match[1]}, then ticked ${after[0].seconds}`);
+    assert.ok(after[1].seconds < after[0].seconds);
   });
 
   it("finishes after confirmation with the done and rhythm lines", async () => {
