@@ -2,7 +2,7 @@
 // authority for the texts of its five sources: a store saving a source goes through
 // `beforeSave`, which folds the change in and writes the journal before the source itself.
 // A journal that does not read is left untouched on disk until a source is removed.
-import type { DocumentJournal } from "../../core/documents";
+import { documents as mainDocuments, type DocumentJournal } from "../../core/documents";
 import type { Instant } from "../../shared/day/dates";
 import type { FocusSession } from "../focus/focusTimer";
 import { applyHistorySource, type FoldContext } from "./historyFold";
@@ -173,3 +173,6 @@ export class MomentsJournal implements DocumentJournal {
     return this.momentsHistory().focus;
   }
 }
+
+// The main window's journal, over the one document client.
+export const momentsJournal = new MomentsJournal(mainDocuments);
