@@ -1,6 +1,7 @@
 import { native } from "../../test/desktop";
 import { describe, expect, it } from "vitest";
 import { documents } from "../../core/documents";
+import { deviceSession } from "../../device/deviceSession";
 import { MOMENTS_HISTORY_DOCUMENT } from "../../productivity/statistics/momentsHistory";
 import { TASKS_DOCUMENT, TaskStore } from "../../productivity/tasks/taskStore";
 import { linkFeatureStores } from "./featureLinks";
@@ -15,5 +16,13 @@ describe("the links the app makes between features", () => {
     TaskStore.completeTask({ id: "a" });
     const journal = JSON.parse(documents.text(MOMENTS_HISTORY_DOCUMENT) ?? "null") as { taskEvents: { kind: string }[] };
     expect(journal.taskEvents.map((event) => event.kind)).toEqual(["complete"]);
+  });
+
+  it("give the device session the moment card's line and leave its note encoder alone", () => {
+    const encodeNote = deviceSession.encoders.encodeNote;
+    linkFeatureStores();
+    const token = "ab".repeat(16);
+    expect(deviceSession.encoders.parseMomentStatus(`QORVEX:MOMENT:${token}:QUEUED`, token)).toBe("QUEUED");
+    expect(deviceSession.encoders.encodeNote).toBe(encodeNote);
   });
 });
