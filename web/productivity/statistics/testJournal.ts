@@ -1,5 +1,5 @@
 // Small fixtures of the journal and its sources for the statistics tests.
-import type { FocusSession } from "../focus/focusTimer";
+import { readFocusSession, type FocusSession } from "../focus/focusTimer";
 import { emptyJournal, TASKS_SOURCE, type HabitDay, type MomentsHistory } from "./momentsHistory";
 
 // A local wall-clock instant; months count from 1.
@@ -7,25 +7,15 @@ export function local(year: number, month: number, day: number, hour = 0, minute
   return new Date(year, month - 1, day, hour, minute).getTime();
 }
 
+// A focus session with the stored defaults: completed, with one stretch from start to end.
 export function focusSession(fields: Partial<FocusSession> & Pick<FocusSession, "id" | "startedAt" | "endedAt">): FocusSession {
+  const { startedAt, endedAt } = fields;
   return {
-    taskID: null,
-    taskTitle: "Erkin fokus",
-    displayTitle: "Qorvex Focus",
-    deviceDisplayTitleSnapshot: "Qorvex Focus",
-    durationSec: 1500,
-    kind: "focus",
-    duration: 1500,
-    focusSeconds: fields.endedAt === null ? 0 : (fields.endedAt - fields.startedAt) / 1000,
+    ...readFocusSession({}, startedAt, () => fields.id),
+    focusSeconds: endedAt === null ? 0 : (endedAt - startedAt) / 1000,
     completed: true,
-    distractionCount: 0,
-    subtaskID: null,
-    subtaskTitle: null,
-    subtaskIndex: 0,
-    subtaskTotal: 0,
-    activeIntervals: fields.endedAt === null ? [] : [{ start: fields.startedAt, end: fields.endedAt }],
-    activeSince: null,
-    observedUntil: fields.endedAt,
+    activeIntervals: endedAt === null ? [] : [{ start: startedAt, end: endedAt }],
+    observedUntil: endedAt,
     ...fields,
   };
 }
