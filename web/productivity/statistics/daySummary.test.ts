@@ -31,9 +31,10 @@ describe("summarizeDay", () => {
   it("reads its days from the week snapshot and leaves unknown days unavailable", () => {
     const journal = journalWith(local(2026, 3, 8, 12), {
       focus: [focusSession({ id: "s", startedAt: NOW - 50 * MIN, endedAt: NOW - 25 * MIN })],
+      sources: { "qorvex.native.tasks.v1": "{broken" },
     });
     const moments = buildStatisticsSnapshot(journal, "en", true, NOW);
-    const summary = summarizeDay(input({ history: journal.focus, moments, tasksAvailable: false }));
+    const summary = summarizeDay(input({ history: journal.focus, moments }));
     expect(summary.days.map((day) => day.focusAvailable)).toEqual([false, false, false, false, true, true, true]);
     expect(summary.today).toMatchObject({ focusSeconds: 1500, sessions: 1, tasks: 0, tasksAvailable: false });
     expect(summary.tasksAvailable).toBe(false);

@@ -165,11 +165,11 @@ export function summarizeDay(input: SummaryInput): StatisticsSummary {
 // today's.
 export function summaryHabits(
   configurations: readonly { id: string; enabled: boolean; dailyTarget: number }[],
-  counts: { dayKey: string } & Record<string, unknown>,
+  countsDayKey: string,
   now: Instant,
   countOf: (id: string) => number,
 ): SummaryHabit[] {
-  const today = counts.dayKey === localDayKey(now);
+  const today = countsDayKey === localDayKey(now);
   return configurations
     .filter((configuration) => configuration.enabled)
     .map((configuration) => ({

@@ -57,7 +57,7 @@ describe("coverage", () => {
   it("is partial for a week that began before the journal, and complete inside it", () => {
     const journal = journalWith(local(2026, 3, 8, 12));
     const week = buildStatisticsSnapshot(journal, "en", true, NOW);
-    expect(week.coverageByMetric).toMatchObject({ focusSeconds: "PARTIAL", tasks: "UNAVAILABLE", sessions: "PARTIAL" });
+    expect(week.coverageByMetric).toMatchObject({ focusSeconds: "PARTIAL", tasks: "PARTIAL", sessions: "PARTIAL" });
     expect(week.dataWarnings).toEqual(["coverage"]);
     expect(week.metricValues[0]).toMatchObject({ value: 0, observedFrom: local(2026, 3, 8, 12), observedUntil: NOW });
     expect(bucketFocus(week)).toEqual([null, null, null, null, 0, 0, 0]);
@@ -97,9 +97,13 @@ describe("tasks", () => {
     expect(metricOf(week.metricValues, "tasks")).toBe(done);
   });
 
-  it("has no task value while the task list does not read", () => {
-    const journal = journalWith(LONG_AGO, { sources: { "qorvex.native.tasks.v1": "{broken" } });
-    expect(metricOf(buildStatisticsSnapshot(journal, "en", false, NOW).metricValues, "tasks")).toBeNull();
+  it.each([
+    ["a task list that does not read", { "qorvex.native.tasks.v1": "{broken" }, null],
+    ["a task list that is not a list", { "qorvex.native.tasks.v1": "{}" }, null],
+    ["no task document yet", {}, 0],
+  ])("counts the tasks of %s as %s", (_name, sources, tasks) => {
+    const journal = journalWith(LONG_AGO, { sources });
+    expect(metricOf(buildStatisticsSnapshot(journal, "en", false, NOW).metricValues, "tasks")).toBe(tasks);
   });
 });
 

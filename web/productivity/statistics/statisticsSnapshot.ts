@@ -234,7 +234,10 @@ export function buildStatisticsSnapshot(
   const today = startOfDay(now);
   const periodStart = week ? addDays(today, -6) : today;
   const periodEnd = now + 1;
-  const tasks = readTaskText(journal.sources[TASKS_SOURCE], { now, newId: () => crypto.randomUUID() });
+  // No task document yet (nothing was ever added) is an empty list; only one that does not
+  // read leaves the task values unknown.
+  const taskText = journal.sources[TASKS_SOURCE];
+  const tasks = taskText === undefined ? [] : readTaskText(taskText, { now, newId: () => crypto.randomUUID() });
   const completed = (tasks ?? []).filter((task) => task.isCompleted && task.completedAt !== null && task.completedAt <= now);
   const sessions = countableSessions(journal, now);
   const input: SnapshotInput = {
