@@ -101,7 +101,7 @@ describe("tasks", () => {
     ["a task list that does not read", { "qorvex.native.tasks.v1": "{broken" }, null],
     ["a task list that is not a list", { "qorvex.native.tasks.v1": "{}" }, null],
     ["no task document yet", {}, 0],
-  ])("counts the tasks of %s as %s", (_name, sources, tasks) => {
+  ])("counts the tasks of %s", (_name, sources, tasks) => {
     const journal = journalWith(LONG_AGO, { sources });
     expect(metricOf(buildStatisticsSnapshot(journal, "en", false, NOW).metricValues, "tasks")).toBe(tasks);
   });
