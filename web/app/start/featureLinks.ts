@@ -1,6 +1,6 @@
 // The links between features that only the app may make, since a feature never imports
 // another's session or journal: the moments journal goes into the document client before
-// any store reads a document, the stores get the device session and the journal, and the
+// any store reads a document, the stores get the device session and the journal (before the start sequence inits them), and the
 // device session gets the moment card's line.
 import { documents } from "../../core/documents";
 import { deviceSession } from "../../device/deviceSession";
