@@ -13,6 +13,11 @@ export function credentialFor(payload: Record<string, unknown>): string {
   return `header.${middle}.signature`;
 }
 
+export async function sha256Hex(text: string): Promise<string> {
+  const digest = await crypto.subtle.digest("SHA-256", new TextEncoder().encode(text));
+  return [...new Uint8Array(digest)].map((byte) => byte.toString(16).padStart(2, "0")).join("");
+}
+
 export class FakeVault {
   readonly secrets = new Map<string, string>();
   identity: { id: string; publicKey: string } | null = { id: "inst-1", publicKey: "UFVCS0VZ" };
@@ -33,10 +38,7 @@ export class FakeVault {
       return { ...this.identity };
     });
     commands.set("identity_sign", ({ payload }) => signatureOf(String(payload)));
-    commands.set("sha256_hex", async ({ text }) => {
-      const digest = await crypto.subtle.digest("SHA-256", new TextEncoder().encode(String(text)));
-      return [...new Uint8Array(digest)].map((byte) => byte.toString(16).padStart(2, "0")).join("");
-    });
+    commands.set("sha256_hex", ({ text }) => sha256Hex(String(text)));
     commands.set("os_info", () => ({ hostname: this.hostName }));
   }
 
