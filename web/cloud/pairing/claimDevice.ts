@@ -9,6 +9,7 @@ import { normalizeFullName } from "../../shared/fullName";
 import { answerObject, cloudJson, programTransport, type CloudTransport } from "../cloudRequest";
 import { createIdentityClient, type IdentityClient } from "../identityClient";
 import { claimProofText, claimProtocol, sameClaimRequest, type ClaimRequest } from "./claimRequest";
+import { checkPairingGuard } from "./pairingGuard";
 import { pairingStore, type PairingStore } from "./pairingStore";
 
 // Gives the device's PAIR_PROOF over the nonce and the installation id.
@@ -21,6 +22,8 @@ export interface PairingEnv {
   // The computer's host name, or null when unknown.
   hostName(): Promise<string | null>;
   appVersion: string;
+  // Runs before anything else; a refusal ends the pairing.
+  guard(): Promise<void>;
 }
 
 const pairTimeoutMs = 15000;
@@ -45,6 +48,7 @@ export function createPairingEnv(
       }
     },
     appVersion,
+    guard: checkPairingGuard,
   };
 }
 
@@ -132,6 +136,7 @@ export async function claimDevice(
   prove: PairingProofFunction,
   env: PairingEnv = programPairingEnv,
 ): Promise<void> {
+  await env.guard();
   const identity = await env.identity.current();
   let request = await env.store.pendingRequest();
   if (request) {
