@@ -338,7 +338,7 @@ export class ProfileSync {
       } catch {
         // the conflict stands without the server's name
       }
-      if (server && !(await this.stillCurrent(session, generation))) return;
+      if (!(await this.stillCurrent(session, generation))) return;
       this.enterConflict(server?.fullName ?? null);
       return;
     }
