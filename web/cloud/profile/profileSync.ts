@@ -89,6 +89,7 @@ export class ProfileSync {
   private loopToken = 0;
   private looping = false;
   private listening = false;
+  private lastFailure: string | null = null;
 
   constructor(private readonly env: ProfileSyncEnv) {}
 
@@ -117,11 +118,15 @@ export class ProfileSync {
     }
   }
 
+  // A failure that repeats every round is logged once, until the work succeeds again.
   private async background(work: () => Promise<unknown>): Promise<void> {
     try {
       await work();
+      this.lastFailure = null;
     } catch (error) {
-      logDiagnostic("profile.sync-failed", { error: String(error) });
+      const text = String(error);
+      if (text !== this.lastFailure) logDiagnostic("profile.sync-failed", { error: text });
+      this.lastFailure = text;
     }
   }
 
