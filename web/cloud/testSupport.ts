@@ -6,7 +6,7 @@ import { asCall } from "../test/fakeCall";
 import { base64OfBytes } from "../device/base64";
 import { createSupportStore } from "./supportStore";
 import type { SupportRequestOptions } from "./supportRequests";
-import { OUTBOX_ITEM, type SupportOutbox } from "./supportOutbox";
+import { OUTBOX_ITEM, type ReceiptEvent, type SupportOutbox } from "./supportOutbox";
 import { SUPPORT_KEY_ACCOUNT } from "./supportState";
 
 export interface HeldWrite {
@@ -129,5 +129,5 @@ export function supportHarness(setup: { outbox?: string; key?: Uint8Array | null
 }
 
 export function receiptFor(id: string, version = 1, status = "NEW") {
-  return { id, version, status, events: [] as unknown[] };
+  return { id, version, status, events: [] as ReceiptEvent[] };
 }
