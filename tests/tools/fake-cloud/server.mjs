@@ -13,6 +13,8 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { ensureCertificates } from './certificates.mjs';
 import { firmwareRoutes } from './firmware-routes.mjs';
+import { heartbeatRoutes } from './heartbeat-routes.mjs';
+import { supportRoutes } from './support-routes.mjs';
 
 function option(name, fallback) {
   const i = process.argv.indexOf(name);
@@ -33,6 +35,8 @@ const routes = [
     res.end('{"ok":true}\n');
   } },
   ...firmwareRoutes(imagesDir),
+  ...heartbeatRoutes(),
+  ...supportRoutes(),
 ];
 
 const server = createServer({ key, cert }, (req, res) => {
