@@ -10,6 +10,7 @@ import { statisticsFeature } from "../productivity/statistics/registration";
 import { habitsFeature } from "../productivity/habits/registration";
 import { tasksFeature } from "../productivity/tasks/registration";
 import { focusFeature } from "../productivity/focus/registration";
+import { cloudFeature } from "../cloud/registration";
 
 export const FEATURES: readonly FeatureRegistration[] = [
   deviceFeature,
@@ -19,6 +20,7 @@ export const FEATURES: readonly FeatureRegistration[] = [
   focusFeature,
   statisticsFeature,
   { name: "settings", pages: { settings: null } },
+  cloudFeature,
 ];
 
 export const FRAME_REGISTRY: FrameRegistry = frameRegistry(FEATURES);
