@@ -1,7 +1,7 @@
 // The picture on the clipboard as a PNG, for pasting a screenshot into a support ticket.
 // Any failure means there is none.
 import { call, isDesktop } from "../core/bridge";
-import { bytesOfBase64 } from "../device/base64";
+import { base64ToBytes } from "../shared/base64";
 
 function record(value: unknown): Record<string, unknown> {
   return typeof value === "object" && value !== null ? (value as Record<string, unknown>) : {};
@@ -24,7 +24,7 @@ async function programClipboardImage(): Promise<Blob | null> {
     const { width, height } = record(await call("image:size", { rid }));
     const pixels = await call("image:rgba", { rid });
     if (typeof width !== "number" || typeof height !== "number" || typeof pixels !== "string") return null;
-    const rgba = bytesOfBase64(pixels);
+    const rgba = base64ToBytes(pixels);
     if (!rgba || width <= 0 || height <= 0 || rgba.length !== width * height * 4) return null;
     return await pngOfPixels(width, height, rgba);
   } finally {

@@ -1,6 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createStore } from "../shared/kit/store";
-import { createHeartbeat, PRACTICE_PORT_PATH, type HeartbeatDeviceInfo, type HeartbeatReport } from "./heartbeat";
+import {
+  createHeartbeat,
+  postDeviceHeartbeat,
+  PRACTICE_PORT_PATH,
+  type HeartbeatDeviceInfo,
+  type HeartbeatReport,
+} from "./heartbeat";
+import { FakeCloud, respond } from "./testCloud";
 
 const proof = "ab".repeat(32);
 
@@ -241,5 +248,44 @@ describe("heartbeat report", () => {
     const { heartbeat, device } = setUp([{ accepted: false }]);
     await expect(heartbeat.sendNow()).rejects.toMatchObject({ kind: "invalidResponse" });
     expect(device.reported).toEqual(["error"]);
+  });
+});
+
+describe("heartbeat request", () => {
+  const report: HeartbeatReport = {
+    serial: "QRV-0001",
+    firmwareVersion: "1.4.0",
+    firmwareBuildNumber: null,
+    hardwareRevision: "S3-R2",
+    otaSlot: null,
+    appVersion: "1.1.4",
+    uptime: 12,
+    status: "healthy",
+  };
+
+  it("posts the report with the proof headers, leaving out what the device did not give", async () => {
+    const cloud = new FakeCloud().on("POST devices/heartbeat", respond(200, { accepted: true, nextHeartbeatSeconds: 60 }));
+    await expect(postDeviceHeartbeat(report, "1700000000000", proof, cloud.transport)).resolves.toEqual({
+      accepted: true,
+      nextHeartbeatSeconds: 60,
+    });
+    const [sent] = cloud.sent("POST devices/heartbeat");
+    expect(sent.json).toEqual({
+      serial: "QRV-0001",
+      firmwareVersion: "1.4.0",
+      hardwareRevision: "S3-R2",
+      appVersion: "1.1.4",
+      uptime: 12,
+      status: "healthy",
+    });
+    expect(sent.header("x-qorvex-timestamp")).toBe("1700000000000");
+    expect(sent.header("x-qorvex-proof")).toBe(proof);
+    expect(sent.timeoutMs).toBe(15000);
+  });
+
+  it("keeps the build number and slot when the device gave them", async () => {
+    const cloud = new FakeCloud().on("POST devices/heartbeat", respond(200, { accepted: true }));
+    await postDeviceHeartbeat({ ...report, firmwareBuildNumber: 57, otaSlot: "ota_1" }, "1", proof, cloud.transport);
+    expect(cloud.sent("POST devices/heartbeat")[0].json).toMatchObject({ firmwareBuildNumber: 57, otaSlot: "ota_1" });
   });
 });

@@ -1,8 +1,10 @@
 // The device heartbeat: while a real device is connected, the cloud hears of it at the
 // interval it asks for, each report signed by the device itself. The outcome is the device
 // snapshot's cloud state; the firmware updater sends one on demand after an update.
+import { CloudError } from "../shared/cloudError";
 import type { ObservableStore } from "../shared/feature/startServices";
-import { HardwareProofUnavailableError } from "../device/hardwareProofs";
+import { answerObject, cloudJson, programTransport, type CloudTransport } from "./cloudRequest";
+import { proofHeaders, signDeviceCall } from "./deviceProof";
 
 export const HEARTBEAT_FALLBACK_SECONDS = 300;
 export const HEARTBEAT_MIN_SECONDS = 30;
@@ -59,10 +61,30 @@ export class HeartbeatCancelled extends Error {
   override readonly name = "HeartbeatCancelled";
 }
 
-export class HeartbeatRefused extends Error {
-  override readonly name = "CloudError";
-  readonly kind = "invalidResponse";
-  readonly code = "";
+const heartbeatTimeoutMs = 15000;
+
+// Sends one report; build number and slot are left out when the device did not give them.
+export function postDeviceHeartbeat(
+  report: HeartbeatReport,
+  timestamp: string,
+  proof: string,
+  transport: CloudTransport = programTransport,
+): Promise<unknown> {
+  const { firmwareBuildNumber, otaSlot, ...required } = report;
+  return cloudJson(
+    "devices/heartbeat",
+    {
+    method: "POST",
+    body: {
+      ...required,
+      ...(firmwareBuildNumber === null ? {} : { firmwareBuildNumber }),
+      ...(otaSlot === null ? {} : { otaSlot }),
+    },
+    headers: proofHeaders({ timestamp, proof }),
+    timeoutMs: heartbeatTimeoutMs,
+    },
+    transport,
+  );
 }
 
 export function successIntervalSeconds(next: unknown): number {
@@ -104,11 +126,13 @@ export function createHeartbeat({ device, post, appVersion, now = Date.now, slee
   async function sendHeartbeatOnce(port: string): Promise<number | null> {
     if (!stillOn(port)) throw new HeartbeatCancelled();
     const info = await device.requestFirmwareInfo();
-    if (!info.deviceId?.startsWith(deviceIdPrefix) || !stillOn(port)) throw new HardwareProofUnavailableError();
+    if (!info.deviceId?.startsWith(deviceIdPrefix) || !stillOn(port)) throw new CloudError("hardwareProofUnavailable");
     const uptime = uptimeSeconds();
-    const timestamp = String(now());
-    const proof = await device.requestCloudProof(
-      `${timestamp}.${info.deviceId}.${info.firmwareVersion}.${uptime}`,
+    const signed = await signDeviceCall(
+      info,
+      [info.firmwareVersion, String(uptime)],
+      (payload) => device.requestCloudProof(payload),
+      now,
     );
     if (!stillOn(port)) throw new HeartbeatCancelled();
     const answer = await post(
@@ -122,11 +146,11 @@ export function createHeartbeat({ device, post, appVersion, now = Date.now, slee
         uptime,
         status: "healthy",
       },
-      timestamp,
-      proof,
+      signed.timestamp,
+      signed.proof,
     );
-    const fields = typeof answer === "object" && answer !== null ? (answer as Record<string, unknown>) : {};
-    if (fields.accepted !== true) throw new HeartbeatRefused("heartbeat not accepted");
+    const fields = answerObject(answer);
+    if (fields.accepted !== true) throw new CloudError("invalidResponse");
     const next = fields.nextHeartbeatSeconds;
     return typeof next === "number" && Number.isFinite(next) ? next : null;
   }
@@ -180,7 +204,7 @@ export function createHeartbeat({ device, post, appVersion, now = Date.now, slee
 
   async function sendNow(): Promise<number | null> {
     const port = realPort();
-    if (port === null) throw new HardwareProofUnavailableError();
+    if (port === null) throw new CloudError("hardwareProofUnavailable");
     try {
       const next = await sendHeartbeatOnce(port);
       device.heartbeatSucceeded(now());

@@ -1,7 +1,7 @@
 // Screenshots for support tickets: any picture the web view can decode becomes a JPEG of at
 // most 2 MiB and 2048 pixels on its longer side, drawn on white (transparent parts would
 // otherwise turn black).
-import { base64OfBytes } from "../device/base64";
+import { bytesToBase64 } from "../shared/base64";
 
 export const IMAGE_FILE_LIMIT = 20_971_520;
 export const IMAGE_PIXEL_LIMIT = 25_000_000;
@@ -64,7 +64,7 @@ export async function prepareSupportImage(image: Blob, codec: ImageCodec = brows
     const { width, height } = scaledSize(decoded.width, decoded.height);
     const jpeg = await codec.encodeJpeg(decoded, width, height, JPEG_QUALITY);
     if (!jpeg || jpeg.size > JPEG_LIMIT) throw new SupportImageError("no JPEG within the limit");
-    return base64OfBytes(new Uint8Array(await jpeg.arrayBuffer()));
+    return bytesToBase64(new Uint8Array(await jpeg.arrayBuffer()));
   } finally {
     decoded.close();
   }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { bytesOfBase64, base64OfBytes } from "../device/base64";
+import { base64ToBytes, bytesToBase64 } from "../shared/base64";
 import { supportMultipartBody, type MultipartTicket } from "./supportMultipart";
 
 const boundary = "Qorvex-3f1c2d4e-0000-4000-8000-00000000abcd";
@@ -9,7 +9,7 @@ const jpeg = Uint8Array.from([0xff, 0xd8, 0x0d, 0x0a, 0x2d, 0x2d, 0x00, 0x80, 0x
 function bodyBytes(ticket: MultipartTicket): Uint8Array {
   const { bodyBase64, contentType } = supportMultipartBody(ticket, boundary);
   expect(contentType).toBe(`multipart/form-data; boundary=${boundary}`);
-  return bytesOfBase64(bodyBase64)!;
+  return base64ToBytes(bodyBase64)!;
 }
 
 const utf8 = (text: string) => new TextEncoder().encode(text);
@@ -22,7 +22,7 @@ describe("support upload body", () => {
       message: "Ekran qotib qoldi — дисплей",
       appVersion: "1.1.4 (114) Windows",
       osVersion: "Debian GNU/Linux 12",
-      image: base64OfBytes(jpeg),
+      image: bytesToBase64(jpeg),
     });
     const head =
       `--${boundary}\r\nContent-Disposition: form-data; name="id"\r\n\r\n3f1c2d4e-aaaa-4bbb-8ccc-000000000001\r\n` +

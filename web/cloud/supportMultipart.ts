@@ -1,6 +1,6 @@
 // The upload body of a support ticket: a multipart form with the ticket's text fields and,
 // when attached, the screenshot. Lines end in CR LF; texts are UTF-8.
-import { base64OfBytes, bytesOfBase64 } from "../device/base64";
+import { bytesToBase64, base64ToBytes } from "../shared/base64";
 
 export interface MultipartTicket {
   id: string;
@@ -34,7 +34,7 @@ export function supportMultipartBody(ticket: MultipartTicket, boundary: string):
     if (value === null) continue;
     text(`--${boundary}${lineEnd}Content-Disposition: form-data; name="${name}"${lineEnd}${lineEnd}${value}${lineEnd}`);
   }
-  const image = ticket.image === null ? null : bytesOfBase64(ticket.image);
+  const image = ticket.image === null ? null : base64ToBytes(ticket.image);
   if (image !== null) {
     text(`--${boundary}${lineEnd}Content-Disposition: form-data; name="image"; filename="screenshot.jpg"${lineEnd}`);
     text(`Content-Type: image/jpeg${lineEnd}${lineEnd}`);
@@ -49,5 +49,5 @@ export function supportMultipartBody(ticket: MultipartTicket, boundary: string):
     body.set(chunk, at);
     at += chunk.length;
   }
-  return { contentType: `multipart/form-data; boundary=${boundary}`, bodyBase64: base64OfBytes(body) };
+  return { contentType: `multipart/form-data; boundary=${boundary}`, bodyBase64: bytesToBase64(body) };
 }

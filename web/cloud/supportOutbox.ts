@@ -3,7 +3,7 @@
 // of the wrong type takes its default, a ticket without an id cannot be delivered and is
 // left out.
 import { finiteNumber, isRecord } from "../shared/storedValue";
-import { bytesOfBase64 } from "../device/base64";
+import { base64ToBytes } from "../shared/base64";
 
 export const SUPPORT_CATEGORIES = ["BUG", "HELP", "IDEA"] as const;
 export type SupportCategory = (typeof SUPPORT_CATEGORIES)[number];
@@ -87,7 +87,7 @@ function category(value: unknown): SupportCategory {
 
 // An image that is not base64 could never be uploaded; the ticket goes without it.
 function image(value: unknown): string | null {
-  return typeof value === "string" && value !== "" && bytesOfBase64(value) !== null ? value : null;
+  return typeof value === "string" && value !== "" && base64ToBytes(value) !== null ? value : null;
 }
 
 function readEvent(value: unknown): ReceiptEvent | null {

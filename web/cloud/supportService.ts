@@ -1,14 +1,12 @@
 // The support store of the main window, over the program's vault and the cloud client.
 import { appBuild, appVersion, call, osInfo } from "../core/bridge";
 import { logDiagnostic } from "../core/diagnostics";
+import { cloudRequest } from "./cloudRequest";
 import { createSupportStore } from "./supportStore";
-import type { SupportTransport } from "./supportRequests";
-
-const transport: SupportTransport = () => Promise.reject(new Error("NETWORK: not wired"));
 
 export const supportService = createSupportStore({
   call,
-  transport,
+  transport: (path, options) => cloudRequest(path, options),
   log: logDiagnostic,
   now: () => Date.now(),
   sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),

@@ -3,7 +3,7 @@
 // screen shows this store and holds no delivery logic of its own.
 import { cutText } from "../core/diagnostics";
 import { createStore } from "../shared/kit/store";
-import { base64OfBytes, bytesOfBase64 } from "../device/base64";
+import { bytesToBase64, base64ToBytes } from "../shared/base64";
 import { OutboxWriter } from "./outboxWriter";
 import { runDelivery, pollStatus } from "./supportDelivery";
 import { supportApi } from "./supportRequests";
@@ -118,10 +118,10 @@ export function createSupportStore(deps: SupportDeps) {
         await setAside(storedOutbox);
       }
 
-      let keyBytes = storedKey === null ? null : bytesOfBase64(storedKey);
+      let keyBytes: Uint8Array | null = storedKey === null ? null : base64ToBytes(storedKey);
       if (keyBytes === null || keyBytes.length !== 32) {
         keyBytes = deps.randomBytes(32);
-        await deps.call("secret_set", { account: SUPPORT_KEY_ACCOUNT, value: base64OfBytes(keyBytes) });
+        await deps.call("secret_set", { account: SUPPORT_KEY_ACCOUNT, value: bytesToBase64(keyBytes) });
         if (storedOutbox !== null) deps.log("support.identity-replaced");
       }
       supportKey = hex(keyBytes);

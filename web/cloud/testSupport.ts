@@ -3,7 +3,7 @@
 import { vi } from "vitest";
 import type { HttpResponse } from "../core/commands";
 import { asCall } from "../test/fakeCall";
-import { base64OfBytes } from "../device/base64";
+import { bytesToBase64 } from "../shared/base64";
 import { createSupportStore } from "./supportStore";
 import type { SupportRequestOptions } from "./supportRequests";
 import { OUTBOX_ITEM, type ReceiptEvent, type SupportOutbox } from "./supportOutbox";
@@ -23,7 +23,7 @@ export function supportHarness(setup: { outbox?: string; key?: Uint8Array | null
   const vault = new Map<string, string>();
   const secrets = new Map<string, string>();
   if (setup.outbox !== undefined) vault.set(OUTBOX_ITEM, setup.outbox);
-  if (setup.key !== null) secrets.set(SUPPORT_KEY_ACCOUNT, base64OfBytes(setup.key ?? new Uint8Array(32).fill(7)));
+  if (setup.key !== null) secrets.set(SUPPORT_KEY_ACCOUNT, bytesToBase64(setup.key ?? new Uint8Array(32).fill(7)));
   const held: HeldWrite[] = [];
   const failures: { vaultRead?: string; vaultWrite?: string } = {};
   let holdWrites = false;
