@@ -6,7 +6,11 @@ import type { KitIconName } from "../shared/kit/icons";
 import { SettingsStore } from "../shared/settings/settingsStore";
 import type { SupportTicket } from "./supportOutbox";
 import { emptyDraft } from "./supportOutbox";
-import { receiptFor, supportHarness } from "./testSupport";
+import { receiptFor, supportHarness, ticketFixture } from "./testSupport";
+
+const ticketId = "4d2a91c0-aaaa-4bbb-8ccc-000000000001";
+const ticket = (fields: Partial<SupportTicket>) =>
+  ticketFixture({ id: ticketId, category: "BUG", message: "Ekran qotdi", nextAttempt: Date.now() + 3600000, ...fields });
 
 const current = vi.hoisted(() => ({ harness: null as unknown as ReturnType<typeof supportHarness> }));
 const prepare = vi.hoisted(() => vi.fn<(image: Blob) => Promise<string>>());
@@ -26,26 +30,6 @@ function iconPaths(name: KitIconName): string {
   const holder = document.createElement("div");
   holder.innerHTML = renderToStaticMarkup(<Icon name={name} />);
   return holder.querySelector("svg")!.innerHTML;
-}
-
-function ticket(fields: Partial<SupportTicket>): SupportTicket {
-  return {
-    id: "4d2a91c0-aaaa-4bbb-8ccc-000000000001",
-    category: "BUG",
-    message: "Ekran qotdi",
-    image: null,
-    hasImage: false,
-    appVersion: null,
-    osVersion: null,
-    createdAt: Date.parse("2026-03-01T10:00:00Z"),
-    delivery: "queued",
-    attempts: 0,
-    nextAttempt: Date.now() + 3600000,
-    receipt: null,
-    readVersion: 0,
-    failureCode: null,
-    ...fields,
-  };
 }
 
 async function open(setup: Parameters<typeof supportHarness>[0] = {}, tickets: SupportTicket[] = []) {

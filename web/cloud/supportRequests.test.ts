@@ -9,27 +9,9 @@ import {
   SupportError,
   type SupportRequestOptions,
 } from "./supportRequests";
-import type { SupportTicket } from "./supportOutbox";
+import { ticketFixture } from "./testSupport";
 
-function ticket(fields: Partial<SupportTicket> = {}): SupportTicket {
-  return {
-    id: "3f1c2d4e-aaaa-4bbb-8ccc-000000000001",
-    category: "BUG",
-    message: "Salom",
-    image: null,
-    hasImage: false,
-    appVersion: null,
-    osVersion: null,
-    createdAt: 1,
-    delivery: "queued",
-    attempts: 1,
-    nextAttempt: 0,
-    receipt: null,
-    readVersion: 0,
-    failureCode: null,
-    ...fields,
-  };
-}
+const ticket = () => ticketFixture({ id: "3f1c2d4e-aaaa-4bbb-8ccc-000000000001", category: "BUG", attempts: 1 });
 
 function answering(response: Partial<HttpResponse>) {
   const calls: [string, SupportRequestOptions][] = [];

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { canSend, unreadCount } from "./supportState";
 import { emptyDraft, SET_ASIDE_ITEM, type SupportTicket } from "./supportOutbox";
-import { receiptFor, supportHarness, type Reply } from "./testSupport";
+import { receiptFor, supportHarness, ticketFixture, type Reply } from "./testSupport";
 import { vi } from "vitest";
 import type { HttpResponse } from "../core/commands";
 import { deferred } from "../test/deferred";
@@ -14,26 +14,6 @@ beforeEach(() => {
 afterEach(() => {
   vi.useRealTimers();
 });
-
-function storedTicket(fields: Partial<SupportTicket>): SupportTicket {
-  return {
-    id: "ticket-0001-aaaa",
-    category: "HELP",
-    message: "Savol",
-    image: null,
-    hasImage: false,
-    appVersion: null,
-    osVersion: null,
-    createdAt: 1,
-    delivery: "queued",
-    attempts: 0,
-    nextAttempt: 0,
-    receipt: null,
-    readVersion: 0,
-    failureCode: null,
-    ...fields,
-  };
-}
 
 function outboxWith(tickets: SupportTicket[]): string {
   return JSON.stringify({ schema: 1, draft: emptyDraft(), tickets });
@@ -74,7 +54,7 @@ describe("support outbox saves", () => {
 
   it("a draft save in flight never brings back an old delivery state", async () => {
     const id = "ticket-0001-aaaa";
-    const harness = await loaded({ outbox: outboxWith([storedTicket({ id })]), online: false });
+    const harness = await loaded({ outbox: outboxWith([ticketFixture({ id })]), online: false });
     const answer = deferred<Partial<HttpResponse>>();
     harness.replies.push(answer.promise);
     harness.setOnline(true);
@@ -135,8 +115,8 @@ describe("support submit", () => {
     ["100 sent tickets", 0, 100, false],
   ])("with %s", async (_name, unsent, sent, accepted) => {
     const tickets = [
-      ...Array.from({ length: unsent }, (_, index) => storedTicket({ id: `unsent-${index}`, delivery: "failed", attempts: 1 })),
-      ...Array.from({ length: sent }, (_, index) => storedTicket({ id: `sent-${index}`, delivery: "sent", receipt: receiptFor(`sent-${index}`) })),
+      ...Array.from({ length: unsent }, (_, index) => ticketFixture({ id: `unsent-${index}`, delivery: "failed", attempts: 1 })),
+      ...Array.from({ length: sent }, (_, index) => ticketFixture({ id: `sent-${index}`, delivery: "sent", receipt: receiptFor(`sent-${index}`) })),
     ];
     const harness = await loaded({ outbox: outboxWith(tickets), online: false });
     await expect(typeAndSend(harness, "Yana bir savol")).resolves.toBe(accepted);
@@ -194,7 +174,7 @@ describe("support delivery failures", () => {
     ["no answer", new Error("NETWORK: connect"), "queued", "NETWORK", 30],
     ["a receipt of another ticket", { body: JSON.stringify(receiptFor("someone-else")) }, "queued", "NETWORK", 30],
   ])("%s", async (_name, reply, delivery, code, seconds) => {
-    const harness = await loaded({ outbox: outboxWith([storedTicket({ id })]) }, [reply]);
+    const harness = await loaded({ outbox: outboxWith([ticketFixture({ id })]) }, [reply]);
     expect(harness.stored().tickets[0]).toMatchObject({
       delivery,
       failureCode: code,
@@ -205,7 +185,7 @@ describe("support delivery failures", () => {
   });
 
   it("retry makes a failed ticket due at once", async () => {
-    const harness = await loaded({ outbox: outboxWith([storedTicket({ id })]) }, [{ status: 400 }]);
+    const harness = await loaded({ outbox: outboxWith([ticketFixture({ id })]) }, [{ status: 400 }]);
     harness.replies.push({ body: JSON.stringify(receiptFor(id)) });
     await harness.service.retry(id);
     await vi.advanceTimersByTimeAsync(0);
@@ -214,8 +194,8 @@ describe("support delivery failures", () => {
   });
 
   it("remove drops a ticket never tried, and asks the service to delete a sent one until it confirms", async () => {
-    const sent = storedTicket({ id: "sent-1", delivery: "sent", attempts: 1, receipt: receiptFor("sent-1") });
-    const fresh = storedTicket({ id: "fresh-1" });
+    const sent = ticketFixture({ id: "sent-1", delivery: "sent", attempts: 1, receipt: receiptFor("sent-1") });
+    const fresh = ticketFixture({ id: "fresh-1" });
     const harness = await loaded({ outbox: outboxWith([fresh, sent]), online: false });
     await harness.service.remove("fresh-1");
     expect(harness.stored().tickets.map((ticket) => ticket.id)).toEqual(["sent-1"]);
@@ -237,8 +217,8 @@ describe("support delivery failures", () => {
 
 describe("support status polling", () => {
   it("takes newer receipts, counts unread replies and marks them read", async () => {
-    const sent = storedTicket({ id: "sent-1", delivery: "sent", attempts: 1, receipt: receiptFor("sent-1") });
-    const harness = await loaded({ outbox: outboxWith([sent, storedTicket({ id: "queued-1", nextAttempt: Date.now() + 60000 })]) });
+    const sent = ticketFixture({ id: "sent-1", delivery: "sent", attempts: 1, receipt: receiptFor("sent-1") });
+    const harness = await loaded({ outbox: outboxWith([sent, ticketFixture({ id: "queued-1", nextAttempt: Date.now() + 60000 })]) });
     const reply = {
       ...receiptFor("sent-1", 2, "IN_PROGRESS"),
       events: [{ id: "e1", createdAt: "2026-03-01T11:00:00Z", message: "Ko'rib chiqyapmiz", status: "IN_PROGRESS" }],
@@ -277,7 +257,7 @@ describe("support reload", () => {
   });
 
   it("blocks storage when the vault cannot be read, and the next reload opens it again", async () => {
-    const harness = supportHarness({ outbox: outboxWith([storedTicket({})]) });
+    const harness = supportHarness({ outbox: outboxWith([ticketFixture({})]) });
     harness.failures.vaultRead = "SECRET_UNPROTECT_FAILED: bad blob";
     await harness.service.reload();
     expect(harness.service.store.getState()).toMatchObject({ storageBlocked: true, errorKey: "vault" });
