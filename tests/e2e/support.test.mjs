@@ -14,6 +14,12 @@ async function pressKey(page, key, code, keyCode) {
   }
 }
 
+// The texts of a status in the three languages; the program picks its language from the system.
+const NEW = ["Yangi", "New", "Новое"];
+const NOT_SENT = ["Yuborilmadi", "Not sent", "Не отправлено"];
+const statusIs = (selector, texts) =>
+  `${JSON.stringify(texts)}.includes(document.querySelector(${JSON.stringify(selector)})?.textContent)`;
+
 const click = (page, selector) => page.evaluate(`(document.querySelector(${JSON.stringify(selector)}).click(), true)`);
 const textOf = (page, selector) => page.evaluate(`document.querySelector(${JSON.stringify(selector)})?.textContent ?? null`);
 
@@ -36,7 +42,7 @@ describe("support tickets", () => {
     program = await startProgram({ display: display.display, env: cloud.programEnv });
     const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"));
     page = await CdpSession.open(target);
-    await page.waitFor(`document.querySelector(".h-sidebar, nav") !== null`, 30000);
+    await page.waitFor(`document.querySelector(".sidebar") !== null`, 30000);
   });
 
   after(async () => {
@@ -68,7 +74,7 @@ describe("support tickets", () => {
     assert.match(upload.contentType, /^multipart\/form-data; boundary=Qorvex-[0-9a-f-]{36}$/);
 
     // The history shows the service's status, and the vault keeps the sent ticket.
-    await page.waitFor(`document.querySelector(".support-row .support-status")?.textContent === "Yangi"`);
+    await page.waitFor(statusIs(".support-row .support-status", NEW));
     const stored = await callNative(page, "vault_read", { name: "support-outbox" });
     assert.equal(stored.ok, true);
     const outbox = JSON.parse(stored.payload);
@@ -85,13 +91,13 @@ describe("support tickets", () => {
     await click(page, ".support-tabs .h-segment:first-child");
     await writeAndSend(page, "Ikkinchi murojaat");
 
-    await page.waitFor(`document.querySelector(".support-row .support-status")?.textContent === "Yuborilmadi"`, 20000);
+    await page.waitFor(statusIs(".support-row .support-status", NOT_SENT), 20000);
     await click(page, ".support-row");
     await page.waitFor(`document.querySelector(".support-reason")?.textContent.includes("SUPPORT_MESSAGE_REJECTED")`);
     assert.ok(await textOf(page, ".support-rejected"));
     await click(page, ".support-messages .h-btn");
 
-    await page.waitFor(`document.querySelector(".support-thread-head .support-status")?.textContent === "Yangi"`, 20000);
+    await page.waitFor(statusIs(".support-thread-head .support-status", NEW), 20000);
     const { tickets } = await cloud.get("/test/support");
     assert.deepEqual(tickets.map((ticket) => ticket.message).sort(), ["Ikkinchi murojaat", "Qurilma ulanmayapti — помогите"]);
   });

@@ -50,6 +50,15 @@ export const browserCodec: ImageCodec = {
   },
 };
 
+function blobBytes(blob: Blob): Promise<Uint8Array> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(new Uint8Array(reader.result as ArrayBuffer));
+    reader.onerror = () => reject(reader.error ?? new Error("unreadable image"));
+    reader.readAsArrayBuffer(blob);
+  });
+}
+
 // The JPEG as standard base64, or a SupportImageError.
 export async function prepareSupportImage(image: Blob, codec: ImageCodec = browserCodec): Promise<string> {
   if (image.size > IMAGE_FILE_LIMIT) throw new SupportImageError("image file too large");
@@ -64,7 +73,7 @@ export async function prepareSupportImage(image: Blob, codec: ImageCodec = brows
     const { width, height } = scaledSize(decoded.width, decoded.height);
     const jpeg = await codec.encodeJpeg(decoded, width, height, JPEG_QUALITY);
     if (!jpeg || jpeg.size > JPEG_LIMIT) throw new SupportImageError("no JPEG within the limit");
-    return bytesToBase64(new Uint8Array(await jpeg.arrayBuffer()));
+    return bytesToBase64(await blobBytes(jpeg));
   } finally {
     decoded.close();
   }
