@@ -4,7 +4,7 @@
 // runs on the page's one thread; besides the marks of `DeviceConnection`, the recovery and
 // wake-check marks and the maintenance mark keep overlapping work apart.
 import { cutText } from "../core/diagnostics";
-import { base64OfText } from "./base64";
+import { textToBase64 } from "../shared/base64";
 import { canReboot } from "./capabilities";
 import type { ContentEncoders, NoteResult } from "./contentEncoders";
 import { missingEncoders } from "./contentEncoders";
@@ -257,7 +257,7 @@ export class DeviceSession extends DeviceConnection {
   }
 
   requestCloudProof(payload: string): Promise<string> {
-    return requestHardwareProof(this, "QORVEX:CLOUD_PROOF:", base64OfText(payload));
+    return requestHardwareProof(this, "QORVEX:CLOUD_PROOF:", textToBase64(payload));
   }
 
   // ---- heartbeat hooks ----

@@ -1,7 +1,7 @@
 // The device session's part in a firmware update: the restart into update mode and the OTA
 // session that carries the image. The orchestrator drives these in order and turns their
 // errors into its own outcomes.
-import { base64OfBytes, base64OfText, bytesOfBase64 } from "./base64";
+import { base64ToBytes, bytesToBase64, textToBase64 } from "../shared/base64";
 import { DeviceCommands } from "./deviceCommands";
 import type { SerialClient } from "./serialClient";
 import { toSerialError } from "./serialErrors";
@@ -67,7 +67,7 @@ function digestBytes(hex: string): Uint8Array {
 }
 
 function checkImageProof({ cloud }: FirmwarePackage): void {
-  if (!/^[0-9A-Fa-f]{64}$/.test(cloud.sha256) || bytesOfBase64(cloud.signature)?.length !== 64) {
+  if (!/^[0-9A-Fa-f]{64}$/.test(cloud.sha256) || base64ToBytes(cloud.signature)?.length !== 64) {
     throw new FirmwareUpdateError("manifestInvalid", "OTA signature or SHA-256 metadata is invalid.");
   }
 }
@@ -84,12 +84,12 @@ export function otaBeginCommand(firmwarePackage: FirmwarePackage): string {
     hardwareRevision: manifest.hardwareModel,
     releaseId: cloud.releaseId,
     securityVersion: cloud.securityVersion,
-    sha256: base64OfBytes(digestBytes(cloud.sha256)),
+    sha256: bytesToBase64(digestBytes(cloud.sha256)),
     signature: cloud.signature,
     size: cloud.size,
     version: manifest.firmwareVersion,
   };
-  return `QORVEX:OTA_BEGIN:${base64OfText(JSON.stringify(begin))}`;
+  return `QORVEX:OTA_BEGIN:${textToBase64(JSON.stringify(begin))}`;
 }
 
 function progressOf(payload: unknown): number {

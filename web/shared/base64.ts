@@ -1,15 +1,28 @@
-// Text in and out of standard base64 (UTF-8 bytes), and the URL alphabet's decoding.
+// Bytes and text (UTF-8 bytes) in and out of standard base64, and the URL alphabet's decoding.
 
 const chunkBytes = 0x8000;
 
-export function textToBase64(text: string): string {
-  const bytes = new TextEncoder().encode(text);
+export function bytesToBase64(bytes: Uint8Array): string {
   const parts: string[] = [];
-  // In slices, so that a long text never exceeds the argument limit of fromCharCode.
+  // In slices, so that a long input never exceeds the argument limit of fromCharCode.
   for (let start = 0; start < bytes.length; start += chunkBytes) {
     parts.push(String.fromCharCode(...bytes.subarray(start, start + chunkBytes)));
   }
   return btoa(parts.join(""));
+}
+
+export function textToBase64(text: string): string {
+  return bytesToBase64(new TextEncoder().encode(text));
+}
+
+// The bytes of standard padded base64, or null when the input is not that.
+export function base64ToBytes(encoded: string): Uint8Array | null {
+  if (!/^[A-Za-z0-9+/]*={0,2}$/.test(encoded) || encoded.length % 4 !== 0) return null;
+  try {
+    return Uint8Array.from(atob(encoded), (char) => char.charCodeAt(0));
+  } catch {
+    return null;
+  }
 }
 
 // The UTF-8 text of standard base64, or null when the input is not base64. Bytes that are

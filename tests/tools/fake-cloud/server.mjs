@@ -16,6 +16,8 @@ import { ensureCertificates } from './certificates.mjs';
 import { firmwareRoutes } from './firmware-routes.mjs';
 import { pairingRoutes } from './pairing-routes.mjs';
 import { profileRoutes } from './profile-routes.mjs';
+import { heartbeatRoutes } from './heartbeat-routes.mjs';
+import { supportRoutes } from './support-routes.mjs';
 
 function option(name, fallback) {
   const i = process.argv.indexOf(name);
@@ -45,6 +47,8 @@ const routes = [
   } },
   ...firmwareRoutes(imagesDir),
   ...pairingAndProfileRoutes(),
+  ...heartbeatRoutes(),
+  ...supportRoutes(),
 ];
 
 const server = createServer({ key, cert }, (req, res) => {

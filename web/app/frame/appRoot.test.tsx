@@ -107,7 +107,7 @@ describe("hosted screens", () => {
   });
 
   it("opens the support placeholder and closes it", () => {
-    render(<AppRoot />);
+    render(<AppRoot registry={{ sections: {} }} />);
     fireEvent.click(screen.getByRole("button", { name: "Support" }));
     const dialog = screen.getByRole("dialog", { name: "Support" });
     fireEvent.click(within(dialog).getByRole("button", { name: "Close" }));
