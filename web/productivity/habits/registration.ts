@@ -1,7 +1,9 @@
 // The habits in the main window: the habits section, the habit store that the start sequence
-// loads and keeps on the current day, and the check-in that a reminder's toast asks for. The
-// page is not part of the program yet.
+// loads and keeps on the current day, the reminder delivery it starts once onboarding is
+// complete, and the check-in that a reminder's toast asks for. The page is not part of the
+// program yet.
 import type { FeatureRegistration } from "../../shared/feature/registration";
+import { HabitReminderDelivery } from "./habitReminders";
 import { HabitStore } from "./habitStore";
 
 export const habitsFeature: FeatureRegistration = {
@@ -11,9 +13,14 @@ export const habitsFeature: FeatureRegistration = {
       init: () => HabitStore.init(),
       maintain: () => HabitStore.maintain(),
     },
+    habitReminders: {
+      start: () => HabitReminderDelivery.start(),
+      stop: () => HabitReminderDelivery.stop(),
+    },
   },
   pages: { habits: null },
   links: {
     habits: { completeHabit: (habitId) => HabitStore.complete(habitId) },
+    habitReminders: { setAsleep: (asleep) => HabitReminderDelivery.setAsleep(asleep) },
   },
 };
