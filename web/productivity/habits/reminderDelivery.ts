@@ -207,7 +207,7 @@ export function createHabitReminderDelivery(env: ReminderEnvironment): ReminderD
       env.log?.("habits.reminder-failed", { habit: id, failures: count });
     }
 
-    const due = habits.dueReminders(end).map((entry) => entry.id);
+    const due: string[] = habits.dueReminders(end).map((entry) => entry.id);
     const waitingTests = testQueue.filter((queued) => {
       const next = habits.nextReminderDate(queued, end);
       return next === null || next > end;
@@ -227,7 +227,7 @@ export function createHabitReminderDelivery(env: ReminderEnvironment): ReminderD
     previousTick = at;
 
     testQueue = testQueue.filter(enabled);
-    const due = habits.dueReminders(at).map((entry) => entry.id);
+    const due: string[] = habits.dueReminders(at).map((entry) => entry.id);
     const candidates = [...due, ...testQueue.filter((id) => !due.includes(id))];
     setPending(candidates);
 
