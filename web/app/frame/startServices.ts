@@ -5,6 +5,7 @@ import { routeToastActivation } from "../../shared/notifier/router";
 import { AppRoot } from "./AppRoot";
 import { AutostartSync } from "./autostartSync";
 import { frameLinks } from "../../shared/feature/frameLinks";
+import { plugPageNavigation } from "../../shared/feature/pageNavigation";
 import { Navigator } from "./navigator";
 import { ShellActions } from "./shellActions";
 import { openShortcuts } from "./uiStore";
@@ -28,6 +29,7 @@ function once(start: () => unknown): () => void {
 }
 
 export function frameStartServices(): FrameStartServices {
+  plugPageNavigation(Navigator);
   return {
     root: AppRoot,
     shellActions: ShellActions,

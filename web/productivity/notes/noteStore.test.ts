@@ -2,6 +2,7 @@ import { native } from "../../test/desktop";
 import { beforeEach, describe, expect, it } from "vitest";
 import { KvDocumentClient } from "../../core/documents";
 import { translate } from "../../shared/texts/textTable";
+import type { NoteOutcome } from "./noteContext";
 import { noteTemplates } from "./noteTemplates";
 import { createNoteStore, NOTES_DOCUMENT } from "./noteStore";
 import { FakeNoteDevice, makeNoteStore, savedNote } from "./testNotes";
@@ -100,6 +101,13 @@ describe("saving", () => {
   });
 });
 
+interface ShowSetUp {
+  focus?: boolean;
+  connected?: boolean;
+  version?: number;
+  outcome?: NoteOutcome | Error;
+}
+
 describe("showing a note", () => {
   const en = (key: string, ...args: string[]) => translate("en", key, ...args);
 
@@ -111,12 +119,12 @@ describe("showing a note", () => {
     { name: "with a reason without text", set: { outcome: { kind: "error", reason: "odd" } }, message: null, error: "The note was not shown: odd" },
     { name: "when the device is in focus", set: { outcome: { kind: "focusActive" } }, message: en("notes.msg.finishFocus"), error: null },
     { name: "when the link fails", set: { outcome: new Error("Serial device is not connected.") }, message: null, error: "Serial device is not connected." },
-  ] as const)("$name", async ({ set, message, error }) => {
+  ] as Array<{ name: string; set: ShowSetUp; message: string | null; error: string | null }>)("$name", async ({ set, message, error }) => {
     const { notes, device, world } = makeNoteStore({ stored: { notes: [savedNote("a")], pinnedNote: null } });
     world.focus = "focus" in set;
-    if ("connected" in set) device.isConnected = set.connected;
-    if ("version" in set) device.version = set.version;
-    if ("outcome" in set) device.outcome = set.outcome;
+    if (set.connected !== undefined) device.isConnected = set.connected;
+    if (set.version !== undefined) device.version = set.version;
+    if (set.outcome !== undefined) device.outcome = set.outcome;
     notes.selectSaved(notes.getState().notes[0]);
     await notes.sendSelectedNote();
     expect(notes.getState()).toMatchObject({ lastUserMessage: message, errorMessage: error, isSending: false, pinnedNote: null });
