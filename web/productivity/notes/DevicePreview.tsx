@@ -17,8 +17,9 @@ export function startingFontSize(note: Note | null, text: string): number {
   return 21;
 }
 
-const overflows = (element: HTMLElement, box: HTMLElement) =>
-  element.scrollHeight > box.clientHeight + 1 || element.scrollWidth > box.clientWidth + 1;
+// The text box is as large as the screen allows and clips; what it clips overflows.
+const overflows = (element: HTMLElement) =>
+  element.scrollHeight > element.clientHeight + 1 || element.scrollWidth > element.clientWidth + 1;
 
 // Keeps the largest size between 42 % of the start and the start at which the text fits.
 function FitText({ text, size, style }: { text: string; size: number; style: CSSProperties }) {
@@ -29,14 +30,14 @@ function FitText({ text, size, style }: { text: string; size: number; style: CSS
     if (!element || !box) return;
     const fit = () => {
       element.style.fontSize = `${size}px`;
-      if (!overflows(element, box)) return;
+      if (!overflows(element)) return;
       let low = size * 0.42;
       let high = size;
       let best = low;
       for (let step = 0; step < 9; step += 1) {
         const middle = (low + high) / 2;
         element.style.fontSize = `${middle}px`;
-        if (overflows(element, box)) high = middle;
+        if (overflows(element)) high = middle;
         else {
           best = middle;
           low = middle;

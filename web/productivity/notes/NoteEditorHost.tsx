@@ -1,4 +1,5 @@
 // The main window's note editor, shown while the note store presents it.
+import "../../shared/styles/notes.css";
 import { NoteStore } from "./mainNoteStore";
 import { NoteEditor } from "./NoteEditor";
 import { useNoteConditions } from "./useNoteConditions";

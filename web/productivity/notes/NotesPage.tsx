@@ -6,6 +6,7 @@ import { Button, IconButton } from "../../shared/kit/Button";
 import { Notice } from "../../shared/kit/Notice";
 import { PageShell } from "../../shared/kit/PageShell";
 import { SettingsStore, useTranslate } from "../../shared/settings/settingsStore";
+import "../../shared/styles/notes.css";
 import { NoteStore } from "./mainNoteStore";
 import { NoteDetail } from "./NoteDetail";
 import { NoteDeviceStatus } from "./NoteDeviceStatus";
