@@ -1,6 +1,6 @@
 // Showing a note on the device's display and returning the display to idle.
 import { DEFAULT_BACKGROUND, DEFAULT_TEXT, newEmptyNote, NOTES_PROTOCOL_VERSION, type Note } from "./note";
-import { errorText, type NoteContext } from "./noteContext";
+import { errorText, type NoteContext, type NoteOutcome } from "./noteContext";
 import { deviceNoteList } from "./noteOrder";
 import { derivedNoteTitle, isNoteEmpty, normalizeNoteBody, normalizeNoteHex } from "./noteText";
 
@@ -49,6 +49,27 @@ function pin(context: NoteContext, prepared: Note): void {
   }
 }
 
+// One show or clear exchange: the store is busy meanwhile, and every answer ends as a
+// message; nothing is thrown out of it.
+async function sendExchange(
+  context: NoteContext,
+  exchange: () => Promise<NoteOutcome>,
+  answers: { succeeded(): void; focusKey: string; failedKey: string },
+): Promise<void> {
+  const { store, env } = context;
+  store.setState({ isSending: true });
+  try {
+    const outcome = await exchange();
+    if (outcome.kind === "success") answers.succeeded();
+    else if (outcome.kind === "focusActive") context.confirm(answers.focusKey);
+    else context.fail(env.translate(answers.failedKey, env.reasonText(outcome.reason)));
+  } catch (failure) {
+    context.fail(errorText(failure));
+  } finally {
+    store.setState({ isSending: false });
+  }
+}
+
 export async function showNote(context: NoteContext, note: Note, fromQuick: boolean): Promise<void> {
   const { store, env } = context;
   const { device } = env;
@@ -62,24 +83,16 @@ export async function showNote(context: NoteContext, note: Note, fromQuick: bool
   const prepared = prepareForDevice(context, note);
   if (prepared.body === "") return context.confirm("notes.msg.empty");
 
-  store.setState({ isSending: true });
-  try {
-    const outcome = await device.syncNotesToDevice(deviceNoteList(prepared, store.getState().notes), prepared);
-    if (outcome.kind === "success") {
+  await sendExchange(context, () => device.syncNotesToDevice(deviceNoteList(prepared, store.getState().notes), prepared), {
+    focusKey: "notes.msg.finishFocus",
+    failedKey: "notes.msg.failed",
+    succeeded() {
       pin(context, prepared);
       store.setState({ lastSentAt: context.now() });
       context.confirm(device.practice() ? "notes.msg.practice" : "notes.msg.shown");
       if (fromQuick) store.setState({ quickDraft: newEmptyNote(context.now()), isQuickNotePresented: false });
-    } else if (outcome.kind === "focusActive") {
-      context.confirm("notes.msg.finishFocus");
-    } else {
-      context.fail(env.translate("notes.msg.failed", env.reasonText(outcome.reason)));
-    }
-  } catch (failure) {
-    context.fail(errorText(failure));
-  } finally {
-    store.setState({ isSending: false });
-  }
+    },
+  });
 }
 
 export async function clearNoteAndReturnToIdle(context: NoteContext): Promise<void> {
@@ -88,22 +101,14 @@ export async function clearNoteAndReturnToIdle(context: NoteContext): Promise<vo
   if (env.focusActive()) return context.confirm("notes.msg.focusTimer");
   if (!env.device.connected()) return context.confirm("notes.msg.offline");
 
-  store.setState({ isSending: true });
-  try {
-    const outcome = await env.device.clearNoteFromDevice();
-    if (outcome.kind === "success") {
+  await sendExchange(context, () => env.device.clearNoteFromDevice(), {
+    focusKey: "notes.msg.focusTimer",
+    failedKey: "notes.msg.clearFailed",
+    succeeded() {
       const notes = store.getState().notes.map((note) => (note.isPinnedToDevice ? { ...note, isPinnedToDevice: false } : note));
       context.writeNotes(notes, null);
       context.gate.key = null;
       context.confirm("notes.msg.idle");
-    } else if (outcome.kind === "focusActive") {
-      context.confirm("notes.msg.focusTimer");
-    } else {
-      context.fail(env.translate("notes.msg.clearFailed", env.reasonText(outcome.reason)));
-    }
-  } catch (failure) {
-    context.fail(errorText(failure));
-  } finally {
-    store.setState({ isSending: false });
-  }
+    },
+  });
 }
