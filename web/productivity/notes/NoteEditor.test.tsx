@@ -96,3 +96,26 @@ describe("the send button", () => {
     expect(button(label).disabled).toBe(!enabled);
   });
 });
+
+describe("the editor's keys", () => {
+  it("Ctrl+Enter saves and shows the note, Ctrl+S saves and closes, and neither acts on an empty note", async () => {
+    const { notes, device, type } = openEditor();
+    const dialog = screen.getByRole("dialog");
+    fireEvent.keyDown(dialog, { key: "s", ctrlKey: true });
+    fireEvent.keyDown(dialog, { key: "Enter", ctrlKey: true });
+    expect(notes.getState().notes).toEqual([]);
+    expect(device.calls).toEqual([]);
+
+    type("Note text", "On a call");
+    await act(async () => {
+      fireEvent.keyDown(dialog, { key: "Enter", ctrlKey: true });
+    });
+    expect(device.calls.map((call) => call.kind)).toEqual(["sync"]);
+    expect(notes.getState().lastUserMessage).toBe("Shown on the Qorvex display.");
+
+    type("Note text", "Off the call");
+    fireEvent.keyDown(dialog, { key: "S", metaKey: true });
+    expect(notes.getState().isEditorPresented).toBe(false);
+    expect(notes.getState().notes.map((note) => note.body)).toEqual(["Off the call"]);
+  });
+});
