@@ -6,6 +6,7 @@ import { deviceSession } from "../../device/deviceSession";
 import { Notifier } from "../../shared/notifier/notifier";
 import { SettingsStore } from "../../shared/settings/settingsStore";
 import { FocusTimer } from "../focus/focusTimer";
+import { linkHabitDelivery } from "./habitDelivery";
 import { HabitStore } from "./habitStore";
 import { createHabitReminderDelivery, type ReminderDeliveryApi } from "./reminderDelivery";
 
@@ -24,3 +25,13 @@ export const HabitReminderDelivery: ReminderDeliveryApi = createHabitReminderDel
   language: () => SettingsStore.getState().language,
   log: logDiagnostic,
 });
+
+// The habits page reads the loop's state and asks for test reminders once the loop runs.
+export function startHabitReminders(): void {
+  HabitReminderDelivery.start();
+  linkHabitDelivery({
+    state: HabitReminderDelivery,
+    refreshAuthorization: () => void HabitReminderDelivery.refreshAuthorization(),
+    requestTest: (habitId) => HabitReminderDelivery.requestTest(habitId),
+  });
+}

@@ -1,9 +1,8 @@
-// The habits in the main window: the habits section, the habit store that the start sequence
-// loads and keeps on the current day, the reminder delivery it starts once onboarding is
-// complete, and the check-in that a reminder's toast asks for. The page is not part of the
-// program yet.
+// The habits in the main window: the habits section and its page, the habit store that the
+// start sequence loads and keeps on the current day, the reminder delivery it starts once
+// onboarding is complete, and the check-in that a reminder's toast asks for.
 import type { FeatureRegistration } from "../../shared/feature/registration";
-import { HabitReminderDelivery } from "./habitReminders";
+import { HabitReminderDelivery, startHabitReminders } from "./habitReminders";
 import { HabitStore } from "./habitStore";
 
 export const habitsFeature: FeatureRegistration = {
@@ -14,11 +13,11 @@ export const habitsFeature: FeatureRegistration = {
       maintain: () => HabitStore.maintain(),
     },
     habitReminders: {
-      start: () => HabitReminderDelivery.start(),
+      start: startHabitReminders,
       stop: () => HabitReminderDelivery.stop(),
     },
   },
-  pages: { habits: null },
+  pages: { habits: () => import("./HabitsPage") },
   links: {
     habits: { completeHabit: (habitId) => HabitStore.complete(habitId) },
     habitReminders: { setAsleep: (asleep) => HabitReminderDelivery.setAsleep(asleep) },

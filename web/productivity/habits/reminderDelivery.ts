@@ -7,6 +7,7 @@ import type { KvDocumentClient } from "../../core/documents";
 import type { Instant } from "../../shared/day/dates";
 import { createStore, type Store } from "../../shared/kit/store";
 import type { Language } from "../../shared/texts/language";
+import type { DeliveryBlock as ReminderBlock, DeliveryFeedback as ReminderFeedback } from "./habitDelivery";
 import type { HabitStoreApi } from "./habitStore";
 import { isInSleepWindow, type SleepSchedule } from "./sleepSchedule";
 
@@ -21,8 +22,7 @@ const laterSyncSpacingMs = 3000;
 const maxFailures = 5;
 const maxRetryDelayMs = 300_000;
 
-export type ReminderFeedback = "queued" | "sending" | "sentDevice" | "sentMac" | "retry";
-export type ReminderBlock = "sleepWait" | "updateWait" | "focusWait";
+export type { DeliveryBlock as ReminderBlock, DeliveryFeedback as ReminderFeedback } from "./habitDelivery";
 
 export interface ReminderDeliveryState {
   // The habit whose reminder is being delivered.

@@ -2,7 +2,7 @@
 import { Button, IconButton } from "../../shared/kit/Button";
 import { Icon } from "../../shared/kit/Icon";
 import { openMenu } from "../../shared/kit/overlayStore";
-import { openSettingsPane } from "../../shared/feature/pageNavigation";
+import { frameLinks } from "../../shared/feature/frameLinks";
 import { useTranslate, type Translate } from "../../shared/settings/settingsStore";
 import type { NoteStoreApi } from "./noteStore";
 import type { NoteConditions } from "./useNoteConditions";
@@ -51,7 +51,7 @@ export function NoteDeviceStatus({ notes, conditions }: { notes: NoteStoreApi; c
               disabled: !canClear,
               onSelect: () => void notes.clearNoteAndReturnToIdle(),
             },
-            { label: t("notes.deviceSettings"), icon: "settings", onSelect: () => openSettingsPane("device") },
+            { label: t("notes.deviceSettings"), icon: "settings", onSelect: () => frameLinks().navigation?.openSettings?.("device") },
           ])
         }
       />
