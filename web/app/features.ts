@@ -11,6 +11,7 @@ import { habitsFeature } from "../productivity/habits/registration";
 import { tasksFeature } from "../productivity/tasks/registration";
 import { focusFeature } from "../productivity/focus/registration";
 import { notesFeature } from "../productivity/notes/registration";
+import { cloudFeature } from "../cloud/registration";
 
 export const FEATURES: readonly FeatureRegistration[] = [
   deviceFeature,
@@ -19,6 +20,7 @@ export const FEATURES: readonly FeatureRegistration[] = [
   habitsFeature,
   focusFeature,
   statisticsFeature,
+  cloudFeature,
   { name: "settings", pages: { settings: null } },
 ];
 

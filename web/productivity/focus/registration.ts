@@ -1,7 +1,6 @@
 // The focus section and the focus timer, which the start sequence loads and then restores (a
 // session that ran at the last stop comes back paused); the timer's lines go to the device.
 import type { FeatureRegistration } from "../../shared/feature/registration";
-import { deviceSession } from "../../device/deviceSession";
 import { FocusTimer, type FocusTask } from "./focusTimer";
 
 export const focusFeature: FeatureRegistration = {
@@ -9,10 +8,7 @@ export const focusFeature: FeatureRegistration = {
   services: {
     focusTimer: {
       store: FocusTimer,
-      init: () => {
-        FocusTimer.link({ device: deviceSession });
-        FocusTimer.init();
-      },
+      init: () => FocusTimer.init(),
       configure: () => FocusTimer.configure(),
     },
   },

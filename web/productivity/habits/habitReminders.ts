@@ -2,7 +2,7 @@
 // session, the focus timer, the notifier and the language of the settings.
 import { logDiagnostic } from "../../core/diagnostics";
 import { documents } from "../../core/documents";
-import { deviceSession } from "../../device/deviceSession";
+import type { DeviceSession } from "../../device/deviceSession";
 import { Notifier } from "../../shared/notifier/notifier";
 import { SettingsStore } from "../../shared/settings/settingsStore";
 import { FocusTimer } from "../focus/focusTimer";
@@ -10,14 +10,21 @@ import { linkHabitDelivery } from "./habitDelivery";
 import { HabitStore } from "./habitStore";
 import { createHabitReminderDelivery, type ReminderDeliveryApi } from "./reminderDelivery";
 
+let session: DeviceSession | null = null;
+
+// The app links the device session in; until then the reminders go out as toasts.
+export function linkReminderDevice(linked: DeviceSession): void {
+  session = linked;
+}
+
 export const HabitReminderDelivery: ReminderDeliveryApi = createHabitReminderDelivery({
   habits: HabitStore,
   device: {
-    connected: () => deviceSession.connected(),
-    connectionId: () => deviceSession.connectionId(),
-    updateBusy: () => deviceSession.suspended(),
-    sendHabitReminder: (habitId) => deviceSession.sendHabitReminder(habitId),
-    syncSleepSchedule: (schedule, now) => deviceSession.syncSleepSchedule(schedule, now),
+    connected: () => session?.connected() ?? false,
+    connectionId: () => session?.connectionId() ?? 0,
+    updateBusy: () => session?.suspended() ?? false,
+    sendHabitReminder: (habitId) => session?.sendHabitReminder(habitId) ?? Promise.resolve(false),
+    syncSleepSchedule: (schedule, now) => session?.syncSleepSchedule(schedule, now) ?? Promise.resolve(false),
   },
   notifier: Notifier,
   documents,

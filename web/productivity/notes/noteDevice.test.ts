@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { connectedSession } from "../../device/testSession";
 import { translate } from "../../shared/texts/textTable";
-import { attachNotePayload, sessionNoteDevice } from "./noteDevice";
+import { noteEncoders, sessionNoteDevice } from "./noteDevice";
 import { noteShowLine, noteStoreLine } from "./notePayload";
 import { createNoteStore } from "./noteStore";
 import { MemoryNoteDocuments, savedNote } from "./testNotes";
@@ -17,7 +17,7 @@ function payloadId(line: string): string {
 // The notes over a real device session whose device acknowledges every note line.
 async function notesOnDevice(protocol: number, stored: unknown) {
   const made = await connectedSession({ protocolVersion: protocol });
-  attachNotePayload(made.session);
+  made.session.attachEncoders(noteEncoders);
   made.client.answer("QORVEX:NOTES_RESET", "QORVEX:NOTES_OK:0");
   made.client.answer("QORVEX:NOTE_STORE:", (line) => `QORVEX:NOTE_OK:${payloadId(line)}`);
   made.client.answer("QORVEX:NOTE_SHOW:", (line) => `QORVEX:NOTE_OK:${payloadId(line)}`);

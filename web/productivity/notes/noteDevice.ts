@@ -24,7 +24,5 @@ export function sessionNoteDevice(session: DeviceSession, checkForUpdate: () => 
   };
 }
 
-// The session sends notes with this feature's payload; the other encoders stay as they are.
-export function attachNotePayload(session: DeviceSession): void {
-  session.attachEncoders({ ...session.encoders, encodeNote: (note) => encodeNoteForDevice(note) });
-}
+// The encoder the device session sends notes with.
+export const noteEncoders = { encodeNote: (note: unknown) => encodeNoteForDevice(note) };

@@ -1,20 +1,15 @@
 // The notes in the main window: the notes section and its editor, the note store that the
 // start sequence loads, the restores it schedules after reconnects, updates, focus and list
 // changes, and the quick note and idle display that the frame's menus reach.
-import { deviceSession } from "../../device/deviceSession";
 import type { FeatureRegistration } from "../../shared/feature/registration";
 import { NoteStore } from "./mainNoteStore";
-import { attachNotePayload } from "./noteDevice";
 
 export const notesFeature: FeatureRegistration = {
   name: "notes",
   services: {
     notes: {
       store: NoteStore,
-      init: () => {
-        attachNotePayload(deviceSession);
-        NoteStore.init();
-      },
+      init: () => NoteStore.init(),
       resetRestoreGate: () => NoteStore.resetRestoreGate(),
       scheduleNoteRestore: (delayMs, show) => NoteStore.scheduleNoteRestore(delayMs, show),
       cancelNoteRestore: () => NoteStore.cancelNoteRestore(),

@@ -2,7 +2,6 @@
 // task editor, the task list that the start sequence loads and keeps on the current day, and
 // the counts and first open task that the frame reads.
 import type { FeatureRegistration } from "../../shared/feature/registration";
-import { deviceSession } from "../../device/deviceSession";
 import { taskSummaryStore } from "./taskSummary";
 import { TaskStore } from "./taskStore";
 
@@ -10,10 +9,7 @@ export const tasksFeature: FeatureRegistration = {
   name: "tasks",
   services: {
     tasks: {
-      init: () => {
-        TaskStore.link({ device: deviceSession });
-        TaskStore.init();
-      },
+      init: () => TaskStore.init(),
       refreshDay: () => TaskStore.refreshDay(),
     },
   },

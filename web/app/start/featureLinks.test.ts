@@ -1,0 +1,35 @@
+import { native } from "../../test/desktop";
+import { describe, expect, it, vi } from "vitest";
+import { documents } from "../../core/documents";
+import { deviceSession } from "../../device/deviceSession";
+import { MOMENTS_HISTORY_DOCUMENT } from "../../productivity/statistics/momentsHistory";
+import { TASKS_DOCUMENT, TaskStore } from "../../productivity/tasks/taskStore";
+import { newEmptyNote } from "../../productivity/notes/note";
+import { encodeNotePayload } from "../../productivity/notes/notePayload";
+import { linkFeatureStores } from "./featureLinks";
+
+describe("the links the app makes between features", () => {
+  it("put the moments journal in the document client before the tasks load", async () => {
+    native.answerOnce("kv_load_all", { [TASKS_DOCUMENT]: JSON.stringify([{ id: "a", title: "Report" }]) });
+    native.answer("kv_set", null).answer("kv_remove", null);
+    await documents.init();
+    linkFeatureStores();
+    TaskStore.init();
+    TaskStore.completeTask({ id: "a" });
+    const journal = JSON.parse(documents.text(MOMENTS_HISTORY_DOCUMENT) ?? "null") as { taskEvents: { kind: string }[] };
+    expect(journal.taskEvents.map((event) => event.kind)).toEqual(["complete"]);
+  });
+
+  it("give the device session the moment card's line and the note's payload", () => {
+    linkFeatureStores();
+    const token = "ab".repeat(16);
+    expect(deviceSession.encoders.parseMomentStatus(`QORVEX:MOMENT:${token}:QUEUED`, token)).toBe("QUEUED");
+    const note = { ...newEmptyNote(0, "AB-1"), body: "x" };
+    vi.useFakeTimers({ now: 1_700_000_000_000, toFake: ["Date"] });
+    try {
+      expect(deviceSession.encoders.encodeNote(note)).toEqual({ id: "ab-1", payload: encodeNotePayload(note, 1_700_000_000_000) });
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
