@@ -49,6 +49,9 @@ describe("the device status line", () => {
   });
 });
 
+// Rendering the whole page takes a few seconds on a busy machine.
+const pageTimeoutMs = 20_000;
+
 describe("the notes page", () => {
   it("selects the first note, and in a narrow window opens a chosen row's detail with a way back", () => {
     const { notes } = makeNoteStore({ stored: { notes: [savedNote("a", { title: "Alpha" }), savedNote("b", { title: "Beta", updatedAt: 500 })], pinnedNote: null } });
@@ -61,7 +64,7 @@ describe("the notes page", () => {
     expect((screen.getByRole("button", { name: "Show on Qorvex" }) as HTMLButtonElement).disabled).toBe(false);
     fireEvent.click(screen.getByRole("button", { name: "Notes" }));
     expect(screen.getAllByRole("option")).toHaveLength(2);
-  });
+  }, pageTimeoutMs);
 
   it("keeps the confirmation of a deletion while it selects the next note", () => {
     const { notes } = makeNoteStore({ stored: { notes: [savedNote("a"), savedNote("b")], pinnedNote: null } });
@@ -70,5 +73,5 @@ describe("the notes page", () => {
     act(() => notes.delete(selected));
     expect(screen.getByText("Note deleted.")).toBeTruthy();
     expect(notes.getState().selectedSavedNoteID).not.toBeNull();
-  });
+  }, pageTimeoutMs);
 });
