@@ -10,12 +10,13 @@ import { statisticsFeature } from "../productivity/statistics/registration";
 import { habitsFeature } from "../productivity/habits/registration";
 import { tasksFeature } from "../productivity/tasks/registration";
 import { focusFeature } from "../productivity/focus/registration";
+import { notesFeature } from "../productivity/notes/registration";
 import { cloudFeature } from "../cloud/registration";
 
 export const FEATURES: readonly FeatureRegistration[] = [
   deviceFeature,
   tasksFeature,
-  { name: "notes", pages: { notes: null } },
+  notesFeature,
   habitsFeature,
   focusFeature,
   statisticsFeature,

@@ -1,9 +1,11 @@
 import { native } from "../../test/desktop";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { documents } from "../../core/documents";
 import { deviceSession } from "../../device/deviceSession";
 import { MOMENTS_HISTORY_DOCUMENT } from "../../productivity/statistics/momentsHistory";
 import { TASKS_DOCUMENT, TaskStore } from "../../productivity/tasks/taskStore";
+import { newEmptyNote } from "../../productivity/notes/note";
+import { encodeNotePayload } from "../../productivity/notes/notePayload";
 import { linkFeatureStores } from "./featureLinks";
 
 describe("the links the app makes between features", () => {
@@ -18,11 +20,16 @@ describe("the links the app makes between features", () => {
     expect(journal.taskEvents.map((event) => event.kind)).toEqual(["complete"]);
   });
 
-  it("give the device session the moment card's line and leave its note encoder alone", () => {
-    const encodeNote = deviceSession.encoders.encodeNote;
+  it("give the device session the moment card's line and the note's payload", () => {
     linkFeatureStores();
     const token = "ab".repeat(16);
     expect(deviceSession.encoders.parseMomentStatus(`QORVEX:MOMENT:${token}:QUEUED`, token)).toBe("QUEUED");
-    expect(deviceSession.encoders.encodeNote).toBe(encodeNote);
+    const note = { ...newEmptyNote(0, "AB-1"), body: "x" };
+    vi.useFakeTimers({ now: 1_700_000_000_000, toFake: ["Date"] });
+    try {
+      expect(deviceSession.encoders.encodeNote(note)).toEqual({ id: "ab-1", payload: encodeNotePayload(note, 1_700_000_000_000) });
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

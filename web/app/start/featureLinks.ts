@@ -1,10 +1,13 @@
 // The links between features that only the app may make, since a feature never imports
 // another's session or journal: the moments journal goes into the document client before
 // any store reads a document, the stores get the device session and the journal (before the start sequence inits them), and the
-// device session gets the moment card's line.
+// device session gets the moment card's and the note's lines.
 import { documents } from "../../core/documents";
 import { deviceSession } from "../../device/deviceSession";
 import { FocusTimer } from "../../productivity/focus/focusTimer";
+import { linkReminderDevice } from "../../productivity/habits/habitReminders";
+import { linkNoteDevice } from "../../productivity/notes/mainNoteStore";
+import { noteEncoders } from "../../productivity/notes/noteDevice";
 import { momentEncoders } from "../../productivity/statistics/deviceMoment";
 import { momentsJournal } from "../../productivity/statistics/momentsJournal";
 import { TaskStore } from "../../productivity/tasks/taskStore";
@@ -12,6 +15,9 @@ import { TaskStore } from "../../productivity/tasks/taskStore";
 export function linkFeatureStores(): void {
   documents.attachJournal(momentsJournal);
   deviceSession.attachEncoders(momentEncoders);
+  deviceSession.attachEncoders(noteEncoders);
   TaskStore.link({ device: deviceSession, journal: momentsJournal });
   FocusTimer.link({ device: deviceSession, journal: momentsJournal });
+  linkNoteDevice(deviceSession);
+  linkReminderDevice(deviceSession);
 }

@@ -68,9 +68,10 @@ export interface HabitsLink {
   completeHabit(habitId: string): void;
 }
 
-// How pages move to another section; the frame's navigator.
+// How pages move to another section or settings pane; the frame's navigator.
 export interface NavigationLink {
   navigate(section: Section): void;
+  openSettings?(pane: string): void;
 }
 
 export interface HabitRemindersLink {

@@ -1,0 +1,77 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { beforeEach, describe, expect, it } from "vitest";
+import { SettingsStore, translate as translateInSettings } from "../../shared/settings/settingsStore";
+import { deviceStatusText } from "./NoteDeviceStatus";
+import { listedNotes } from "./NoteLibrary";
+import { NotesView } from "./NotesPage";
+import { noteTemplates } from "./noteTemplates";
+import { makeNoteStore, savedNote } from "./testNotes";
+import type { NoteConditions } from "./useNoteConditions";
+
+beforeEach(() => {
+  SettingsStore.setState({ language: "en" });
+});
+
+const ready: NoteConditions = { connected: true, updateHold: false, protocolVersion: 7, focusBusy: false };
+
+describe("the library's list", () => {
+  const saved = [
+    savedNote("a", { title: "", body: "Lunch\nback at 2", updatedAt: 1 }),
+    savedNote("b", { title: "Standup", body: "in room 4", isFavorite: true, updatedAt: 2 }),
+    savedNote("c", { title: "Call", body: "Mum", updatedAt: 3 }),
+  ];
+  const templates = noteTemplates("en");
+
+  it.each([
+    { scope: "all", query: "", ids: ["b", "c", "a"] },
+    { scope: "favorites", query: "", ids: ["b"] },
+    { scope: "all", query: "  LUNCH ", ids: ["a"] },
+    { scope: "all", query: "room", ids: ["b"] },
+    { scope: "favorites", query: "mum", ids: [] },
+    { scope: "templates", query: "busy", ids: [templates[0].id] },
+  ] as const)("$scope with the query '$query'", ({ scope, query, ids }) => {
+    expect(listedNotes(saved, templates, scope, query, "New note").map((note) => note.id)).toEqual(ids);
+  });
+});
+
+describe("the device status line", () => {
+  const state = { isRestoringNote: false, cacheNeedsRetry: false, cachedNoteCount: 0 };
+  it.each([
+    { conditions: { ...ready, connected: false, updateHold: true }, state, text: "Notes are saved on this PC" },
+    { conditions: { ...ready, updateHold: true, focusBusy: true }, state, text: "Notes wait while Qorvex updates" },
+    { conditions: { ...ready, focusBusy: true }, state: { ...state, isRestoringNote: true }, text: "During focus the display shows the timer" },
+    { conditions: ready, state: { ...state, isRestoringNote: true, cacheNeedsRetry: true }, text: "Putting notes back on Qorvex..." },
+    { conditions: ready, state: { ...state, cacheNeedsRetry: true, cachedNoteCount: 3 }, text: "Notes are not on Qorvex yet" },
+    { conditions: ready, state: { ...state, cachedNoteCount: 3 }, text: "3 notes are on Qorvex" },
+    { conditions: ready, state, text: "Qorvex is ready to show notes" },
+  ])("$text", ({ conditions, state: notes, text }) => {
+    expect(deviceStatusText(translateInSettings, conditions, notes)).toBe(text);
+  });
+});
+
+// Rendering the whole page takes a few seconds on a busy machine.
+const pageTimeoutMs = 20_000;
+
+describe("the notes page", () => {
+  it("selects the first note, and in a narrow window opens a chosen row's detail with a way back", () => {
+    const { notes } = makeNoteStore({ stored: { notes: [savedNote("a", { title: "Alpha" }), savedNote("b", { title: "Beta", updatedAt: 500 })], pinnedNote: null } });
+    render(<NotesView notes={notes} conditions={ready} />);
+    expect(notes.getState().selectedSavedNoteID).toBe("b");
+    expect(screen.getByText("2 notes")).toBeTruthy();
+    fireEvent.click(screen.getByRole("option", { name: /Alpha/ }));
+    expect(notes.getState().selectedSavedNoteID).toBe("a");
+    expect(screen.getByRole("heading", { name: "Alpha" })).toBeTruthy();
+    expect((screen.getByRole("button", { name: "Show on Qorvex" }) as HTMLButtonElement).disabled).toBe(false);
+    fireEvent.click(screen.getByRole("button", { name: "Notes" }));
+    expect(screen.getAllByRole("option")).toHaveLength(2);
+  }, pageTimeoutMs);
+
+  it("keeps the confirmation of a deletion while it selects the next note", () => {
+    const { notes } = makeNoteStore({ stored: { notes: [savedNote("a"), savedNote("b")], pinnedNote: null } });
+    render(<NotesView notes={notes} conditions={ready} />);
+    const selected = notes.getState().notes.find((note) => note.id === notes.getState().selectedSavedNoteID)!;
+    act(() => notes.delete(selected));
+    expect(screen.getByText("Note deleted.")).toBeTruthy();
+    expect(notes.getState().selectedSavedNoteID).not.toBeNull();
+  }, pageTimeoutMs);
+});

@@ -1,0 +1,141 @@
+// The notes section: the library of saved notes and templates beside the selected note, the
+// device's status for notes below. Narrower than 680 pixels the page shows the library or
+// the detail, with a way back.
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { Button, IconButton } from "../../shared/kit/Button";
+import { Notice } from "../../shared/kit/Notice";
+import { PageShell } from "../../shared/kit/PageShell";
+import { SettingsStore, useTranslate } from "../../shared/settings/settingsStore";
+import "../../shared/styles/notes.css";
+import { NoteStore } from "./mainNoteStore";
+import { NoteDetail } from "./NoteDetail";
+import { NoteDeviceStatus } from "./NoteDeviceStatus";
+import { listedNotes, NoteLibrary, type NoteScope } from "./NoteLibrary";
+import type { NoteStoreApi } from "./noteStore";
+import { noteTemplates } from "./noteTemplates";
+import { useNoteConditions, type NoteConditions } from "./useNoteConditions";
+
+export const NARROW_NOTES_WIDTH = 680;
+
+function useNarrow(): [React.RefObject<HTMLDivElement | null>, boolean] {
+  const ref = useRef<HTMLDivElement>(null);
+  const [narrow, setNarrow] = useState(false);
+  useLayoutEffect(() => {
+    const element = ref.current;
+    if (!element) return;
+    const measure = () => setNarrow(element.getBoundingClientRect().width < NARROW_NOTES_WIDTH);
+    measure();
+    if (typeof ResizeObserver !== "function") return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+  return [ref, narrow];
+}
+
+export function NotesView({ notes, conditions }: { notes: NoteStoreApi; conditions: NoteConditions }) {
+  const t = useTranslate();
+  const language = SettingsStore((state) => state.language);
+  const saved = notes((state) => state.notes);
+  const draft = notes((state) => state.draft);
+  const editorOpen = notes((state) => state.isEditorPresented);
+  const errorMessage = notes((state) => state.errorMessage);
+  const lastUserMessage = notes((state) => state.lastUserMessage);
+  const [query, setQuery] = useState("");
+  const [scope, setScope] = useState<NoteScope>("all");
+  const [detailOpen, setDetailOpen] = useState(false);
+  const [surface, narrow] = useNarrow();
+
+  const untitled = t("notes.untitled");
+  const templates = useMemo(() => noteTemplates(language), [language]);
+  const listed = useMemo(() => listedNotes(saved, templates, scope, query, untitled), [saved, templates, scope, query, untitled]);
+  const shown = draft.body.trim() !== "" ? draft : null;
+  const listedIds = listed.map((note) => note.id).join("\n");
+
+  // Keeps a listed note selected; the messages of the action that changed the list stay.
+  useEffect(() => {
+    const state = notes.getState();
+    if (state.isEditorPresented) return;
+    const current = state.draft.body.trim() !== "" ? state.draft : null;
+    if (current && listed.some((note) => note.id === current.id)) return;
+    const { lastUserMessage: message, errorMessage: error } = state;
+    const first = listed[0];
+    if (!first) notes.newNote();
+    else if (scope === "templates") notes.selectTemplate(first);
+    else notes.selectSaved(first);
+    notes.setState({ lastUserMessage: message, errorMessage: error });
+    // The listed ids stand for the list.
+  }, [scope, query, listedIds, editorOpen]);
+
+  const banner = errorMessage ? (
+    <Notice tone="danger" icon="errorCircle">
+      {errorMessage}
+    </Notice>
+  ) : lastUserMessage ? (
+    <Notice tone="success" icon="checkCircle">
+      {lastUserMessage}
+    </Notice>
+  ) : null;
+
+  const library = (
+    <NoteLibrary
+      notes={notes}
+      listed={listed}
+      scope={scope}
+      query={query}
+      shownId={shown?.id ?? null}
+      onScope={setScope}
+      onQuery={setQuery}
+      onChosen={() => setDetailOpen(true)}
+    />
+  );
+  const detail = <NoteDetail notes={notes} note={shown} conditions={conditions} />;
+
+  let body;
+  if (!narrow) {
+    body = (
+      <div className="notes-split">
+        {library}
+        {detail}
+      </div>
+    );
+  } else if (detailOpen && shown) {
+    body = (
+      <div className="notes-narrow">
+        <Button variant="ghost" icon="back" className="notes-back" onClick={() => setDetailOpen(false)}>
+          {t("notes.title")}
+        </Button>
+        {detail}
+      </div>
+    );
+  } else {
+    body = <div className="notes-narrow">{library}</div>;
+  }
+
+  return (
+    <PageShell
+      title={t("notes.title")}
+      subtitle={t("notes.count", saved.length)}
+      scrolls={false}
+      actions={
+        <>
+          <IconButton icon="note" quiet label={t("notes.quick")} onClick={() => notes.openQuickNote()} />
+          <Button variant="prominent" icon="compose" onClick={() => notes.openNewNoteEditor()}>
+            {t("notes.new")}
+          </Button>
+        </>
+      }
+    >
+      <div className="notes-page" ref={surface}>
+        {banner}
+        {body}
+        <NoteDeviceStatus notes={notes} conditions={conditions} />
+      </div>
+    </PageShell>
+  );
+}
+
+export default function NotesPage() {
+  const conditions = useNoteConditions();
+  return <NotesView notes={NoteStore} conditions={conditions} />;
+}

@@ -1,0 +1,27 @@
+// The notes in the main window: the notes section and its editor, the note store that the
+// start sequence loads, the restores it schedules after reconnects, updates, focus and list
+// changes, and the quick note and idle display that the frame's menus reach.
+import type { FeatureRegistration } from "../../shared/feature/registration";
+import { NoteStore } from "./mainNoteStore";
+
+export const notesFeature: FeatureRegistration = {
+  name: "notes",
+  services: {
+    notes: {
+      store: NoteStore,
+      init: () => NoteStore.init(),
+      resetRestoreGate: () => NoteStore.resetRestoreGate(),
+      scheduleNoteRestore: (delayMs, show) => NoteStore.scheduleNoteRestore(delayMs, show),
+      cancelNoteRestore: () => NoteStore.cancelNoteRestore(),
+    },
+  },
+  pages: { notes: () => import("./NotesPage") },
+  screens: { noteEditorHost: () => import("./NoteEditorHost") },
+  links: {
+    notes: {
+      openQuickNote: () => NoteStore.openQuickNote(),
+      clearNoteAndReturnToIdle: () => void NoteStore.clearNoteAndReturnToIdle(),
+      isQuickNoteOpen: () => NoteStore.getState().isQuickNotePresented,
+    },
+  },
+};

@@ -1,0 +1,23 @@
+// What the notes page and editor show about the device and the focus timer. Read through the
+// stores, so that the pages render again whenever the link, the update hold, the protocol
+// version or the focus phase changes.
+import { deviceSession } from "../../device/deviceSession";
+import { isConnected } from "../../device/deviceStore";
+import { FocusTimer } from "../focus/focusTimer";
+
+export interface NoteConditions {
+  connected: boolean;
+  updateHold: boolean;
+  // The device's protocol version, 0 when unknown; part of the view so a change re-renders.
+  protocolVersion: number;
+  // A focus session runs or is paused: the display belongs to the timer.
+  focusBusy: boolean;
+}
+
+export function useNoteConditions(): NoteConditions {
+  const connected = deviceSession.store((state) => isConnected(state.snapshot));
+  const updateHold = deviceSession.store((state) => state.firmwareUpdateSuspended);
+  const protocolVersion = deviceSession.store((state) => state.snapshot.firmwareInfo?.protocolVersion ?? 0);
+  const focusBusy = FocusTimer((state) => state.phase === "running" || state.phase === "paused");
+  return { connected, updateHold, protocolVersion, focusBusy };
+}
