@@ -148,6 +148,49 @@ TEST_F(EmulatorOtaTest, RolledBackDeviceKeepsItsFirmwareAndALostOneIsNotFound) {
   EXPECT_EQ(open_and_identify(manager, device->port_path().string()).error(), "OPEN_FAILED: device not found");
 }
 
+// The device's word on itself after a restart, as the updater reads it: a void answer or
+// two while it wakes, "pending" while the new image checks itself, then the new image at rest.
+TEST_F(EmulatorOtaTest, RestartedDeviceReportsTheNewImageAsItSettles) {
+  Knobs knobs;
+  knobs.protocol_version = 11;
+  knobs.ota_state_upper = true;
+  knobs.update_build_number = 57;
+  knobs.pending_boot_reads = 2;
+  knobs.info_failures_after_restart = 1;
+  start(knobs);
+  ASSERT_TRUE(begin_ota_session(manager).ok());
+  ASSERT_TRUE(prepare_ota(manager, events, good_begin()).ok());
+  ASSERT_TRUE(transfer_ota_image(manager, events, transfer_args(), source()).ok());
+  ASSERT_TRUE(finish_ota(manager).ok());
+  manager.end_ota_session();
+  for (int i = 0; i < 100 && (device->restarts() == 0 || !device->online()); ++i) std::this_thread::sleep_for(20ms);
+  auto again = open_and_identify(manager, device->port_path().string());
+  ASSERT_TRUE(again.ok()) << again.error();
+
+  std::vector<std::string> answers;
+  for (int i = 0; i < 4; ++i) {
+    auto info = send_command(manager, LineRequest{"QORVEX:INFO?", {"QORVEX:INFO:"}, 1500ms, false, again->connection_id});
+    ASSERT_TRUE(info.ok() && info->has_value());
+    answers.push_back(**info);
+  }
+  EXPECT_EQ(answers[0], "QORVEX:INFO:fw=;hw=");
+  EXPECT_THAT(answers[1], ::testing::HasSubstr(";bootState=pending;"));
+  EXPECT_THAT(answers[2], ::testing::HasSubstr(";bootState=pending;"));
+  EXPECT_THAT(answers[3], ::testing::StartsWith("QORVEX:INFO:fw=1.4.0;hw=esp32s3-amoled-1.64;proto=11;build=b57;buildNumber=57;"));
+  EXPECT_THAT(answers[3], ::testing::HasSubstr(";slot=ota_1;nextSlot=ota_0;"));
+  EXPECT_THAT(answers[3], ::testing::HasSubstr(";bootState=valid;otaState=IDLE;"));
+}
+
+TEST_F(EmulatorOtaTest, ImageBelowTheDevicesSecurityVersionIsRefused) {
+  Knobs knobs;
+  knobs.security_version = 2;  // the begin line carries 1
+  start(knobs);
+  ASSERT_TRUE(begin_ota_session(manager).ok());
+  auto prepared = prepare_ota(manager, events, good_begin());
+  EXPECT_EQ(prepared.ok() ? "" : prepared.error(), "QORVEX:OTA_ERROR:ROLLBACK");
+  ota_abort_and_end();
+}
+
 struct BeginFaultCase {
   const char* name;
   BeginReply reply;

@@ -12,7 +12,7 @@ import { createServer } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { ensureCertificates } from './certificates.mjs';
-import { firmwareRoutes } from './firmware-routes.mjs';
+import { firmwareApiRoutes, firmwareRoutes } from './firmware-routes.mjs';
 
 function option(name, fallback) {
   const i = process.argv.indexOf(name);
@@ -33,6 +33,7 @@ const routes = [
     res.end('{"ok":true}\n');
   } },
   ...firmwareRoutes(imagesDir),
+  ...firmwareApiRoutes(),
 ];
 
 const server = createServer({ key, cert }, (req, res) => {
