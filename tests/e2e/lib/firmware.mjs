@@ -2,12 +2,16 @@
 // image on offer, the device emulator on a pseudo-terminal, and a way to reach the page's
 // device session and firmware updater over DevTools.
 import { spawn, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { dirname, join } from "node:path";
-import { repoRoot, sleep } from "./program.mjs";
+import { tmpdir } from "node:os";
+import { CdpSession, waitForPage } from "./cdp.mjs";
+import { repoRoot, sleep, startDisplay, startProgram } from "./program.mjs";
 
 const fakeCloudDir = join(repoRoot, "tests/tools/fake-cloud");
 export const testSigningKey = join(fakeCloudDir, "test-signing-key.pem");
+// Its public half, which the program must be built to trust (QORVEX_FIRMWARE_PUBLIC_KEY).
+export const testFirmwareKey = "Ytfb3QUg1oBsz4RIIAPvsux2pa57Eq/NCNymaDZ0dio=";
 
 function buildDir() {
   if (process.env.BUILD) return process.env.BUILD;
@@ -138,4 +142,87 @@ export async function waitOn(session, objectId, fn, what, timeoutMs) {
     await sleep(250);
   }
   throw new Error(`${what} within ${timeoutMs} ms; last: ${JSON.stringify(last)}`);
+}
+
+export const isSession = "(o) => o && typeof o.scanAndConnectAndWait === 'function' && typeof o.store === 'function'";
+export const isUpdater = "(o) => o && typeof o.startUpdate === 'function' && typeof o.store === 'function'";
+export const updaterState = `function () {
+  const { state } = this.store.getState();
+  return { stage: state.stage, experience: state.experience, error: state.error && state.error.message,
+           log: state.logLines.slice(-6), manifest: state.manifest && state.manifest.firmwareVersion };
+}`;
+
+// One program with one emulated device and the fake cloud offering 1.4.0 build 57, signed
+// with the test key.
+export async function updateRun(emulatorKnobs, { imageSize = 64 * 1024 } = {}) {
+  const dir = mkdtempSync(join(tmpdir(), "qorvex-fw-e2e-"));
+  const cloud = await startFakeCloud(join(dir, "cloud"));
+  const image = makeImage(cloud.imagesDir, { version: "1.4.0", build: 57, size: imageSize });
+  await cloud.offer({
+    version: image.version,
+    buildNumber: image.build,
+    image: image.path.slice("/firmware/".length),
+    sha256: image.sha256,
+    signature: image.signature,
+    size: image.expectedSize,
+    securityVersion: 2,
+  });
+  const device = await startEmulator(join(dir, "device"), [
+    "--protocol", "11", "--signing-key", image.publicKey, "--update-build", "57", "--reboot-ms", "1500",
+    ...emulatorKnobs,
+  ]);
+  const display = await startDisplay();
+  const program = await startProgram({
+    display: display.display,
+    env: {
+      QORVEX_TEST_SERIAL_PORTS: device.portsFile,
+      QORVEX_CA_FILE: cloud.caFile,
+      QORVEX_TEST_CLOUD_URL: `${cloud.url}/v1`,
+    },
+  });
+  const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"));
+  const page = await CdpSession.open(target);
+  await page.send("Runtime.enable");
+  await page.waitFor(`document.readyState === "complete"`, 20000);
+  return {
+    cloud,
+    device,
+    page,
+    program,
+    async stop() {
+      page.close();
+      await program.stop();
+      display.stop();
+      device.stop();
+      cloud.stop();
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+// Connects the emulated device as the user's search does; the connection starts the
+// automatic silent check, after which the frame shows the firmware notice.
+export async function connectAndCheck(run) {
+  const session = await findPageObject(run.page, isSession);
+  if (!(await callOn(run.page, session, "function () { return this.scanAndConnectAndWait(); }"))) {
+    throw new Error("the page did not connect the emulated device");
+  }
+  await run.page.waitFor(`Boolean(document.querySelector(".firmware-notice"))`, 20000);
+  const updater = await findPageObject(run.page, isUpdater);
+  const state = await callOn(run.page, updater, updaterState);
+  if (state.stage !== "updateAvailable" || state.manifest !== "1.4.0") {
+    throw new Error(`the check did not offer 1.4.0: ${JSON.stringify(state)}`);
+  }
+  return updater;
+}
+
+export async function updateUntil(run, updater, experiences, timeoutMs = 120000) {
+  await callOn(run.page, updater, "function () { this.startUpdate(); return true; }");
+  return waitOn(
+    run.page,
+    updater,
+    `function () { const s = (${updaterState}).call(this); return { ...s, done: ${JSON.stringify(experiences)}.includes(s.experience) }; }`,
+    `the update did not end in ${experiences.join(" or ")}`,
+    timeoutMs,
+  );
 }
