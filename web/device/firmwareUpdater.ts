@@ -160,7 +160,6 @@ export class FirmwareUpdater extends UpdaterCore {
     if (build === null || build < 1) {
       throw new FirmwareUpdateError("manifestInvalid", "Cloud release build number must be above 0.");
     }
-    const plan = downloadPlan(release, info);
     this.merge({
       deviceInfo: info,
       release,
@@ -183,6 +182,9 @@ export class FirmwareUpdater extends UpdaterCore {
       this.setStage("alreadyUpToDate", "upToDate");
       return;
     }
+    // A release that cannot be downloaded and sent as it stands is refused before anything
+    // is journaled or reported.
+    const plan = downloadPlan(release, info);
     this.writeJournal(info, manifest, releaseId, installationId, build);
     run.journaled = true;
     if (decision.kind === "queue") await this.report(run.identity, "QUEUED", info);
