@@ -70,6 +70,17 @@ class EmulatorOtaTest : public ::testing::Test {
     return n;
   }
 
+  // A whole update with the good image; once the device is back, the port opened again.
+  Result<ConnectResult> update_and_reopen() {
+    if (auto session = begin_ota_session(manager); !session.ok()) return session.error_value();
+    if (auto prepared = prepare_ota(manager, events, good_begin()); !prepared.ok()) return prepared.error_value();
+    if (auto sent = transfer_ota_image(manager, events, transfer_args(), source()); !sent.ok()) return sent.error_value();
+    if (auto end = finish_ota(manager); !end.ok()) return end.error_value();
+    manager.end_ota_session();
+    for (int i = 0; i < 100 && (device->restarts() == 0 || !device->online()); ++i) std::this_thread::sleep_for(20ms);
+    return open_and_identify(manager, device->port_path().string());
+  }
+
   std::string ota_abort_and_end() {
     auto aborted = abort_ota(manager);
     manager.end_ota_session();
@@ -131,13 +142,7 @@ TEST_F(EmulatorOtaTest, RolledBackDeviceKeepsItsFirmwareAndALostOneIsNotFound) {
   Knobs knobs;
   knobs.reboot = RebootOutcome::kRollsBack;
   start(knobs);
-  ASSERT_TRUE(begin_ota_session(manager).ok());
-  ASSERT_TRUE(prepare_ota(manager, events, good_begin()).ok());
-  ASSERT_TRUE(transfer_ota_image(manager, events, transfer_args(), source()).ok());
-  ASSERT_TRUE(finish_ota(manager).ok());
-  manager.end_ota_session();
-  for (int i = 0; i < 100 && (device->restarts() == 0 || !device->online()); ++i) std::this_thread::sleep_for(20ms);
-  auto again = open_and_identify(manager, device->port_path().string());
+  auto again = update_and_reopen();
   ASSERT_TRUE(again.ok()) << again.error();
   EXPECT_EQ(again->response, "QORVEX:PONG:1.3.0");
 
@@ -158,13 +163,7 @@ TEST_F(EmulatorOtaTest, RestartedDeviceReportsTheNewImageAsItSettles) {
   knobs.pending_boot_reads = 2;
   knobs.info_failures_after_restart = 1;
   start(knobs);
-  ASSERT_TRUE(begin_ota_session(manager).ok());
-  ASSERT_TRUE(prepare_ota(manager, events, good_begin()).ok());
-  ASSERT_TRUE(transfer_ota_image(manager, events, transfer_args(), source()).ok());
-  ASSERT_TRUE(finish_ota(manager).ok());
-  manager.end_ota_session();
-  for (int i = 0; i < 100 && (device->restarts() == 0 || !device->online()); ++i) std::this_thread::sleep_for(20ms);
-  auto again = open_and_identify(manager, device->port_path().string());
+  auto again = update_and_reopen();
   ASSERT_TRUE(again.ok()) << again.error();
 
   std::vector<std::string> answers;
