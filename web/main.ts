@@ -1,6 +1,7 @@
 // Entry script of both windows: the window's label picks the view.
 import "./shared/styles/base.css";
 import { windowLabel } from "./core/bridge";
+import { documents } from "./core/documents";
 
 async function boot(): Promise<void> {
   if (windowLabel() === "quicknote") {
@@ -8,6 +9,9 @@ async function boot(): Promise<void> {
     // It must never run the main window's start sequence.
     return;
   }
+  // The documents load while the main window's code is fetched and compiled: the first call
+  // also opens the channel to the program, so both waits overlap.
+  void documents.init();
   const [{ start }, { mainWindowServices }] = await Promise.all([
     import("./app/start/start"),
     import("./app/start/mainWindow"),
