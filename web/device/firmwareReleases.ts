@@ -5,8 +5,10 @@
 import type { FirmwareInfo } from "./deviceInfo";
 import type { FirmwareInstallation } from "./recovery";
 
-// The answer to the latest-release request. It comes from the network: the updater checks
-// every field it reads, whatever the type says.
+// An answer of the cloud as received: the updater reads and checks the members it needs.
+export type CloudAnswer = Readonly<Record<string, unknown>>;
+
+// The members of the latest-release answer the updater uses, each of its type or absent.
 export interface FirmwareRelease {
   updateAvailable?: boolean | null;
   version?: string | null;
@@ -65,13 +67,54 @@ export interface PreparedFirmwareReport extends FirmwareReport {
 export type ProveWithDevice = (payload: string) => Promise<string>;
 
 export interface FirmwareReleaseOperations {
-  latest(info: FirmwareInfo, prove: ProveWithDevice): Promise<FirmwareRelease>;
-  installationSnapshot(
-    info: FirmwareInfo,
-    installationId: string | null,
-    prove: ProveWithDevice,
-  ): Promise<CloudInstallation | null>;
+  latest(info: FirmwareInfo, prove: ProveWithDevice): Promise<CloudAnswer>;
+  installationSnapshot(info: FirmwareInfo, installationId: string | null, prove: ProveWithDevice): Promise<CloudAnswer | null>;
   prepareReport(report: FirmwareReport, info: FirmwareInfo, prove: ProveWithDevice): Promise<PreparedFirmwareReport>;
   submit(prepared: PreparedFirmwareReport): Promise<void>;
   report(report: FirmwareReport, info: FirmwareInfo, prove: ProveWithDevice): Promise<void>;
+}
+
+const texts = ["version", "hardwareRevision", "releaseId", "installationId", "downloadUrl", "sha256", "signature", "installationStatus"] as const;
+const numbers = ["buildNumber", "size", "securityVersion"] as const;
+
+// The release as the updater reads it: a member of the wrong type counts as absent.
+export function readRelease(answer: CloudAnswer): FirmwareRelease {
+  const release: FirmwareRelease = {};
+  for (const key of texts) if (typeof answer[key] === "string") release[key] = answer[key] as string;
+  for (const key of numbers) if (typeof answer[key] === "number") release[key] = answer[key] as number;
+  if (typeof answer.updateAvailable === "boolean") release.updateAvailable = answer.updateAvailable;
+  if (typeof answer.mandatory === "boolean") release.mandatory = answer.mandatory;
+  if (Array.isArray(answer.releaseNotes)) {
+    release.releaseNotes = answer.releaseNotes.filter((line): line is string => typeof line === "string");
+  }
+  return release;
+}
+
+const optionalText = (value: unknown): string | null => (typeof value === "string" ? value : null);
+
+// The installation record, or null when the answer is not one: the fields recovery compares
+// must all be there and of their type.
+export function readInstallation(answer: CloudAnswer): CloudInstallation | null {
+  const release = answer.firmwareRelease;
+  if (typeof release !== "object" || release === null) return null;
+  const r = release as Record<string, unknown>;
+  const { id, serial, status } = answer;
+  if (typeof id !== "string" || typeof serial !== "string" || typeof status !== "string") return null;
+  if (typeof r.id !== "string" || typeof r.version !== "string" || typeof r.hardwareRevision !== "string") return null;
+  if (typeof r.buildNumber !== "number") return null;
+  return {
+    id,
+    serial,
+    status,
+    failureCode: optionalText(answer.failureCode),
+    fromVersion: optionalText(answer.fromVersion),
+    toVersion: optionalText(answer.toVersion),
+    firmwareRelease: {
+      id: r.id,
+      version: r.version,
+      buildNumber: r.buildNumber,
+      hardwareRevision: r.hardwareRevision,
+      status: optionalText(r.status),
+    },
+  };
 }

@@ -56,6 +56,13 @@ describe("a check", () => {
     ],
     ["a device of protocol 9", {}, { proto: 9 }, { experience: "unsupportedHardware" }, { kind: "unsupportedProtocol", detail: "Protocol 9" }],
     [
+      "a release whose build number is text",
+      { buildNumber: "42" as never },
+      {},
+      { experience: "failed" },
+      { kind: "manifestInvalid", detail: "Cloud release metadata is incomplete." },
+    ],
+    [
       "a release without a build number",
       { buildNumber: null },
       {},
@@ -187,6 +194,16 @@ describe("recovery of an interrupted update at a check", () => {
     expect(t.state()).toMatchObject({ stage: "failed", interrupted: true, recoveryBlocked: true, error: null });
     expect(t.state().logLines.at(-1)).toBe("RECOVERY: confirmation unavailable; no automatic retry.");
     expect(t.cloud.latestCalls).toBe(0);
+  });
+
+  it("blocks a retry when the cloud's record lacks what recovery compares", async () => {
+    const t = await makeUpdater();
+    t.documents.save(JOURNAL_DOCUMENT, journal);
+    t.cloud.installation = { ...installation("FAILED"), firmwareRelease: { id: "rel_1.5.0" } as never };
+    t.updater.checkForUpdate();
+    await settle();
+    expect(t.state()).toMatchObject({ interrupted: true, recoveryBlocked: true });
+    expect(t.cloud.sent).toEqual([]);
   });
 
   it("treats a stored journal that is not valid as an interruption, not as no update", async () => {

@@ -6,7 +6,7 @@
 import type { FirmwareInfo } from "./deviceInfo";
 import { writeAttemptProfile } from "./attemptProfile";
 import { detectRollback, reconnectAfterReboot, validateBoot } from "./bootConfirmation";
-import type { FirmwareRelease, PreparedFirmwareReport } from "./firmwareReleases";
+import { readRelease, type FirmwareRelease, type PreparedFirmwareReport } from "./firmwareReleases";
 import { loadFirmwareDocuments, recordCheck, type FirmwareManifest } from "./firmwareStore";
 import { recoverInterruptedUpdate } from "./interruptedUpdate";
 import { downloadPlan, eligibleManifest, filledText, manifestBuild, type UpdatePackage } from "./releaseManifest";
@@ -67,10 +67,11 @@ export class FirmwareUpdater extends UpdaterCore {
     const info = await this.device.requestFirmwareInfo();
     this.merge({ deviceInfo: info });
     this.log(`Device: fw=${info.firmwareVersion}, hw=${info.hardwareModel}, proto=${info.protocolVersion}`);
-    const release = await this.cloud.latest(info, this.prove);
-    if (typeof release !== "object" || release === null) {
+    const answer = await this.cloud.latest(info, this.prove);
+    if (typeof answer !== "object" || answer === null) {
       throw new FirmwareUpdateError("cloudRejected", "INVALID_CLOUD_RESPONSE");
     }
+    const release = readRelease(answer);
     const manifest = eligibleManifest(release, info, this.desktopVersion);
     if (manifest) this.log(`Eligible release: fw=${manifest.firmwareVersion}, build=${manifest.buildId}`);
     else this.log("Eligibility: no deliverable release.");

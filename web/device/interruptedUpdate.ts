@@ -2,7 +2,7 @@
 // device and the cloud's installation record are compared, and an update whose outcome is
 // not known takes over the panel instead of a fresh check.
 import type { FirmwareInfo } from "./deviceInfo";
-import type { CloudInstallation } from "./firmwareReleases";
+import { readInstallation, type CloudInstallation } from "./firmwareReleases";
 import type { ActiveUpdate } from "./firmwareStore";
 import { recoveryDecision, type FirmwareJournal } from "./recovery";
 import { FirmwareUpdateError } from "./updateErrors";
@@ -50,8 +50,9 @@ export async function recoverInterruptedUpdate(core: UpdaterCore, silent: boolea
     loaded = core.journal.load();
     let journal = loaded;
     const info = await core.device.requestFirmwareInfo();
-    const record = await core.cloud.installationSnapshot(info, journal?.installationID ?? null, core.prove);
-    if (typeof record !== "object" || record === null) {
+    const answer = await core.cloud.installationSnapshot(info, journal?.installationID ?? null, core.prove);
+    const record = typeof answer === "object" && answer !== null ? readInstallation(answer) : null;
+    if (!record) {
       if (journal) throw new FirmwareUpdateError("cloudRejected", "INVALID_CLOUD_RESPONSE");
       return false;
     }
@@ -67,7 +68,7 @@ export async function recoverInterruptedUpdate(core: UpdaterCore, silent: boolea
       core.merge({ interrupted: false, activeUpdate: null });
       return false;
     }
-    const releaseStatus = record.firmwareRelease?.status ?? null;
+    const releaseStatus = record.firmwareRelease.status ?? null;
     core.merge({
       deviceInfo: info,
       activeUpdate: activeUpdateOf(journal),

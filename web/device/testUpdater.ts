@@ -4,9 +4,11 @@
 import { vi } from "vitest";
 import type { CommandArgs } from "../core/bridge";
 import type { LoadResult } from "../core/documents";
+import { CloudError, type CloudErrorKind } from "../shared/cloudError";
 import { asCall } from "../test/fakeCall";
 import { OtaProfile } from "./attemptProfile";
 import type {
+  CloudAnswer,
   CloudInstallation,
   FirmwareRelease,
   FirmwareReleaseOperations,
@@ -115,8 +117,8 @@ export class MemoryKv {
   }
 }
 
-export function cloudError(kind: string, code = ""): Error {
-  return Object.assign(new Error(kind), { name: "CloudError", kind, code });
+export function cloudError(kind: CloudErrorKind, code = ""): CloudError {
+  return new CloudError(kind, code);
 }
 
 // A sent report: its status, failure reason, whether it was prepared earlier, and the
@@ -138,15 +140,15 @@ export class ScriptedCloud implements FirmwareReleaseOperations {
   submitDelayMs = 0;
   latestCalls = 0;
 
-  async latest(info: FirmwareInfo, prove: ProveWithDevice): Promise<FirmwareRelease> {
+  async latest(info: FirmwareInfo, prove: ProveWithDevice): Promise<CloudAnswer> {
     this.latestCalls += 1;
     await prove(`1.${info.deviceId}.${info.firmwareVersion}`);
-    return this.offer;
+    return { ...this.offer };
   }
 
-  async installationSnapshot(info: FirmwareInfo, id: string | null, prove: ProveWithDevice) {
+  async installationSnapshot(info: FirmwareInfo, id: string | null, prove: ProveWithDevice): Promise<CloudAnswer | null> {
     await prove(`1.${info.deviceId}.installation-status.${id ?? "latest"}`);
-    return this.installation;
+    return this.installation === null ? null : { ...this.installation };
   }
 
   async prepareReport(report: FirmwareReport, info: FirmwareInfo, prove: ProveWithDevice): Promise<PreparedFirmwareReport> {

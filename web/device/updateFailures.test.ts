@@ -14,7 +14,7 @@ describe("turning a failure into an update error", () => {
     ["a cloud answer that is not understood", cloudError("invalidResponse"), "cloudRejected", "INVALID_CLOUD_RESPONSE"],
     ["a lost link", new SerialError("NOT_CONNECTED", "Serial device is not connected."), "deviceNotConnected", ""],
     ["a native error text", "READ_FAILED: Input/output error", "flashFailed", "READ_FAILED: Input/output error"],
-    ["an object with an unknown kind", { kind: "elsewhere", message: "odd" }, "flashFailed", "[object Object]"],
+    ["an object that only looks like a cloud error", { kind: "unavailable", message: "odd" }, "flashFailed", "[object Object]"],
   ])("%s", (_case, failure, kind, detail) => {
     expect(asUpdateError(failure)).toMatchObject({ kind, detail });
   });
