@@ -7,11 +7,13 @@
 // skipped.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync } from "node:fs";
+import { existsSync, mkdirSync } from "node:fs";
+import { join } from "node:path";
 import {
   callOn, connectAndCheck, emulatorPath, findPageObject, isSession, programFirmwareKey, testFirmwareKey, updateRun,
   updateUntil,
 } from "./lib/firmware.mjs";
+import { repoRoot, screenshot } from "./lib/program.mjs";
 
 const skip =
   programFirmwareKey() !== testFirmwareKey
@@ -27,6 +29,9 @@ describe("firmware update against the device emulator and the fake cloud", { ski
     const run = await updateRun(["--info-failures", "1", "--pending-reads", "3", "--ota-state-upper"]);
     try {
       const updater = await connectAndCheck(run);
+      const artifacts = join(repoRoot, "tests/e2e/artifacts");
+      mkdirSync(artifacts, { recursive: true });
+      screenshot(run.display.display, join(artifacts, "firmware-notice.png"));
       const end = await updateUntil(run, updater, ["success", "failed", "rolledBack", "deviceDisconnected"]);
       assert.equal(end.experience, "success", JSON.stringify(end));
       const reports = await run.cloud.reports();

@@ -187,6 +187,7 @@ export async function updateRun(emulatorKnobs, { imageSize = 64 * 1024 } = {}) {
   return {
     cloud,
     device,
+    display,
     page,
     program,
     async stop() {
