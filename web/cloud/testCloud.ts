@@ -31,9 +31,9 @@ export class FakeCloud {
   // Commands other than `http_request`, for the module's vault and identity calls.
   readonly commands = new Map<string, (args: CommandArgs) => unknown>();
 
-  // Queues answers for a route; the last one stays for every later request.
+  // The answers for a route from now on, in order; the last one stays for every later request.
   on(route: string, ...answers: CloudAnswer[]): this {
-    this.scripts.set(route, [...(this.scripts.get(route) ?? []), ...answers]);
+    this.scripts.set(route, answers);
     return this;
   }
 
