@@ -13,7 +13,7 @@ import { createServer } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { ensureCertificates } from './certificates.mjs';
-import { firmwareRoutes } from './firmware-routes.mjs';
+import { firmwareApiRoutes, firmwareRoutes } from './firmware-routes.mjs';
 import { pairingRoutes } from './pairing-routes.mjs';
 import { profileRoutes } from './profile-routes.mjs';
 import { heartbeatRoutes } from './heartbeat-routes.mjs';
@@ -49,6 +49,7 @@ const routes = [
   ...pairingAndProfileRoutes(),
   ...heartbeatRoutes(),
   ...supportRoutes(),
+  ...firmwareApiRoutes({ deviceSecret }),
 ];
 
 const server = createServer({ key, cert }, (req, res) => {
