@@ -10,6 +10,7 @@ import { statisticsFeature } from "../productivity/statistics/registration";
 import { habitsFeature } from "../productivity/habits/registration";
 import { tasksFeature } from "../productivity/tasks/registration";
 import { focusFeature } from "../productivity/focus/registration";
+import { guardFeature } from "../guard/registration";
 
 export const FEATURES: readonly FeatureRegistration[] = [
   deviceFeature,
@@ -18,6 +19,7 @@ export const FEATURES: readonly FeatureRegistration[] = [
   habitsFeature,
   focusFeature,
   statisticsFeature,
+  guardFeature,
   { name: "settings", pages: { settings: null } },
 ];
 
