@@ -11,6 +11,7 @@ import { habitsFeature } from "../productivity/habits/registration";
 import { tasksFeature } from "../productivity/tasks/registration";
 import { focusFeature } from "../productivity/focus/registration";
 import { guardFeature } from "../guard/registration";
+import { settingsFeature } from "./settings/registration";
 
 export const FEATURES: readonly FeatureRegistration[] = [
   deviceFeature,
@@ -20,7 +21,7 @@ export const FEATURES: readonly FeatureRegistration[] = [
   focusFeature,
   statisticsFeature,
   guardFeature,
-  { name: "settings", pages: { settings: null } },
+  settingsFeature,
 ];
 
 export const FRAME_REGISTRY: FrameRegistry = frameRegistry(FEATURES);
