@@ -65,7 +65,7 @@ export function FocusPane() {
           control={
             <>
               <span className="goal-value">{dailyGoal}</span>
-              <Stepper value={dailyGoal} min={GOAL_MIN} max={GOAL_MAX} label={t("settings.focus.goal")} onChange={(goal) => FocusTimer.setDailyGoal(goal)} />
+              <Stepper className="goal-stepper" value={dailyGoal} min={GOAL_MIN} max={GOAL_MAX} label={t("settings.focus.goal")} onChange={(goal) => FocusTimer.setDailyGoal(goal)} />
             </>
           }
         />

@@ -88,7 +88,7 @@ export function GeneralPane() {
           title={t("settings.section.appearance")}
           control={
             <SegmentedControl<Appearance>
-              style={{ width: 330 }}
+              className="set-appearance"
               value={settings.appearance}
               options={APPEARANCES}
               label={(appearance) => t(`settings.appearance.${appearance}`)}
