@@ -53,6 +53,12 @@ describe("the general pane", () => {
     expect(savedSetting(name)).toEqual([!before]);
   });
 
+  it("disables the material switch when the system cannot show it, and says why", async () => {
+    await showPane("General"); // the browser preview reports a system without the material
+    expect(await screen.findByText("Requires Windows 11.")).toBeTruthy();
+    expect((screen.getByRole("switch", { name: "Translucent window" }) as HTMLButtonElement).disabled).toBe(true);
+  });
+
   it("saves the name untrimmed on every keystroke", async () => {
     await showPane("General");
     const field = screen.getByRole("textbox", { name: "Name for greetings" });
