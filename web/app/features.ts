@@ -12,6 +12,8 @@ import { tasksFeature } from "../productivity/tasks/registration";
 import { focusFeature } from "../productivity/focus/registration";
 import { notesFeature } from "../productivity/notes/registration";
 import { cloudFeature } from "../cloud/registration";
+import { guardFeature } from "../guard/registration";
+import { settingsFeature } from "./settings/registration";
 
 export const FEATURES: readonly FeatureRegistration[] = [
   deviceFeature,
@@ -21,7 +23,8 @@ export const FEATURES: readonly FeatureRegistration[] = [
   focusFeature,
   statisticsFeature,
   cloudFeature,
-  { name: "settings", pages: { settings: null } },
+  guardFeature,
+  settingsFeature,
 ];
 
 export const FRAME_REGISTRY: FrameRegistry = frameRegistry(FEATURES);
