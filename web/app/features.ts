@@ -10,6 +10,13 @@ import { statisticsFeature } from "../productivity/statistics/registration";
 import { habitsFeature } from "../productivity/habits/registration";
 import { tasksFeature } from "../productivity/tasks/registration";
 import { focusFeature } from "../productivity/focus/registration";
+import { onboardingFeature } from "../shell/registration";
+
+// The setup's screen is drawn with the frame's window chrome, so the app hands it in.
+const onboardingScreen: FeatureRegistration = {
+  name: "onboarding screen",
+  screens: { onboarding: () => import("./onboarding/OnboardingScreen") },
+};
 
 export const FEATURES: readonly FeatureRegistration[] = [
   deviceFeature,
@@ -18,6 +25,8 @@ export const FEATURES: readonly FeatureRegistration[] = [
   habitsFeature,
   focusFeature,
   statisticsFeature,
+  onboardingFeature,
+  onboardingScreen,
   { name: "settings", pages: { settings: null } },
 ];
 
