@@ -9,11 +9,23 @@ import { Navigator } from "./navigator";
 import { ShellActions } from "./shellActions";
 import { openShortcuts } from "./uiStore";
 import { afterWake, wakeWatch } from "./wakeWatch";
+import { QuickNoteShortcut } from "./quickNoteShortcut";
+import { mainTraySync } from "./traySync";
+import { SettingsStore } from "../../shared/settings/settingsStore";
+import { FocusTimer } from "../../productivity/focus/focusTimer";
 
 export type FrameStartServices = Required<
   Pick<
     StartServices,
-    "root" | "shellActions" | "navigator" | "ui" | "autostartSync" | "wakeWatcher" | "notificationRouting"
+    | "root"
+    | "shellActions"
+    | "navigator"
+    | "ui"
+    | "autostartSync"
+    | "wakeWatcher"
+    | "notificationRouting"
+    | "traySync"
+    | "quickNoteShortcut"
   >
 >;
 
@@ -35,6 +47,16 @@ export function frameStartServices(): FrameStartServices {
     ui: { openShortcuts: () => openShortcuts() },
     autostartSync: { sync: () => void AutostartSync.sync() },
     wakeWatcher: { start: once(() => wakeWatch(() => afterWake())) },
+    traySync: mainTraySync({
+      settings: SettingsStore,
+      connection: () => frameLinks().device?.connection ?? null,
+      focus: FocusTimer,
+      showMain: () => ShellActions.showMain(),
+      navigate: (section) => Navigator.navigate(section),
+      openSettings: (pane) => Navigator.openSettings(pane),
+      presentSupport: () => frameLinks().support.present(),
+    }),
+    quickNoteShortcut: { apply: () => void QuickNoteShortcut.apply() },
     notificationRouting: {
       start: once(() =>
         routeToastActivation({
