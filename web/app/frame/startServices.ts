@@ -13,6 +13,10 @@ import { QuickNoteShortcut } from "./quickNoteShortcut";
 import { mainTraySync } from "./traySync";
 import { SettingsStore } from "../../shared/settings/settingsStore";
 import { FocusTimer } from "../../productivity/focus/focusTimer";
+import { deviceSession } from "../../device/deviceSession";
+import { emitTo, on } from "../../core/bridge";
+import { createQuickNoteBridge } from "../quicknote/quickNoteBridge";
+import { isSection } from "../../shared/feature/sections";
 
 export type FrameStartServices = Required<
   Pick<
@@ -26,6 +30,7 @@ export type FrameStartServices = Required<
     | "notificationRouting"
     | "traySync"
     | "quickNoteShortcut"
+    | "quickNoteBridge"
   >
 >;
 
@@ -57,6 +62,19 @@ export function frameStartServices(): FrameStartServices {
       presentSupport: () => frameLinks().support.present(),
     }),
     quickNoteShortcut: { apply: () => void QuickNoteShortcut.apply() },
+    quickNoteBridge: createQuickNoteBridge({
+      on,
+      emitTo,
+      host: () => frameLinks().notes?.quickNote ?? null,
+      device: deviceSession.store,
+      updating: () => frameLinks().firmware?.notice.getState().stage === "installing",
+      focus: FocusTimer,
+      settings: SettingsStore,
+      showMain: () => ShellActions.showMain(),
+      navigate: (section) => {
+        if (isSection(section)) Navigator.navigate(section);
+      },
+    }),
     notificationRouting: {
       start: once(() =>
         routeToastActivation({
