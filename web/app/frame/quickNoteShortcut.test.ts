@@ -1,11 +1,12 @@
 import { describe, expect, it, vi } from "vitest";
 import { asCall } from "../../test/fakeCall";
+import { fakeEvents } from "../../test/fakeEvents";
 import type { QuickNoteShortcut as Shortcut } from "../../shared/settings/fields";
 import { createQuickNoteShortcut } from "./quickNoteShortcut";
 
 function harness({ held = [] as string[], setting = "Ctrl+Alt+N" as Shortcut } = {}) {
   const registered = new Set<string>();
-  const listeners = new Map<string, (payload: unknown) => void>();
+  const events = fakeEvents();
   const call = vi.fn(async (command: string, args?: Record<string, unknown>) => {
     const shortcut = String(args?.shortcut);
     if (command === "global_shortcut:register") {
@@ -23,14 +24,11 @@ function harness({ held = [] as string[], setting = "Ctrl+Alt+N" as Shortcut } =
   };
   const shortcut = createQuickNoteShortcut({
     call: asCall(call),
-    on: (name, handler) => {
-      listeners.set(name, handler);
-      return () => undefined;
-    },
+    on: events.on,
     isDesktop: true,
     settings,
   });
-  const press = (payload: unknown) => listeners.get("shortcut://pressed")?.(payload);
+  const press = (payload: unknown) => events.fire("shortcut://pressed", payload);
   const opened = () => call.mock.calls.filter(([command]) => command === "quick_note_open").length;
   return { shortcut, registered, state, settings, press, opened };
 }

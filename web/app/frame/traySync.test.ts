@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { asCall } from "../../test/fakeCall";
+import { fakeEvents } from "../../test/fakeEvents";
 import { createFakeStore } from "../../test/fakeStore";
 import type { TrayEntry } from "../../core/commands";
 import type { Language } from "../../shared/texts/language";
@@ -40,7 +41,7 @@ function harness({ failMenu = false } = {}) {
   const connection = createFakeStore({ connectionState: "disconnected" });
   const focusStore = createFakeStore({ phase: "idle", remaining: 1500 });
   const focus = { ...focusStore, pause: vi.fn(), resume: vi.fn() };
-  const listeners = new Map<string, (payload: unknown) => void>();
+  const events = fakeEvents();
   const call = vi.fn(async (command: string) => {
     if (failMenu && command === "tray_set_menu") throw "menu failed";
     return null;
@@ -53,10 +54,7 @@ function harness({ failMenu = false } = {}) {
   };
   const sync = createTraySync({
     call: asCall(call),
-    on: (name, handler) => {
-      listeners.set(name, handler);
-      return () => undefined;
-    },
+    on: events.on,
     isDesktop: true,
     settings,
     connection: () => connection,
@@ -66,7 +64,7 @@ function harness({ failMenu = false } = {}) {
   const commands = () => call.mock.calls.map(([command]) => command);
   const lastMenu = () => (call.mock.calls.filter(([command]) => command === "tray_set_menu").at(-1) as unknown[])[1] as { entries: TrayEntry[]; tooltip: string };
   const tick = (remaining: number) => focusStore.setState({ remaining });
-  const click = (id: string) => listeners.get("tray://action")?.(id);
+  const click = (id: string) => events.fire("tray://action", id);
   return { sync, call, commands, lastMenu, settings, connection, focusStore, focus, tick, click, ...deps };
 }
 

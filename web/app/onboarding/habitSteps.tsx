@@ -1,4 +1,5 @@
 // The habits card and the summary.
+import type { ReactNode } from "react";
 import { Icon } from "../../shared/kit/Icon";
 import type { KitIconName } from "../../shared/kit/icons";
 import { Select } from "../../shared/kit/Select";
@@ -14,6 +15,38 @@ export const REMINDER_INTERVALS: readonly number[] = [15, 30, 60, 120, 180, 240,
 
 const HABIT_ICONS: Record<HabitId, KitIconName> = { drink_water: "drop", read_books: "book", walking: "walk" };
 
+// A habit's or the sleep schedule's card: its title with a switch, and its controls, dimmed
+// while it is off.
+function HabitCard({
+  icon,
+  title,
+  subtitle,
+  on,
+  onToggle,
+  children,
+}: {
+  icon: KitIconName;
+  title: string;
+  subtitle: string;
+  on: boolean;
+  onToggle(on: boolean): void;
+  children: ReactNode;
+}) {
+  return (
+    <div className="onb-habit h-card">
+      <div className="onb-habit-head">
+        <Icon name={icon} size={20} />
+        <div>
+          <strong>{title}</strong>
+          <span>{subtitle}</span>
+        </div>
+        <Toggle small checked={on} label={title} onChange={onToggle} />
+      </div>
+      <div className={on ? "onb-habit-controls" : "onb-habit-controls off"}>{children}</div>
+    </div>
+  );
+}
+
 export function HabitsStep() {
   const t = useStepText();
   const habits = OnboardingStore((state) => state.habitsDraft);
@@ -24,84 +57,67 @@ export function HabitsStep() {
       <StepHeader icon="leaf" title={t("onboarding.habits.title")} subtitle={t("onboarding.habits.subtitle")} />
       <div className="onb-habits">
         {habits.map((habit) => (
-          <div key={habit.id} className="onb-habit h-card">
-            <div className="onb-habit-head">
-              <Icon name={HABIT_ICONS[habit.id]} size={20} />
-              <div>
-                <strong>{t(`habit.${habit.id}`)}</strong>
-                <span>{t(habit.enabled ? "habit.remindersOn" : "setup.disabled")}</span>
-              </div>
-              <Toggle
-                small
-                checked={habit.enabled}
-                label={t(`habit.${habit.id}`)}
-                onChange={(enabled) => OnboardingStore.updateHabit({ ...habit, enabled })}
+          <HabitCard
+            key={habit.id}
+            icon={HABIT_ICONS[habit.id]}
+            title={t(`habit.${habit.id}`)}
+            subtitle={t(habit.enabled ? "habit.remindersOn" : "setup.disabled")}
+            on={habit.enabled}
+            onToggle={(enabled) => OnboardingStore.updateHabit({ ...habit, enabled })}
+          >
+            <label>
+              {t("habit.interval")}
+              <Select
+                width={150}
+                value={habit.reminderIntervalMinutes}
+                options={intervals}
+                disabled={!habit.enabled}
+                label={t("habit.interval")}
+                onChange={(reminderIntervalMinutes) => OnboardingStore.updateHabit({ ...habit, reminderIntervalMinutes })}
               />
-            </div>
-            <div className={habit.enabled ? "onb-habit-controls" : "onb-habit-controls off"}>
-              <label>
-                {t("habit.interval")}
-                <Select
-                  width={150}
-                  value={habit.reminderIntervalMinutes}
-                  options={intervals}
-                  disabled={!habit.enabled}
-                  label={t("habit.interval")}
-                  onChange={(reminderIntervalMinutes) => OnboardingStore.updateHabit({ ...habit, reminderIntervalMinutes })}
-                />
-              </label>
-              <label>
-                {t("habit.goal")}
-                <Stepper
-                  value={habit.dailyTarget}
-                  min={1}
-                  max={24}
-                  disabled={!habit.enabled}
-                  label={t("habit.goal")}
-                  onChange={(dailyTarget) => OnboardingStore.updateHabit({ ...habit, dailyTarget })}
-                />
-              </label>
-            </div>
-          </div>
+            </label>
+            <label>
+              {t("habit.goal")}
+              <Stepper
+                value={habit.dailyTarget}
+                min={1}
+                max={24}
+                disabled={!habit.enabled}
+                label={t("habit.goal")}
+                onChange={(dailyTarget) => OnboardingStore.updateHabit({ ...habit, dailyTarget })}
+              />
+            </label>
+          </HabitCard>
         ))}
-        <div className="onb-habit h-card">
-          <div className="onb-habit-head">
-            <Icon name="moon" size={20} />
-            <div>
-              <strong>{t("habit.sleep")}</strong>
-              <span>{t("habit.sleepSubtitle")}</span>
-            </div>
-            <Toggle
-              small
-              checked={sleep.enabled}
-              label={t("habit.sleep")}
-              onChange={(enabled) => OnboardingStore.setSleepDraft({ ...sleep, enabled })}
+        <HabitCard
+          icon="moon"
+          title={t("habit.sleep")}
+          subtitle={t("habit.sleepSubtitle")}
+          on={sleep.enabled}
+          onToggle={(enabled) => OnboardingStore.setSleepDraft({ ...sleep, enabled })}
+        >
+          <label>
+            {t("habit.bedtime")}
+            <TimePicker
+              minute={sleep.sleepMinute}
+              disabled={!sleep.enabled}
+              label={t("habit.bedtime")}
+              onChange={(sleepMinute) => OnboardingStore.setSleepDraft({ ...sleep, sleepMinute })}
             />
-          </div>
-          <div className={sleep.enabled ? "onb-habit-controls" : "onb-habit-controls off"}>
-            <label>
-              {t("habit.bedtime")}
-              <TimePicker
-                minute={sleep.sleepMinute}
-                disabled={!sleep.enabled}
-                label={t("habit.bedtime")}
-                onChange={(sleepMinute) => OnboardingStore.setSleepDraft({ ...sleep, sleepMinute })}
-              />
-            </label>
-            <label>
-              {t("habit.wake")}
-              <TimePicker
-                minute={sleep.wakeMinute}
-                disabled={!sleep.enabled}
-                label={t("habit.wake")}
-                onChange={(wakeMinute) => OnboardingStore.setSleepDraft({ ...sleep, wakeMinute })}
-              />
-            </label>
-          </div>
-          {sleep.enabled && sleep.sleepMinute === sleep.wakeMinute ? (
-            <p className="onb-invalid">{t("habit.sleepInvalid")}</p>
-          ) : null}
-        </div>
+          </label>
+          <label>
+            {t("habit.wake")}
+            <TimePicker
+              minute={sleep.wakeMinute}
+              disabled={!sleep.enabled}
+              label={t("habit.wake")}
+              onChange={(wakeMinute) => OnboardingStore.setSleepDraft({ ...sleep, wakeMinute })}
+            />
+          </label>
+        </HabitCard>
+        {sleep.enabled && sleep.sleepMinute === sleep.wakeMinute ? (
+          <p className="onb-invalid">{t("habit.sleepInvalid")}</p>
+        ) : null}
       </div>
     </>
   );

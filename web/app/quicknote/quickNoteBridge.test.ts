@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { createFakeStore } from "../../test/fakeStore";
+import { fakeEvents } from "../../test/fakeEvents";
 import { isNoteEmpty, newEmptyNote, type Note } from "../../shared/notes/note";
 import type { QuickNoteHost } from "../../shared/quicknote/channel";
 import type { Language } from "../../shared/texts/language";
@@ -48,7 +49,7 @@ function fakeNoteStore({ showWorks = true } = {}) {
 }
 
 function harness({ host = fakeNoteStore().host as QuickNoteHost | null } = {}) {
-  const listeners = new Map<string, (payload: unknown) => void>();
+  const events = fakeEvents();
   const sent: Record<string, unknown>[] = [];
   const device = createFakeStore({ snapshot: { connectionState: "connected" }, firmwareUpdateSuspended: false });
   const focus = createFakeStore({ phase: "idle" });
@@ -56,10 +57,7 @@ function harness({ host = fakeNoteStore().host as QuickNoteHost | null } = {}) {
   const showMain = vi.fn();
   const navigate = vi.fn();
   const bridge = createQuickNoteBridge({
-    on: (name, handler) => {
-      listeners.set(name, handler);
-      return () => undefined;
-    },
+    on: events.on,
     emitTo: async (label, name, payload) => {
       if (label === "quicknote" && name === "qn://to-window") sent.push(payload as Record<string, unknown>);
     },
@@ -73,7 +71,7 @@ function harness({ host = fakeNoteStore().host as QuickNoteHost | null } = {}) {
   });
   bridge.start();
   const receive = async (message: unknown) => {
-    listeners.get("qn://to-main")?.(message);
+    events.fire("qn://to-main", message);
     for (let i = 0; i < 10; i += 1) await Promise.resolve();
   };
   const types = () => sent.map((message) => message.type);
