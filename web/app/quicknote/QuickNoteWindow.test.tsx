@@ -79,6 +79,20 @@ describe("the quick-note window", () => {
     expect(native.commands()).toContain("window:hide");
   });
 
+  it("a close from the desktop hides the window: the draft goes to the main window once", async () => {
+    await mounted();
+    await fromMain({ type: "sync", draft: newEmptyNote(), context: ready, language: "en", dark: false, material: true });
+    fireEvent.change(screen.getByRole("textbox"), { target: { value: "Gone for lunch" } });
+    const visibility = vi.spyOn(document, "visibilityState", "get").mockReturnValue("hidden");
+    document.dispatchEvent(new Event("visibilitychange"));
+    document.dispatchEvent(new Event("visibilitychange"));
+    visibility.mockRestore();
+    await advance(500);
+    const closes = toMain().filter((message) => message.type === "close");
+    expect(closes.map((message) => (message.draft as { body: string }).body)).toEqual(["Gone for lunch"]);
+    expect(typesToMain()).not.toContain("draft");
+  });
+
   it("sends the draft once typing pauses for 250 ms", async () => {
     await mounted();
     const area = screen.getByRole("textbox");

@@ -116,7 +116,17 @@ export function QuickNoteWindow() {
       else post({ type: "hello" });
     }, HELLO_EVERY_MS);
     const showAnyway = setTimeout(selfShow, SHOW_ANYWAY_MS);
+    // The program hides this window on a close from the desktop without asking the page; the
+    // draft is kept as on the page's own close.
+    const onHidden = () => {
+      if (document.visibilityState !== "hidden" || !shown.current) return;
+      cancelDraftTimer();
+      shown.current = false;
+      post({ type: "close", draft: draftRef.current });
+    };
+    document.addEventListener("visibilitychange", onHidden);
     return () => {
+      document.removeEventListener("visibilitychange", onHidden);
       offWindow();
       offOpened();
       clearInterval(hello);
