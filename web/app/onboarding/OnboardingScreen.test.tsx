@@ -107,6 +107,16 @@ describe("the display test", () => {
     expect(tests.every((button) => (button as HTMLButtonElement).disabled)).toBe(true);
   });
 
+  it("a setup resumed here shows the firmware the device session read", () => {
+    at("testDevice");
+    connect();
+    deviceSession.store.setState((state) => ({
+      snapshot: { ...state.snapshot, firmwareInfo: { deviceId: "QX-7", firmwareVersion: "2.4.0", protocolVersion: 7 } as FirmwareInfo },
+    }));
+    render(<OnboardingScreen />);
+    expect(document.querySelector(".onb-device")?.textContent).toContain(translate("en", "onb.firmwareProto", "2.4.0", 7));
+  });
+
   it("sends each test's own line", async () => {
     at("testDevice");
     connect();

@@ -107,10 +107,12 @@ export function ConnectStep() {
 
 export function TestStep() {
   const t = useStepText();
+  const sessionInfo = deviceStore((state) => (isConnected(state.snapshot) ? state.snapshot.firmwareInfo : null));
   const language = OnboardingStore((state) => state.selectedLanguage);
   const connected = deviceStore((state) => isConnected(state.snapshot));
   const deviceId = useDeviceId();
-  const info = OnboardingStore((state) => state.connectedDeviceInfo);
+  // A setup resumed at this step has not read the device itself; the session has.
+  const info = OnboardingStore((state) => state.connectedDeviceInfo) ?? sessionInfo;
   const active = OnboardingStore((state) => state.activeTestCommand);
   const message = OnboardingStore((state) => state.errorMessage);
   const success = message === translateIn(language, "onb.displayUpdated");
