@@ -1,6 +1,7 @@
 // Entry script of both windows: the window's label picks the view.
 import "./shared/styles/base.css";
 import { windowLabel } from "./core/bridge";
+import { documents } from "./core/documents";
 
 async function boot(): Promise<void> {
   if (windowLabel() === "quicknote") {
@@ -9,6 +10,9 @@ async function boot(): Promise<void> {
     if (element) (await import("./app/quicknote/QuickNoteWindow")).mount(element);
     return;
   }
+  // The documents load while the main window's code is fetched and compiled: the first call
+  // also opens the channel to the program, so both waits overlap.
+  void documents.init();
   const [{ start }, { mainWindowServices }] = await Promise.all([
     import("./app/start/start"),
     import("./app/start/mainWindow"),

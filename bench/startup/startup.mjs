@@ -8,6 +8,7 @@ import { spawn } from "node:child_process";
 import { readFileSync, readdirSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { programPath, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
+import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 
 const runs = Number(process.env.QORVEX_BENCH_RUNS ?? 7);
 // The floor and the window watcher come from the program's build folder, or from
@@ -65,14 +66,34 @@ function watchWindow(display, title) {
   });
 }
 
+// The start sequence marks its steps in the page ("qorvex:<step>"); read once the window
+// shows, as times since the process started.
+const pageSteps = ["start", "documents", "rendered", "ready"];
+async function pageMarks(program) {
+  const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 5000);
+  const page = await CdpSession.open(target);
+  try {
+    const text = await page.evaluate(
+      `JSON.stringify([performance.timeOrigin, performance.getEntriesByType("mark").map((m) => [m.name, m.startTime])])`,
+    );
+    const [origin, marks] = JSON.parse(text);
+    const steps = { navigation: Math.round(origin - program.started) };
+    for (const [name, at] of marks) steps[name.replace(/^qorvex:/, "")] = Math.round(origin + at - program.started);
+    return steps;
+  } finally {
+    page.close();
+  }
+}
+
 async function coldStart(display, { title, path }, measureMemory) {
   const watched = watchWindow(display, title);
   await sleep(100);  // the watcher is connected and looking before the program starts
   const program = await startProgram({ display, path });
   try {
     const seen = await watched;
+    const steps = title === "Qorvex" ? await pageMarks(program) : {};
     const rss = measureMemory ? (await sleep(5000), treeRssKiB(program.proc.pid)) : 0;
-    return { visible: seen.viewable - program.started, painted: seen.painted - program.started, rss };
+    return { visible: seen.viewable - program.started, painted: seen.painted - program.started, rss, steps };
   } finally {
     await program.stop();
   }
@@ -114,4 +135,9 @@ row("program / floor", ratio("visible"), ratio("painted"));
 // load changing over the whole session.
 const pairRatio = (key) => `${median(results.program.map((r, i) => r[key] / results.floor[i][key])).toFixed(2)}x`;
 row("  run by run", pairRatio("visible"), pairRatio("painted"));
+console.log("the program's page, median times since the process started (ms):");
+for (const step of ["navigation", ...pageSteps]) {
+  const values = results.program.map((r) => r.steps[step]).filter((v) => Number.isFinite(v));
+  if (values.length) row(`  ${step}`, median(values), "");
+}
 console.log(`resident memory of the program's process tree when idle: ${(rss / 1024).toFixed(1)} MiB`);

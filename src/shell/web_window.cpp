@@ -1,5 +1,7 @@
 #include "shell/web_window.h"
 
+#include "build_config.h"
+
 #include "core/access/app_origin.h"
 #include "shell/app_page.h"
 #include "shell/framework_commands.h"
@@ -20,6 +22,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <cstdlib>
+
 namespace qorvex::shell {
 namespace {
 
@@ -31,6 +35,13 @@ QWebEngineScript document_script(const QString& name, const QString& source) {
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(false);
   return script;
+}
+
+// The cloud API the page talks to: the build's, unless QORVEX_TEST_CLOUD_URL names another
+// (for the program's own tests, like QORVEX_CA_FILE).
+QString cloud_url() {
+  if (const char* url = std::getenv("QORVEX_TEST_CLOUD_URL"); url && *url) return QString::fromUtf8(url);
+  return QString::fromUtf8(build::kCloudUrl);
 }
 
 QString read_resource(const QString& path) {
@@ -80,7 +91,7 @@ WebWindow::WebWindow(const WindowDefinition& def, QWebEngineProfile* profile, Sh
   channel->registerObject(QStringLiteral("qorvex"), bridge_);
   page_->setWebChannel(channel);
 
-  QJsonObject info{{"label", label_}};
+  QJsonObject info{{"label", label_}, {"cloudUrl", cloud_url()}};
   auto* scripts = &page_->scripts();
   scripts->insert(document_script(QStringLiteral("qwebchannel"), read_resource(":/qtwebchannel/qwebchannel.js")));
   // One web channel per page: every caller shares the connection that `connect()` makes,

@@ -2,31 +2,16 @@
 // report where the command line says and ends with the report's exit code.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { repoRoot, startDisplay, startProgram, visibleWindows } from "./lib/program.mjs";
+import { startDisplay, startProgram, visibleWindows } from "./lib/program.mjs";
+import { startFakeCloud } from "./lib/testServers.mjs";
 
 const CHECKS = [
   ["vault", true], ["identity", true], ["firmware-key", true], ["storage", true], ["https", true],
   ["serial", true], ["webview2", true], ["ui-automation", true], ["notifications", true], ["fonts", false],
 ];
-
-// The fake cloud on a free port; resolves once it listens.
-function startFakeCloud(stateDir) {
-  const proc = spawn(process.execPath, [join(repoRoot, "tests/tools/fake-cloud/server.mjs"), "--state-dir", stateDir],
-    { stdio: ["ignore", "pipe", "inherit"] });
-  return new Promise((resolve, reject) => {
-    let out = "";
-    proc.stdout.on("data", (d) => {
-      out += d;
-      const m = out.match(/READY (\S+) (\S+)/);
-      if (m) resolve({ url: m[1], caFile: m[2], stop: () => proc.kill("SIGTERM") });
-    });
-    proc.on("exit", () => reject(new Error("the fake cloud ended before it was ready")));
-  });
-}
 
 async function runSelfTest(display, home, args, env = {}) {
   const program = await startProgram({ display, args, env, home: mkdtempSync(join(home, "home-")) });

@@ -10,6 +10,7 @@ import { statisticsFeature } from "../productivity/statistics/registration";
 import { habitsFeature } from "../productivity/habits/registration";
 import { tasksFeature } from "../productivity/tasks/registration";
 import { focusFeature } from "../productivity/focus/registration";
+import { cloudFeature } from "../cloud/registration";
 import { onboardingFeature } from "../shell/registration";
 
 // The setup's screen is drawn with the frame's window chrome, so the app hands it in.
@@ -25,6 +26,7 @@ export const FEATURES: readonly FeatureRegistration[] = [
   habitsFeature,
   focusFeature,
   statisticsFeature,
+  cloudFeature,
   onboardingFeature,
   onboardingScreen,
   { name: "settings", pages: { settings: null } },

@@ -13,6 +13,8 @@ export const isDesktop: boolean = isInsideProgram();
 export const appVersion: string = __APP_VERSION__;
 export const appBuild: string = __APP_BUILD__;
 export const sourceCommit: string = __SOURCE_COMMIT__;
+// The cloud API's base address without a trailing "/": the program's when it names one.
+export const cloudBaseUrl: string = (nativeWindowInfo()?.cloudUrl || __CLOUD_URL__).replace(/\/+$/, "");
 
 // Page events carry this prefix so that they never clash with the browser's own.
 const pageEventPrefix = "qorvex:";

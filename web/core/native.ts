@@ -5,6 +5,8 @@
 
 export interface NativeWindowInfo {
   label: string;
+  // The cloud API's base address, ending in "/v1".
+  cloudUrl?: string;
   // The page's one web-channel connection, made on first use and shared by every caller
   // (a second channel on the same transport would take this one's replies).
   connect?: () => Promise<NativeObject>;

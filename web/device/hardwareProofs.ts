@@ -1,6 +1,7 @@
 // Proofs the device computes with its own key: the pairing proof over a nonce and the
 // installation id, and the cloud proof over a request payload. Neither the nonce nor the
 // payload nor the proof stays in the snapshot.
+import { CloudError } from "../shared/cloudError";
 import type { SessionLink } from "./sessionLink";
 import { otaBusyError } from "./sessionLink";
 
@@ -8,12 +9,7 @@ const proofTimeoutMs = 2500;
 const proofDigits = /^[0-9A-Fa-f]{64}$/;
 
 // The cloud client's failure of the kind "hardwareProofUnavailable": no device can sign.
-// It carries the cloud error's `kind` and `code`, so the cloud client reads it like its own.
-export class HardwareProofUnavailableError extends Error {
-  override readonly name = "CloudError";
-  readonly kind = "hardwareProofUnavailable";
-  readonly code = "";
-
+export class HardwareProofUnavailableError extends CloudError {
   constructor() {
     super("hardwareProofUnavailable");
   }

@@ -1,13 +1,13 @@
-// The owner's full name as onboarding, the settings page, pairing and the profile accept it.
+// The owner's full name, as onboarding, settings, pairing and the profile sync accept it.
 
-// Control, format and line or paragraph separator characters never belong in a name.
-const refused = /[\p{Cc}\p{Cf}\p{Zl}\p{Zp}]/u;
-export const FULL_NAME_MAX = 120;
+const refusedCharacters = /[\p{Cc}\p{Cf}\p{Zl}\p{Zp}]/u;
+export const maxCodePoints = 120;
 
-// The trimmed name, or null when it is refused.
+// The accepted name, trimmed, or null: control and format characters and line or paragraph
+// separators are refused anywhere, and the trimmed name has 1 to 120 code points.
 export function normalizeFullName(text: string): string | null {
-  if (refused.test(text)) return null;
+  if (refusedCharacters.test(text)) return null;
   const trimmed = text.trim();
   const length = [...trimmed].length;
-  return length >= 1 && length <= FULL_NAME_MAX ? trimmed : null;
+  return length >= 1 && length <= maxCodePoints ? trimmed : null;
 }

@@ -161,11 +161,17 @@ export function mapState(display, id) {
   return state;
 }
 
-// Polls `find` for window ids until it gives one; returns the first.
+// Polls `find` for window ids until it gives one; returns the first. A window that goes
+// away while the X tools walk the tree (BadWindow) is no answer yet: the search runs again.
 async function firstWindow(find, what, timeoutMs) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
-    const ids = find();
+    let ids = [];
+    try {
+      ids = find();
+    } catch (error) {
+      if (!String(error.message).includes("BadWindow")) throw error;
+    }
     if (ids.length) return ids[0];
     await sleep(50);
   }

@@ -3,6 +3,7 @@
 // certificate authority of its own. Only node's built-in modules and the openssl command.
 //
 //   node tests/tools/fake-cloud/server.mjs [--state-dir DIR] [--port N] [--images DIR]
+//       [--claim-codes A,B] [--device-secret TEXT]
 //
 // Prints "READY <base url> <CA file>" once it listens and writes the same facts to
 // <state dir>/server.json ({url, port, caFile, imagesDir, pid}). Stops on SIGINT/SIGTERM.
@@ -13,6 +14,8 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { ensureCertificates } from './certificates.mjs';
 import { firmwareRoutes } from './firmware-routes.mjs';
+import { pairingRoutes } from './pairing-routes.mjs';
+import { profileRoutes } from './profile-routes.mjs';
 
 function option(name, fallback) {
   const i = process.argv.indexOf(name);
@@ -22,10 +25,18 @@ function option(name, fallback) {
 const stateDir = resolve(option('--state-dir', join(tmpdir(), 'qorvex-fake-cloud')));
 const imagesDir = resolve(option('--images', join(stateDir, 'images')));
 const port = Number(option('--port', '0'));
+const claimCodes = option('--claim-codes', 'QX-TEST-CODE').split(',');
+const deviceSecret = option('--device-secret', 'qorvex-emulator-device-secret');
 mkdirSync(stateDir, { recursive: true });
 mkdirSync(imagesDir, { recursive: true });
 
 const { caFile, key, cert } = ensureCertificates(stateDir);
+
+// Pairings share their credentials with the profile routes.
+function pairingAndProfileRoutes() {
+  const accounts = new Map();
+  return [...pairingRoutes(accounts, { claimCodes, deviceSecret }), ...profileRoutes(accounts)];
+}
 
 const routes = [
   { method: 'GET', match: (url) => url.pathname === '/health', handle: (req, res) => {
@@ -33,6 +44,7 @@ const routes = [
     res.end('{"ok":true}\n');
   } },
   ...firmwareRoutes(imagesDir),
+  ...pairingAndProfileRoutes(),
 ];
 
 const server = createServer({ key, cert }, (req, res) => {

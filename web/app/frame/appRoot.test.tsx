@@ -25,15 +25,15 @@ function pageTitle(): string | null {
 
 describe("pages", () => {
   it.each([
-    ["uz", "Bugun", "Statistika"],
-    ["en", "Today", "Statistics"],
-    ["ru", "Сегодня", "Статистика"],
-  ] as const)("in %s shows each section's title until its page exists", (language, today, statistics) => {
+    ["uz", "Bugun", "Sozlamalar"],
+    ["en", "Today", "Settings"],
+    ["ru", "Сегодня", "Настройки"],
+  ] as const)("in %s shows each section's title until its page exists", (language, today, settings) => {
     SettingsStore.setState({ language });
-    render(<AppRoot />);
+    render(<AppRoot registry={{ sections: {} }} />);
     expect(pageTitle()).toBe(today);
-    act(() => Navigator.navigate("statistics"));
-    expect(pageTitle()).toBe(statistics);
+    act(() => Navigator.navigate("settings"));
+    expect(pageTitle()).toBe(settings);
     expect(document.documentElement.lang).toBe(language);
   });
 
@@ -100,7 +100,8 @@ describe("hosted screens", () => {
     act(() => TaskEditorStore.newTask());
     fireEvent.click(await screen.findByText("editor new"));
     expect(TaskEditorStore.getState().editor).toBeNull();
-    act(() => TaskEditorStore.editTask({ id: "t" }));
+    const task = { id: "t", title: "t", plannedDate: null, plannedTime: null, focusDurationSec: 1500, tag: "Study", priority: "normal", status: "open" };
+    act(() => TaskEditorStore.editTask(task));
     expect(await screen.findByText("editor edit")).toBeTruthy();
     expect(new Set(mounted)).toEqual(new Set([1, 2]));
   });

@@ -4,7 +4,7 @@ import type { StartServices } from "../../shared/feature/startServices";
 import { routeToastActivation } from "../../shared/notifier/router";
 import { AppRoot } from "./AppRoot";
 import { AutostartSync } from "./autostartSync";
-import { frameLinks } from "../../shared/feature/frameLinks";
+import { frameLinks, linkFrame } from "../../shared/feature/frameLinks";
 import { Navigator } from "./navigator";
 import { ShellActions } from "./shellActions";
 import { openShortcuts } from "./uiStore";
@@ -45,6 +45,7 @@ function once(start: () => unknown): () => void {
 }
 
 export function frameStartServices(): FrameStartServices {
+  linkFrame({ navigation: Navigator });
   return {
     root: AppRoot,
     shellActions: ShellActions,

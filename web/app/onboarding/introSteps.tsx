@@ -3,7 +3,7 @@ import { useEffect, useRef } from "react";
 import { Icon } from "../../shared/kit/Icon";
 import { LANGUAGE_NAMES, LANGUAGES } from "../../shared/texts/language";
 import { useTranslate } from "../../shared/settings/settingsStore";
-import { FULL_NAME_MAX } from "../../shared/fullName";
+import { maxCodePoints } from "../../shared/fullName";
 import { OnboardingStore } from "../../shell/onboarding/onboardingStore";
 import { IdleAnimation } from "./IdleAnimation";
 import { StepHeader, StepNotice, useStepText } from "./parts";
@@ -50,7 +50,7 @@ export function NameStep() {
         className="onb-input"
         value={value}
         placeholder={t("profile.fullName")}
-        maxLength={FULL_NAME_MAX}
+        maxLength={maxCodePoints}
         autoComplete="name"
         onChange={(event) => OnboardingStore.setFullNameInput(event.target.value)}
         onKeyDown={(event) => {

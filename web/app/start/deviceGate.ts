@@ -20,7 +20,11 @@ export function applyDeviceGate(services: StartServices, { onboardingCompleted, 
 
 export function wireDeviceGate(services: StartServices): void {
   const { onboarding } = services;
-  if (!onboarding) return;
+  // Without an onboarding feature there is nothing to finish first, as for the shortcuts.
+  if (!onboarding) {
+    applyDeviceGate(services, { onboardingCompleted: true, currentStep: "complete" });
+    return;
+  }
   applyDeviceGate(services, onboarding.store.getState());
   onboarding.store.subscribe((state, previous) => {
     if (state.onboardingCompleted !== previous.onboardingCompleted || state.currentStep !== previous.currentStep) {

@@ -62,14 +62,18 @@ function startBackgroundServices(services: StartServices): void {
 // report it, and the program shows its window by itself a few seconds later.
 export async function start(services: StartServices = {}): Promise<void> {
   installErrorHooks();
+  performance.mark("qorvex:start");
   await documents.init();
+  performance.mark("qorvex:documents");
   initStores(services);
+  performance.mark("qorvex:stores");
 
   const { onboarding } = services;
   const previewApp = !isDesktop && new URLSearchParams(window.location.search).has("app");
   if (previewApp && onboarding && !onboarding.store.getState().onboardingCompleted) onboarding.complete();
 
   renderRoot(services.root ?? PlaceholderRoot);
+  performance.mark("qorvex:rendered");
   const checks = createFirmwareChecks(services);
   wireStoreSubscriptions(services, checks);
   installKeyHandling(services);
@@ -77,6 +81,7 @@ export async function start(services: StartServices = {}): Promise<void> {
   wireDeviceGate(services);
   if (!isDesktop) services.previewPairingGuard?.install();
 
+  performance.mark("qorvex:wired");
   if (services.identity) {
     try {
       await services.identity.current();
@@ -85,6 +90,7 @@ export async function start(services: StartServices = {}): Promise<void> {
     }
   }
 
+  performance.mark("qorvex:identity");
   startBackgroundServices(services);
   const { tasks, habits } = services;
   if (tasks) setInterval(() => tasks.refreshDay(), dayRefreshMs);
@@ -92,6 +98,8 @@ export async function start(services: StartServices = {}): Promise<void> {
   checks.onConnection();
   services.notes?.scheduleNoteRestore(1800, settingOn(services, "restoreNoteAfterReconnect"));
 
+  performance.mark("qorvex:services");
   await afterTwoFrames();
+  performance.mark("qorvex:ready");
   await call("app_ready").catch(() => undefined);
 }

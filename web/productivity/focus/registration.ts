@@ -1,7 +1,7 @@
 // The focus section and the focus timer, which the start sequence loads and then restores (a
-// session that ran at the last stop comes back paused). The page is not part of the program yet.
+// session that ran at the last stop comes back paused); the timer's lines go to the device.
 import type { FeatureRegistration } from "../../shared/feature/registration";
-import { FocusTimer } from "./focusTimer";
+import { FocusTimer, type FocusTask } from "./focusTimer";
 
 export const focusFeature: FeatureRegistration = {
   name: "focus",
@@ -12,5 +12,8 @@ export const focusFeature: FeatureRegistration = {
       configure: () => FocusTimer.configure(),
     },
   },
-  pages: { focus: null },
+  pages: { focus: () => import("./FocusPage") },
+  links: {
+    focus: { startFromTaskNavigation: (task) => void FocusTimer.startFromTaskNavigation((task as FocusTask | null) ?? null) },
+  },
 };

@@ -1,6 +1,6 @@
-// The habits in the main window: the habits section, the habit store that the start sequence
-// loads and keeps on the current day, and the check-in that a reminder's toast asks for. The
-// page is not part of the program yet.
+// The habits in the main window: the habits section and its page, the habit store that the
+// start sequence loads and keeps on the current day, and the check-in that a reminder's toast
+// asks for.
 import type { FeatureRegistration } from "../../shared/feature/registration";
 import { HabitStore } from "./habitStore";
 
@@ -12,7 +12,7 @@ export const habitsFeature: FeatureRegistration = {
       maintain: () => HabitStore.maintain(),
     },
   },
-  pages: { habits: null },
+  pages: { habits: () => import("./HabitsPage") },
   links: {
     habits: { completeHabit: (habitId) => HabitStore.complete(habitId) },
   },

@@ -1,6 +1,6 @@
-// The tasks in the main window: the day, task and calendar sections, the task list that the
-// start sequence loads and keeps on the current day, and the counts and first open task that
-// the frame reads. The pages and the task editor are not part of the program yet.
+// The tasks in the main window: the day, task and calendar sections with their pages, the
+// task editor, the task list that the start sequence loads and keeps on the current day, and
+// the counts and first open task that the frame reads.
 import type { FeatureRegistration } from "../../shared/feature/registration";
 import { taskSummaryStore } from "./taskSummary";
 import { TaskStore } from "./taskStore";
@@ -13,7 +13,12 @@ export const tasksFeature: FeatureRegistration = {
       refreshDay: () => TaskStore.refreshDay(),
     },
   },
-  pages: { today: null, tasks: null, calendar: null },
+  pages: {
+    today: () => import("./pages/TodayPage"),
+    tasks: () => import("./pages/TasksPage"),
+    calendar: () => import("./pages/CalendarPage"),
+  },
+  screens: { taskEditor: () => import("./editor/TaskEditor") },
   links: {
     tasks: {
       summary: taskSummaryStore(TaskStore),

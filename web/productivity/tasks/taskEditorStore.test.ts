@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { createTaskEditorStore, type TaskEditorStoreApi } from "./taskEditorStore";
+import { makeTask } from "./testTasks";
 
 let taskEditor: TaskEditorStoreApi;
 
@@ -19,9 +20,10 @@ describe("TaskEditorStore", () => {
     taskEditor.newTask();
     taskEditor.closeTaskEditor();
     expect(taskEditor.getState().editor).toBeNull();
-    taskEditor.editTask({ title: "a" });
-    taskEditor.editTask({ title: "b" });
-    expect(taskEditor.getState().editor).toEqual({ id: 3, mode: "edit", task: { title: "b" } });
+    const b = makeTask({ id: "b", title: "b" });
+    taskEditor.editTask(makeTask({ id: "a", title: "a" }));
+    taskEditor.editTask(b);
+    expect(taskEditor.getState().editor).toEqual({ id: 3, mode: "edit", task: b });
   });
 
   it("asks the task page for a new task by counting requests", () => {

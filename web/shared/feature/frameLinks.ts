@@ -7,6 +7,7 @@ import { useCallback, useSyncExternalStore } from "react";
 import type { ObservableStore } from "./startServices";
 import { createStore } from "../kit/store";
 import type { QuickNoteHost } from "../quicknote/channel";
+import type { Section } from "./sections";
 
 export type ConnectionState = "disconnected" | "scanning" | "connecting" | "connected" | "reconnecting" | "error";
 
@@ -70,6 +71,11 @@ export interface HabitsLink {
   completeHabit(habitId: string): void;
 }
 
+// How pages move to another section; the frame's navigator.
+export interface NavigationLink {
+  navigate(section: Section): void;
+}
+
 export interface HabitRemindersLink {
   setAsleep(asleep: boolean): void;
 }
@@ -85,6 +91,7 @@ export interface FrameLinks {
   guard: GuardLink | null;
   habits: HabitsLink | null;
   habitReminders: HabitRemindersLink | null;
+  navigation: NavigationLink | null;
 }
 
 // Until the support feature is plugged in, its screen is a placeholder that opens and closes
@@ -111,6 +118,7 @@ export function emptyLinks(): FrameLinks {
     guard: null,
     habits: null,
     habitReminders: null,
+    navigation: null,
   };
 }
 

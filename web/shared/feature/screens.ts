@@ -5,8 +5,18 @@ import type { ComponentType } from "react";
 // Loads a page's or screen's module on first use, so its code arrives only when first shown.
 export type ComponentLoader<P> = () => Promise<{ default: ComponentType<P> }>;
 
-// The task the editor edits; its shape belongs to the task store.
-export type EditedTask = unknown;
+// What the editor reads of the task it edits. The task store's records have this shape;
+// the editor still checks the texts it is handed before it shows them.
+export interface EditedTask {
+  id: string;
+  title: string;
+  plannedDate: number | null;
+  plannedTime: number | null;
+  focusDurationSec: number;
+  tag: string;
+  priority: string;
+  status: string;
+}
 
 // The statistics snapshot whose moments view is open; its shape belongs to the statistics.
 export type MomentsSnapshot = unknown;

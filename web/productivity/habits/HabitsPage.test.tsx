@@ -1,0 +1,130 @@
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { createStore } from "../../shared/kit/store";
+import { OverlayStore, isMenuAction } from "../../shared/kit/overlayStore";
+import { resetPages } from "../tasks/testPages";
+import { idleDelivery, linkHabitDelivery, type HabitDeliveryState } from "./habitDelivery";
+import { HabitsPage } from "./HabitsPage";
+import { HabitStore, initialHabitState } from "./habitStore";
+import { intervalOptions } from "./habitStatus";
+import { HabitDeliveryLinkStore } from "./habitDelivery";
+import { deviceSession } from "../../device/deviceSession";
+
+let delivery: ReturnType<typeof createStore<HabitDeliveryState>>;
+let link: { refreshAuthorization: ReturnType<typeof vi.fn>; requestTest: ReturnType<typeof vi.fn> };
+
+beforeEach(() => {
+  resetPages("en");
+  HabitStore.setState(initialHabitState(), true);
+  delivery = createStore<HabitDeliveryState>(idleDelivery);
+  link = { refreshAuthorization: vi.fn(), requestTest: vi.fn() };
+  linkHabitDelivery({ state: delivery, ...link });
+});
+
+const row = (name: string) => screen.getByText(name).closest(".habit-row") as HTMLElement;
+
+function setWaterCount(count: number) {
+  act(() => HabitStore.setState((state) => ({ state: { ...state.state, waterCount: count } })));
+}
+
+describe("a habit row", () => {
+  it("with the goal met: no check-in, the goal as status, and a test still possible", () => {
+    render(<HabitsPage />);
+    expect(link.refreshAuthorization).toHaveBeenCalledTimes(1);
+    setWaterCount(6);
+    const water = within(row("Drink water"));
+    expect((water.getByRole("button", { name: "Drink water: Check in" }) as HTMLButtonElement).disabled).toBe(true);
+    expect(water.getAllByText("Goal met")).toHaveLength(2);
+    const test = water.getByRole("button", { name: "Send a test reminder" }) as HTMLButtonElement;
+    expect(test.disabled).toBe(false);
+    fireEvent.click(test);
+    expect(link.requestTest).toHaveBeenCalledWith("drink_water");
+    expect(water.getByRole("progressbar").getAttribute("aria-valuenow")).toBe("100");
+  });
+
+  it("checks in and undoes, the undo only once there is something to undo", () => {
+    render(<HabitsPage />);
+    const water = within(row("Drink water"));
+    const undo = water.getByRole("button", { name: "Undo" }) as HTMLButtonElement;
+    expect(undo.disabled).toBe(true);
+    fireEvent.click(water.getByRole("button", { name: "Drink water: Check in" }));
+    expect(water.getByText("1 / 6")).toBeTruthy();
+    expect(undo.disabled).toBe(false);
+    fireEvent.click(undo);
+    expect(water.getByText("0 / 6")).toBeTruthy();
+  });
+
+  it.each<[string, Partial<HabitDeliveryState>, string, boolean]>([
+    ["waits for a focus session", { blockReason: "focusWait" }, "Waiting for focus to end", true],
+    ["is queued", { pendingIDs: ["read_books"] }, "Queued", false],
+    ["is being delivered", { activeID: "read_books", feedback: { read_books: "sending" } }, "Sending...", false],
+  ])("shows when its reminder %s", (_name, state, text, testable) => {
+    render(<HabitsPage />);
+    act(() => delivery.setState(state));
+    const books = within(row("Read a book"));
+    expect(books.getAllByText(text).length).toBeGreaterThan(0);
+    expect((books.getByRole("button", { name: "Send a test reminder" }) as HTMLButtonElement).disabled).toBe(!testable);
+  });
+
+  it("of a disabled habit reads off and cannot be tested", () => {
+    act(() => HabitStore.updateConfiguration("walking", false, 1, 180));
+    render(<HabitsPage />);
+    const walking = within(row("Take a walk"));
+    expect(walking.getAllByText("Reminders off")).toHaveLength(2);
+    expect((walking.getByRole("button", { name: "Send a test reminder" }) as HTMLButtonElement).disabled).toBe(true);
+  });
+});
+
+describe("the settings dialog", () => {
+  it("lists a stored odd interval in its place and saves on Enter", () => {
+    act(() => HabitStore.updateConfiguration("drink_water", true, 6, 45));
+    expect(intervalOptions(45)).toEqual([15, 30, 45, 60, 120, 180, 240, 360, 480, 720]);
+    expect(intervalOptions(60)).toHaveLength(9);
+    render(<HabitsPage />);
+    fireEvent.click(within(row("Drink water")).getByRole("button", { name: "Reminder settings" }));
+    const dialog = within(screen.getByRole("dialog"));
+    fireEvent.click(dialog.getByRole("button", { name: "Reminder interval" }));
+    const labels = OverlayStore.getState().menu!.items.filter(isMenuAction).map((item) => item.label);
+    expect(labels.slice(1, 4)).toEqual(["Every 30 min", "Every 45 min", "Every 60 min"]);
+    act(() => OverlayStore.setState({ menu: null }));
+    fireEvent.click(dialog.getByRole("button", { name: "+" }));
+    fireEvent.keyDown(dialog.getByRole("switch"), { key: "Enter" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(HabitStore.configuration("drink_water")).toMatchObject({ enabled: true, dailyTarget: 7, reminderIntervalMinutes: 45 });
+  });
+});
+
+describe("the sleep schedule", () => {
+  it("shows the answer of a sync only while the schedule is the one sent", async () => {
+    act(() => HabitStore.setSleepEnabled(true));
+    const answers: Array<(ok: boolean) => void> = [];
+    vi.spyOn(deviceSession, "syncSleepSchedule").mockImplementation(() => new Promise((resolve) => answers.push(resolve)));
+    render(<HabitsPage />);
+    const sync = screen.getByRole("button", { name: "Send to Qorvex" }) as HTMLButtonElement;
+
+    fireEvent.click(sync);
+    expect(sync.disabled).toBe(true);
+    await act(async () => answers[0](true));
+    expect(screen.getByText("Schedule sent to Qorvex.")).toBeTruthy();
+
+    fireEvent.click(sync);
+    act(() => HabitStore.setSleepMinute(22 * 60));
+    await act(async () => answers[1](false));
+    expect(screen.queryByText("Schedule sent to Qorvex.")).toBeNull();
+    expect(document.querySelector(".habit-section p.muted")).toBeNull();
+
+    act(() => HabitStore.setWakeMinute(22 * 60));
+    expect(screen.getByText("Bedtime and wake-up time must differ.")).toBeTruthy();
+    expect(sync.disabled).toBe(true);
+    vi.restoreAllMocks();
+  });
+});
+
+describe("without the delivery loop", () => {
+  it("shows every habit idle and offers no test", () => {
+    HabitDeliveryLinkStore.setState({ link: null });
+    render(<HabitsPage />);
+    const tests = screen.getAllByRole("button", { name: "Send a test reminder" }) as HTMLButtonElement[];
+    expect(tests.every((button) => button.disabled)).toBe(true);
+  });
+});
