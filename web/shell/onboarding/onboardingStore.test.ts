@@ -160,7 +160,7 @@ describe("confirming the device", () => {
     const claimDevice = vi.fn(() => Promise.reject(new Error("claim expired")));
     const cloud: OnboardingCloud = {
       existingID: async () => "inst-1",
-      pendingClaimCode: () => "ABCD-1234",
+      pendingClaimCode: async () => "ABCD-1234",
       credentialFor: async () => null,
       claimDevice,
       errorText: (error) => `cloud: ${(error as Error).message}`,

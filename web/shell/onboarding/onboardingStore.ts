@@ -19,12 +19,13 @@ import {
   type OnboardingState,
   type OnboardingStep,
 } from "./onboardingState";
+import { programCloud } from "./onboardingCloud";
 
 // What the setup needs of the cloud: the installation id, the pending pairing and the
 // owner's profile. Until the cloud is plugged in, no pairing is attempted.
 export interface OnboardingCloud {
   existingID(): Promise<string | null>;
-  pendingClaimCode(): string | null;
+  pendingClaimCode(): Promise<string | null>;
   credentialFor(installationId: string): Promise<unknown>;
   claimDevice(request: {
     deviceId: string;
@@ -171,7 +172,7 @@ export function createOnboardingStore(env: OnboardingEnvironment): OnboardingSto
       const cloud = env.cloud();
       if (cloud) {
         const installationId = (await cloud.existingID()) ?? "";
-        const claimCode = cloud.pendingClaimCode();
+        const claimCode = await cloud.pendingClaimCode();
         if (claimCode && !(await cloud.credentialFor(installationId))) {
           const { state } = store.getState();
           const storedId = await cloud.existingID();
@@ -370,17 +371,10 @@ export function createOnboardingStore(env: OnboardingEnvironment): OnboardingSto
   return Object.assign(store, actions);
 }
 
-// Set by the cloud feature once it is part of the program.
-let onboardingCloud: OnboardingCloud | null = null;
-
-export function plugOnboardingCloud(cloud: OnboardingCloud | null): void {
-  onboardingCloud = cloud;
-}
-
 export const OnboardingStore: OnboardingStoreApi = createOnboardingStore({
   documents: mainDocuments,
   settings: SettingsStore,
   habits: HabitStore,
   device: deviceSession,
-  cloud: () => onboardingCloud,
+  cloud: () => programCloud,
 });
