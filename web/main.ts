@@ -5,8 +5,9 @@ import { documents } from "./core/documents";
 
 async function boot(): Promise<void> {
   if (windowLabel() === "quicknote") {
-    // QUICK-NOTE VIEW NOT BUILT YET: until its module exists this window renders nothing.
-    // It must never run the main window's start sequence.
+    // Never the main window's start sequence: this window owns no data.
+    const element = document.getElementById("root");
+    if (element) (await import("./app/quicknote/QuickNoteWindow")).mount(element);
     return;
   }
   // The documents load while the main window's code is fetched and compiled: the first call

@@ -167,12 +167,13 @@ describe("quick note and global shortcuts", () => {
     assert.deepEqual(await callNative(page, "window_set_material", { enabled: true }), { ok: true, payload: false });
   });
 
+  // The page holds the quick-note combination (Ctrl+Alt+N) from its start; this takes another.
   it("delivers a registered shortcut's presses to the page that registered it", async () => {
     await recordEvents(page, "shortcut://pressed");
-    assert.deepEqual(await callNative(page, "global_shortcut:register", { shortcut: "Ctrl+Alt+N" }), { ok: true, payload: null });
-    execFileSync("xdotool", ["key", "ctrl+alt+n"], { env: { ...process.env, DISPLAY: display.display } });
+    assert.deepEqual(await callNative(page, "global_shortcut:register", { shortcut: "Alt+Shift+N" }), { ok: true, payload: null });
+    execFileSync("xdotool", ["key", "alt+shift+n"], { env: { ...process.env, DISPLAY: display.display } });
     await page.waitFor(`window.__e2eEvents["shortcut://pressed"].length === 1`);
-    assert.deepEqual(await page.evaluate(`window.__e2eEvents["shortcut://pressed"][0]`), { shortcut: "Ctrl+Alt+N", state: "Pressed" });
-    assert.deepEqual(await callNative(page, "global_shortcut:unregister", { shortcut: "Ctrl+Alt+N" }), { ok: true, payload: null });
+    assert.deepEqual(await page.evaluate(`window.__e2eEvents["shortcut://pressed"][0]`), { shortcut: "Alt+Shift+N", state: "Pressed" });
+    assert.deepEqual(await callNative(page, "global_shortcut:unregister", { shortcut: "Alt+Shift+N" }), { ok: true, payload: null });
   });
 });

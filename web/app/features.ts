@@ -14,6 +14,13 @@ import { notesFeature } from "../productivity/notes/registration";
 import { cloudFeature } from "../cloud/registration";
 import { guardFeature } from "../guard/registration";
 import { settingsFeature } from "./settings/registration";
+import { onboardingFeature } from "../shell/registration";
+
+// The setup's screen is drawn with the frame's window chrome, so the app hands it in.
+const onboardingScreen: FeatureRegistration = {
+  name: "onboarding screen",
+  screens: { onboarding: () => import("./onboarding/OnboardingScreen") },
+};
 
 export const FEATURES: readonly FeatureRegistration[] = [
   deviceFeature,
@@ -25,6 +32,8 @@ export const FEATURES: readonly FeatureRegistration[] = [
   cloudFeature,
   guardFeature,
   settingsFeature,
+  onboardingFeature,
+  onboardingScreen,
 ];
 
 export const FRAME_REGISTRY: FrameRegistry = frameRegistry(FEATURES);

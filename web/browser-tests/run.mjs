@@ -1,7 +1,7 @@
 // Browser tests of the built front end (dist/) in the system's Chromium: the page boots in a
-// plain browser on its preview backend, the quick-note window stays out of the main
-// window's start, and inside a stand-in for the program the page reports ready without
-// ever loading the preview. Run: node web/browser-tests/run.mjs (QORVEX_DIST picks another
+// plain browser on its preview backend, the quick-note window shows its own page without
+// the main window's start, and inside a stand-in for the program the page reports ready
+// without ever loading the preview. Run: node web/browser-tests/run.mjs (QORVEX_DIST picks another
 // built folder). Prints "N passed, N failed" last and exits non-zero on a failure.
 import { createServer } from "node:http";
 import { existsSync, readFileSync, statSync } from "node:fs";
@@ -131,12 +131,13 @@ const tests = [
     },
   ],
   [
-    "renders nothing in the quick-note window and never starts the main window",
+    "shows the quick-note page in the quick-note window and never starts the main window",
     async (browser, base) => {
       const { page, seen, close } = await openPage(browser, `${base}?quicknote`);
       try {
         await page.waitForLoadState("networkidle");
-        expectEqual(await page.evaluate(() => document.getElementById("root").childElementCount), 0, "root children");
+        await page.waitForSelector("#root > .qn-window .quick-editor textarea");
+        expectEqual(await page.evaluate(() => document.documentElement.classList.contains("quick-note-window")), true, "window class");
         expectEqual(previewCommands(seen), [], "preview commands");
         if (seen.scripts.some((path) => /\/assets\/start-/.test(path))) throw new Error("the main window's start was loaded");
         expectEqual(seen.errors, [], "page errors");

@@ -9,11 +9,28 @@ import { Navigator } from "./navigator";
 import { ShellActions } from "./shellActions";
 import { openShortcuts } from "./uiStore";
 import { afterWake, wakeWatch } from "./wakeWatch";
+import { QuickNoteShortcut } from "./quickNoteShortcut";
+import { mainTraySync } from "./traySync";
+import { SettingsStore } from "../../shared/settings/settingsStore";
+import { FocusTimer } from "../../productivity/focus/focusTimer";
+import { deviceSession } from "../../device/deviceSession";
+import { emitTo, on } from "../../core/bridge";
+import { createQuickNoteBridge } from "../quicknote/quickNoteBridge";
+import { isSection } from "../../shared/feature/sections";
 
 export type FrameStartServices = Required<
   Pick<
     StartServices,
-    "root" | "shellActions" | "navigator" | "ui" | "autostartSync" | "wakeWatcher" | "notificationRouting"
+    | "root"
+    | "shellActions"
+    | "navigator"
+    | "ui"
+    | "autostartSync"
+    | "wakeWatcher"
+    | "notificationRouting"
+    | "traySync"
+    | "quickNoteShortcut"
+    | "quickNoteBridge"
   >
 >;
 
@@ -36,6 +53,29 @@ export function frameStartServices(): FrameStartServices {
     ui: { openShortcuts: () => openShortcuts() },
     autostartSync: { sync: () => void AutostartSync.sync() },
     wakeWatcher: { start: once(() => wakeWatch(() => afterWake())) },
+    traySync: mainTraySync({
+      settings: SettingsStore,
+      connection: () => frameLinks().device?.connection ?? null,
+      focus: FocusTimer,
+      showMain: () => ShellActions.showMain(),
+      navigate: (section) => Navigator.navigate(section),
+      openSettings: (pane) => Navigator.openSettings(pane),
+      presentSupport: () => frameLinks().support.present(),
+    }),
+    quickNoteShortcut: { apply: () => void QuickNoteShortcut.apply() },
+    quickNoteBridge: createQuickNoteBridge({
+      on,
+      emitTo,
+      host: () => frameLinks().notes?.quickNote ?? null,
+      device: deviceSession.store,
+      updating: () => frameLinks().firmware?.notice.getState().stage === "installing",
+      focus: FocusTimer,
+      settings: SettingsStore,
+      showMain: () => ShellActions.showMain(),
+      navigate: (section) => {
+        if (isSection(section)) Navigator.navigate(section);
+      },
+    }),
     notificationRouting: {
       start: once(() =>
         routeToastActivation({

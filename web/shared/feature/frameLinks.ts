@@ -6,6 +6,7 @@
 import { useCallback, useSyncExternalStore } from "react";
 import type { ObservableStore } from "./startServices";
 import { createStore } from "../kit/store";
+import type { QuickNoteHost } from "../quicknote/channel";
 import type { Section } from "./sections";
 
 export type ConnectionState = "disconnected" | "scanning" | "connecting" | "connected" | "reconnecting" | "error";
@@ -41,6 +42,8 @@ export interface NotesLink {
   clearNoteAndReturnToIdle(): void;
   // The in-window quick-note editor is open.
   isQuickNoteOpen(): boolean;
+  // The quick draft that the quick-note window edits.
+  quickNote?: QuickNoteHost;
 }
 
 export interface FocusLink {

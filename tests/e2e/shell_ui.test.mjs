@@ -1,0 +1,132 @@
+// The shell's pages in the real program: a fresh profile opens on the setup, whose display
+// test reaches the device, and a second start with "--quick-note" shows the quick-note window.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { CdpSession, waitForPage } from "./lib/cdp.mjs";
+import { startDisplay, startProgram, visibleWindows, waitForVisibleWindow } from "./lib/program.mjs";
+import { startDevice } from "./lib/device.mjs";
+import { until } from "./lib/desktop.mjs";
+
+const mainUrl = "qorvex://localhost/index.html";
+
+async function openMain(display, options = {}) {
+  const program = await startProgram({ display, ...options });
+  const target = await waitForPage(program.debugPort, (t) => t.url === mainUrl);
+  const page = await CdpSession.open(target);
+  await page.waitFor(`document.readyState === "complete"`);
+  await waitForVisibleWindow(display, "Qorvex");
+  return { program, page, target };
+}
+
+// Clicks the first button whose text is `text` (inside `scope` when given).
+const click = (page, text, scope = "") =>
+  page.waitFor(`(() => {
+    const button = [...document.querySelectorAll(${JSON.stringify(`${scope} button`)})]
+      .find((b) => b.textContent.trim() === ${JSON.stringify(text)} && !b.disabled);
+    if (!button) return false;
+    button.click();
+    return true;
+  })()`);
+
+const currentStep = (page) => page.evaluate(`document.querySelector(".onb-step.current")?.textContent ?? null`);
+
+describe("the first start", () => {
+  let screen;
+  let device;
+  let run;
+  before(async () => {
+    screen = await startDisplay();
+    device = await startDevice();
+    run = await openMain(screen.display, { env: device.env });
+  });
+  after(async () => {
+    run?.page.close();
+    await run?.program.stop();
+    await device?.stop();
+    screen?.stop();
+  });
+
+  it("opens on the setup's welcome step", async () => {
+    await run.page.waitFor(`document.querySelector(".app.onboarding .onb-card") !== null`);
+    assert.match(await currentStep(run.page), /Xush kelibsiz|Welcome|Приветствие/);
+    assert.equal(await run.page.evaluate(`document.querySelector(".onb-card canvas")?.width`), 640);
+  });
+
+  it("walks to the display test, finds the emulated device and sends it the test lines", async () => {
+    const { page } = run;
+    await page.evaluate(`document.querySelector(".onb-nav .h-btn.prominent").click()`);
+    await page.waitFor(`document.querySelector(".onb-input") !== null`);
+    // Typing as the user does, so the field's own change handling runs.
+    await page.evaluate(`(() => {
+      const input = document.querySelector(".onb-input");
+      const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+      set.call(input, "Dilnoza Karimova");
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    })()`);
+    await page.waitFor(`!document.querySelector(".onb-nav .h-btn.prominent").disabled`);
+    await page.evaluate(`document.querySelector(".onb-nav .h-btn.prominent").click()`);
+    await page.waitFor(`document.querySelector(".onb-languages") !== null`);
+    await click(page, "English", ".onb-languages");
+    await page.evaluate(`document.querySelector(".onb-nav .h-btn.prominent").click()`);
+    await page.waitFor(`document.querySelector(".onb-device") !== null`);
+    // The device steps start the auto-connection; the retry button confirms the device.
+    await page.waitFor(`document.querySelector(".onb-pill.on") !== null`, 20000);
+    await click(page, "Try again", ".onb-actions");
+    await page.waitFor(`!document.querySelector(".onb-nav .h-btn.prominent").disabled`, 20000);
+    await page.evaluate(`document.querySelector(".onb-nav .h-btn.prominent").click()`);
+    await page.waitFor(`document.querySelector(".onb-tests") !== null`);
+    for (const name of ["Idle", "Writing", "Celebrate", "Done", "Water", "Book"]) {
+      await click(page, name, ".onb-tests");
+      await page.waitFor(`document.querySelector(".h-notice.success") !== null`);
+    }
+    const expected = [
+      "QORVEX:PREVIEW:IDLE",
+      "QORVEX:PREVIEW:WRITE",
+      "QORVEX:PREVIEW:MILESTONE:3",
+      "QORVEX:PREVIEW:DONE",
+      "QORVEX:PREVIEW:DRINK_WATER",
+      "QORVEX:PREVIEW:READ_BOOKS",
+    ];
+    await until(() => expected.every((line) => device.lines().includes(line)), "the test lines on the device", 10000);
+    assert.deepEqual(device.lines().filter((line) => line.startsWith("QORVEX:PREVIEW:")), expected);
+  });
+});
+
+describe("a second start with --quick-note", () => {
+  let screen;
+  let home;
+  let first;
+  before(async () => {
+    screen = await startDisplay();
+    home = mkdtempSync(join(tmpdir(), "qorvex-home-"));
+    first = await openMain(screen.display, { home });
+  });
+  after(async () => {
+    first?.page.close();
+    await first?.program.stop();
+    screen?.stop();
+    rmSync(home, { recursive: true, force: true });
+  });
+
+  it("shows the quick-note window with its editor, and the second process ends", async () => {
+    const second = await startProgram({ display: screen.display, home, args: ["--quick-note"] });
+    try {
+      await second.exitedWithin(10000, "the second start");
+      const target = await waitForPage(first.program.debugPort, (t) => t.url === mainUrl && t.id !== first.target.id);
+      const quick = await CdpSession.open(target);
+      try {
+        await quick.waitFor(`document.querySelector(".qn-window .quick-editor textarea") !== null`);
+        assert.equal(await quick.evaluate(`document.documentElement.classList.contains("quick-note-window")`), true);
+        // The main window answered: the page has its sync and shows itself.
+        await until(() => visibleWindows(screen.display, "Qorvex").length === 2, "two visible windows", 10000);
+      } finally {
+        quick.close();
+      }
+    } finally {
+      await second.stop();
+    }
+  });
+});

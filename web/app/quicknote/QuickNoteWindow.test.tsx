@@ -1,0 +1,138 @@
+import { native } from "../../test/quickNoteDesktop";
+import { settle } from "../../test/fakeNative";
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { newEmptyNote } from "../../shared/notes/note";
+import { OFFLINE_CONTEXT } from "../../shared/quicknote/channel";
+import { translate } from "../../shared/texts/textTable";
+import { QuickNoteWindow, windowHeight } from "./QuickNoteWindow";
+
+const toMain = () =>
+  native
+    .callsOf("event:emit_to")
+    .filter((args) => args.target === "main" && args.event === "qn://to-main")
+    .map((args) => args.payload as Record<string, unknown>);
+const typesToMain = () => toMain().map((message) => message.type);
+
+const ready = { ...OFFLINE_CONTEXT, connected: true, supportsNotes: true };
+
+async function advance(ms: number) {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(ms);
+    await settle();
+  });
+}
+
+async function fromMain(message: unknown) {
+  await act(async () => {
+    native.emit("qn://to-window", message);
+    await settle();
+  });
+}
+
+async function mounted() {
+  render(<QuickNoteWindow />);
+  await act(async () => settle());
+}
+
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ["setTimeout", "setInterval", "clearTimeout", "clearInterval"] });
+  native.reset();
+  native.answer("window_set_material", false);
+  for (const command of ["window:show", "window:set_focus", "window:hide", "window:set_theme", "window:set_size"]) native.answer(command, null);
+});
+
+afterEach(() => native.reset());
+
+const status = () => document.querySelector(".quick-status")!;
+
+describe("the quick-note window", () => {
+  it("says hello every 900 ms until the first sync, shows itself then, and takes the draft", async () => {
+    await mounted();
+    await advance(1000);
+    expect(typesToMain()).toEqual(["hello", "hello"]);
+    expect(native.commands()).not.toContain("window:show");
+    await fromMain({ type: "sync", draft: { ...newEmptyNote(), body: "From main" }, context: ready, language: "ru", dark: true, material: false });
+    await advance(3000);
+    expect(typesToMain()).toEqual(["hello", "hello"]);
+    expect(native.commands()).toContain("window:show");
+    expect(screen.getByRole<HTMLTextAreaElement>("textbox").value).toBe("From main");
+    expect(document.documentElement.lang).toBe("ru");
+  });
+
+  it("shows itself after 1800 ms when the main window does not answer", async () => {
+    await mounted();
+    await advance(1800);
+    expect(native.commands()).toContain("window:show");
+    expect(status().textContent).toBe(translate(document.documentElement.lang === "ru" ? "ru" : document.documentElement.lang === "en" ? "en" : "uz", "quick.offline"));
+  });
+
+  it("typing and closing within 250 ms: no draft goes out, the close carries the latest text", async () => {
+    await mounted();
+    await fromMain({ type: "sync", draft: newEmptyNote(), context: ready, language: "en", dark: false, material: true });
+    fireEvent.change(screen.getByRole("textbox"), { target: { value: "Back soon" } });
+    await advance(100);
+    fireEvent.click(screen.getByRole("button", { name: "Close" }));
+    await advance(500);
+    expect(typesToMain().filter((type) => type !== "hello")).toEqual(["close"]);
+    expect((toMain().at(-1)!.draft as { body: string }).body).toBe("Back soon");
+    expect(native.commands()).toContain("window:hide");
+  });
+
+  it("a close from the desktop hides the window: the draft goes to the main window once", async () => {
+    await mounted();
+    await fromMain({ type: "sync", draft: newEmptyNote(), context: ready, language: "en", dark: false, material: true });
+    fireEvent.change(screen.getByRole("textbox"), { target: { value: "Gone for lunch" } });
+    const visibility = vi.spyOn(document, "visibilityState", "get").mockReturnValue("hidden");
+    document.dispatchEvent(new Event("visibilitychange"));
+    document.dispatchEvent(new Event("visibilitychange"));
+    visibility.mockRestore();
+    await advance(500);
+    const closes = toMain().filter((message) => message.type === "close");
+    expect(closes.map((message) => (message.draft as { body: string }).body)).toEqual(["Gone for lunch"]);
+    expect(typesToMain()).not.toContain("draft");
+  });
+
+  it("sends the draft once typing pauses for 250 ms", async () => {
+    await mounted();
+    const area = screen.getByRole("textbox");
+    fireEvent.change(area, { target: { value: "B" } });
+    await advance(200);
+    fireEvent.change(area, { target: { value: "Be" } });
+    await advance(250);
+    expect(toMain().filter((message) => message.type === "draft").map((message) => (message.draft as { body: string }).body)).toEqual(["Be"]);
+  });
+
+  it("a save that is answered after its time-out settles as saved: no error, and the close saves nothing again", async () => {
+    await mounted();
+    await fromMain({ type: "sync", draft: { ...newEmptyNote(), body: "Call Ann" }, context: ready, language: "en", dark: false, material: true });
+    fireEvent.click(screen.getByRole("button", { name: "Save" }));
+    await advance(6000);
+    expect(status().textContent).toBe(translate("en", "quick.saveFailed"));
+    const save = toMain().find((message) => message.type === "save")!;
+    await fromMain({ type: "result", id: save.id, ok: true });
+    expect(status().classList.contains("error")).toBe(false);
+    fireEvent.click(screen.getByRole("button", { name: "Close" }));
+    await advance(0);
+    expect((toMain().at(-1)!.draft as { body: string }).body).toBe("");
+  });
+
+  it("a late failure leaves the draft as it is", async () => {
+    await mounted();
+    await fromMain({ type: "sync", draft: { ...newEmptyNote(), body: "Call Ann" }, context: ready, language: "en", dark: false, material: true });
+    fireEvent.click(screen.getByRole("button", { name: "Save" }));
+    await advance(6000);
+    const save = toMain().find((message) => message.type === "save")!;
+    await fromMain({ type: "result", id: save.id, ok: false });
+    expect(screen.getByRole<HTMLTextAreaElement>("textbox").value).toBe("Call Ann");
+    expect(status().classList.contains("error")).toBe(true);
+  });
+
+  it.each<[number, number]>([
+    [120, 300],
+    [452.2, 453],
+    [900, 760],
+  ])("content %s px high gives a window %s px high", (content, height) => {
+    expect(windowHeight(content)).toBe(height);
+  });
+});

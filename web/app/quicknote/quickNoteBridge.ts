@@ -1,0 +1,176 @@
+// The main window's end of the quick-note channel: it answers the quick-note window with the
+// quick draft and the device's state, and saves and sends for it through the note store.
+import type { ObservableStore } from "../../shared/feature/startServices";
+import type { Language } from "../../shared/texts/language";
+import { isNoteEmpty, newEmptyNote, type Note } from "../../shared/notes/note";
+import {
+  readToMain,
+  TO_MAIN,
+  TO_WINDOW,
+  type QuickNoteContext,
+  type QuickNoteEnvironment,
+  type QuickNoteHost,
+  type ToWindowMessage,
+} from "../../shared/quicknote/channel";
+
+export interface QuickNoteBridgeDeps {
+  on(name: string, handler: (payload: unknown) => void): () => void;
+  emitTo(label: string, name: string, payload: unknown): Promise<void>;
+  // The note store's quick note; null while the notes are not part of the program.
+  host(): QuickNoteHost | null;
+  device: ObservableStore<{ snapshot: { connectionState: string }; firmwareUpdateSuspended: boolean }>;
+  // A firmware update holds the device.
+  updating(): boolean;
+  firmwareChanges?: ObservableStore<unknown>;
+  focus: ObservableStore<{ phase: string }>;
+  settings: ObservableStore<{ language: Language; dark: boolean; material: boolean }>;
+  showMain(): void;
+  navigate(section: string): void;
+}
+
+export interface QuickNoteBridge {
+  start(): void;
+}
+
+export function createQuickNoteBridge(deps: QuickNoteBridgeDeps): QuickNoteBridge {
+  // Stands in for the note store's quick draft while there is none.
+  let looseDraft = newEmptyNote();
+  let lastEnvironment = "";
+  let started = false;
+  // A quick draft the window sent before is the note it was saved as: the window may send it
+  // again (a save it gave up waiting for, a close right after), and that must update the
+  // saved note instead of adding another.
+  const savedAs = new Map<string, string>();
+
+  const asSaved = (draft: Note): Note => {
+    const id = savedAs.get(draft.id);
+    return id === undefined ? draft : { ...draft, id };
+  };
+  const remember = (draftId: string, noteId: string) => {
+    savedAs.set(draftId, noteId);
+    if (draftId !== noteId) savedAs.set(noteId, noteId);
+  };
+
+  const context = (): QuickNoteContext => {
+    const host = deps.host();
+    const device = deps.device.getState();
+    const notes = host?.state.getState();
+    const phase = deps.focus.getState().phase;
+    return {
+      connected: device.snapshot.connectionState === "connected",
+      updating: device.firmwareUpdateSuspended || deps.updating(),
+      focusActive: phase === "running" || phase === "paused",
+      supportsNotes: host?.supportsNotes() ?? false,
+      isMock: false,
+      isSending: notes?.isSending ?? false,
+      isRestoring: notes?.isRestoringNote ?? false,
+    };
+  };
+  const environment = (): QuickNoteEnvironment => {
+    const { language, dark, material } = deps.settings.getState();
+    return { context: context(), language, dark, material };
+  };
+  const quickDraft = () => deps.host()?.state.getState().quickDraft ?? looseDraft;
+  const setQuickDraft = (draft: Note) => {
+    const host = deps.host();
+    if (host) host.setQuickDraft(draft);
+    else looseDraft = draft;
+  };
+
+  const send = (message: ToWindowMessage) => {
+    deps.emitTo("quicknote", TO_WINDOW, message).catch(() => undefined);
+  };
+  const sync = () => send({ type: "sync", draft: quickDraft(), ...environment() });
+
+  const save = (draft: Note): boolean => {
+    const host = deps.host();
+    const carried = asSaved(draft);
+    setQuickDraft(carried);
+    const saved = host?.saveQuickNote() ?? null;
+    if (saved) remember(draft.id, saved.id);
+    return saved !== null;
+  };
+
+  const sendToDevice = async (draft: Note): Promise<boolean> => {
+    const host = deps.host();
+    if (!host) return false;
+    const carried = asSaved(draft);
+    setQuickDraft(carried);
+    const before = host.state.getState().lastSentAt;
+    // Sending saves first; the saved note is the first quick draft with another id.
+    const watch = host.state.subscribe((state) => {
+      if (state.quickDraft.id !== carried.id && !isNoteEmpty(state.quickDraft)) {
+        remember(draft.id, state.quickDraft.id);
+        watch();
+      }
+    });
+    try {
+      await host.sendQuickNote();
+    } catch {
+      // the store keeps its own message; the window hears that it failed
+    } finally {
+      watch();
+    }
+    return host.state.getState().lastSentAt !== before;
+  };
+
+  const handle = async (payload: unknown) => {
+    const message = readToMain(payload);
+    if (!message) return;
+    switch (message.type) {
+      case "hello": {
+        const host = deps.host();
+        if (host) host.prepareQuickNote();
+        else if (isNoteEmpty(looseDraft)) looseDraft = newEmptyNote();
+        sync();
+        return;
+      }
+      case "draft":
+        setQuickDraft(asSaved(message.draft));
+        return;
+      case "save":
+        send({ type: "result", id: message.id, ok: save(message.draft) });
+        sync();
+        return;
+      case "send": {
+        const ok = await sendToDevice(message.draft);
+        send({ type: "result", id: message.id, ok });
+        sync();
+        return;
+      }
+      case "close":
+        setQuickDraft(asSaved(message.draft));
+        deps.host()?.persistQuickDraftIfNeeded();
+        return;
+      case "open-main":
+        deps.showMain();
+        if (message.section) deps.navigate(message.section);
+    }
+  };
+
+  const checkEnvironment = () => {
+    const current = environment();
+    const text = JSON.stringify(current);
+    if (text === lastEnvironment) return;
+    lastEnvironment = text;
+    send({ type: "environment", ...current });
+  };
+
+  return {
+    start() {
+      if (started) return;
+      started = true;
+      lastEnvironment = JSON.stringify(environment());
+      deps.on(TO_MAIN, (payload) => void handle(payload));
+      deps.device.subscribe(checkEnvironment);
+      deps.firmwareChanges?.subscribe(checkEnvironment);
+      deps.settings.subscribe(checkEnvironment);
+      deps.focus.subscribe((state, previous) => {
+        if (state.phase !== previous.phase) checkEnvironment();
+      });
+      deps.host()?.state.subscribe((state, previous) => {
+        if (state.isSending !== previous.isSending || state.isRestoringNote !== previous.isRestoringNote) checkEnvironment();
+      });
+    },
+  };
+}

@@ -1,0 +1,164 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import { newEmptyNote, normalizeNoteBody, type Note } from "../notes/note";
+import { translate } from "../texts/textTable";
+import {
+  canSendQuickNote,
+  OFFLINE_CONTEXT,
+  quickNoteSendState,
+  readToMain,
+  readToWindow,
+  type QuickNoteContext,
+} from "./channel";
+import { fitFontSize, startingFontSize } from "./DevicePreview";
+import { QuickNoteEditor, type QuickNoteModel } from "./QuickNoteEditor";
+
+const ready: QuickNoteContext = { ...OFFLINE_CONTEXT, connected: true, supportsNotes: true };
+const note = (body: string, change: Partial<Note> = {}): Note => ({ ...newEmptyNote(0), body, ...change });
+
+describe("send state", () => {
+  it.each<[string, string, Partial<QuickNoteContext>, string, boolean]>([
+    ["180 code points, ready", "ж".repeat(180), {}, "ready", true],
+    ["181 code points", "ж".repeat(181), {}, "tooLong", false],
+    ["181 after blanks are trimmed is 179", `  ${"a".repeat(179)}  `, {}, "ready", true],
+    ["an update holds the device", "Hi", { updating: true }, "updating", false],
+    ["focus runs", "Hi", { focusActive: true }, "focus", false],
+    ["a device without note support", "Hi", { supportsNotes: false }, "firmware", false],
+    ["the practice port without note support", "Hi", { supportsNotes: false, isMock: true }, "ready", false],
+    ["offline", "Hi", { connected: false }, "offline", false],
+    ["an empty draft", "  \n ", {}, "ready", false],
+    ["the store is sending", "Hi", { isSending: true }, "ready", false],
+    ["the store is restoring a note", "Hi", { isRestoring: true }, "ready", false],
+  ])("%s", (_case, body, change, state, canSend) => {
+    const context = { ...ready, ...change };
+    expect(quickNoteSendState(note(body), context)).toBe(state);
+    expect(canSendQuickNote(note(body), context)).toBe(canSend);
+  });
+});
+
+describe("the channel reads what the other window sends", () => {
+  it.each<[string, unknown, unknown]>([
+    ["not an object", "hello", null],
+    ["an unknown type", { type: "delete-all" }, null],
+    ["a save without a usable id", { type: "save", id: "7", draft: {} }, null],
+    ["a draft with fields of the wrong type", { type: "draft", draft: { body: 5, fontSize: "huge", id: "n1" } }, { type: "draft", draft: expect.objectContaining({ id: "n1", body: "", fontSize: "auto" }) }],
+    ["open-main with a section", { type: "open-main", section: "notes" }, { type: "open-main", section: "notes" }],
+  ])("to the main window: %s", (_case, payload, expected) => {
+    expect(readToMain(payload)).toEqual(expected);
+  });
+
+  it.each<[string, unknown, unknown]>([
+    ["a result whose ok is not true", { type: "result", id: 3, ok: "yes" }, { type: "result", id: 3, ok: false }],
+    [
+      "an environment with an unknown language and loose flags",
+      { type: "environment", language: "de", dark: 1, context: { connected: "true", supportsNotes: true } },
+      { type: "environment", language: "en", dark: false, material: true, context: { ...OFFLINE_CONTEXT, supportsNotes: true } },
+    ],
+  ])("to the window: %s", (_case, payload, expected) => {
+    expect(readToWindow(payload, "en")).toEqual(expected);
+  });
+});
+
+describe("the device preview's font size", () => {
+  it.each<[string, Note | null, number]>([
+    ["no note", null, 26],
+    ["14 code points", note("a".repeat(14)), 48],
+    ["15 code points", note("a".repeat(15)), 36],
+    ["42 code points", note("a".repeat(42)), 36],
+    ["43 code points", note("a".repeat(43)), 27],
+    ["90 code points", note("a".repeat(90)), 27],
+    ["91 code points", note("a".repeat(91)), 21],
+    ["a chosen size wins over the length", note("a".repeat(91), { fontSize: "extraLarge" }), 50],
+    ["small", note("Hi", { fontSize: "small" }), 20],
+  ])("%s", (_case, value, size) => {
+    expect(startingFontSize(value)).toBe(size);
+  });
+
+  it.each<[number, number]>([
+    [40, 48],
+    [30.5, 30.5],
+    [10, 20.16],
+  ])("text that fits up to %s px starting from 48 gets the largest size that fits", (limit, expected) => {
+    const size = fitFontSize(48, (candidate) => candidate <= limit);
+    expect(size).toBeLessThanOrEqual(Math.min(48, Math.max(limit, 48 * 0.42)));
+    expect(size).toBeGreaterThan(Math.min(48, Math.max(limit, 48 * 0.42)) - 48 / 512 - 0.001);
+  });
+
+  it("shows the normalised body, or the idle title without one", () => {
+    expect(normalizeNoteBody("  Busy \r\n\r\n\r\n in a meeting\u200b ")).toBe("Busy\n\nin a meeting");
+  });
+});
+
+function model(change: Partial<QuickNoteModel> = {}): QuickNoteModel {
+  return {
+    language: "en",
+    draft: note(""),
+    context: ready,
+    presented: 1,
+    setBody: vi.fn(),
+    applyStyle: vi.fn(),
+    save: vi.fn(async () => true),
+    send: vi.fn(async () => true),
+    close: vi.fn(),
+    ...change,
+  };
+}
+
+const button = (name: string) => screen.getByRole<HTMLButtonElement>("button", { name });
+const status = () => document.querySelector(".quick-status")!;
+
+describe("the quick-note editor", () => {
+  it("a body of 181 code points: too long, no sending, saving still possible, the count shown", () => {
+    render(<QuickNoteEditor model={model({ draft: note("ж".repeat(181)) })} />);
+    expect(status().textContent).toBe(translate("en", "quick.tooLong"));
+    expect(button("Send to display").disabled).toBe(true);
+    expect(button("Save").disabled).toBe(false);
+    expect(document.querySelector(".quick-count")?.textContent).toBe("181");
+  });
+
+  it.each<[string, Partial<QuickNoteContext>, string]>([
+    ["ready", {}, "quick.ready"],
+    ["a device without note support", { supportsNotes: false }, "quick.firmware"],
+    ["offline", { connected: false }, "quick.offline"],
+  ])("status %s", (_case, change, key) => {
+    render(<QuickNoteEditor model={model({ draft: note("Hi"), context: { ...ready, ...change } })} />);
+    expect(status().textContent).toBe(translate("en", key));
+  });
+
+  it("keys: Escape closes, Ctrl+S saves and closes on success, Ctrl+Enter sends", async () => {
+    const m = model({ draft: note("Hi") });
+    render(<QuickNoteEditor model={m} />);
+    const area = screen.getByRole("textbox");
+    await act(async () => {
+      fireEvent.keyDown(area, { key: "s", ctrlKey: true });
+    });
+    expect(m.save).toHaveBeenCalledTimes(1);
+    await act(async () => {
+      fireEvent.keyDown(area, { key: "Enter", ctrlKey: true });
+    });
+    expect(m.send).toHaveBeenCalledTimes(1);
+    fireEvent.keyDown(area, { key: "Escape" });
+    expect(m.close).toHaveBeenCalledTimes(3);
+  });
+
+  it("a failed save shows why and stays open; a late outcome takes the error away", async () => {
+    const m = model({ draft: note("Hi"), save: vi.fn(async () => false) });
+    const { rerender } = render(<QuickNoteEditor model={m} />);
+    await act(async () => {
+      fireEvent.click(button("Save"));
+    });
+    expect(status().classList.contains("error")).toBe(true);
+    expect(status().textContent).toBe(translate("en", "quick.saveFailed"));
+    expect(m.close).not.toHaveBeenCalled();
+    rerender(<QuickNoteEditor model={{ ...m, settled: 1 }} />);
+    expect(status().classList.contains("error")).toBe(false);
+  });
+
+  it("a swatch applies its style and shows as chosen by its colour, whatever the case", () => {
+    const m = model({ draft: note("Hi", { backgroundHex: "#1e2a5a" }) });
+    render(<QuickNoteEditor model={m} />);
+    expect(document.querySelector(".quick-swatch.selected")?.getAttribute("aria-label")).toBe("Blue");
+    fireEvent.click(button("Red"));
+    expect(m.applyStyle).toHaveBeenCalledWith(expect.objectContaining({ backgroundHex: "#D92D20", fontSize: "extraLarge" }));
+  });
+});

@@ -1,0 +1,380 @@
+// The first-run setup: seven steps kept in the onboarding document, and the hand-over of the
+// choices to the settings, the habits, the device and the owner's profile.
+import { documents as mainDocuments, type KvDocumentClient } from "../../core/documents";
+import { normalizeFullName } from "../../shared/fullName";
+import { createStore, type Store } from "../../shared/kit/store";
+import { SettingsStore, type SettingsStoreApi } from "../../shared/settings/settingsStore";
+import type { Language } from "../../shared/texts/language";
+import type { DeviceCommand } from "../../device/deviceCommands";
+import type { FirmwareInfo } from "../../device/deviceInfo";
+import { deviceSession, type DeviceSession } from "../../device/deviceSession";
+import { isConnected } from "../../device/deviceStore";
+import { HabitStore, type HabitConfiguration, type HabitStoreApi } from "../../productivity/habits/habitStore";
+import type { SleepSchedule } from "../../productivity/habits/sleepSchedule";
+import {
+  ONBOARDING_DOCUMENT,
+  previousStep,
+  readOnboardingState,
+  defaultOnboardingState,
+  type OnboardingState,
+  type OnboardingStep,
+} from "./onboardingState";
+import { programCloud } from "./onboardingCloud";
+
+// What the setup needs of the cloud: the installation id, the pending pairing and the
+// owner's profile. Until the cloud is plugged in, no pairing is attempted.
+export interface OnboardingCloud {
+  existingID(): Promise<string | null>;
+  pendingClaimCode(): Promise<string | null>;
+  credentialFor(installationId: string): Promise<unknown>;
+  claimDevice(request: {
+    deviceId: string;
+    claimCode: string;
+    fullName: string | null;
+    proof: (nonce: string, installationId: string) => Promise<string>;
+  }): Promise<void>;
+  // The user's text for a failure, or the fallback text's key's translation.
+  errorText(error: unknown, fallbackKey: string): string;
+  clearPairing(): Promise<void>;
+  saveProfile(fullName: string): unknown;
+}
+
+export type OnboardingDevice = Pick<
+  DeviceSession,
+  | "store"
+  | "refreshPorts"
+  | "setSelectedPort"
+  | "connectSelectedPortAndWait"
+  | "disconnect"
+  | "requestFirmwareInfo"
+  | "requestPairingProof"
+  | "sendAsync"
+>;
+
+export interface OnboardingEnvironment {
+  documents: Pick<KvDocumentClient, "load" | "save">;
+  settings: Pick<SettingsStoreApi, "setLanguage" | "setUserName" | "translate"> & { getState(): { language: Language } };
+  habits: Pick<HabitStoreApi, "getState" | "applyOnboardingHabits" | "applyOnboardingSleep">;
+  device: OnboardingDevice;
+  cloud(): OnboardingCloud | null;
+  // The practice port of the browser preview.
+  isPracticePort?(path: string): boolean;
+  now?(): number;
+  sleep?(ms: number): Promise<void>;
+}
+
+export interface OnboardingStoreState {
+  state: OnboardingState;
+  // A device scan runs.
+  isLoading: boolean;
+  // Already translated.
+  errorMessage: string | null;
+  fullNameInput: string;
+  selectedLanguage: Language;
+  connectedDeviceInfo: FirmwareInfo | null;
+  deviceTestCompleted: boolean;
+  activeTestCommand: string | null;
+  habitsDraft: HabitConfiguration[];
+  sleepScheduleDraft: SleepSchedule;
+}
+
+export interface OnboardingActions {
+  init(): void;
+  setFullNameInput(text: string): void;
+  setSleepDraft(schedule: SleepSchedule): void;
+  updateHabit(habit: HabitConfiguration): void;
+  goNext(): Promise<void>;
+  goBack(): void;
+  updateLanguage(language: Language): void;
+  updateFullName(text: string): Promise<boolean>;
+  scanAndConnect(): Promise<void>;
+  refreshConnectedInfo(): Promise<boolean>;
+  skipDeviceConnection(): void;
+  sendTest(command: DeviceCommand): Promise<void>;
+  unpairDevice(): Promise<void>;
+  restartSetup(): void;
+  complete(): void;
+}
+
+export type OnboardingStoreApi = Store<OnboardingStoreState> & OnboardingActions;
+
+const connectingPollMs = 150;
+const connectingPolls = 54;
+
+export function canProceed(store: OnboardingStoreState): boolean {
+  const { state } = store;
+  switch (state.currentStep) {
+    case "userName":
+      return normalizeFullName(store.fullNameInput) !== null;
+    case "connectDevice":
+      return state.connectedDeviceId !== null || state.skippedDeviceConnection;
+    case "testDevice":
+      return store.deviceTestCompleted || state.skippedDeviceConnection;
+    case "habits":
+      return !store.sleepScheduleDraft.enabled || store.sleepScheduleDraft.sleepMinute !== store.sleepScheduleDraft.wakeMinute;
+    default:
+      return true;
+  }
+}
+
+export function canGoBack(store: OnboardingStoreState): boolean {
+  return store.state.currentStep !== "welcome" && !store.isLoading;
+}
+
+// The habits as they stand now: a setup run again starts from them, so finishing it without
+// changes keeps what the person had.
+function currentHabits(habits: OnboardingEnvironment["habits"]) {
+  const { configurations, sleepSchedule } = habits.getState();
+  return { habitsDraft: configurations.map((habit) => ({ ...habit })), sleepScheduleDraft: { ...sleepSchedule } };
+}
+
+export function createOnboardingStore(env: OnboardingEnvironment): OnboardingStoreApi {
+  const now = env.now ?? Date.now;
+  const sleep = env.sleep ?? ((ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms)));
+  const { settings, habits, device, documents } = env;
+  const isPractice = env.isPracticePort ?? (() => false);
+  const text = (key: string) => settings.translate(key);
+
+  const store = createStore<OnboardingStoreState>(() => ({
+    state: defaultOnboardingState("uz", now()),
+    isLoading: false,
+    errorMessage: null,
+    fullNameInput: "",
+    selectedLanguage: "uz",
+    connectedDeviceInfo: null,
+    deviceTestCompleted: false,
+    activeTestCommand: null,
+    ...currentHabits(habits),
+  }));
+
+  const save = (patch: Partial<OnboardingState>) => {
+    const state = { ...store.getState().state, ...patch, updatedAt: now() };
+    store.setState({ state });
+    documents.save(ONBOARDING_DOCUMENT, state);
+  };
+
+  const connected = () => isConnected(device.store.getState().snapshot);
+  let infoRun: Promise<boolean> | null = null;
+
+  async function loadConnectedDeviceInfo(): Promise<boolean> {
+    if (!connected()) {
+      store.setState({ connectedDeviceInfo: null, errorMessage: text("onb.err.notFound") });
+      return false;
+    }
+    try {
+      const info = await device.requestFirmwareInfo();
+      store.setState({ connectedDeviceInfo: info });
+      if (!info.deviceId) {
+        store.setState({ errorMessage: text("onb.err.noId") });
+        return false;
+      }
+      save({ connectedDeviceId: null });
+      const cloud = env.cloud();
+      if (cloud) {
+        const installationId = (await cloud.existingID()) ?? "";
+        const claimCode = await cloud.pendingClaimCode();
+        if (claimCode && !(await cloud.credentialFor(installationId))) {
+          const { state } = store.getState();
+          const storedId = await cloud.existingID();
+          const fullName = state.profileInstallationID !== null && state.profileInstallationID === storedId ? state.fullName : null;
+          try {
+            await cloud.claimDevice({
+              deviceId: info.deviceId,
+              claimCode,
+              fullName,
+              proof: (nonce, id) => device.requestPairingProof(nonce, id),
+            });
+          } catch (error) {
+            store.setState({ errorMessage: cloud.errorText(error, "onb.err.pairing") });
+            return false;
+          }
+        }
+      }
+      save({ connectedDeviceId: info.deviceId, skippedDeviceConnection: false });
+      store.setState({ errorMessage: null });
+      return true;
+    } catch {
+      store.setState({ connectedDeviceInfo: null, errorMessage: text("onb.err.idRead") });
+      return false;
+    }
+  }
+
+  const applyHabits = () => {
+    const { habitsDraft, sleepScheduleDraft } = store.getState();
+    habits.applyOnboardingHabits(habitsDraft);
+    habits.applyOnboardingSleep(sleepScheduleDraft);
+  };
+
+  const actions: OnboardingActions = {
+    init() {
+      const language = settings.getState().language;
+      const state = documents.load(ONBOARDING_DOCUMENT, () => null as unknown, (value) => value);
+      const read = readOnboardingState(state, language, now());
+      // The habit store has read its documents already; its values are the drafts.
+      store.setState({
+        state: read,
+        selectedLanguage: read.selectedLanguage,
+        fullNameInput: read.fullName ?? read.userName ?? "",
+        ...currentHabits(habits),
+      });
+    },
+    setFullNameInput(fullNameInput) {
+      store.setState({ fullNameInput });
+    },
+    setSleepDraft(sleepScheduleDraft) {
+      store.setState({ sleepScheduleDraft });
+    },
+    updateHabit(habit) {
+      const changed = { ...habit, updatedAt: now() };
+      store.setState((current) => ({
+        habitsDraft: current.habitsDraft.map((entry) => (entry.id === habit.id ? changed : entry)),
+      }));
+    },
+    async goNext() {
+      store.setState({ errorMessage: null });
+      const current = store.getState();
+      const refuse = (key: string) => store.setState({ errorMessage: text(key) });
+      switch (current.state.currentStep) {
+        case "welcome":
+          save({ currentStep: "userName" });
+          return;
+        case "userName": {
+          const name = normalizeFullName(current.fullNameInput);
+          if (name === null) return refuse("onb.err.name");
+          if (!(await actions.updateFullName(name))) return;
+          env.cloud()?.saveProfile(name);
+          settings.setUserName(name);
+          save({ currentStep: "language" });
+          return;
+        }
+        case "language":
+          settings.setLanguage(current.selectedLanguage);
+          save({ selectedLanguage: current.selectedLanguage, currentStep: "connectDevice" });
+          return;
+        case "connectDevice":
+          if (!canProceed(current)) return refuse("onb.err.connect");
+          save({ currentStep: "testDevice" });
+          return;
+        case "testDevice":
+          if (!canProceed(current)) return refuse("onb.err.test");
+          save({ currentStep: "habits" });
+          return;
+        case "habits":
+          if (!canProceed(current)) return refuse("habit.sleepInvalid");
+          applyHabits();
+          save({ habitsConfigured: true, currentStep: "complete" });
+          return;
+        case "complete":
+          actions.complete();
+      }
+    },
+    goBack() {
+      const current = store.getState();
+      if (!canGoBack(current)) return;
+      save({ currentStep: previousStep(current.state.currentStep) });
+    },
+    updateLanguage(language) {
+      store.setState({ selectedLanguage: language });
+      save({ selectedLanguage: language });
+      settings.setLanguage(language);
+    },
+    async updateFullName(input) {
+      const name = normalizeFullName(input);
+      if (name === null) return false;
+      let installationId: string | null;
+      try {
+        installationId = (await env.cloud()?.existingID()) ?? null;
+      } catch {
+        // The user can press the button again.
+        return false;
+      }
+      store.setState({ fullNameInput: name });
+      save({ fullName: name, profileInstallationID: installationId });
+      return true;
+    },
+    async scanAndConnect() {
+      store.setState({ errorMessage: null, isLoading: true });
+      try {
+        for (let poll = 0; poll < connectingPolls && device.store.getState().isConnecting; poll += 1) {
+          await sleep(connectingPollMs);
+        }
+        await device.refreshPorts();
+        if (connected()) {
+          const path = device.store.getState().snapshot.portPath;
+          if (path) device.setSelectedPort(path);
+          if (await actions.refreshConnectedInfo()) return;
+          await device.disconnect(true);
+          await device.refreshPorts();
+        }
+        const { ports } = device.store.getState();
+        const picked =
+          ports.find((port) => port.known && !isPractice(port.path)) ?? ports.find((port) => isPractice(port.path));
+        if (picked) {
+          device.setSelectedPort(picked.path);
+          await device.connectSelectedPortAndWait();
+        }
+        await actions.refreshConnectedInfo();
+      } finally {
+        store.setState({ isLoading: false });
+      }
+    },
+    refreshConnectedInfo() {
+      infoRun ??= loadConnectedDeviceInfo().finally(() => {
+        infoRun = null;
+      });
+      return infoRun;
+    },
+    skipDeviceConnection() {
+      save({ skippedDeviceConnection: true, connectedDeviceId: null });
+      store.setState({ connectedDeviceInfo: null });
+    },
+    async sendTest(command) {
+      if (!connected()) {
+        store.setState({ errorMessage: text("onb.err.offline") });
+        return;
+      }
+      store.setState({ activeTestCommand: command.raw, errorMessage: null });
+      const sent = await device.sendAsync(command).catch(() => false);
+      const current = store.getState();
+      // A result that arrives after another test began belongs to nobody.
+      if (current.activeTestCommand !== command.raw) return;
+      store.setState({
+        activeTestCommand: null,
+        deviceTestCompleted: current.deviceTestCompleted || sent,
+        errorMessage: text(sent ? "onb.displayUpdated" : "onb.commandFailed"),
+      });
+    },
+    async unpairDevice() {
+      save({ connectedDeviceId: null, skippedDeviceConnection: false });
+      store.setState({ connectedDeviceInfo: null });
+      await env.cloud()?.clearPairing();
+    },
+    restartSetup() {
+      save({ onboardingCompleted: false, currentStep: "welcome", completedAt: null });
+      store.setState(currentHabits(habits));
+    },
+    complete() {
+      const current = store.getState();
+      const name = normalizeFullName(current.fullNameInput);
+      settings.setLanguage(current.selectedLanguage);
+      applyHabits();
+      save({
+        ...(name === null ? {} : { fullName: name }),
+        selectedLanguage: current.selectedLanguage,
+        habitsConfigured: true,
+        onboardingCompleted: true,
+        completedAt: now(),
+        currentStep: "complete",
+      });
+    },
+  };
+  return Object.assign(store, actions);
+}
+
+export const OnboardingStore: OnboardingStoreApi = createOnboardingStore({
+  documents: mainDocuments,
+  settings: SettingsStore,
+  habits: HabitStore,
+  device: deviceSession,
+  cloud: () => programCloud,
+});
