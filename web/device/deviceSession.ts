@@ -49,9 +49,9 @@ export class DeviceSession extends DeviceConnection {
     });
   }
 
-  // The note and moment encoders of the productivity features.
-  attachEncoders(encoders: ContentEncoders): void {
-    this.encoders = encoders;
+  // The note and moment encoders of the productivity features; each plugs in its own.
+  attachEncoders(encoders: Partial<ContentEncoders>): void {
+    this.encoders = { ...this.encoders, ...encoders };
   }
 
   private setMaintenanceResult(result: MaintenanceResultKey | null): void {

@@ -25,15 +25,15 @@ function pageTitle(): string | null {
 
 describe("pages", () => {
   it.each([
-    ["uz", "Bugun", "Statistika"],
-    ["en", "Today", "Statistics"],
-    ["ru", "Сегодня", "Статистика"],
-  ] as const)("in %s shows each section's title until its page exists", (language, today, statistics) => {
+    ["uz", "Bugun", "Sozlamalar"],
+    ["en", "Today", "Settings"],
+    ["ru", "Сегодня", "Настройки"],
+  ] as const)("in %s shows each section's title until its page exists", (language, today, settings) => {
     SettingsStore.setState({ language });
     render(<AppRoot registry={{ sections: {} }} />);
     expect(pageTitle()).toBe(today);
-    act(() => Navigator.navigate("statistics"));
-    expect(pageTitle()).toBe(statistics);
+    act(() => Navigator.navigate("settings"));
+    expect(pageTitle()).toBe(settings);
     expect(document.documentElement.lang).toBe(language);
   });
 

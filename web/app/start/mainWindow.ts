@@ -3,6 +3,7 @@
 // quick-note window never pulls the main window's code in.
 import "../../shared/styles/main-window.css";
 import { featureStartServices, linkFeatures } from "../features";
+import { linkFeatureStores } from "./featureLinks";
 import { frameStartServices } from "../frame/startServices";
 import { Notifier } from "../../shared/notifier/notifier";
 import { SettingsStore } from "../../shared/settings/settingsStore";
@@ -10,6 +11,7 @@ import type { StartServices } from "../../shared/feature/startServices";
 
 export function mainWindowServices(): StartServices {
   linkFeatures();
+  linkFeatureStores();
   return {
     ...frameStartServices(),
     settings: { store: SettingsStore, init: () => SettingsStore.init() },

@@ -423,3 +423,14 @@ export const FocusTimer: FocusTimerApi = createFocusTimer({
   notifier: Notifier,
   chime: playCompletionChime,
 });
+
+// What other features use of the focus sessions: the record, how a stored one is read and
+// its seconds when they fit its own instants.
+export {
+  clampDailyGoal,
+  consistentFocusSeconds,
+  FREE_FOCUS_TITLE,
+  readFocusHistory,
+  readFocusSession,
+  type FocusSession,
+} from "./focusSession";

@@ -1,7 +1,8 @@
-// The statistics section and its moments dialog; neither is part of the program yet.
+// The statistics section, a daily review built from the moments journal; its moments dialog
+// is not part of the program yet.
 import type { FeatureRegistration } from "../../shared/feature/registration";
 
 export const statisticsFeature: FeatureRegistration = {
   name: "statistics",
-  pages: { statistics: null },
+  pages: { statistics: () => import("./StatisticsPage") },
 };

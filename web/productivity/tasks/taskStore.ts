@@ -345,8 +345,9 @@ export function createTaskStore(env: TaskStoreEnvironment): TaskStoreApi {
   return Object.assign(store, actions);
 }
 
-// What other features use of the tasks: the records and the day view.
+// What other features use of the tasks: the records, how a stored list is read, and the day view.
 export type { Task, TaskPriority, TaskStatus } from "./task";
+export { readTaskDocument } from "./task";
 export type { TaskSnapshot } from "./taskSnapshot";
 
 // The main window's tasks.

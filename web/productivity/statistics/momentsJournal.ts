@@ -1,0 +1,178 @@
+// The journal's hooks in the document client. While the stored journal reads, it is the
+// authority for the texts of its five sources: a store saving a source goes through
+// `beforeSave`, which folds the change in and writes the journal before the source itself.
+// A journal that does not read is left untouched on disk until a source is removed.
+import { documents as mainDocuments, type DocumentJournal } from "../../core/documents";
+import type { Instant } from "../../shared/day/dates";
+import type { FocusSession } from "../focus/focusTimer";
+import { applyHistorySource, type FoldContext } from "./historyFold";
+import {
+  copyJournal,
+  emptyJournal,
+  FOCUS_ACTIVE_SOURCE,
+  FOCUS_HISTORY_SOURCE,
+  HABIT_CONFIGURATIONS_SOURCE,
+  HABITS_SOURCE,
+  isJournalSource,
+  JOURNAL_SOURCES,
+  MOMENTS_HISTORY_DOCUMENT,
+  nextRevision,
+  TASKS_SOURCE,
+  validateJournal,
+  type Milestone,
+  type MomentsHistory,
+} from "./momentsHistory";
+
+// What the journal needs of the document client: the raw texts and the write queue.
+export interface JournalDocuments {
+  text(key: string): string | undefined;
+  put(key: string, text: string): void;
+  drop(key: string): void;
+}
+
+export interface MomentsJournalOptions {
+  now?: () => Instant;
+  newId?: () => string;
+}
+
+export class MomentsJournal implements DocumentJournal {
+  private cached: { text: string; value: MomentsHistory } | null = null;
+  private failed = false;
+  private readonly clock: () => Instant;
+  private readonly newId: () => string;
+
+  constructor(
+    private readonly documents: JournalDocuments,
+    options: MomentsJournalOptions = {},
+  ) {
+    this.clock = options.now ?? Date.now;
+    this.newId = options.newId ?? (() => crypto.randomUUID());
+  }
+
+  // True while the stored journal cannot be read.
+  get momentsLoadFailed(): boolean {
+    return this.failed;
+  }
+
+  isSource(key: string): boolean {
+    return isJournalSource(key);
+  }
+
+  private context(now: Instant): FoldContext {
+    return { now, newId: this.newId };
+  }
+
+  momentsHistory(now: Instant = this.clock()): MomentsHistory {
+    const text = this.documents.text(MOMENTS_HISTORY_DOCUMENT);
+    if (text !== undefined && this.cached?.text === text) {
+      this.failed = false;
+      return this.cached.value;
+    }
+    if (text !== undefined) {
+      let journal: MomentsHistory | null = null;
+      try {
+        journal = validateJournal(JSON.parse(text), now, this.newId);
+      } catch {
+        journal = null;
+      }
+      this.failed = journal === null;
+      if (journal === null) return emptyJournal(now);
+      this.cached = { text, value: journal };
+      return journal;
+    }
+    this.failed = false;
+    return this.commit(this.rebuild(now));
+  }
+
+  // A journal built from the sources as they stand. Their focus sessions were credited to
+  // their tasks before this journal existed (the tasks carry those seconds already), so they
+  // count as applied: crediting them again would count each session twice.
+  private rebuild(now: Instant): MomentsHistory {
+    const journal = emptyJournal(now);
+    for (const key of JOURNAL_SOURCES) {
+      const text = this.documents.text(key);
+      if (text !== undefined) journal.sources[key] = text;
+    }
+    for (const key of JOURNAL_SOURCES) applyHistorySource(journal, key, undefined, this.context(now), true);
+    journal.appliedFocusSessions = journal.focus
+      .filter((session) => session.completed && session.kind === "focus")
+      .map((session) => session.id);
+    return journal;
+  }
+
+  private commit(journal: MomentsHistory): MomentsHistory {
+    const text = JSON.stringify(journal);
+    this.cached = { text, value: journal };
+    this.documents.put(MOMENTS_HISTORY_DOCUMENT, text);
+    return journal;
+  }
+
+  sourceText(key: string): string | undefined {
+    const journal = this.momentsHistory();
+    if (this.failed) return this.documents.text(key);
+    return journal.sources[key];
+  }
+
+  beforeSave(key: string, text: string, focusSessionId?: string): boolean {
+    const now = this.clock();
+    const current = this.momentsHistory(now);
+    if (this.failed) return true;
+    const journal = copyJournal(current);
+    if (focusSessionId !== undefined) {
+      if (journal.appliedFocusSessions.includes(focusSessionId)) return false;
+      journal.appliedFocusSessions.push(focusSessionId);
+    }
+    const previous = journal.sources[key];
+    if (previous === text) return false;
+    journal.sources[key] = text;
+    applyHistorySource(journal, key, previous, this.context(now));
+    journal.revision = nextRevision(journal.revision);
+    this.commit(journal);
+    return true;
+  }
+
+  beforeRemove(key: string): boolean {
+    const current = this.momentsHistory();
+    if (this.failed) {
+      // The damaged journal goes with the source; the next read builds one from what is left.
+      this.documents.drop(MOMENTS_HISTORY_DOCUMENT);
+      this.cached = null;
+      this.failed = false;
+      return true;
+    }
+    const journal = copyJournal(current);
+    delete journal.sources[key];
+    if (key === TASKS_SOURCE) journal.taskEvents = [];
+    if (key === FOCUS_HISTORY_SOURCE) {
+      journal.focus = [];
+      journal.appliedFocusSessions = [];
+    }
+    if (key === HABITS_SOURCE || key === HABIT_CONFIGURATIONS_SOURCE) journal.habitDays = [];
+    if (key !== FOCUS_ACTIVE_SOURCE) journal.milestones = {};
+    journal.revision = nextRevision(journal.revision);
+    this.commit(journal);
+    return true;
+  }
+
+  // Records the first use of a milestone; false when it was used before or the journal
+  // cannot be read. The revision stays: nothing the statistics show has changed.
+  claimMilestone(key: Milestone, now: Instant = this.clock()): boolean {
+    const current = this.momentsHistory(now);
+    if (this.failed || Object.prototype.hasOwnProperty.call(current.milestones, key)) return false;
+    const journal = copyJournal(current);
+    journal.milestones[key] = now;
+    this.commit(journal);
+    return true;
+  }
+
+  hasAppliedFocusSession(sessionId: string): boolean {
+    return this.momentsHistory().appliedFocusSessions.includes(sessionId);
+  }
+
+  focusSessions(): readonly FocusSession[] {
+    return this.momentsHistory().focus;
+  }
+}
+
+// The main window's journal, over the one document client.
+export const momentsJournal = new MomentsJournal(mainDocuments);
