@@ -3,7 +3,10 @@
 const chunkBytes = 0x8000;
 
 export function textToBase64(text: string): string {
-  const bytes = new TextEncoder().encode(text);
+  return bytesToBase64(new TextEncoder().encode(text));
+}
+
+export function bytesToBase64(bytes: Uint8Array): string {
   const parts: string[] = [];
   // In slices, so that a long text never exceeds the argument limit of fromCharCode.
   for (let start = 0; start < bytes.length; start += chunkBytes) {
@@ -12,16 +15,20 @@ export function textToBase64(text: string): string {
   return btoa(parts.join(""));
 }
 
-// The UTF-8 text of standard base64, or null when the input is not base64. Bytes that are
-// not UTF-8 read as replacement characters.
-export function base64ToText(encoded: string): string | null {
-  let binary: string;
+// The bytes of standard base64, or null when the input is not base64.
+export function base64ToBytes(encoded: string): Uint8Array | null {
   try {
-    binary = atob(encoded);
+    return Uint8Array.from(atob(encoded), (char) => char.charCodeAt(0));
   } catch {
     return null;
   }
-  return new TextDecoder().decode(Uint8Array.from(binary, (char) => char.charCodeAt(0)));
+}
+
+// The UTF-8 text of standard base64, or null when the input is not base64. Bytes that are
+// not UTF-8 read as replacement characters.
+export function base64ToText(encoded: string): string | null {
+  const bytes = base64ToBytes(encoded);
+  return bytes === null ? null : new TextDecoder().decode(bytes);
 }
 
 // base64url with or without padding, as JSON web tokens use it.
