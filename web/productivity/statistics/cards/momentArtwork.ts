@@ -15,6 +15,9 @@ function drawGlow(context: CanvasRenderingContext2D, themeId: number, width: num
   if (!glow || opacity <= 0) return;
   context.save();
   context.globalAlpha *= opacity;
+  // The glow is small and stretched far; a smooth scale keeps it free of bands.
+  context.imageSmoothingEnabled = true;
+  context.imageSmoothingQuality = "high";
   context.drawImage(glow, 0, 0, width, height);
   context.restore();
 }

@@ -46,6 +46,8 @@ export function recordingContext() {
       state.font = value;
     },
     strokeStyle: "",
+    imageSmoothingEnabled: true,
+    imageSmoothingQuality: "low",
     lineWidth: 1,
     lineCap: "butt",
     lineJoin: "miter",

@@ -105,6 +105,7 @@ export default function MomentsDialog({ snapshot, onClose, services = programSer
       height={Math.min(740, window.innerHeight - 40)}
       className="moments-dialog"
       aria-label="Qorvex Moments"
+      footer={<Footer m={m} />}
     >
       <header className="moments-head">
         <img src="/assets/qorvex-mark.png" alt="" className="moments-mark" draggable={false} />
@@ -118,7 +119,6 @@ export default function MomentsDialog({ snapshot, onClose, services = programSer
         <MomentSettings m={m} />
         <Preview m={m} />
       </div>
-      <Footer m={m} />
     </Dialog>
   );
 }
