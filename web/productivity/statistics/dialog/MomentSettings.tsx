@@ -82,6 +82,7 @@ export function MomentSettings({ m }: { m: MomentsDialogModel }) {
               key={theme}
               type="button"
               className="moments-style"
+              aria-label={MOMENT_THEMES[theme].name}
               disabled={locked || !allowed}
               data-tip={allowed ? undefined : reason}
               aria-pressed={current === theme}
