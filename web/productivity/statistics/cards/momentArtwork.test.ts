@@ -74,3 +74,27 @@ describe("moment artwork", () => {
     expect(story).toContain("Daily win");
   });
 });
+
+describe("the Spark card on the device", () => {
+  it("gives its supporting lines the place of the notice, which they would overlap", () => {
+    const fields = { template: 5 as const, themeId: 3, primaryMetricKey: "tasks" as const };
+    const snapshot = { dataWarnings: ["partial"], milestoneEvidence: { focus10h: 1 } };
+    const projection = (supporting: MomentInput["supportingMetricKeys"]) =>
+      projectMoment({
+        momentId: "m",
+        snapshot: snapshotWith({ focusSeconds: 5400, tasks: 2 }, snapshot),
+        supportingMetricKeys: supporting,
+        privacyOptions: DEFAULT_PRIVACY,
+        reducedMotion: true,
+        name: "",
+        ...fields,
+      });
+    const texts = (supporting: MomentInput["supportingMetricKeys"]) => {
+      const recording = recordingContext();
+      renderMomentArtwork(recording.context, projection(supporting), "device");
+      return recording.texts.filter((t) => t.y > 170 && t.y < 220).map((t) => t.text);
+    };
+    expect(texts(["tasks"])).toEqual(["2 Tasks completed"]);
+    expect(texts([])).toEqual(["Recorded history"]);
+  });
+});

@@ -103,7 +103,8 @@ function drawCard(context: CanvasRenderingContext2D, projection: MomentProjectio
   } else if (goal.kind === "planned") {
     const box = device ? { x: mx, y: 188, width: 267, height: 20 } : { x: mx, y: 674, width: 840, height: 42 };
     drawFittedText(context, goal.text, box, { size: device ? 14 : 26, colour: secondary, opacity: t.support });
-  } else if (goal.kind === "note") {
+  } else if (goal.kind === "note" && !(device && spark && projection.supportingItems.length > 0)) {
+    // Spark's supporting lines on the device take the place of this line.
     const text = device && projection.notice !== "" ? projection.notice : projection.zeroMessage;
     const y = device ? 188 : zero ? unitY + 74 : 680;
     drawFittedText(context, text, { x: mx, y, width: device ? 298 - mx : 830, height: device ? 36 : 44 }, {
