@@ -61,7 +61,7 @@ describe("the moments dialog", () => {
 
   it("locks the settings while the card is on the device and frees them when it is finished", async () => {
     const { services, presented } = fakeServices();
-    services.device.momentStatus.mockImplementation(async (_id: string, cancel?: boolean) => (cancel ? "DISMISSED" : new Promise<string>(() => undefined)));
+    vi.mocked(services.device.momentStatus).mockImplementation(async (_id: string, cancel?: boolean) => (cancel ? "DISMISSED" : new Promise<string>(() => undefined)));
     open(snapshotWith(WITH_DATA), services);
     expect(settingsLocked()).toBe(false);
     await act(async () => fireEvent.click(button("Show on Qorvex")));
@@ -87,7 +87,7 @@ describe("the moments dialog", () => {
     expect(screen.getByText("File saved")).toBeTruthy();
     expect(settingsLocked()).toBe(false);
 
-    services.saveFile.mockRejectedValueOnce("FILE_WRITE_FAILED: No space left on device (os error 28)");
+    vi.mocked(services.saveFile).mockRejectedValueOnce("FILE_WRITE_FAILED: No space left on device (os error 28)");
     fireEvent.click(screen.getByRole("radio", { name: "Story" }));
     await act(async () => fireEvent.click(button("Save image")));
     expect(services.renderImage).toHaveBeenCalledWith(expect.objectContaining({ template: 1 }), "story");
@@ -105,7 +105,7 @@ describe("the moments dialog", () => {
     journal.revision = 2;
     act(() => vi.advanceTimersByTime(2000));
     // Locked while the card is shown; let it go first.
-    services.device.momentStatus.mockResolvedValueOnce("EXPIRED");
+    vi.mocked(services.device.momentStatus).mockResolvedValueOnce("EXPIRED");
     await act(async () => {
       vi.advanceTimersByTime(1000);
     });

@@ -80,7 +80,6 @@ export function useMomentsDialog(opened: StatisticsSnapshot, services: MomentsDi
     return () => {
       closed.current = true;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   useEffect(() => {
@@ -103,7 +102,6 @@ export function useMomentsDialog(opened: StatisticsSnapshot, services: MomentsDi
     });
     setMomentId(newUuid());
     animator.stop();
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [choices.template, choices.primary, choices.supporting, choices.theme, choices.privacy]);
 
   const claim = () => {
