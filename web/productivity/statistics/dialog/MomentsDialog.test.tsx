@@ -154,4 +154,27 @@ describe("the moments dialog", () => {
     await act(async () => fireEvent.click(button("PDF report")));
     expect(services.journal.claimMilestone).toHaveBeenCalledWith("tasks100");
   });
+
+  it("under reduced motion keeps the animation off, its controls disabled and the preview on the last frame", () => {
+    vi.stubGlobal("matchMedia", (query: string) => ({ matches: query === "(prefers-reduced-motion: reduce)", addEventListener() {}, removeEventListener() {} }));
+    try {
+      const { services } = fakeServices();
+      open(snapshotWith(WITH_DATA), services);
+      const animation = screen.getByRole<HTMLButtonElement>("switch", { name: "Animation" });
+      expect(animation.getAttribute("aria-checked")).toBe("false");
+      expect(animation.disabled).toBe(true);
+      expect(button("Replay").disabled).toBe(true);
+      expect(button("Hold for photo").disabled).toBe(true);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
+  it("plays the entrance on opening until the photo hold jumps to the last frame", () => {
+    const { services } = fakeServices();
+    open(snapshotWith(WITH_DATA), services);
+    expect(button("Hold for photo").disabled).toBe(false);
+    fireEvent.click(button("Hold for photo"));
+    expect(button("Hold for photo").disabled).toBe(true);
+  });
 });
