@@ -177,4 +177,13 @@ describe("the moments dialog", () => {
     fireEvent.click(button("Hold for photo"));
     expect(button("Hold for photo").disabled).toBe(true);
   });
+
+  it("starts over for a new snapshot opened from outside", () => {
+    const { services } = fakeServices();
+    const view = open(snapshotWith(WITH_DATA, { snapshotId: "first" }), services);
+    fireEvent.click(button("Sprint"));
+    expect(button("Sprint").getAttribute("aria-pressed")).toBe("true");
+    view.rerender(<MomentsDialog snapshot={snapshotWith(WITH_DATA, { snapshotId: "second" })} onClose={() => undefined} services={services} />);
+    expect(button("Pulse").getAttribute("aria-pressed")).toBe("true");
+  });
 });

@@ -81,7 +81,14 @@ function Footer({ m }: { m: MomentsDialogModel }) {
   );
 }
 
-export default function MomentsDialog({ snapshot, onClose, services = programServices }: MomentsDialogProps & { services?: MomentsDialogServices }) {
+type Props = MomentsDialogProps & { services?: MomentsDialogServices };
+
+// Every snapshot opened from outside gets a dialog of its own, with nothing kept from the last.
+export default function MomentsDialog(props: Props) {
+  return <MomentsDialogFor key={(props.snapshot as StatisticsSnapshot).snapshotId} {...props} />;
+}
+
+function MomentsDialogFor({ snapshot, onClose, services = programServices }: Props) {
   const language = SettingsStore((state) => state.language);
   const name = SettingsStore((state) => state.userName);
   const m = useMomentsDialog(snapshot as StatisticsSnapshot, services, language, name);
