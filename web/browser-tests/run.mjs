@@ -8,6 +8,7 @@ import { existsSync, readFileSync, statSync } from "node:fs";
 import { extname, join, normalize, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+import { momentExportTests } from "./momentExports.mjs";
 import { programStandIn } from "./programStandIn.mjs";
 
 const repoRoot = resolve(fileURLToPath(new URL("../..", import.meta.url)));
@@ -194,6 +195,7 @@ const tests = [
       }
     },
   ],
+  ...momentExportTests({ expectEqual }),
 ];
 
 async function main() {

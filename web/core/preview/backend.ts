@@ -109,7 +109,8 @@ const commands: Record<string, Handler> = {
   "autostart:disable": none,
   "global_shortcut:register": none,
   "global_shortcut:unregister": none,
-  "dialog:save": none,
+  // The browser downloads under the suggested name, so a save goes through without a dialog.
+  "dialog:save": (args) => (typeof args.defaultPath === "string" && args.defaultPath !== "" ? args.defaultPath : null),
   "dialog:open": none,
   "window:is_maximized": no,
 };

@@ -1,0 +1,104 @@
+// Browser tests of the moment exports in the real engine: the statistics page opens the
+// moments dialog, which saves the square and story cards as PNG and the report as an A4 PDF
+// (the preview backend turns a save into a download). QORVEX_SHOTS names a folder to keep
+// the files in for a look.
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+function pngSize(bytes) {
+  if (bytes.subarray(1, 4).toString("latin1") !== "PNG") throw new Error("not a PNG");
+  return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+}
+
+async function download(page, button) {
+  const [file] = await Promise.all([page.waitForEvent("download"), button.click()]);
+  const chunks = [];
+  for await (const chunk of await file.createReadStream()) chunks.push(chunk);
+  const bytes = Buffer.concat(chunks);
+  if (process.env.QORVEX_SHOTS) writeFileSync(join(process.env.QORVEX_SHOTS, file.suggestedFilename()), bytes);
+  return { name: file.suggestedFilename(), bytes };
+}
+
+// The colour at a point of a PNG, read back through the page's own decoder.
+function pixelAt(page, bytes, x, y) {
+  return page.evaluate(
+    async ([data, px, py]) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${data}`;
+      await image.decode();
+      const canvas = document.createElement("canvas");
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext("2d");
+      context.drawImage(image, 0, 0);
+      return [...context.getImageData(px, py, 1, 1).data];
+    },
+    [bytes.toString("base64"), x, y],
+  );
+}
+
+async function openMoments(browser, base) {
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1200, height: 800 } });
+  await context.addInitScript(() => localStorage.setItem("qorvex.preview.kv:qorvex.native.language", JSON.stringify("en")));
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  await page.goto(base);
+  await page.locator(".app .sidebar").waitFor({ timeout: 5000 });
+  await page.getByText("Statistics").first().click();
+  await page.getByRole("button", { name: "Share" }).click();
+  await page.locator(".moments-dialog").waitFor({ timeout: 5000 });
+  return { page, errors, close: () => context.close() };
+}
+
+export function momentExportTests({ expectEqual }) {
+  return [
+    [
+      "saves the moment card as PNG in the square and story sizes, drawn with its theme",
+      async (browser, base) => {
+        const { page, errors, close } = await openMoments(browser, base);
+        try {
+          for (const [format, size] of [["Square", [1080, 1080]], ["Story", [1080, 1920]]]) {
+            await page.getByRole("radio", { name: format }).click();
+            const { name, bytes } = await download(page, page.getByRole("button", { name: "Save image" }));
+            expectEqual(name, "Qorvex-Moment.png", "file name");
+            expectEqual(pngSize(bytes), size, `${format} size`);
+            // Pulse's dark background fills the whole image, corners included, with no gaps.
+            for (const [x, y] of [[540, 1000], [2, 2], [size[0] - 2, size[1] - 2]]) {
+              const [r, g, b, a] = await pixelAt(page, bytes, x, y);
+              if (r > 40 || g > 70 || b > 60 || a !== 255) throw new Error(`${format} at ${x},${y} is ${[r, g, b, a]}`);
+            }
+            // The headline's pixel glyphs are drawn in the theme's near-white primary colour.
+            const metricY = format === "Square" ? 330 : 444 + Math.round(330 * 0.8);
+            const metricX = format === "Square" ? 90 : 108 + Math.round(90 * 0.8);
+            const [r] = await pixelAt(page, bytes, metricX, metricY);
+            if (r < 200) throw new Error(`${format} has no headline glyph at ${metricX},${metricY}`);
+          }
+          await page.locator(".moments-status", { hasText: "File saved" }).waitFor({ timeout: 5000 });
+          expectEqual(errors, [], "page errors");
+        } finally {
+          await close();
+        }
+      },
+    ],
+    [
+      "saves the moment report as an A4 PDF with the card on page 1 and the details after it",
+      async (browser, base) => {
+        const { page, errors, close } = await openMoments(browser, base);
+        try {
+          const { name, bytes } = await download(page, page.getByRole("button", { name: "PDF report" }));
+          const text = bytes.toString("latin1");
+          expectEqual(name, "Qorvex-Moment.pdf", "file name");
+          expectEqual(text.slice(0, 5), "%PDF-", "header");
+          expectEqual((text.match(/\/Type \/Page\b/g) ?? []).length, 2, "pages");
+          expectEqual((text.match(/\/MediaBox \[0 0 595\.2[0-9]* 841\.8[0-9]*\]/g) ?? []).length, 2, "A4 pages");
+          if (!/\/Subtype \/Image[\s\S]*?\/Width 2160/.test(text)) throw new Error("the card is not embedded at 2160 pixels");
+          if (!text.includes("/Title (Qorvex Moments)")) throw new Error("no document title");
+          expectEqual(errors, [], "page errors");
+        } finally {
+          await close();
+        }
+      },
+    ],
+  ];
+}
