@@ -22,6 +22,16 @@ export const notesFeature: FeatureRegistration = {
       openQuickNote: () => NoteStore.openQuickNote(),
       clearNoteAndReturnToIdle: () => void NoteStore.clearNoteAndReturnToIdle(),
       isQuickNoteOpen: () => NoteStore.getState().isQuickNotePresented,
+      // The quick-note window edits the store's quick draft through the main window.
+      quickNote: {
+        state: NoteStore,
+        setQuickDraft: (note) => NoteStore.updateQuickDraft(() => note),
+        prepareQuickNote: () => NoteStore.prepareQuickNote(),
+        saveQuickNote: () => NoteStore.saveQuickNote(),
+        sendQuickNote: () => NoteStore.sendQuickNote(),
+        persistQuickDraftIfNeeded: () => NoteStore.persistQuickDraftIfNeeded(),
+        supportsNotes: () => NoteStore.supportsNotes(),
+      },
     },
   },
 };
