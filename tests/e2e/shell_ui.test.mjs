@@ -1,8 +1,9 @@
 // The shell's pages in the real program: a fresh profile opens on the setup, whose display
-// test reaches the device, and a second start with "--quick-note" shows the quick-note window.
+// test reaches the device, and a second start with "--quick-note" shows the quick-note window,
+// whose note reaches the device.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { CdpSession, waitForPage } from "./lib/cdp.mjs";
@@ -122,6 +123,67 @@ describe("a second start with --quick-note", () => {
         assert.equal(await quick.evaluate(`document.documentElement.classList.contains("quick-note-window")`), true);
         // The main window answered: the page has its sync and shows itself.
         await until(() => visibleWindows(screen.display, "Qorvex").length === 2, "two visible windows", 10000);
+      } finally {
+        quick.close();
+      }
+    } finally {
+      await second.stop();
+    }
+  });
+});
+
+// What a finished setup leaves in the store, with English texts for the page's buttons.
+function completeSetup(home) {
+  const store = join(home, ".config/uz.qorvex.companion/store");
+  mkdirSync(store, { recursive: true });
+  const now = Date.now();
+  const onboarding = {
+    onboardingCompleted: true, currentStep: "complete", userName: null, fullName: "Test Owner",
+    profileInstallationID: null, selectedLanguage: "en", connectedDeviceId: null, habitsConfigured: true,
+    completedAt: now, skippedDeviceConnection: false, createdAt: now, updatedAt: now,
+  };
+  writeFileSync(join(store, "qorvex.native.onboarding.v1.json"), JSON.stringify(onboarding));
+  writeFileSync(join(store, "qorvex.native.language.json"), JSON.stringify("en"));
+}
+
+describe("a note from the quick-note window", () => {
+  let screen;
+  let home;
+  let device;
+  let first;
+  before(async () => {
+    screen = await startDisplay();
+    home = mkdtempSync(join(tmpdir(), "qorvex-home-"));
+    completeSetup(home);
+    device = await startDevice();
+    first = await openMain(screen.display, { home, env: device.env });
+  });
+  after(async () => {
+    first?.page.close();
+    await first?.program.stop();
+    await device?.stop();
+    screen?.stop();
+    rmSync(home, { recursive: true, force: true });
+  });
+
+  it("is shown on the emulated device", async () => {
+    // The program connects by itself once the setup is done.
+    await until(() => device.lines().some((line) => line.startsWith("QORVEX:")), "the first line on the device", 20000);
+    const second = await startProgram({ display: screen.display, home, args: ["--quick-note"], env: device.env });
+    try {
+      await second.exitedWithin(10000, "the second start");
+      const target = await waitForPage(first.program.debugPort, (t) => t.url === mainUrl && t.id !== first.target.id);
+      const quick = await CdpSession.open(target);
+      try {
+        await quick.waitFor(`document.querySelector(".qn-window .quick-editor textarea") !== null`);
+        await quick.evaluate(`document.querySelector(".qn-window .quick-editor textarea").focus()`);
+        await quick.send("Input.insertText", { text: "Buy milk" });
+        await click(quick, "Send to display", ".qn-window");
+        await until(
+          () => device.lines().some((line) => line.startsWith("QORVEX:NOTE_SHOW")),
+          "the note shown on the device",
+          15000,
+        );
       } finally {
         quick.close();
       }
