@@ -43,7 +43,8 @@ async function openMoments(browser, base) {
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
-  await page.goto(base);
+  // "?app" finishes the first-run setup, so the preview opens on the main window.
+  await page.goto(`${base}?app`);
   await page.locator(".app .sidebar").waitFor({ timeout: 5000 });
   await page.getByText("Statistics").first().click();
   await page.getByRole("button", { name: "Share" }).click();
