@@ -1,42 +1,20 @@
 // A note: a short text the user writes here and shows full-screen on the device, with its
-// colours, size and alignment. Stored notes are repaired field by field when read.
+// colours, size and alignment. Stored notes are repaired field by field when read. The record
+// itself is shared with the quick-note window.
 import { isRecord } from "../../shared/storedValue";
+import { NOTE_ALIGNMENTS, NOTE_FONT_SIZES, newNoteId, type Note, type NoteFontSize } from "../../shared/notes/note";
 
-export const NOTE_FONT_SIZES = ["auto", "small", "medium", "large", "extraLarge"] as const;
-export const NOTE_ALIGNMENTS = ["leading", "center", "trailing"] as const;
+export {
+  DEFAULT_BACKGROUND, DEFAULT_TEXT, NOTE_ALIGNMENTS, NOTE_DEVICE_LIMIT, NOTE_FONT_SIZES, QUICK_STYLES, newEmptyNote,
+  newNoteId,
+} from "../../shared/notes/note";
+export type { Note, NoteAlignment, NoteFontSize, QuickStyle } from "../../shared/notes/note";
 
-export type NoteFontSize = (typeof NOTE_FONT_SIZES)[number];
-export type NoteAlignment = (typeof NOTE_ALIGNMENTS)[number];
-
-export interface Note {
-  id: string;
-  title: string;
-  // May hold line feeds.
-  body: string;
-  backgroundHex: string;
-  textHex: string;
-  fontSize: NoteFontSize;
-  alignment: NoteAlignment;
-  isFavorite: boolean;
-  // The note last shown on the device.
-  isPinnedToDevice: boolean;
-  lastShownAt: number | null;
-  createdAt: number;
-  updatedAt: number;
-  // The template the note is, or null for the user's own note.
-  templateId: string | null;
-}
-
-// Counted in code points.
-export const NOTE_DEVICE_LIMIT = 180;
 export const NOTE_COMPACT_LIMIT = 120;
 export const NOTE_SYNC_LIMIT = 12;
 export const NOTES_PROTOCOL_VERSION = 7;
 export const NOTE_TITLE_FIELD_LIMIT = 80;
 export const DERIVED_TITLE_LIMIT = 34;
-
-export const DEFAULT_BACKGROUND = "#1F1F1D";
-export const DEFAULT_TEXT = "#F4F2ED";
 
 // Preview pixels of each chosen size; "auto" is picked by the preview from the text's length.
 export const NOTE_PREVIEW_SIZES: Readonly<Record<Exclude<NoteFontSize, "auto">, number>> = {
@@ -68,52 +46,6 @@ export const TEXT_PALETTE: readonly PaletteEntry[] = [
   { name: "Lavender", hex: "#EFEAFE" },
   { name: "Red", hex: "#D92D20" },
 ];
-
-export interface QuickStyle {
-  label: string;
-  backgroundHex: string;
-  textHex: string;
-  fontSize: NoteFontSize;
-  alignment: NoteAlignment;
-}
-
-const quick = (label: string, backgroundHex: string, textHex: string, fontSize: NoteFontSize): QuickStyle => ({
-  label,
-  backgroundHex,
-  textHex,
-  fontSize,
-  alignment: "center",
-});
-
-export const QUICK_STYLES: readonly QuickStyle[] = [
-  quick("quick.red", "#D92D20", "#FFFFFF", "extraLarge"),
-  quick("quick.blue", "#1E2A5A", "#FFFFFF", "large"),
-  quick("quick.amber", "#2B2417", "#F0C36A", "large"),
-  quick("quick.green", "#123B2A", "#D9FBE8", "large"),
-  quick("quick.black", "#1F1F1D", "#F4F2ED", "auto"),
-];
-
-export function newNoteId(): string {
-  return crypto.randomUUID();
-}
-
-export function newEmptyNote(now: number = Date.now(), id: string = newNoteId()): Note {
-  return {
-    id,
-    title: "",
-    body: "",
-    backgroundHex: DEFAULT_BACKGROUND,
-    textHex: DEFAULT_TEXT,
-    fontSize: "auto",
-    alignment: "center",
-    isFavorite: false,
-    isPinnedToDevice: false,
-    lastShownAt: null,
-    createdAt: now,
-    updatedAt: now,
-    templateId: null,
-  };
-}
 
 function oneOf<T extends string>(values: readonly T[], value: unknown, fallback: T): T {
   return typeof value === "string" && (values as readonly string[]).includes(value) ? (value as T) : fallback;

@@ -1,38 +1,48 @@
 // The note record both windows exchange, and the rules that say what a note shows on the
-// device: its normalised body, its colours and the quick styles.
+// device: its normalised body, its colours and the quick styles. Lengths count code points,
+// as the device does.
+export const NOTE_FONT_SIZES = ["auto", "small", "medium", "large", "extraLarge"] as const;
+export const NOTE_ALIGNMENTS = ["leading", "center", "trailing"] as const;
 
-export type NoteFontSize = "auto" | "small" | "medium" | "large" | "extraLarge";
-export type NoteAlignment = "leading" | "center" | "trailing";
+export type NoteFontSize = (typeof NOTE_FONT_SIZES)[number];
+export type NoteAlignment = (typeof NOTE_ALIGNMENTS)[number];
 
 export interface Note {
   id: string;
   title: string;
+  // May hold line feeds.
   body: string;
   backgroundHex: string;
   textHex: string;
   fontSize: NoteFontSize;
   alignment: NoteAlignment;
   isFavorite: boolean;
+  // The note last shown on the device.
   isPinnedToDevice: boolean;
   lastShownAt: number | null;
   createdAt: number;
   updatedAt: number;
+  // The template the note is, or null for the user's own note.
   templateId: string | null;
 }
 
 // The display shows at most this many code points of the normalised body.
 export const NOTE_DEVICE_LIMIT = 180;
 
-export const NOTE_BACKGROUND = "#1F1F1D";
-export const NOTE_TEXT = "#F4F2ED";
+export const DEFAULT_BACKGROUND = "#1F1F1D";
+export const DEFAULT_TEXT = "#F4F2ED";
 
-export function newEmptyNote(now: number = Date.now()): Note {
+export function newNoteId(): string {
+  return crypto.randomUUID();
+}
+
+export function newEmptyNote(now: number = Date.now(), id: string = newNoteId()): Note {
   return {
-    id: crypto.randomUUID(),
+    id,
     title: "",
     body: "",
-    backgroundHex: NOTE_BACKGROUND,
-    textHex: NOTE_TEXT,
+    backgroundHex: DEFAULT_BACKGROUND,
+    textHex: DEFAULT_TEXT,
     fontSize: "auto",
     alignment: "center",
     isFavorite: false,
@@ -52,48 +62,67 @@ export interface QuickStyle {
   alignment: NoteAlignment;
 }
 
+const quick = (label: string, backgroundHex: string, textHex: string, fontSize: NoteFontSize): QuickStyle => ({
+  label,
+  backgroundHex,
+  textHex,
+  fontSize,
+  alignment: "center",
+});
+
 export const QUICK_STYLES: readonly QuickStyle[] = [
-  { label: "quick.red", backgroundHex: "#D92D20", textHex: "#FFFFFF", fontSize: "extraLarge", alignment: "center" },
-  { label: "quick.blue", backgroundHex: "#1E2A5A", textHex: "#FFFFFF", fontSize: "large", alignment: "center" },
-  { label: "quick.amber", backgroundHex: "#2B2417", textHex: "#F0C36A", fontSize: "large", alignment: "center" },
-  { label: "quick.green", backgroundHex: "#123B2A", textHex: "#D9FBE8", fontSize: "large", alignment: "center" },
-  { label: "quick.black", backgroundHex: "#1F1F1D", textHex: "#F4F2ED", fontSize: "auto", alignment: "center" },
+  quick("quick.red", "#D92D20", "#FFFFFF", "extraLarge"),
+  quick("quick.blue", "#1E2A5A", "#FFFFFF", "large"),
+  quick("quick.amber", "#2B2417", "#F0C36A", "large"),
+  quick("quick.green", "#123B2A", "#D9FBE8", "large"),
+  quick("quick.black", "#1F1F1D", "#F4F2ED", "auto"),
 ];
 
-const apostrophes: [RegExp, string][] = [
-  [/([oOgG])[\u2018\u02BB]/g, "$1'"],
-  [/\u2019/g, "'"],
-  [/\t/g, " "],
-];
-
-const hiddenExceptLineFeed = /(?!\n)[\p{Cc}\p{Cf}]/gu;
-
-function trimBlanks(line: string): string {
-  return line.replace(/^[ \u00A0]+|[ \u00A0]+$/g, "");
+export function codePointLength(text: string): number {
+  let count = 0;
+  for (const _ of text) count += 1;
+  return count;
 }
 
-// Line ends made plain, Uzbek letter forms and apostrophes made ASCII, hidden characters
-// removed, lines trimmed and runs of empty lines folded; with `cut`, at most what the
-// display shows.
+export function firstCodePoints(text: string, count: number): string {
+  return Array.from(text).slice(0, count).join("");
+}
+
+// Uzbek letters written with a turned comma or a modifier letter take the ASCII apostrophe
+// that the device's font has.
+const uzbekLetters = /([oOgG])[\u2018\u02BB]/g;
+// Control and format characters, except the line feed.
+const invisible = /(?!\n)[\p{Cc}\p{Cf}]/gu;
+const lineEdges = /^[ \u00A0]+|[ \u00A0]+$/g;
+
+// The body as it is stored (cut = false) or shown on the display (cut = true: at most the
+// first 180 code points).
 export function normalizeNoteBody(text: string, cut = true): string {
-  let body = text.replace(/\r\n/g, "\n").replace(/\r/g, "\n");
-  for (const [pattern, replacement] of apostrophes) body = body.replace(pattern, replacement);
-  body = body.replace(hiddenExceptLineFeed, "");
+  const cleaned = text
+    .replace(/\r\n/g, "\n")
+    .replace(/\r/g, "\n")
+    .replace(uzbekLetters, "$1'")
+    .replace(/\u2019/g, "'")
+    .replace(/\t/g, " ")
+    .replace(invisible, "");
   const lines: string[] = [];
-  for (const line of body.split("\n").map(trimBlanks)) {
-    if (line !== "" || lines.at(-1) !== "") lines.push(line);
+  for (const raw of cleaned.split("\n")) {
+    const line = raw.replace(lineEdges, "");
+    // Of a run of empty lines only the first stays.
+    if (line !== "" || (lines.length > 0 && lines[lines.length - 1] !== "")) lines.push(line);
   }
-  body = lines.join("\n").trim();
-  if (cut && [...body].length > NOTE_DEVICE_LIMIT) body = [...body].slice(0, NOTE_DEVICE_LIMIT).join("").trim();
-  return body;
+  const body = lines.join("\n").trim();
+  if (!cut || codePointLength(body) <= NOTE_DEVICE_LIMIT) return body;
+  return firstCodePoints(body, NOTE_DEVICE_LIMIT).trim();
 }
 
 export function isNoteEmpty(note: Pick<Note, "body">): boolean {
   return normalizeNoteBody(note.body) === "";
 }
 
+// "#" and six upper-case hex digits, or the fallback in upper case.
 export function normalizeNoteHex(text: string, fallback: string): string {
-  const digits = text.trim().replace(/^#/, "");
+  const digits = (typeof text === "string" ? text.trim() : "").replace(/^#/, "");
   return /^[0-9a-fA-F]{6}$/.test(digits) ? `#${digits.toUpperCase()}` : fallback.toUpperCase();
 }
 
@@ -101,8 +130,6 @@ function isRecordLike(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
-const sizes: readonly NoteFontSize[] = ["auto", "small", "medium", "large", "extraLarge"];
-const alignments: readonly NoteAlignment[] = ["leading", "center", "trailing"];
 
 // A note from the other window or from storage: each field of the wrong type takes the
 // empty note's value, so a damaged message never breaks the page.
@@ -119,8 +146,8 @@ export function readNote(value: unknown, now: number = Date.now()): Note {
     body: text("body"),
     backgroundHex: text("backgroundHex"),
     textHex: text("textHex"),
-    fontSize: sizes.includes(value.fontSize as NoteFontSize) ? (value.fontSize as NoteFontSize) : base.fontSize,
-    alignment: alignments.includes(value.alignment as NoteAlignment) ? (value.alignment as NoteAlignment) : base.alignment,
+    fontSize: (NOTE_FONT_SIZES as readonly string[]).includes(value.fontSize as string) ? (value.fontSize as NoteFontSize) : base.fontSize,
+    alignment: (NOTE_ALIGNMENTS as readonly string[]).includes(value.alignment as string) ? (value.alignment as NoteAlignment) : base.alignment,
     isFavorite: value.isFavorite === true,
     isPinnedToDevice: value.isPinnedToDevice === true,
     lastShownAt: typeof value.lastShownAt === "number" && Number.isFinite(value.lastShownAt) ? value.lastShownAt : null,

@@ -1,7 +1,7 @@
 // A note as the device shows it: its colours, its alignment and a font size that shrinks
 // until the text fits the screen.
 import { useLayoutEffect, useRef, type CSSProperties } from "react";
-import { normalizeNoteBody, normalizeNoteHex, NOTE_BACKGROUND, NOTE_TEXT, type Note } from "../notes/note";
+import { normalizeNoteBody, normalizeNoteHex, DEFAULT_BACKGROUND, DEFAULT_TEXT, type Note } from "../notes/note";
 
 const chosenSizes = { small: 20, medium: 27, large: 36, extraLarge: 50 } as const;
 
@@ -68,8 +68,8 @@ const textAlign = { leading: "left", trailing: "right", center: "center" } as co
 export function DevicePreview({ note, idleTitle = "Idle", height }: { note: Note | null; idleTitle?: string; height?: number }) {
   const body = note ? normalizeNoteBody(note.body) : "";
   const shown = note && body !== "" ? note : null;
-  const background = shown ? normalizeNoteHex(shown.backgroundHex, NOTE_BACKGROUND) : "rgba(0, 0, 0, 0.86)";
-  const color = shown ? normalizeNoteHex(shown.textHex, NOTE_TEXT) : "var(--muted)";
+  const background = shown ? normalizeNoteHex(shown.backgroundHex, DEFAULT_BACKGROUND) : "rgba(0, 0, 0, 0.86)";
+  const color = shown ? normalizeNoteHex(shown.textHex, DEFAULT_TEXT) : "var(--muted)";
   return (
     <div className="note-device" style={height ? { height } : undefined}>
       <div className="note-device-screen" style={{ background, color }}>
