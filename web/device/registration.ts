@@ -1,11 +1,17 @@
-// The device link in the main window: the start sequence initialises the session and runs
-// its auto-connection as onboarding allows, and the frame reads the connection from it.
+// The device link and the firmware updater in the main window: the start sequence
+// initialises the session and runs its auto-connection as onboarding allows, loads the
+// updater's documents and keeps it in step with the link; the frame reads the connection and
+// the firmware notice from them.
 import type { FeatureRegistration } from "../shared/feature/registration";
 import { mapStore } from "../shared/feature/startServices";
 import { deviceSession, type DeviceSession } from "./deviceSession";
 import { isConnected } from "./deviceStore";
+import { firmwareUpdater } from "./firmwareService";
+import type { FirmwareState } from "./firmwareStore";
+import type { FirmwareUpdater } from "./firmwareUpdater";
+import { isUpdating } from "./updateProgress";
 
-export function deviceRegistration(session: DeviceSession): FeatureRegistration {
+export function deviceRegistration(session: DeviceSession, updater: FirmwareUpdater): FeatureRegistration {
   return {
     name: "device",
     services: {
@@ -16,14 +22,28 @@ export function deviceRegistration(session: DeviceSession): FeatureRegistration 
         startAutoConnection: () => session.startAutoConnection(),
         stopAutoConnection: () => session.stopAutoConnection(),
       },
+      firmware: {
+        store: updater.store,
+        init: () => updater.init(),
+        // The sequence hands back a state this store gave it.
+        isUpdating: (state) => isUpdating(state as FirmwareState),
+        checkForUpdate: (silent) => updater.checkForUpdate(silent),
+        deviceConnectionChanged: (connected) => updater.deviceConnectionChanged(connected),
+      },
     },
     links: {
       device: {
         connection: mapStore(session.store, (state) => ({ connectionState: state.snapshot.connectionState })),
         validateConnectionAfterWake: () => void session.validateConnectionAfterWake(),
       },
+      firmware: {
+        notice: mapStore(updater.store, ({ state }) => ({
+          stage: state.stage,
+          firmwareVersion: state.manifest?.firmwareVersion ?? null,
+        })),
+      },
     },
   };
 }
 
-export const deviceFeature: FeatureRegistration = deviceRegistration(deviceSession);
+export const deviceFeature: FeatureRegistration = deviceRegistration(deviceSession, firmwareUpdater);

@@ -70,6 +70,17 @@ class EmulatorOtaTest : public ::testing::Test {
     return n;
   }
 
+  // A whole update with the good image; once the device is back, the port opened again.
+  Result<ConnectResult> update_and_reopen() {
+    if (auto session = begin_ota_session(manager); !session.ok()) return session.error_value();
+    if (auto prepared = prepare_ota(manager, events, good_begin()); !prepared.ok()) return prepared.error_value();
+    if (auto sent = transfer_ota_image(manager, events, transfer_args(), source()); !sent.ok()) return sent.error_value();
+    if (auto end = finish_ota(manager); !end.ok()) return end.error_value();
+    manager.end_ota_session();
+    for (int i = 0; i < 100 && (device->restarts() == 0 || !device->online()); ++i) std::this_thread::sleep_for(20ms);
+    return open_and_identify(manager, device->port_path().string());
+  }
+
   std::string ota_abort_and_end() {
     auto aborted = abort_ota(manager);
     manager.end_ota_session();
@@ -131,13 +142,7 @@ TEST_F(EmulatorOtaTest, RolledBackDeviceKeepsItsFirmwareAndALostOneIsNotFound) {
   Knobs knobs;
   knobs.reboot = RebootOutcome::kRollsBack;
   start(knobs);
-  ASSERT_TRUE(begin_ota_session(manager).ok());
-  ASSERT_TRUE(prepare_ota(manager, events, good_begin()).ok());
-  ASSERT_TRUE(transfer_ota_image(manager, events, transfer_args(), source()).ok());
-  ASSERT_TRUE(finish_ota(manager).ok());
-  manager.end_ota_session();
-  for (int i = 0; i < 100 && (device->restarts() == 0 || !device->online()); ++i) std::this_thread::sleep_for(20ms);
-  auto again = open_and_identify(manager, device->port_path().string());
+  auto again = update_and_reopen();
   ASSERT_TRUE(again.ok()) << again.error();
   EXPECT_EQ(again->response, "QORVEX:PONG:1.3.0");
 
@@ -146,6 +151,43 @@ TEST_F(EmulatorOtaTest, RolledBackDeviceKeepsItsFirmwareAndALostOneIsNotFound) {
   ASSERT_TRUE(reboot.ok()) << reboot.error();
   for (int i = 0; i < 100 && device->restarts() < 2; ++i) std::this_thread::sleep_for(20ms);
   EXPECT_EQ(open_and_identify(manager, device->port_path().string()).error(), "OPEN_FAILED: device not found");
+}
+
+// The device's word on itself after a restart, as the updater reads it: a void answer or
+// two while it wakes, "pending" while the new image checks itself, then the new image at rest.
+TEST_F(EmulatorOtaTest, RestartedDeviceReportsTheNewImageAsItSettles) {
+  Knobs knobs;
+  knobs.protocol_version = 11;
+  knobs.ota_state_upper = true;
+  knobs.update_build_number = 57;
+  knobs.pending_boot_reads = 2;
+  knobs.info_failures_after_restart = 1;
+  start(knobs);
+  auto again = update_and_reopen();
+  ASSERT_TRUE(again.ok()) << again.error();
+
+  std::vector<std::string> answers;
+  for (int i = 0; i < 4; ++i) {
+    auto info = send_command(manager, LineRequest{"QORVEX:INFO?", {"QORVEX:INFO:"}, 1500ms, false, again->connection_id});
+    ASSERT_TRUE(info.ok() && info->has_value());
+    answers.push_back(**info);
+  }
+  EXPECT_EQ(answers[0], "QORVEX:INFO:fw=;hw=");
+  EXPECT_THAT(answers[1], ::testing::HasSubstr(";bootState=pending;"));
+  EXPECT_THAT(answers[2], ::testing::HasSubstr(";bootState=pending;"));
+  EXPECT_THAT(answers[3], ::testing::StartsWith("QORVEX:INFO:fw=1.4.0;hw=esp32s3-amoled-1.64;proto=11;build=b57;buildNumber=57;"));
+  EXPECT_THAT(answers[3], ::testing::HasSubstr(";slot=ota_1;nextSlot=ota_0;"));
+  EXPECT_THAT(answers[3], ::testing::HasSubstr(";bootState=valid;otaState=IDLE;"));
+}
+
+TEST_F(EmulatorOtaTest, ImageBelowTheDevicesSecurityVersionIsRefused) {
+  Knobs knobs;
+  knobs.security_version = 2;  // the begin line carries 1
+  start(knobs);
+  ASSERT_TRUE(begin_ota_session(manager).ok());
+  auto prepared = prepare_ota(manager, events, good_begin());
+  EXPECT_EQ(prepared.ok() ? "" : prepared.error(), "QORVEX:OTA_ERROR:ROLLBACK");
+  ota_abort_and_end();
 }
 
 struct BeginFaultCase {

@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <charconv>
 
 namespace qorvex::emulator {
@@ -63,12 +64,27 @@ std::string DeviceModel::next_slot(const Knobs& knobs) const {
 }
 
 std::string DeviceModel::info_line(const Knobs& knobs) const {
-  const char* ota_state = ota_state_ == OtaState::kIdle ? "idle" : "receiving";
-  return "QORVEX:INFO:fw=" + knobs.firmware_version + ";hw=" + knobs.hardware + ";proto=3;build=" + knobs.build +
+  std::string ota_state = ota_state_ == OtaState::kIdle ? "idle" : "receiving";
+  if (knobs.ota_state_upper) {
+    for (char& c : ota_state) c = static_cast<char>(c - 'a' + 'A');
+  }
+  const char* boot_state = pending_boot_reads_ > 0 ? "pending" : "valid";
+  return "QORVEX:INFO:fw=" + knobs.firmware_version + ";hw=" + knobs.hardware +
+         ";proto=" + std::to_string(knobs.protocol_version) + ";build=" + knobs.build +
          ";buildNumber=" + std::to_string(knobs.build_number) + ";chip=esp32s3;app=qorvex-focus;id=" +
          knobs.device_id + ";slot=" + knobs.active_slot + ";nextSlot=" + next_slot(knobs) +
          ";otaSpace=" + std::to_string(knobs.ota_space) + ";securityVersion=" + std::to_string(knobs.security_version) +
-         ";bootState=valid;otaState=" + ota_state + ";otaWindow=1024;caps=" + knobs.capabilities;
+         ";bootState=" + boot_state + ";otaState=" + ota_state + ";otaWindow=1024;caps=" + knobs.capabilities;
+}
+
+std::vector<Output> DeviceModel::info(const Knobs& knobs) {
+  if (info_failures_ > 0) {
+    --info_failures_;
+    return {line("QORVEX:INFO:fw=;hw=")};
+  }
+  std::string text = info_line(knobs);
+  if (pending_boot_reads_ > 0) --pending_boot_reads_;
+  return {line(std::move(text))};
 }
 
 std::vector<Output> DeviceModel::handle(const std::string& text, const Knobs& knobs) {
@@ -76,7 +92,7 @@ std::vector<Output> DeviceModel::handle(const std::string& text, const Knobs& kn
   auto rest_after = [&](const char* prefix) { return text.substr(std::string_view(prefix).size()); };
 
   if (text == "QORVEX:PING") return {line("QORVEX:PONG:" + knobs.firmware_version)};
-  if (text == "QORVEX:INFO?") return {line(info_line(knobs))};
+  if (text == "QORVEX:INFO?") return info(knobs);
   if (text == "QORVEX:PREPARE_UPDATE") return {line("QORVEX:UPDATE_READY")};
   if (text == "QORVEX:REBOOT") {
     if (knobs.capabilities.find("reboot") == std::string::npos) return {line("QORVEX:REBOOT_ERR:unsupported")};
@@ -149,12 +165,20 @@ std::vector<Output> DeviceModel::ota_begin(const std::string& payload, const Kno
   if (!digest || digest->size() != 32) return {line(ota_error("BEGIN", "sha256"))};
   const uint64_t size = begin["size"].get<uint64_t>();
   if (size == 0 || size > knobs.ota_space) return {line(ota_error("SIZE"))};
+  // The anti-rollback counter: an image may raise it, never lower it.
+  uint64_t security_version = knobs.security_version;
+  if (begin.contains("securityVersion")) {
+    if (!begin["securityVersion"].is_number_unsigned()) return {line(ota_error("BEGIN", "securityVersion"))};
+    security_version = begin["securityVersion"].get<uint64_t>();
+    if (security_version < knobs.security_version) return {line(ota_error("ROLLBACK"))};
+  }
 
   ota_size_ = size;
   ota_release_ = begin["releaseId"].get<std::string>();
   ota_version_ = begin["version"].get<std::string>();
   ota_sha256_ = *digest;
   ota_signature_ = begin["signature"].get<std::string>();
+  ota_security_version_ = security_version;
   ota_image_.clear();
   chunk_index_ = 0;
 
@@ -234,6 +258,7 @@ std::vector<Output> DeviceModel::ota_end(const Knobs& knobs) {
   }
   ota_state_ = OtaState::kIdle;
   pending_version_ = ota_version_;
+  pending_security_version_ = ota_security_version_;
   ota_image_.clear();
   return {line("QORVEX:OTA_REBOOTING:" + ota_version_), Output{Output::Kind::kReboot, {}, {}}};
 }
@@ -241,10 +266,16 @@ std::vector<Output> DeviceModel::ota_end(const Knobs& knobs) {
 void DeviceModel::restarted(Knobs& knobs) {
   ota_state_ = OtaState::kIdle;
   ota_image_.clear();
-  if (!pending_version_.empty() && knobs.reboot == RebootOutcome::kComesBack) {
+  const bool new_image = !pending_version_.empty() && knobs.reboot == RebootOutcome::kComesBack;
+  if (new_image) {
     knobs.firmware_version = pending_version_;
     knobs.active_slot = next_slot(knobs);
+    knobs.build_number = knobs.update_build_number != 0 ? knobs.update_build_number : knobs.build_number + 1;
+    knobs.build = "b" + std::to_string(knobs.build_number);
+    knobs.security_version = std::max(knobs.security_version, pending_security_version_);
   }
+  pending_boot_reads_ = new_image ? knobs.pending_boot_reads : 0;
+  info_failures_ = knobs.info_failures_after_restart;
   pending_version_.clear();
 }
 

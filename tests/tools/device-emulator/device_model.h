@@ -36,6 +36,7 @@ class DeviceModel {
   std::vector<Output> ota_chunk(const std::string& rest, const Knobs& knobs);
   std::vector<Output> ota_end(const Knobs& knobs);
   std::string info_line(const Knobs& knobs) const;
+  std::vector<Output> info(const Knobs& knobs);
   std::string next_slot(const Knobs& knobs) const;
 
   OtaState ota_state_ = OtaState::kIdle;
@@ -43,10 +44,14 @@ class DeviceModel {
   std::string ota_version_;
   std::string ota_sha256_;     // 32 bytes
   std::string ota_signature_;  // base64 as announced
+  uint64_t ota_security_version_ = 0;
   uint64_t ota_size_ = 0;
   std::string ota_image_;
   std::size_t chunk_index_ = 0;
   std::string pending_version_;  // takes effect at the next restart
+  uint64_t pending_security_version_ = 0;
+  int pending_boot_reads_ = 0;      // INFO answers that still report bootState "pending"
+  int info_failures_ = 0;           // INFO requests still to be answered with a void line
 };
 
 }  // namespace qorvex::emulator

@@ -62,6 +62,8 @@ struct Knobs {
   uint64_t ota_space = 3145728;
   uint64_t security_version = 1;
   std::string capabilities = "reboot,moments3";
+  uint64_t protocol_version = 3;
+  bool ota_state_upper = false;       // otaState in capitals ("IDLE"), as some firmware sends it
 
   // How every reply goes out.
   bool silent = false;                // never answer anything
@@ -87,6 +89,12 @@ struct Knobs {
   std::string signing_key;            // base64 Ed25519 public key; empty: signatures not checked
   RebootOutcome reboot = RebootOutcome::kComesBack;
   milliseconds reboot_time{300};
+  // After a restart into a new image: its build number (0: one above the old one), how many
+  // INFO answers still report bootState "pending", and how many INFO requests get a void
+  // answer first.
+  uint64_t update_build_number = 0;
+  int pending_boot_reads = 0;
+  int info_failures_after_restart = 0;
 };
 
 // The line rate of 115200 baud with 10 bits per byte.

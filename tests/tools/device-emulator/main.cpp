@@ -134,6 +134,8 @@ int main(int argc, char** argv) {
     else if (arg == "--device-id") k.device_id = need();
     else if (arg == "--capabilities") k.capabilities = need();
     else if (arg == "--ota-space") k.ota_space = static_cast<uint64_t>(ms_value(need()).count());
+    else if (arg == "--protocol") k.protocol_version = static_cast<uint64_t>(ms_value(need()).count());
+    else if (arg == "--ota-state-upper") k.ota_state_upper = true;
     else if (arg == "--silent") k.silent = true;
     else if (arg == "--delay-ms") k.reply_delay = ms_value(need());
     else if (arg == "--malformed") k.malformed = true;
@@ -149,6 +151,9 @@ int main(int argc, char** argv) {
     else if (arg == "--signing-key") k.signing_key = need();
     else if (arg == "--reboot") apply_reboot(k, need());
     else if (arg == "--reboot-ms") k.reboot_time = ms_value(need());
+    else if (arg == "--update-build") k.update_build_number = static_cast<uint64_t>(ms_value(need()).count());
+    else if (arg == "--pending-reads") k.pending_boot_reads = static_cast<int>(ms_value(need()).count());
+    else if (arg == "--info-failures") k.info_failures_after_restart = static_cast<int>(ms_value(need()).count());
     else usage("unknown option " + arg);
   }
 

@@ -7,6 +7,7 @@
 //   redirect=1           answer 302 to the same URL without this knob
 //   redirectBody=<n>     give that 302 a body of n bytes, or one without end for "endless"
 //   stall=1              send the headers and the first chunk, then nothing more
+import { createHmac, timingSafeEqual } from 'node:crypto';
 import { existsSync, readFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 
@@ -65,6 +66,185 @@ export function firmwareRoutes(imagesDir) {
           return sendSlowly(res, body, Number(q.get('chunk') ?? 4096), Number(q.get('delayMs') ?? 0), stall);
         }
         res.end(body);
+      },
+    },
+  ];
+}
+
+// The cloud's firmware API under /v1: the latest release for a device, the record of its
+// installation and the reports of each step, every request proved by the device with the
+// headers "x-qorvex-timestamp" and "x-qorvex-proof". The device emulator computes its
+// proofs as HMAC-SHA256 under the secret below (tests/tools/device-emulator/device_model.cpp),
+// so the server checks them the same way.
+//
+// Tests set the release on offer and read what the program reported through /test/firmware:
+//   PUT /test/firmware/release   {version, buildNumber, image, sha256, signature, size,
+//                                 securityVersion?, releaseId?, hardwareRevision?, mandatory?,
+//                                 releaseNotes?}   (null: nothing on offer)
+//   GET /test/firmware/reports   every accepted report, in order, with its proof checked
+//   GET /test/firmware/installations
+const deviceSecret = 'qorvex-emulator-device-secret';
+const terminal = ['SUCCESS', 'FAILED', 'ROLLED_BACK'];
+const statuses = ['QUEUED', 'DOWNLOADING', 'VERIFYING', 'TRANSFERRING', 'INSTALLING', 'REBOOTING', 'VALIDATING',
+  ...terminal];
+
+function answer(res, status, body) {
+  res.writeHead(status, { 'Content-Type': 'application/json' });
+  res.end(JSON.stringify(body) + '\n');
+}
+
+function refuse(res, status, code, message) {
+  answer(res, status, { error: { code, message } });
+}
+
+function readBody(req) {
+  return new Promise((resolve) => {
+    const parts = [];
+    req.on('data', (part) => parts.push(part));
+    req.on('end', () => resolve(Buffer.concat(parts).toString('utf8')));
+  });
+}
+
+function parseJson(text) {
+  try {
+    return JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+}
+
+// True when the proof headers prove `parts` (after the timestamp) with the device's secret.
+function proved(req, parts) {
+  const timestamp = req.headers['x-qorvex-timestamp'];
+  const proof = req.headers['x-qorvex-proof'];
+  if (typeof timestamp !== 'string' || !/^[0-9]{1,16}$/.test(timestamp)) return false;
+  if (typeof proof !== 'string' || !/^[0-9a-f]{64}$/.test(proof)) return false;
+  const expected = createHmac('sha256', deviceSecret).update([timestamp, ...parts].join('.')).digest('hex');
+  return timingSafeEqual(Buffer.from(expected), Buffer.from(proof));
+}
+
+export function firmwareApiRoutes() {
+  let release = null;
+  const installations = [];
+  const reports = [];
+  let nextInstallation = 1;
+
+  const current = (serial, id) =>
+    installations.findLast((record) => record.serial === serial && (id === null || record.id === id)) ?? null;
+
+  const offered = (url, origin) => {
+    if (!release) return { updateAvailable: false };
+    const q = url.searchParams;
+    const serial = q.get('serial');
+    if (q.get('hardwareRevision') !== release.hardwareRevision || q.get('currentFirmware') === release.version) {
+      return { updateAvailable: false };
+    }
+    let record = current(serial, null);
+    if (!record || record.firmwareRelease.id !== release.releaseId || terminal.includes(record.status)) {
+      record = {
+        id: `inst-${nextInstallation++}`,
+        serial,
+        status: 'AVAILABLE',
+        failureCode: null,
+        fromVersion: q.get('currentFirmware'),
+        toVersion: release.version,
+        firmwareRelease: {
+          id: release.releaseId,
+          version: release.version,
+          buildNumber: release.buildNumber,
+          hardwareRevision: release.hardwareRevision,
+          status: 'ROLLING_OUT',
+        },
+      };
+      installations.push(record);
+    }
+    const body = {
+      updateAvailable: true,
+      version: release.version,
+      buildNumber: release.buildNumber,
+      hardwareRevision: release.hardwareRevision,
+      mandatory: release.mandatory ?? false,
+      releaseNotes: release.releaseNotes ?? [],
+      releaseId: release.releaseId,
+      installationId: record.id,
+      downloadUrl: `${origin}/firmware/${release.image}`,
+      size: release.size,
+      sha256: release.sha256,
+      signature: release.signature,
+      installationStatus: record.status === 'AVAILABLE' ? null : record.status,
+    };
+    if (release.securityVersion !== undefined) body.securityVersion = release.securityVersion;
+    return body;
+  };
+
+  return [
+    {
+      method: 'PUT',
+      match: (url) => url.pathname === '/test/firmware/release',
+      async handle(req, res) {
+        const body = parseJson(await readBody(req));
+        if (body === undefined) return refuse(res, 400, 'BAD_JSON', 'not JSON');
+        release = body === null ? null : {
+          releaseId: `rel-${body.version}-${body.buildNumber}`.replaceAll('.', '_'),
+          hardwareRevision: 'esp32s3-amoled-1.64',
+          ...body,
+        };
+        answer(res, 200, { release });
+      },
+    },
+    { method: 'GET', match: (url) => url.pathname === '/test/firmware/reports', handle: (req, res) => answer(res, 200, reports) },
+    {
+      method: 'GET',
+      match: (url) => url.pathname === '/test/firmware/installations',
+      handle: (req, res) => answer(res, 200, installations),
+    },
+    {
+      method: 'GET',
+      match: (url) => url.pathname === '/v1/firmware/latest',
+      handle(req, res, url) {
+        const q = url.searchParams;
+        const serial = q.get('serial');
+        if (!serial || !q.get('currentFirmware') || q.get('channel') !== 'STABLE') {
+          return refuse(res, 400, 'BAD_REQUEST', 'serial, currentFirmware and channel are required');
+        }
+        if (!proved(req, [serial, q.get('currentFirmware')])) return refuse(res, 401, 'DEVICE_PROOF_INVALID', 'bad proof');
+        answer(res, 200, offered(url, `https://${req.headers.host}`));
+      },
+    },
+    {
+      method: 'GET',
+      match: (url) => url.pathname === '/v1/firmware/installations/current',
+      handle(req, res, url) {
+        const q = url.searchParams;
+        const serial = q.get('serial');
+        const id = q.get('installationId');
+        if (!serial) return refuse(res, 400, 'BAD_REQUEST', 'serial is required');
+        if (!proved(req, [serial, 'installation-status', id ?? 'latest'])) {
+          return refuse(res, 401, 'DEVICE_PROOF_INVALID', 'bad proof');
+        }
+        answer(res, 200, { installation: current(serial, id) });
+      },
+    },
+    {
+      method: 'POST',
+      match: (url) => url.pathname === '/v1/firmware/report',
+      async handle(req, res) {
+        const body = parseJson(await readBody(req));
+        const texts = ['serial', 'releaseId', 'installationId', 'status', 'fromVersion'];
+        if (typeof body !== 'object' || body === null || texts.some((key) => typeof body[key] !== 'string')) {
+          return refuse(res, 400, 'BAD_REQUEST', 'report fields missing');
+        }
+        if (!statuses.includes(body.status)) return refuse(res, 400, 'BAD_STATUS', body.status);
+        const { serial, releaseId, installationId, status } = body;
+        if (!proved(req, [serial, releaseId, installationId, status])) {
+          return refuse(res, 401, 'DEVICE_PROOF_INVALID', 'bad proof');
+        }
+        const record = current(serial, installationId);
+        if (!record || record.firmwareRelease.id !== releaseId) return refuse(res, 404, 'INSTALLATION_NOT_FOUND', installationId);
+        record.status = status;
+        if (typeof body.failureReason === 'string') record.failureCode = body.failureReason;
+        reports.push({ ...body, keys: Object.keys(body), timestamp: req.headers['x-qorvex-timestamp'] });
+        answer(res, 200, { accepted: true });
       },
     },
   ];

@@ -13,7 +13,7 @@ import { createServer } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { ensureCertificates } from './certificates.mjs';
-import { firmwareRoutes } from './firmware-routes.mjs';
+import { firmwareApiRoutes, firmwareRoutes } from './firmware-routes.mjs';
 import { pairingRoutes } from './pairing-routes.mjs';
 import { profileRoutes } from './profile-routes.mjs';
 
@@ -45,6 +45,7 @@ const routes = [
   } },
   ...firmwareRoutes(imagesDir),
   ...pairingAndProfileRoutes(),
+  ...firmwareApiRoutes(),
 ];
 
 const server = createServer({ key, cert }, (req, res) => {

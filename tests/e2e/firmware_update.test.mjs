@@ -1,0 +1,68 @@
+// A whole firmware update in the real program: the device emulator on a pseudo-terminal and
+// the fake cloud with a signed image. The page connects the device, checks the cloud, and
+// the update runs from the download to the post-boot check; the fake cloud hears every step.
+// The program must trust the test key: configure the build with
+//   -DQORVEX_FIRMWARE_PUBLIC_KEY=Ytfb3QUg1oBsz4RIIAPvsux2pa57Eq/NCNymaDZ0dio=
+// (the public half of tests/tools/fake-cloud/test-signing-key.pem); otherwise this test is
+// skipped.
+import { describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync } from "node:fs";
+import { join } from "node:path";
+import {
+  callOn, connectAndCheck, emulatorPath, findPageObject, isSession, programFirmwareKey, testFirmwareKey, updateRun,
+  updateUntil,
+} from "./lib/firmware.mjs";
+import { repoRoot, screenshot } from "./lib/program.mjs";
+
+const skip =
+  programFirmwareKey() !== testFirmwareKey
+    ? "the program was not built to trust the test firmware key"
+    : !existsSync(emulatorPath)
+      ? "the device emulator is not built"
+      : false;
+
+describe("firmware update against the device emulator and the fake cloud", { skip }, () => {
+  it("installs a signed release: the device restarts on the new slot and the cloud hears SUCCESS", async () => {
+    // The device comes back with a void INFO answer and a few "pending" ones, and writes
+    // its OTA state in capitals.
+    const run = await updateRun(["--info-failures", "1", "--pending-reads", "3", "--ota-state-upper"]);
+    try {
+      const updater = await connectAndCheck(run);
+      const artifacts = join(repoRoot, "tests/e2e/artifacts");
+      mkdirSync(artifacts, { recursive: true });
+      screenshot(run.display.display, join(artifacts, "firmware-notice.png"));
+      const end = await updateUntil(run, updater, ["success", "failed", "rolledBack", "deviceDisconnected"]);
+      assert.equal(end.experience, "success", JSON.stringify(end));
+      const reports = await run.cloud.reports();
+      assert.deepEqual(
+        reports.map((r) => r.status),
+        ["QUEUED", "DOWNLOADING", "VERIFYING", "TRANSFERRING", "INSTALLING", "REBOOTING", "VALIDATING", "SUCCESS"],
+      );
+      assert.deepEqual(reports.at(-1).keys, ["serial", "releaseId", "installationId", "status", "fromVersion"]);
+      assert.equal(reports.at(-1).fromVersion, "1.3.0");
+      const session = await findPageObject(run.page, isSession);
+      const info = await callOn(run.page, session, "function () { return this.store.getState().snapshot.firmwareInfo; }");
+      assert.equal(info.firmwareVersion, "1.4.0");
+      assert.equal(info.buildNumber, 57);
+      assert.equal(info.activeSlot, "ota_1");
+    } finally {
+      await run.stop();
+    }
+  });
+
+  it("reports ROLLED_BACK when the device comes back on its old firmware", async () => {
+    const run = await updateRun(["--reboot", "rolls-back"]);
+    try {
+      const updater = await connectAndCheck(run);
+      const end = await updateUntil(run, updater, ["success", "failed", "rolledBack", "deviceDisconnected"]);
+      assert.equal(end.experience, "rolledBack", JSON.stringify(end));
+      const reports = await run.cloud.reports();
+      assert.equal(reports.at(-1).status, "ROLLED_BACK");
+      assert.equal(reports.at(-1).failureReason, "Versiya tasdiqlanmadi");
+      assert.ok(!reports.some((r) => r.status === "SUCCESS"));
+    } finally {
+      await run.stop();
+    }
+  });
+});

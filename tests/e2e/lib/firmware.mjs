@@ -1,0 +1,229 @@
+// What a firmware update of the real program needs around it: the fake cloud with a signed
+// image on offer, the device emulator on a pseudo-terminal, and a way to reach the page's
+// device session and firmware updater over DevTools.
+import { spawn, spawnSync } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { tmpdir } from "node:os";
+import { CdpSession, waitForPage } from "./cdp.mjs";
+import { repoRoot, sleep, startDisplay, startProgram } from "./program.mjs";
+
+const fakeCloudDir = join(repoRoot, "tests/tools/fake-cloud");
+export const testSigningKey = join(fakeCloudDir, "test-signing-key.pem");
+// Its public half, which the program must be built to trust (QORVEX_FIRMWARE_PUBLIC_KEY).
+export const testFirmwareKey = "Ytfb3QUg1oBsz4RIIAPvsux2pa57Eq/NCNymaDZ0dio=";
+
+function buildDir() {
+  if (process.env.BUILD) return process.env.BUILD;
+  return process.env.QORVEX_PROGRAM ? dirname(process.env.QORVEX_PROGRAM) : join(repoRoot, "build");
+}
+
+export const emulatorPath = join(buildDir(), "tests/tools/device-emulator/qorvex-device-emulator");
+
+// The firmware key the program was built to trust, from the build's cache; null when unknown.
+export function programFirmwareKey() {
+  const cache = join(buildDir(), "CMakeCache.txt");
+  if (!existsSync(cache)) return null;
+  return readFileSync(cache, "utf8").match(/^QORVEX_FIRMWARE_PUBLIC_KEY:STRING=(.*)$/m)?.[1] ?? null;
+}
+
+// Writes a signed image with the committed test key and returns its release facts.
+export function makeImage(imagesDir, { version, build, size }) {
+  const run = spawnSync(
+    process.execPath,
+    [join(fakeCloudDir, "make-image.mjs"), "--images", imagesDir, "--key", testSigningKey, "--version", version,
+      "--build", String(build), "--size", String(size)],
+    { encoding: "utf8" },
+  );
+  if (run.status !== 0) throw new Error(`make-image failed: ${run.stderr}`);
+  return JSON.parse(run.stdout);
+}
+
+// Starts a child that prints "READY ..." once it serves; resolves to {proc, words, stop}.
+function startReady(command, args, what) {
+  const proc = spawn(command, args, { stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`${what} did not start: ${output}`)), 20000);
+    const seen = (chunk) => {
+      output += chunk;
+      const line = output.split("\n").find((l) => l.startsWith("READY "));
+      if (!line) return;
+      clearTimeout(timer);
+      resolve({
+        proc,
+        words: line.split(" ").slice(1),
+        output: () => output,
+        stop: () => {
+          if (proc.exitCode === null) proc.kill("SIGTERM");
+        },
+      });
+    };
+    proc.stdout.on("data", seen);
+    proc.stderr.on("data", (chunk) => (output += chunk));
+    proc.on("exit", (code) => {
+      clearTimeout(timer);
+      reject(new Error(`${what} exited (${code}): ${output}`));
+    });
+  });
+}
+
+export async function startFakeCloud(stateDir) {
+  mkdirSync(stateDir, { recursive: true });
+  const server = await startReady(process.execPath, [join(fakeCloudDir, "server.mjs"), "--state-dir", stateDir], "the fake cloud");
+  const [url, caFile] = server.words;
+  const ca = readFileSync(caFile);
+  // node's fetch takes no CA of its own; the test talks to its server over node:https.
+  const { request } = await import("node:https");
+  const send = (method, path, body) =>
+    new Promise((resolve, reject) => {
+      const req = request(url + path, { method, ca, headers: { "content-type": "application/json" } }, (res) => {
+        let text = "";
+        res.on("data", (d) => (text += d));
+        res.on("end", () => resolve(JSON.parse(text)));
+      });
+      req.on("error", reject);
+      if (body !== undefined) req.write(JSON.stringify(body));
+      req.end();
+    });
+  return {
+    url,
+    caFile,
+    imagesDir: join(stateDir, "images"),
+    offer: (release) => send("PUT", "/test/firmware/release", release),
+    reports: () => send("GET", "/test/firmware/reports"),
+    stop: () => server.stop(),
+  };
+}
+
+export async function startEmulator(dir, knobs = []) {
+  mkdirSync(dir, { recursive: true });
+  const portsFile = join(dir, "ports.json");
+  const device = await startReady(
+    emulatorPath,
+    ["--link", join(dir, "qorvex-device"), "--ports-file", portsFile, ...knobs],
+    "the device emulator",
+  );
+  return { portsFile, path: device.words[0], stop: () => device.stop(), output: device.output };
+}
+
+// A remote handle on the one object of the page for which `test` (the source of a function
+// of one object) holds. The page's modules keep the device session and the updater to
+// themselves; the heap does not.
+export async function findPageObject(session, test) {
+  const { result: proto } = await session.send("Runtime.evaluate", { expression: "Object.prototype" });
+  const { objects } = await session.send("Runtime.queryObjects", { prototypeObjectId: proto.objectId });
+  const { result } = await session.send("Runtime.callFunctionOn", {
+    objectId: objects.objectId,
+    functionDeclaration: `function () { return this.find(${test}) ?? null; }`,
+  });
+  if (!result.objectId) throw new Error(`no object of the page passes ${test}`);
+  return result.objectId;
+}
+
+// Calls `fn` (a function's source) with the object as `this`; returns its value (awaited).
+export async function callOn(session, objectId, fn) {
+  const { result, exceptionDetails } = await session.send("Runtime.callFunctionOn", {
+    objectId,
+    functionDeclaration: fn,
+    awaitPromise: true,
+    returnByValue: true,
+  });
+  if (exceptionDetails) throw new Error(`page threw: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
+  return result.value;
+}
+
+export async function waitOn(session, objectId, fn, what, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < deadline) {
+    last = await callOn(session, objectId, fn);
+    if (last?.done) return last;
+    await sleep(250);
+  }
+  throw new Error(`${what} within ${timeoutMs} ms; last: ${JSON.stringify(last)}`);
+}
+
+export const isSession = "(o) => o && typeof o.scanAndConnectAndWait === 'function' && typeof o.store === 'function'";
+export const isUpdater = "(o) => o && typeof o.startUpdate === 'function' && typeof o.store === 'function'";
+export const updaterState = `function () {
+  const { state } = this.store.getState();
+  return { stage: state.stage, experience: state.experience, error: state.error && state.error.message,
+           log: state.logLines.slice(-6), manifest: state.manifest && state.manifest.firmwareVersion };
+}`;
+
+// One program with one emulated device and the fake cloud offering 1.4.0 build 57, signed
+// with the test key.
+export async function updateRun(emulatorKnobs, { imageSize = 64 * 1024 } = {}) {
+  const dir = mkdtempSync(join(tmpdir(), "qorvex-fw-e2e-"));
+  const cloud = await startFakeCloud(join(dir, "cloud"));
+  const image = makeImage(cloud.imagesDir, { version: "1.4.0", build: 57, size: imageSize });
+  await cloud.offer({
+    version: image.version,
+    buildNumber: image.build,
+    image: image.path.slice("/firmware/".length),
+    sha256: image.sha256,
+    signature: image.signature,
+    size: image.expectedSize,
+    securityVersion: 2,
+  });
+  const device = await startEmulator(join(dir, "device"), [
+    "--protocol", "11", "--signing-key", image.publicKey, "--update-build", "57", "--reboot-ms", "1500",
+    ...emulatorKnobs,
+  ]);
+  const display = await startDisplay();
+  const program = await startProgram({
+    display: display.display,
+    env: {
+      QORVEX_TEST_SERIAL_PORTS: device.portsFile,
+      QORVEX_CA_FILE: cloud.caFile,
+      QORVEX_TEST_CLOUD_URL: `${cloud.url}/v1`,
+    },
+  });
+  const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"));
+  const page = await CdpSession.open(target);
+  await page.send("Runtime.enable");
+  await page.waitFor(`document.readyState === "complete"`, 20000);
+  return {
+    cloud,
+    device,
+    display,
+    page,
+    program,
+    async stop() {
+      page.close();
+      await program.stop();
+      display.stop();
+      device.stop();
+      cloud.stop();
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+// Connects the emulated device as the user's search does; the connection starts the
+// automatic silent check, after which the frame shows the firmware notice.
+export async function connectAndCheck(run) {
+  const session = await findPageObject(run.page, isSession);
+  if (!(await callOn(run.page, session, "function () { return this.scanAndConnectAndWait(); }"))) {
+    throw new Error("the page did not connect the emulated device");
+  }
+  await run.page.waitFor(`Boolean(document.querySelector(".firmware-notice"))`, 20000);
+  const updater = await findPageObject(run.page, isUpdater);
+  const state = await callOn(run.page, updater, updaterState);
+  if (state.stage !== "updateAvailable" || state.manifest !== "1.4.0") {
+    throw new Error(`the check did not offer 1.4.0: ${JSON.stringify(state)}`);
+  }
+  return updater;
+}
+
+export async function updateUntil(run, updater, experiences, timeoutMs = 120000) {
+  await callOn(run.page, updater, "function () { this.startUpdate(); return true; }");
+  return waitOn(
+    run.page,
+    updater,
+    `function () { const s = (${updaterState}).call(this); return { ...s, done: ${JSON.stringify(experiences)}.includes(s.experience) }; }`,
+    `the update did not end in ${experiences.join(" or ")}`,
+    timeoutMs,
+  );
+}

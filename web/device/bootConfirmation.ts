@@ -1,0 +1,144 @@
+// After the device restarted with a new image: finding it again, asking it what it runs
+// until it has made up its mind, and telling a confirmed update from one the device rolled
+// back.
+import type { FirmwareInfo } from "./deviceInfo";
+import { recordUpdate } from "./firmwareStore";
+import { manifestBuild } from "./releaseManifest";
+import { FirmwareUpdateError } from "./updateErrors";
+import { POST_BOOT, postBootDecision, type PostBootExpectation } from "./updatePolicy";
+import { sleep, type PendingConfirmation, type UpdaterCore } from "./updaterCore";
+
+const reconnectAttempts = 6;
+const reconnectPauseMs = 850;
+
+export function bootValid(info: FirmwareInfo): boolean {
+  return info.bootState?.toLowerCase() === "valid";
+}
+
+export async function reconnectAfterReboot(core: UpdaterCore, portPath: string): Promise<boolean> {
+  for (let attempt = 1; attempt <= reconnectAttempts; attempt += 1) {
+    core.log(`Reconnect attempt ${attempt}.`);
+    if (await core.device.reconnectAfterFirmwareUpdate(portPath).catch(() => false)) return true;
+    await sleep(reconnectPauseMs);
+  }
+  return false;
+}
+
+// Reads the device information until it settles. Without an expectation the first answer
+// is it; with one, a device still validating its new image is asked again, and after the
+// last attempt its pending answer stands.
+export async function confirmFirmwareInfo(core: UpdaterCore, expected: PostBootExpectation | null): Promise<FirmwareInfo> {
+  let pending: FirmwareInfo | null = null;
+  let lastFailure: unknown = null;
+  for (let attempt = 1; attempt <= POST_BOOT.maximumAttempts; attempt += 1) {
+    core.log(`Firmware info confirm attempt ${attempt}.`);
+    try {
+      const info = await core.device.requestFirmwareInfo();
+      if (!expected) return info;
+      const decision = postBootDecision(info, expected);
+      if (decision === "accepted") {
+        core.profile?.end("pendingToValid");
+        return info;
+      }
+      if (decision === "terminalMismatch") return info;
+      core.profile?.begin("pendingToValid");
+      pending = info;
+      core.log(`Firmware boot confirmation pending; bounded wait ${attempt}/${POST_BOOT.maximumAttempts}.`);
+    } catch (failure) {
+      lastFailure = failure;
+    }
+    if (attempt < POST_BOOT.maximumAttempts) await sleep(POST_BOOT.retryDelayMs);
+  }
+  if (pending) return pending;
+  throw lastFailure ?? new FirmwareUpdateError("deviceInfoUnavailable");
+}
+
+export interface RollbackCheck {
+  rolledBack: boolean;
+  // The information read for the check, when the device answered.
+  info: FirmwareInfo | null;
+}
+
+// The device rolled back when it runs, at rest, exactly what it ran before the update.
+export async function detectRollback(core: UpdaterCore, before: FirmwareInfo, portPath: string | null): Promise<RollbackCheck> {
+  try {
+    if (!core.connected() && (portPath === null || !(await reconnectAfterReboot(core, portPath)))) {
+      return { rolledBack: false, info: null };
+    }
+    const info = await confirmFirmwareInfo(core, null);
+    const rolledBack =
+      info.firmwareVersion === before.firmwareVersion &&
+      info.build === before.build &&
+      info.deviceId === before.deviceId &&
+      info.activeSlot === before.activeSlot &&
+      bootValid(info);
+    return { rolledBack, info };
+  } catch {
+    return { rolledBack: false, info: null };
+  }
+}
+
+function mismatch(detail: string): FirmwareUpdateError {
+  return new FirmwareUpdateError("versionConfirmFailed", detail);
+}
+
+// True when the validation completed; false when the device has not confirmed its new
+// image yet and a recheck is scheduled. Throws when the device does not run what was sent.
+export async function validateBoot(core: UpdaterCore, pending: PendingConfirmation): Promise<boolean> {
+  const { before, firmwarePackage, targetSlot } = pending;
+  const { manifest, cloud } = firmwarePackage;
+  const build = manifestBuild(manifest);
+  const expected: PostBootExpectation = {
+    version: manifest.firmwareVersion,
+    build,
+    deviceID: before.deviceId,
+    slot: targetSlot,
+  };
+  core.profile?.begin("validConfirmation");
+  const info = await confirmFirmwareInfo(core, expected);
+  if (postBootDecision(info, expected) === "waitForValidation") {
+    core.merge({ deviceInfo: info, confirmationDeferred: true, error: null });
+    core.scheduleRecheck();
+    return false;
+  }
+  core.profile?.end("validConfirmation");
+  const identity = { releaseId: cloud.releaseId, installationId: cloud.installationId, fromVersion: cloud.fromVersion };
+  await core.report(identity, "VALIDATING", info).catch(() => undefined);
+
+  if (info.firmwareVersion !== manifest.firmwareVersion) {
+    throw mismatch(`Expected ${manifest.firmwareVersion}, got ${info.firmwareVersion}`);
+  }
+  if (build !== null && info.buildNumber !== build) {
+    throw mismatch(`Expected build ${build}, got ${info.buildNumber ?? "none"}`);
+  }
+  if (info.deviceId !== before.deviceId) {
+    throw mismatch(`Expected ${before.deviceId ?? "none"}, got ${info.deviceId ?? "none"}`);
+  }
+  if (info.activeSlot !== targetSlot || !bootValid(info)) {
+    throw mismatch(`Expected valid A/B slot, got ${info.activeSlot ?? "unknown"} / ${info.bootState ?? "unknown"}`);
+  }
+
+  core.merge({ deviceInfo: info, release: pending.release, manifest });
+  recordUpdate(core.store, core.documents, Date.now(), info.firmwareVersion);
+
+  core.profile?.begin("heartbeat");
+  if (core.heartbeat) {
+    await core.heartbeat.sendNow();
+    if (!(await core.device.waitForCloudOnline())) throw mismatch("Expected authenticated heartbeat, got not accepted");
+  } else {
+    core.log("Heartbeat: not available; the success report carries the device's proof.");
+  }
+  core.profile?.end("heartbeat");
+  core.device.setFirmwareEligibility("upToDate");
+  core.setStage("completed", "success", 1);
+
+  try {
+    await core.report(identity, "SUCCESS", info);
+    core.journal.clear();
+  } catch {
+    core.log("RECOVERY: successful boot awaits cloud confirmation.");
+  }
+  core.merge({ confirmationDeferred: false });
+  core.clearRecheck();
+  return true;
+}

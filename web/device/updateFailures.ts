@@ -1,0 +1,27 @@
+// Every failure that reaches the firmware updater ends as a `FirmwareUpdateError`: its own
+// errors stay as they are, the cloud's are read by their kind, and anything else is a
+// failure of the serial link.
+import { isCloudError } from "../shared/cloudError";
+import { toSerialError } from "./serialErrors";
+import { FirmwareUpdateError } from "./updateErrors";
+
+export function asUpdateError(failure: unknown): FirmwareUpdateError {
+  if (failure instanceof FirmwareUpdateError) return failure;
+  if (isCloudError(failure)) {
+    switch (failure.kind) {
+      case "unavailable":
+        return new FirmwareUpdateError("networkUnavailable");
+      case "rejected":
+        return new FirmwareUpdateError("cloudRejected", failure.code);
+      case "credentialMissing":
+        return new FirmwareUpdateError("cloudRejected", "CREDENTIAL_MISSING");
+      case "hardwareProofUnavailable":
+        return new FirmwareUpdateError("cloudRejected", "HARDWARE_PROOF_UNAVAILABLE");
+      case "invalidResponse":
+        return new FirmwareUpdateError("cloudRejected", "INVALID_CLOUD_RESPONSE");
+    }
+  }
+  const serial = toSerialError(failure);
+  if (serial.code === "NOT_CONNECTED") return new FirmwareUpdateError("deviceNotConnected");
+  return new FirmwareUpdateError("flashFailed", serial.message);
+}
