@@ -3,7 +3,10 @@
 #include "base/utf8.h"
 
 #include <arpa/inet.h>
+#include <unicode/uidna.h>
 
+#include <climits>
+#include <memory>
 #include <vector>
 
 namespace qorvex {
@@ -112,6 +115,63 @@ std::optional<uint32_t> parse_ipv4(std::string_view host) {
   return static_cast<uint32_t>(address);
 }
 
+// Failures that browsers ignore: they check neither hyphen placement nor DNS lengths.
+constexpr uint32_t kIgnoredIdnaErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+                                        UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
+                                        UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+
+struct IdnaCloser {
+  void operator()(UIDNA* idna) const { uidna_close(idna); }
+};
+
+// One converter for the process: ICU's converter is immutable once opened, so threads may
+// share it. Null when ICU cannot open it, and then every international domain is refused.
+const UIDNA* idna_converter() {
+  static const std::unique_ptr<UIDNA, IdnaCloser> converter = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNA* idna = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII, &status);
+    if (U_FAILURE(status)) {
+      if (idna != nullptr) uidna_close(idna);
+      idna = nullptr;
+    }
+    return std::unique_ptr<UIDNA, IdnaCloser>(idna);
+  }();
+  return converter.get();
+}
+
+// The Unicode IDNA mapping, normalisation, validation and Punycode encoding of a domain,
+// non-transitional as browsers do it ("faß.de" stays distinct from "fass.de"). `domain` is
+// well-formed UTF-8. Nothing when a label is refused.
+std::optional<std::string> domain_to_ascii(const std::string& domain) {
+  const UIDNA* idna = idna_converter();
+  if (idna == nullptr || domain.size() > INT32_MAX / 4) return std::nullopt;
+  std::string out(domain.size() * 2 + 16, '\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
+                                                  static_cast<int32_t>(out.size()), &info, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
+      out.assign(static_cast<std::size_t>(length), '\0');
+      continue;
+    }
+    if (U_FAILURE(status) || (info.errors & ~kIgnoredIdnaErrors) != 0 || length <= 0) return std::nullopt;
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+  }
+  return std::nullopt;
+}
+
+bool needs_idna(std::string_view lower_host) {
+  for (char c : lower_host) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  for (std::string_view label : split_dots(lower_host)) {
+    if (label.starts_with("xn--")) return true;
+  }
+  return false;
+}
+
 std::string dotted_decimal(uint32_t address) {
   return std::to_string((address >> 24) & 255) + "." + std::to_string((address >> 16) & 255) + "." +
          std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
@@ -192,19 +252,14 @@ std::optional<UrlHost> parse_special_url_host(std::string_view host_text) {
     return UrlHost{UrlHostKind::kIpv6, {}, std::move(*address)};
   }
   std::string host = percent_decode(host_text);
-  bool ascii = true;
-  for (char& c : host) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80) {
-      ascii = false;
-    } else if (is_forbidden_domain_byte(byte)) {
-      return std::nullopt;
-    }
-    c = to_lower(c);
+  for (char& c : host) c = to_lower(c);
+  if (needs_idna(host)) {
+    auto ascii = domain_to_ascii(to_valid_utf8(host));
+    if (!ascii) return std::nullopt;
+    host = std::move(*ascii);
   }
-  if (!ascii) return UrlHost{UrlHostKind::kInternationalDomain, to_valid_utf8(host), host};
-  for (std::string_view label : split_dots(host)) {
-    if (label.starts_with("xn--")) return UrlHost{UrlHostKind::kInternationalDomain, host, host};
+  for (char c : host) {
+    if (is_forbidden_domain_byte(static_cast<unsigned char>(c))) return std::nullopt;
   }
   if (ends_in_number(host)) {
     auto address = parse_ipv4(host);
@@ -217,10 +272,6 @@ std::optional<UrlHost> parse_special_url_host(std::string_view host_text) {
 std::optional<std::string> serialise_special_url_host(std::string_view host_text) {
   auto host = parse_special_url_host(host_text);
   if (!host) return std::nullopt;
-  if (host->kind == UrlHostKind::kInternationalDomain &&
-      (to_valid_utf8(host->serialised) != host->serialised || ends_in_number(host->serialised))) {
-    return std::nullopt;
-  }
   return std::move(host->serialised);
 }
 

@@ -1,6 +1,7 @@
 // The first steps of reading a URL whose scheme is special (http, https, ws, wss, ftp) the
 // way a browser's URL parser reads it (the WHATWG URL standard): the text browsers drop,
-// the scheme, the authority, and the host. Unicode IDNA processing is not done here.
+// the scheme, the authority, and the host, domains outside ASCII included (Unicode IDNA
+// processing through ICU).
 #pragma once
 
 #include <cstdint>
@@ -39,36 +40,33 @@ struct HostAndPort {
 std::optional<HostAndPort> split_host_and_port(std::string_view authority);
 
 enum class UrlHostKind {
-  kDomain,  // an ASCII domain in its final form (lower case)
-  // A domain with characters outside ASCII, or with a Punycode ("xn--") label. Its final
-  // form needs Unicode IDNA mapping and validation, which this parser does not do, so
-  // callers must not take it for any particular site.
-  kInternationalDomain,
+  kDomain,  // a domain in its final ASCII form: lower case, Punycode for labels outside ASCII
   kIpv4,
   kIpv6,
 };
 
 struct UrlHost {
   UrlHostKind kind = UrlHostKind::kDomain;
-  // kDomain: the host. kInternationalDomain: the host after percent-decoding, as UTF-8
-  // (ill-formed bytes replaced). Empty for addresses.
-  std::string domain;
+  std::string domain;  // kDomain: the host. Empty for addresses.
   // The host as a URL carries it: the domain, the IPv4 address in dotted decimal, the IPv6
-  // address in brackets in its shortest form. kInternationalDomain: the bytes after
-  // percent-decoding, ASCII letters in lower case, ill-formed UTF-8 left as it came.
+  // address in brackets in its shortest form.
   std::string serialised;
 };
 
 // Parses the host part of a URL whose scheme is special: a bracketed IPv6 address (checked
 // with the system's parser), a dotted IPv4 address in any of the forms browsers accept
-// ("127.1", "0x7f.0.0.1"), or a domain, percent-decoded, lower-cased and checked for the
-// code points a domain may not hold. Nothing when it is none of them.
+// ("127.1", "0x7f.0.0.1"), or a domain: percent-decoded, lower-cased and, when it holds
+// characters outside ASCII or a Punycode ("xn--") label, mapped and validated the way
+// browsers do (non-transitional Unicode IDNA, so "BÜCHER.example" becomes
+// "xn--bcher-kva.example" and full-width dots separate labels); then checked for the code
+// points a domain may not hold. A domain whose last label is a number after this is read
+// as an IPv4 address. Nothing when it is none of them: a label IDNA refuses (invalid
+// Punycode, a disallowed code point, ill-formed UTF-8), a forbidden code point, or a
+// malformed address.
 std::optional<UrlHost> parse_special_url_host(std::string_view host_text);
 
-// The host as a URL that leaves the program carries it (UrlHost::serialised). Nothing when
-// parse_special_url_host refuses it, and for an international domain that browsers refuse
-// whatever IDNA processing makes of it: ill-formed UTF-8 after percent-decoding, or a last
-// label that is a number. Other hosts outside ASCII are kept as written.
+// The host as a URL that leaves the program carries it (UrlHost::serialised); nothing when
+// parse_special_url_host refuses it.
 std::optional<std::string> serialise_special_url_host(std::string_view host_text);
 
 }  // namespace qorvex

@@ -11,6 +11,8 @@ import { habitsFeature } from "../productivity/habits/registration";
 import { tasksFeature } from "../productivity/tasks/registration";
 import { focusFeature } from "../productivity/focus/registration";
 import { cloudFeature } from "../cloud/registration";
+import { guardFeature } from "../guard/registration";
+import { settingsFeature } from "./settings/registration";
 
 export const FEATURES: readonly FeatureRegistration[] = [
   deviceFeature,
@@ -20,7 +22,8 @@ export const FEATURES: readonly FeatureRegistration[] = [
   focusFeature,
   statisticsFeature,
   cloudFeature,
-  { name: "settings", pages: { settings: null } },
+  guardFeature,
+  settingsFeature,
 ];
 
 export const FRAME_REGISTRY: FrameRegistry = frameRegistry(FEATURES);

@@ -80,20 +80,22 @@ TEST(ParseHttpUrlHost, ReadsHostsAsBrowsersDo) {
   }
 }
 
-TEST(ParseHttpUrlHost, LeavesInternationalDomainsUnconverted) {
-  // Node converts these to "xn--80ak6aa92e.instagram.com", "instagram.com" and
-  // "xn--e1afmkfd.instagram.com"; here they are marked as needing IDNA processing.
-  const std::string cases[] = {
-      "https://xn--80ak6aa92e.instagram.com",
-      "https://XN--80AK6AA92E.instagram.com",
-      "https://\uff49\uff4e\uff53\uff54\uff41\uff47\uff52\uff41\uff4d.com",
-      "https://\u043f\u0440\u0438\u043c\u0435\u0440.instagram.com",
+TEST(ParseHttpUrlHost, ConvertsInternationalDomainsToTheirAsciiForm) {
+  const struct {
+    std::string text;
+    std::string host;
+  } cases[] = {
+      {"https://xn--80ak6aa92e.instagram.com", "xn--80ak6aa92e.instagram.com"},
+      {"https://XN--80AK6AA92E.instagram.com", "xn--80ak6aa92e.instagram.com"},
+      {"https://\uff49\uff4e\uff53\uff54\uff41\uff47\uff52\uff41\uff4d.com", "instagram.com"},
+      {"https://\u043f\u0440\u0438\u043c\u0435\u0440.instagram.com", "xn--e1afmkfd.instagram.com"},
   };
-  for (const std::string& text : cases) {
-    SCOPED_TRACE(text);
-    const auto got = parse_http_url_host(text);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto got = parse_http_url_host(c.text);
     ASSERT_TRUE(got.has_value());
-    EXPECT_EQ(got->host.kind, UrlHostKind::kInternationalDomain);
+    EXPECT_EQ(got->host.kind, UrlHostKind::kDomain);
+    EXPECT_EQ(got->host.domain, c.host);
   }
 }
 
@@ -141,11 +143,14 @@ TEST(IsInstagramUrl, Table) {
       {"chrome://settings", false},
       {"about:blank", false},
       {"https://instagram.com:99999", false},
-      // Hosts that need IDNA processing are not taken for Instagram, although a full
-      // WHATWG parser maps these three onto it.
-      {"\uff49\uff4e\uff53\uff54\uff41\uff47\uff52\uff41\uff4d.com", false},
-      {"instagram\u3002com", false},
-      {"xn--80ak6aa92e.instagram.com", false},
+      // Hosts outside ASCII are judged by the form a browser maps them to.
+      {"\uff49\uff4e\uff53\uff54\uff41\uff47\uff52\uff41\uff4d.com", true},
+      {"instagram\u3002com", true},
+      {"xn--80ak6aa92e.instagram.com", true},
+      {"INSTAGRAM\uff0eCOM/p", true},
+      {"xn--a.instagram.com", false},          // invalid Punycode: no URL at all
+      {"instagram\uff0fcom", false},          // full-width solidus maps to "/" in the host
+      {"\u0456nstagram.com", false},          // Cyrillic i: another site
       {std::string("instagram.com\xFF"), false},
   };
   for (const Case& c : cases) {

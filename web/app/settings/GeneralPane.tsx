@@ -1,0 +1,136 @@
+// The general pane: the owner's name, the language, launch at log-on, the appearance, the
+// window material, the quick-note shortcut and the tray.
+import { useEffect, useState } from "react";
+import { osInfo } from "../../core/bridge";
+import type { OsInfo } from "../../core/commands";
+import { SegmentedControl } from "../../shared/kit/SegmentedControl";
+import { Select } from "../../shared/kit/Select";
+import { TextField } from "../../shared/kit/TextField";
+import { SettingsRow, SettingsSection, ToggleRow } from "../../shared/settings/SettingsBlocks";
+import { SettingsStore, useTranslate } from "../../shared/settings/settingsStore";
+import { APPEARANCES, QUICK_NOTE_SHORTCUTS, type Appearance } from "../../shared/settings/fields";
+import { LANGUAGE_NAMES, LANGUAGES } from "../../shared/texts/language";
+import { AutostartSync } from "../frame/autostartSync";
+import { SettingsOwners } from "./settingsOwners";
+
+const APPEARANCE_ICONS = { system: "appearance", light: "sun", dark: "moon" } as const;
+
+// The Windows key is written as the user sees it on the keyboard.
+export function shortcutLabel(shortcut: string, offText: string): string {
+  return shortcut === "off" ? offText : shortcut.replace("Super", "Win");
+}
+
+export function useOsInfo(): OsInfo | null {
+  const [info, setInfo] = useState<OsInfo | null>(null);
+  useEffect(() => {
+    let live = true;
+    osInfo().then(
+      (record) => live && setInfo(record),
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+  return info;
+}
+
+export function GeneralPane() {
+  const t = useTranslate();
+  const settings = SettingsStore((state) => state);
+  const info = useOsInfo();
+  useEffect(() => void AutostartSync.sync(), []);
+  const materialUnavailable = info !== null && !info.material;
+
+  return (
+    <>
+      <SettingsSection title={t("settings.section.general")}>
+        <SettingsRow
+          icon="person"
+          title={t("settings.profile.name")}
+          control={
+            <TextField
+              aria-label={t("settings.profile.name")}
+              fieldStyle={{ width: 220 }}
+              maxLength={120}
+              placeholder={t("settings.profile.name.placeholder")}
+              value={settings.userName}
+              onChange={(event) => SettingsStore.setUserName(event.target.value)}
+            />
+          }
+        />
+        <SettingsRow
+          icon="globe"
+          title={t("settings.profile.language")}
+          control={
+            <Select
+              width={190}
+              label={t("settings.profile.language")}
+              value={settings.language}
+              options={LANGUAGES.map((language) => ({ value: language, label: LANGUAGE_NAMES[language] }))}
+              onChange={(language) => SettingsOwners.updateLanguage(language)}
+            />
+          }
+        />
+        <ToggleRow
+          icon="power"
+          title={t("settings.startup.title")}
+          subtitle={t("settings.startup.subtitle")}
+          checked={settings.launchAtLogin}
+          onChange={(enabled) => void AutostartSync.set(enabled)}
+        />
+        {settings.launchAtLoginError ? <p className="set-error">{t("settings.startup.error")}</p> : null}
+      </SettingsSection>
+
+      <SettingsSection title={t("settings.section.appearance")}>
+        <SettingsRow
+          icon="appearance"
+          title={t("settings.section.appearance")}
+          control={
+            <SegmentedControl<Appearance>
+              className="set-appearance"
+              value={settings.appearance}
+              options={APPEARANCES}
+              label={(appearance) => t(`settings.appearance.${appearance}`)}
+              icon={(appearance) => APPEARANCE_ICONS[appearance]}
+              onChange={(appearance) => SettingsStore.setAppearance(appearance)}
+            />
+          }
+        />
+        <ToggleRow
+          icon="sparkle"
+          title={t("win.material")}
+          subtitle={t(materialUnavailable ? "win.materialUnavailable" : "win.materialSubtitle")}
+          checked={settings.material}
+          disabled={materialUnavailable}
+          onChange={(enabled) => SettingsStore.setMaterial(enabled)}
+        />
+      </SettingsSection>
+
+      <SettingsSection title="Windows">
+        <SettingsRow
+          icon="keyboard"
+          title={t("win.shortcut")}
+          subtitle={t("win.shortcutSubtitle")}
+          control={
+            <Select
+              width={190}
+              label={t("win.shortcut")}
+              value={settings.quickNoteShortcut}
+              options={QUICK_NOTE_SHORTCUTS.map((shortcut) => ({ value: shortcut, label: shortcutLabel(shortcut, t("win.shortcutOff")) }))}
+              onChange={(shortcut) => SettingsOwners.chooseShortcut(shortcut)}
+            />
+          }
+        />
+        {settings.shortcutBusy ? <p className="set-error">{t("win.shortcutBusy")}</p> : null}
+        <ToggleRow
+          icon="tray"
+          title={t("win.tray")}
+          subtitle={t("win.traySubtitle")}
+          checked={settings.keepInTray}
+          onChange={(enabled) => SettingsStore.setKeepInTray(enabled)}
+        />
+      </SettingsSection>
+    </>
+  );
+}

@@ -1,0 +1,181 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { documents } from "../../core/documents";
+import { deviceSession } from "../../device/deviceSession";
+import { initialDeviceState } from "../../device/deviceStore";
+import { FOCUS_COMPLETION_SOUND_DOCUMENT, FOCUS_DAILY_GOAL_DOCUMENT, FocusTimer } from "../../productivity/focus/focusTimer";
+import { OverlayStore } from "../../shared/kit/overlayStore";
+import { SETTING_FIELDS } from "../../shared/settings/fields";
+import { SettingsStore } from "../../shared/settings/settingsStore";
+import type { StoredSettings } from "../../shared/settings/fields";
+import { chooseFromMenu } from "../../test/menu";
+import { UiStore, initialUiState } from "../frame/uiStore";
+import { Navigator as navigator } from "../frame/navigator";
+import SettingsPage from "./SettingsPage";
+import { SettingsOwners } from "./settingsOwners";
+
+const owners = { ...SettingsOwners };
+let saves: ReturnType<typeof vi.spyOn>;
+
+beforeEach(() => {
+  SettingsStore.setState({ language: "en", userName: "", launchAtLogin: false, keepInTray: false, material: true, appearance: "system" });
+  UiStore.setState(initialUiState(), true);
+  deviceSession.store.setState(initialDeviceState(), true);
+  FocusTimer.setState({ dailyGoal: 4, completionSoundEnabled: false });
+  saves = vi.spyOn(documents, "save").mockImplementation(() => undefined);
+  SettingsOwners.notificationsAllowed = () => Promise.resolve(null);
+  SettingsOwners.dataFolder = () => Promise.resolve(null);
+});
+
+afterEach(() => {
+  Object.assign(SettingsOwners, owners);
+  OverlayStore.setState({ menu: null, confirm: null });
+  vi.restoreAllMocks();
+});
+
+const savedSetting = <K extends keyof StoredSettings>(name: K) =>
+  saves.mock.calls.filter(([key]) => key === SETTING_FIELDS[name].key).map(([, value]) => value);
+
+async function showPane(name: string) {
+  render(<SettingsPage />);
+  await act(async () => fireEvent.click(screen.getByRole("radio", { name })));
+}
+
+describe("the general pane", () => {
+  it.each([
+    { label: "Start with Windows", name: "launchAtLogin", before: false },
+    { label: "Translucent window", name: "material", before: true },
+    { label: "Keep running in the tray", name: "keepInTray", before: false },
+  ] as const)("the switch $label saves and applies $name", async ({ label, name, before }) => {
+    await showPane("General");
+    await act(async () => fireEvent.click(screen.getByRole("switch", { name: new RegExp(label, "i") })));
+    expect(SettingsStore.getState()[name]).toBe(!before);
+    expect(savedSetting(name)).toEqual([!before]);
+  });
+
+  it("disables the material switch when the system cannot show it, and says why", async () => {
+    await showPane("General"); // the browser preview reports a system without the material
+    expect(await screen.findByText("Requires Windows 11.")).toBeTruthy();
+    expect((screen.getByRole("switch", { name: "Translucent window" }) as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  it("saves the name untrimmed on every keystroke", async () => {
+    await showPane("General");
+    const field = screen.getByRole("textbox", { name: "Name for greetings" });
+    fireEvent.change(field, { target: { value: "Ann" } });
+    fireEvent.change(field, { target: { value: "Ann " } });
+    expect(savedSetting("userName")).toEqual(["Ann", "Ann "]);
+    expect(SettingsStore.getState().userName).toBe("Ann ");
+  });
+
+  it("switches the whole page's language at once", async () => {
+    await showPane("General");
+    chooseFromMenu(screen.getByRole("button", { name: "Language" }), "Русский");
+    expect(savedSetting("language")).toEqual(["ru"]);
+    expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Настройки");
+    chooseFromMenu(screen.getByRole("button", { name: "Язык" }), "O'zbekcha");
+    expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Sozlamalar");
+  });
+
+  it("applies the appearance and lists the shortcuts with Win for Super and off translated", async () => {
+    await showPane("General");
+    await act(async () => fireEvent.click(screen.getByRole("radio", { name: "Dark" })));
+    expect(SettingsStore.getState()).toMatchObject({ appearance: "dark", dark: true });
+    expect(savedSetting("appearance")).toEqual(["dark"]);
+    chooseFromMenu(screen.getByRole("button", { name: "Quick note shortcut" }), "Win+Alt+N");
+    expect(savedSetting("quickNoteShortcut")).toEqual(["Super+Alt+N"]);
+    chooseFromMenu(screen.getByRole("button", { name: "Quick note shortcut" }), "Off");
+    expect(SettingsStore.getState().quickNoteShortcut).toBe("off");
+  });
+});
+
+describe("the focus pane", () => {
+  it("steps the daily goal within 1 to 24 and saves it", async () => {
+    FocusTimer.setState({ dailyGoal: 24 });
+    await showPane("Focus");
+    const [minus, plus] = screen.getAllByRole("button", { name: /^[−+]$/ }) as HTMLButtonElement[];
+    expect(plus.disabled).toBe(true);
+    await act(async () => fireEvent.click(minus));
+    expect(FocusTimer.getState().dailyGoal).toBe(23);
+    expect(saves).toHaveBeenCalledWith(FOCUS_DAILY_GOAL_DOCUMENT, 23);
+  });
+
+  it.each([
+    { label: "Completion sound", read: () => FocusTimer.getState().completionSoundEnabled, key: FOCUS_COMPLETION_SOUND_DOCUMENT },
+    { label: "Notifications", read: () => SettingsStore.getState().notificationsEnabled, key: SETTING_FIELDS.notificationsEnabled.key },
+    { label: "Bring the note back after focus", read: () => SettingsStore.getState().restorePinnedNoteAfterFocus, key: SETTING_FIELDS.restorePinnedNoteAfterFocus.key },
+    { label: "Bring the note back on reconnect", read: () => SettingsStore.getState().restoreNoteAfterReconnect, key: SETTING_FIELDS.restoreNoteAfterReconnect.key },
+  ])("the switch $label saves and applies its value", async ({ label, read, key }) => {
+    await showPane("Focus");
+    const before = read();
+    await act(async () => fireEvent.click(screen.getByRole("switch", { name: new RegExp(`^${label}`, "i") })));
+    expect(read()).toBe(!before);
+    expect(saves).toHaveBeenCalledWith(key, !before);
+  });
+
+  it("warns when the system does not allow notifications and shows the test's outcome", async () => {
+    SettingsOwners.notificationsAllowed = () => Promise.resolve(false);
+    SettingsOwners.testNotification = () => Promise.resolve(true);
+    await showPane("Focus");
+    expect(screen.getAllByText(/notifications are off/i)).toHaveLength(1);
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Test notification" })));
+    expect(screen.getByText("Shown as a notification")).toBeTruthy();
+  });
+
+  it("holds the focus guard's panel", async () => {
+    await showPane("Focus");
+    expect(screen.getByRole("switch", { name: "Remind me when Instagram is open" })).toBeTruthy();
+  });
+});
+
+describe("the pane shown", () => {
+  it("is the device pane during a firmware update, until a pane is asked for", async () => {
+    deviceSession.store.setState({ firmwareUpdateSuspended: true });
+    render(<SettingsPage />);
+    expect(screen.getByRole("radio", { name: "Device" }).getAttribute("aria-checked")).toBe("true");
+    act(() => navigator.openSettings("focus"));
+    expect(screen.getByRole("radio", { name: "Focus" }).getAttribute("aria-checked")).toBe("true");
+  });
+
+  it("is the asked-for pane when the page is shown again during an update", () => {
+    act(() => navigator.openSettings("app"));
+    deviceSession.store.setState({ firmwareUpdateSuspended: true });
+    render(<SettingsPage />);
+    expect(screen.getByRole("radio", { name: "App" }).getAttribute("aria-checked")).toBe("true");
+  });
+});
+
+describe("the app pane", () => {
+  const answerConfirm = async (answer: boolean) => {
+    await act(async () => OverlayStore.getState().confirm?.resolve(answer));
+  };
+
+  it("unpairs only after confirmation, and not with no device known", async () => {
+    const unpair = vi.fn(() => Promise.resolve());
+    const disconnect = vi.spyOn(deviceSession, "disconnect").mockResolvedValue();
+    SettingsOwners.unpairDevice = unpair;
+    await showPane("App");
+    const row = () => screen.getByRole("button", { name: /Unpair/ }) as HTMLButtonElement;
+    expect(row().disabled).toBe(true);
+    act(() => deviceSession.store.setState((state) => ({ snapshot: { ...state.snapshot, deviceId: "QX-1" } })));
+    expect(row().disabled).toBe(false);
+    fireEvent.click(row());
+    await answerConfirm(false);
+    expect(unpair).not.toHaveBeenCalled();
+    fireEvent.click(row());
+    await answerConfirm(true);
+    expect(disconnect).toHaveBeenCalled();
+    expect(unpair).toHaveBeenCalledTimes(1);
+  });
+
+  it("locks the advanced rows during a firmware update and says why", async () => {
+    SettingsOwners.restartSetup = vi.fn();
+    act(() => navigator.openSettings("app"));
+    deviceSession.store.setState({ firmwareUpdateSuspended: true });
+    render(<SettingsPage />);
+    for (const row of screen.getAllByRole("button").filter((b) => b.classList.contains("set-row"))) {
+      expect((row as HTMLButtonElement).disabled).toBe(true);
+    }
+    expect(screen.getByRole("status").textContent).toMatch(/update/i);
+  });
+});

@@ -1,0 +1,63 @@
+// The settings section: every preference of the program on four panes. The page keeps no
+// preference itself; each row reads the store that owns its value and calls that owner, so a
+// change takes effect and is saved at once.
+import { useEffect, useState } from "react";
+import { deviceSession } from "../../device/deviceSession";
+import { PageShell } from "../../shared/kit/PageShell";
+import { SegmentedControl } from "../../shared/kit/SegmentedControl";
+import { useTranslate } from "../../shared/settings/settingsStore";
+import { UiStore } from "../frame/uiStore";
+import { AppPane } from "./AppPane";
+import { FocusPane } from "./FocusPane";
+import { GeneralPane } from "./GeneralPane";
+import { SettingsOwners } from "./settingsOwners";
+
+export const SETTINGS_PANES = ["general", "focus", "device", "app"] as const;
+export type SettingsPane = (typeof SETTINGS_PANES)[number];
+
+function asPane(name: string): SettingsPane {
+  return (SETTINGS_PANES as readonly string[]).includes(name) ? (name as SettingsPane) : "general";
+}
+
+// While a firmware update holds the device the page opens on the device pane, unless a pane
+// was asked for in this run: then that one.
+function usePane(locked: boolean): [SettingsPane, (pane: SettingsPane) => void] {
+  const [pane, setPane] = useState<SettingsPane>(() => (locked ? "device" : asPane(UiStore.getState().settingsPane)));
+  const request = UiStore((state) => state.settingsRequest);
+  useEffect(() => {
+    if (request > 0) setPane(asPane(UiStore.getState().settingsPane));
+  }, [request]);
+  return [pane, setPane];
+}
+
+export default function SettingsPage() {
+  const t = useTranslate();
+  const locked = deviceSession.store((state) => state.firmwareUpdateSuspended);
+  const [pane, setPane] = usePane(locked);
+  const DeviceHub = SettingsOwners.deviceHub;
+
+  return (
+    <PageShell
+      title={t("settings.title")}
+      scrolls={false}
+      actions={
+        <SegmentedControl<SettingsPane>
+          value={pane}
+          options={SETTINGS_PANES}
+          label={(name) => t(`settings.tab.${name}`)}
+          onChange={setPane}
+        />
+      }
+    >
+      {pane === "device" ? (
+        <div className="settings-device">{DeviceHub ? <DeviceHub /> : null}</div>
+      ) : (
+        <div className="settings-scroll">
+          <div className="settings-column" key={pane}>
+            {pane === "general" ? <GeneralPane /> : pane === "focus" ? <FocusPane /> : <AppPane locked={locked} />}
+          </div>
+        </div>
+      )}
+    </PageShell>
+  );
+}
