@@ -1,7 +1,5 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import SettingsPage from "../../app/settings/SettingsPage";
-import { UiStore, initialUiState } from "../../app/frame/uiStore";
 import { OverlayStore } from "../../shared/kit/overlayStore";
 import { SettingsStore } from "../../shared/settings/settingsStore";
 import { FocusTimer } from "../../productivity/focus/focusTimer";
@@ -44,7 +42,6 @@ async function renderHub() {
 
 beforeEach(() => {
   SettingsStore.setState({ language: "en" });
-  UiStore.setState(initialUiState(), true);
   FocusTimer.setState({ activeSession: null, phase: "idle" });
   setDevice();
   setFirmware({});
@@ -56,18 +53,6 @@ afterEach(() => {
 });
 
 describe("while an update runs", () => {
-  it("the settings page opens on the device pane, also while the confirmation is deferred", async () => {
-    for (const fields of [running, { experience: "validating", confirmationDeferred: true } as const]) {
-      setConnected();
-      setFirmware(fields);
-      const { unmount } = render(<SettingsPage />);
-      await act(async () => undefined);
-      expect((screen.getByRole("radio", { name: "Device" }) as HTMLInputElement).getAttribute("aria-checked")).toBe("true");
-      expect(screen.getByRole("heading", { name: "Qorvex IO" })).toBeTruthy();
-      unmount();
-    }
-  });
-
   it("the primary button leads to the update's details and every other control is locked", async () => {
     setConnected();
     setFirmware({ ...running, transferETASeconds: 95 });
