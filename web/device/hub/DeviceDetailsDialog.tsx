@@ -57,8 +57,8 @@ export function DeviceDetailsDialog({ onClose }: { onClose(): void }) {
         ) : (
           <DetailRow title={t("device.serial")} value={unknown} />
         )}
-        <DetailRow title={t("device.firmware")} value={info?.firmwareVersion || unknown} mono />
-        <DetailRow title={t("device.hardware")} value={info?.hardwareModel || unknown} mono />
+        <DetailRow title={t("device.firmware")} value={info?.firmwareVersion || unknown} mono={!!info?.firmwareVersion} />
+        <DetailRow title={t("device.hardware")} value={info?.hardwareModel || unknown} mono={!!info?.hardwareModel} />
         <DetailRow title={t("hub.usbChecked")} value={checked} />
       </div>
       <Disclosure title={t("settings.advanced.technical")} className="hub-details-technical">

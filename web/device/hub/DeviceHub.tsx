@@ -105,7 +105,13 @@ export default function DeviceHub() {
           {t("hub.details")}
         </Button>
       </header>
-      <SegmentedControl<HubTab> value={tab} options={TABS} label={(name) => t(`hub.${name}`)} onChange={setTab} />
+      <SegmentedControl<HubTab>
+        className="hub-tabs"
+        value={tab}
+        options={TABS}
+        label={(name) => t(`hub.${name}`)}
+        onChange={setTab}
+      />
       {tab === "status" ? (
         <HubStatusTab hub={hub} system={system} testResultKey={lastAction === "test" ? resultKey : null} onPrimary={primary} />
       ) : (

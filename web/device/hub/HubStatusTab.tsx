@@ -24,14 +24,16 @@ function useNow(): number {
   return now;
 }
 
-function Scene({ busy, system }: { busy: boolean; system: string | null }) {
+function Scene({ link, system }: { link: "up" | "busy" | "down"; system: string | null }) {
   const t = useTranslate();
   return (
     <div className="hub-scene" aria-hidden="true">
       <span className="hub-device">
         <span className="hub-device-screen">Qorvex</span>
       </span>
-      <span className={cx("hub-link", busy && "busy")}>{busy ? <Spinner size={16} /> : <Icon name="cable" size={18} />}</span>
+      <span className={cx("hub-link", link)}>
+        {link === "busy" ? <Spinner size={16} /> : <Icon name={link === "up" ? "cable" : "cableOff"} size={18} />}
+      </span>
       <span className="hub-computer">
         <Icon name="laptop" size={34} />
         <strong>{t("win.qorvexDesktop")}</strong>
@@ -75,7 +77,7 @@ export function HubStatusTab({ hub, system, testResultKey, onPrimary }: StatusTa
 
   return (
     <div className="hub-status">
-      <Scene busy={linkBusy} system={system} />
+      <Scene link={linkBusy ? "busy" : connected ? "up" : "down"} system={system} />
       <div className="hub-heading">
         <h3>{t(updating ? shown.titleKey : statusTitleKey(model.phase))}</h3>
         <p className="muted">{t(statusMessageKey(model.phase, device))}</p>
