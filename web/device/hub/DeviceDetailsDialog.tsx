@@ -1,8 +1,6 @@
 // The device details: what the connected device told, or what is remembered of the last one,
 // and, folded away, the link's technical facts with the manual choice of the port.
 import { copyText } from "../../core/bridge";
-import { Button } from "../../shared/kit/Button";
-import { Dialog } from "../../shared/kit/Dialog";
 import { Disclosure } from "../../shared/kit/Disclosure";
 import { Select } from "../../shared/kit/Select";
 import { CopyDetailRow, DetailRow } from "../../shared/settings/SettingsBlocks";
@@ -11,6 +9,7 @@ import { formatDate } from "../../shared/texts/dates";
 import type { SerialPortEntry } from "../../core/commands";
 import { deviceSession } from "../deviceSession";
 import { isConnected } from "../deviceStore";
+import { DoneDialog } from "./DoneDialog";
 
 const EMPTY = "—";
 
@@ -41,14 +40,11 @@ export function DeviceDetailsDialog({ onClose }: { onClose(): void }) {
     ports.length > 0 ? ports.map((port) => ({ value: port.path, label: portLabel(port) })) : [{ value: "", label: EMPTY }];
 
   return (
-    <Dialog
-      open
-      onClose={onClose}
+    <DoneDialog
       title={t("device.details")}
       subtitle={t(connected ? "device.details.subtitle" : "hub.lastDetails")}
       width={520}
-      closeLabel={t("common.close")}
-      footer={<Button variant="prominent" onClick={onClose}>{t("common.done")}</Button>}
+      onClose={onClose}
     >
       <div className="set-card hub-details">
         <DetailRow title="Qorvex" value={t(`device.connection.${snapshot.connectionState}`)} />
@@ -89,6 +85,6 @@ export function DeviceDetailsDialog({ onClose }: { onClose(): void }) {
         </div>
         <p className="hub-hint">{t("hub.manualPortHint")}</p>
       </Disclosure>
-    </Dialog>
+    </DoneDialog>
   );
 }

@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import * as bridge from "../../core/bridge";
 import { OverlayStore } from "../../shared/kit/overlayStore";
 import { SettingsStore } from "../../shared/settings/settingsStore";
 import { FocusTimer } from "../../productivity/focus/focusTimer";
@@ -191,5 +192,16 @@ describe("the link", () => {
     await act(async () => deviceSession.store.setState({ snapshot: { ...deviceSession.store.getState().snapshot, connectionState: "reconnecting" } }));
     await act(async () => deviceSession.store.setState({ snapshot: { ...deviceSession.store.getState().snapshot, connectionState: "connected" } }));
     expect(screen.queryByRole("status")).toBeNull();
+  });
+
+  it("copies the device id, marks it copied, and drops the mark when the link changes", async () => {
+    setConnected();
+    const copy = vi.spyOn(bridge, "copyText").mockResolvedValue();
+    await renderHub();
+    await act(async () => fireEvent.click(button("Copy ID")));
+    expect(copy).toHaveBeenCalledWith("QX-01");
+    expect(button("Copied")).toBeTruthy();
+    await act(async () => deviceSession.store.setState({ snapshot: { ...deviceSession.store.getState().snapshot, connectionState: "reconnecting" } }));
+    expect(button("Copy ID")).toBeTruthy();
   });
 });

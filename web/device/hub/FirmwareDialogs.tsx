@@ -1,10 +1,9 @@
 // The firmware panel's two dialogs: the release notes of the offered release, and the
 // technical details of the device and the update with the tail of the update log.
 import { appBuild, appVersion, sourceCommit } from "../../core/bridge";
-import { Button } from "../../shared/kit/Button";
-import { Dialog } from "../../shared/kit/Dialog";
 import { useTranslate } from "../../shared/settings/settingsStore";
 import type { FirmwareState } from "../firmwareStore";
+import { DoneDialog } from "./DoneDialog";
 import type { HubState } from "./useHubState";
 
 const SHOWN_LOG_LINES = 20;
@@ -13,20 +12,13 @@ const EMPTY = "—";
 export function ReleaseNotesDialog({ notes, onClose }: { notes: readonly string[]; onClose(): void }) {
   const t = useTranslate();
   return (
-    <Dialog
-      open
-      onClose={onClose}
-      title={t("firmware.releaseNotes.title")}
-      width={460}
-      closeLabel={t("common.close")}
-      footer={<Button variant="prominent" onClick={onClose}>{t("common.done")}</Button>}
-    >
+    <DoneDialog title={t("firmware.releaseNotes.title")} width={460} onClose={onClose}>
       <ul className="hub-notes">
         {notes.map((line, index) => (
           <li key={index}>{line}</li>
         ))}
       </ul>
-    </Dialog>
+    </DoneDialog>
   );
 }
 
@@ -61,14 +53,7 @@ export function TechnicalDetailsDialog({ hub, system, onClose }: { hub: HubState
     "Release",
   ];
   return (
-    <Dialog
-      open
-      onClose={onClose}
-      title={t("firmware.technical.title")}
-      width={560}
-      closeLabel={t("common.close")}
-      footer={<Button variant="prominent" onClick={onClose}>{t("common.done")}</Button>}
-    >
+    <DoneDialog title={t("firmware.technical.title")} width={560} onClose={onClose}>
       <div className="hub-technical">
         <dl className="hub-facts-table">
           {technicalRows(hub, t).map(([label, value]) => (
@@ -82,6 +67,6 @@ export function TechnicalDetailsDialog({ hub, system, onClose }: { hub: HubState
         <pre className="hub-log">{about.join("\n")}</pre>
         {log.length > 0 ? <pre className="hub-log">{log.join("\n")}</pre> : null}
       </div>
-    </Dialog>
+    </DoneDialog>
   );
 }
