@@ -2,6 +2,7 @@
 // the manifest the screens show and the compatibility check reads, and the facts the
 // download and the begin line need. The release comes from the network, so every field is
 // checked before it is used.
+import type { DownloadArgs } from "../core/commands";
 import type { FirmwareInfo } from "./deviceInfo";
 import type { FirmwarePackage } from "./firmwareHooks";
 import type { FirmwareRelease } from "./firmwareReleases";
@@ -52,15 +53,6 @@ export interface UpdatePackage extends FirmwarePackage {
   cloud: FirmwarePackage["cloud"] & { installationId: string; fromVersion: string };
 }
 
-export interface DownloadRequest {
-  url: string;
-  expectedSize: number;
-  sha256: string;
-  signature: string;
-  version: string;
-  build: number;
-}
-
 const incomplete = () => new FirmwareUpdateError("manifestInvalid", "Cloud firmware metadata or signing key is incomplete.");
 
 // The download's arguments and the package's cloud part, from a release the check found
@@ -68,7 +60,7 @@ const incomplete = () => new FirmwareUpdateError("manifestInvalid", "Cloud firmw
 export function downloadPlan(
   release: FirmwareRelease,
   info: FirmwareInfo,
-): { request: DownloadRequest; cloud: UpdatePackage["cloud"] } {
+): { request: DownloadArgs; cloud: UpdatePackage["cloud"] } {
   const { version, releaseId, installationId, downloadUrl, size, sha256, signature } = release;
   if (
     !filledText(version) ||

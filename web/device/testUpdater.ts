@@ -18,7 +18,7 @@ import type {
 } from "./firmwareReleases";
 import type { FirmwareInfo } from "./deviceInfo";
 import { FirmwareUpdater } from "./firmwareUpdater";
-import { connectedSession } from "./testSession";
+import { connectedSession, MemoryDocuments } from "./testSession";
 import { port } from "./testSerialClient";
 import { createUpdateJournal } from "./updateJournal";
 
@@ -76,19 +76,7 @@ export function infoLine(facts: DeviceFacts): string {
   );
 }
 
-export class MemoryKv {
-  readonly texts = new Map<string, string>();
-
-  load<T>(key: string, fallback: () => T, validate: (value: unknown) => T = (value) => value as T): T {
-    const text = this.texts.get(key);
-    if (text === undefined) return fallback();
-    try {
-      return validate(JSON.parse(text));
-    } catch {
-      return fallback();
-    }
-  }
-
+export class MemoryKv extends MemoryDocuments {
   loadResult<T>(key: string, fallback: T, validate: (value: unknown) => T = (value) => value as T): LoadResult<T> {
     const text = this.texts.get(key);
     if (text === undefined) return { ok: true, value: fallback };
@@ -101,10 +89,6 @@ export class MemoryKv {
 
   text(key: string): string | undefined {
     return this.texts.get(key);
-  }
-
-  save(key: string, value: unknown): void {
-    this.texts.set(key, JSON.stringify(value));
   }
 
   remove(key: string): void {

@@ -1,12 +1,13 @@
 // What a firmware update of the real program needs around it: the fake cloud with a signed
 // image on offer, the device emulator on a pseudo-terminal, and a way to reach the page's
 // device session and firmware updater over DevTools.
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { tmpdir } from "node:os";
 import { CdpSession, waitForPage } from "./cdp.mjs";
 import { repoRoot, sleep, startDisplay, startProgram } from "./program.mjs";
+import { deviceEmulatorPath, startDeviceEmulator, startFakeCloud } from "./testServers.mjs";
 
 const fakeCloudDir = join(repoRoot, "tests/tools/fake-cloud");
 export const testSigningKey = join(fakeCloudDir, "test-signing-key.pem");
@@ -18,7 +19,7 @@ function buildDir() {
   return process.env.QORVEX_PROGRAM ? dirname(process.env.QORVEX_PROGRAM) : join(repoRoot, "build");
 }
 
-export const emulatorPath = join(buildDir(), "tests/tools/device-emulator/qorvex-device-emulator");
+export const emulatorPath = deviceEmulatorPath(buildDir());
 
 // The firmware key the program was built to trust, from the build's cache; null when unknown.
 export function programFirmwareKey() {
@@ -39,39 +40,11 @@ export function makeImage(imagesDir, { version, build, size }) {
   return JSON.parse(run.stdout);
 }
 
-// Starts a child that prints "READY ..." once it serves; resolves to {proc, words, stop}.
-function startReady(command, args, what) {
-  const proc = spawn(command, args, { stdio: ["ignore", "pipe", "pipe"] });
-  let output = "";
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`${what} did not start: ${output}`)), 20000);
-    const seen = (chunk) => {
-      output += chunk;
-      const line = output.split("\n").find((l) => l.startsWith("READY "));
-      if (!line) return;
-      clearTimeout(timer);
-      resolve({
-        proc,
-        words: line.split(" ").slice(1),
-        output: () => output,
-        stop: () => {
-          if (proc.exitCode === null) proc.kill("SIGTERM");
-        },
-      });
-    };
-    proc.stdout.on("data", seen);
-    proc.stderr.on("data", (chunk) => (output += chunk));
-    proc.on("exit", (code) => {
-      clearTimeout(timer);
-      reject(new Error(`${what} exited (${code}): ${output}`));
-    });
-  });
-}
-
-export async function startFakeCloud(stateDir) {
+// The fake cloud, with the test routes that set the release on offer and read the reports.
+export async function startFirmwareCloud(stateDir) {
   mkdirSync(stateDir, { recursive: true });
-  const server = await startReady(process.execPath, [join(fakeCloudDir, "server.mjs"), "--state-dir", stateDir], "the fake cloud");
-  const [url, caFile] = server.words;
+  const server = await startFakeCloud(stateDir);
+  const { url, caFile } = server;
   const ca = readFileSync(caFile);
   // node's fetch takes no CA of its own; the test talks to its server over node:https.
   const { request } = await import("node:https");
@@ -98,13 +71,7 @@ export async function startFakeCloud(stateDir) {
 
 export async function startEmulator(dir, knobs = []) {
   mkdirSync(dir, { recursive: true });
-  const portsFile = join(dir, "ports.json");
-  const device = await startReady(
-    emulatorPath,
-    ["--link", join(dir, "qorvex-device"), "--ports-file", portsFile, ...knobs],
-    "the device emulator",
-  );
-  return { portsFile, path: device.words[0], stop: () => device.stop(), output: device.output };
+  return startDeviceEmulator(buildDir(), dir, knobs);
 }
 
 // A remote handle on the one object of the page for which `test` (the source of a function
@@ -156,7 +123,7 @@ export const updaterState = `function () {
 // with the test key.
 export async function updateRun(emulatorKnobs, { imageSize = 64 * 1024 } = {}) {
   const dir = mkdtempSync(join(tmpdir(), "qorvex-fw-e2e-"));
-  const cloud = await startFakeCloud(join(dir, "cloud"));
+  const cloud = await startFirmwareCloud(join(dir, "cloud"));
   const image = makeImage(cloud.imagesDir, { version: "1.4.0", build: 57, size: imageSize });
   await cloud.offer({
     version: image.version,

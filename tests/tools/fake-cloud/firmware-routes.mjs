@@ -10,6 +10,7 @@
 import { createHmac, timingSafeEqual } from 'node:crypto';
 import { existsSync, readFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
+import { readJson, sendError, sendJson } from './api-exchange.mjs';
 
 function sendSlowly(res, body, chunk, delayMs, stall) {
   let at = 0;
@@ -73,9 +74,8 @@ export function firmwareRoutes(imagesDir) {
 
 // The cloud's firmware API under /v1: the latest release for a device, the record of its
 // installation and the reports of each step, every request proved by the device with the
-// headers "x-qorvex-timestamp" and "x-qorvex-proof". The device emulator computes its
-// proofs as HMAC-SHA256 under the secret below (tests/tools/device-emulator/device_model.cpp),
-// so the server checks them the same way.
+// headers "x-qorvex-timestamp" and "x-qorvex-proof": HMAC-SHA256 under the device's secret
+// (the device emulator's by default), as the device emulator computes them.
 //
 // Tests set the release on offer and read what the program reported through /test/firmware:
 //   PUT /test/firmware/release   {version, buildNumber, image, sha256, signature, size,
@@ -83,38 +83,12 @@ export function firmwareRoutes(imagesDir) {
 //                                 releaseNotes?}   (null: nothing on offer)
 //   GET /test/firmware/reports   every accepted report, in order, with its proof checked
 //   GET /test/firmware/installations
-const deviceSecret = 'qorvex-emulator-device-secret';
 const terminal = ['SUCCESS', 'FAILED', 'ROLLED_BACK'];
 const statuses = ['QUEUED', 'DOWNLOADING', 'VERIFYING', 'TRANSFERRING', 'INSTALLING', 'REBOOTING', 'VALIDATING',
   ...terminal];
 
-function answer(res, status, body) {
-  res.writeHead(status, { 'Content-Type': 'application/json' });
-  res.end(JSON.stringify(body) + '\n');
-}
-
-function refuse(res, status, code, message) {
-  answer(res, status, { error: { code, message } });
-}
-
-function readBody(req) {
-  return new Promise((resolve) => {
-    const parts = [];
-    req.on('data', (part) => parts.push(part));
-    req.on('end', () => resolve(Buffer.concat(parts).toString('utf8')));
-  });
-}
-
-function parseJson(text) {
-  try {
-    return JSON.parse(text);
-  } catch {
-    return undefined;
-  }
-}
-
 // True when the proof headers prove `parts` (after the timestamp) with the device's secret.
-function proved(req, parts) {
+function proved(req, parts, deviceSecret) {
   const timestamp = req.headers['x-qorvex-timestamp'];
   const proof = req.headers['x-qorvex-proof'];
   if (typeof timestamp !== 'string' || !/^[0-9]{1,16}$/.test(timestamp)) return false;
@@ -123,7 +97,7 @@ function proved(req, parts) {
   return timingSafeEqual(Buffer.from(expected), Buffer.from(proof));
 }
 
-export function firmwareApiRoutes() {
+export function firmwareApiRoutes({ deviceSecret }) {
   let release = null;
   const installations = [];
   const reports = [];
@@ -182,21 +156,21 @@ export function firmwareApiRoutes() {
       method: 'PUT',
       match: (url) => url.pathname === '/test/firmware/release',
       async handle(req, res) {
-        const body = parseJson(await readBody(req));
-        if (body === undefined) return refuse(res, 400, 'BAD_JSON', 'not JSON');
-        release = body === null ? null : {
+        // Anything but a release (null included) offers nothing.
+        const body = await readJson(req);
+        release = typeof body !== 'object' || body === null ? null : {
           releaseId: `rel-${body.version}-${body.buildNumber}`.replaceAll('.', '_'),
           hardwareRevision: 'esp32s3-amoled-1.64',
           ...body,
         };
-        answer(res, 200, { release });
+        sendJson(res, 200, { release });
       },
     },
-    { method: 'GET', match: (url) => url.pathname === '/test/firmware/reports', handle: (req, res) => answer(res, 200, reports) },
+    { method: 'GET', match: (url) => url.pathname === '/test/firmware/reports', handle: (req, res) => sendJson(res, 200, reports) },
     {
       method: 'GET',
       match: (url) => url.pathname === '/test/firmware/installations',
-      handle: (req, res) => answer(res, 200, installations),
+      handle: (req, res) => sendJson(res, 200, installations),
     },
     {
       method: 'GET',
@@ -205,10 +179,10 @@ export function firmwareApiRoutes() {
         const q = url.searchParams;
         const serial = q.get('serial');
         if (!serial || !q.get('currentFirmware') || q.get('channel') !== 'STABLE') {
-          return refuse(res, 400, 'BAD_REQUEST', 'serial, currentFirmware and channel are required');
+          return sendError(res, 400, 'BAD_REQUEST', 'serial, currentFirmware and channel are required');
         }
-        if (!proved(req, [serial, q.get('currentFirmware')])) return refuse(res, 401, 'DEVICE_PROOF_INVALID', 'bad proof');
-        answer(res, 200, offered(url, `https://${req.headers.host}`));
+        if (!proved(req, [serial, q.get('currentFirmware')], deviceSecret)) return sendError(res, 401, 'DEVICE_PROOF_INVALID', 'bad proof');
+        sendJson(res, 200, offered(url, `https://${req.headers.host}`));
       },
     },
     {
@@ -218,33 +192,33 @@ export function firmwareApiRoutes() {
         const q = url.searchParams;
         const serial = q.get('serial');
         const id = q.get('installationId');
-        if (!serial) return refuse(res, 400, 'BAD_REQUEST', 'serial is required');
-        if (!proved(req, [serial, 'installation-status', id ?? 'latest'])) {
-          return refuse(res, 401, 'DEVICE_PROOF_INVALID', 'bad proof');
+        if (!serial) return sendError(res, 400, 'BAD_REQUEST', 'serial is required');
+        if (!proved(req, [serial, 'installation-status', id ?? 'latest'], deviceSecret)) {
+          return sendError(res, 401, 'DEVICE_PROOF_INVALID', 'bad proof');
         }
-        answer(res, 200, { installation: current(serial, id) });
+        sendJson(res, 200, { installation: current(serial, id) });
       },
     },
     {
       method: 'POST',
       match: (url) => url.pathname === '/v1/firmware/report',
       async handle(req, res) {
-        const body = parseJson(await readBody(req));
+        const body = await readJson(req);
         const texts = ['serial', 'releaseId', 'installationId', 'status', 'fromVersion'];
         if (typeof body !== 'object' || body === null || texts.some((key) => typeof body[key] !== 'string')) {
-          return refuse(res, 400, 'BAD_REQUEST', 'report fields missing');
+          return sendError(res, 400, 'BAD_REQUEST', 'report fields missing');
         }
-        if (!statuses.includes(body.status)) return refuse(res, 400, 'BAD_STATUS', body.status);
+        if (!statuses.includes(body.status)) return sendError(res, 400, 'BAD_STATUS', body.status);
         const { serial, releaseId, installationId, status } = body;
-        if (!proved(req, [serial, releaseId, installationId, status])) {
-          return refuse(res, 401, 'DEVICE_PROOF_INVALID', 'bad proof');
+        if (!proved(req, [serial, releaseId, installationId, status], deviceSecret)) {
+          return sendError(res, 401, 'DEVICE_PROOF_INVALID', 'bad proof');
         }
         const record = current(serial, installationId);
-        if (!record || record.firmwareRelease.id !== releaseId) return refuse(res, 404, 'INSTALLATION_NOT_FOUND', installationId);
+        if (!record || record.firmwareRelease.id !== releaseId) return sendError(res, 404, 'INSTALLATION_NOT_FOUND', installationId);
         record.status = status;
         if (typeof body.failureReason === 'string') record.failureCode = body.failureReason;
         reports.push({ ...body, keys: Object.keys(body), timestamp: req.headers['x-qorvex-timestamp'] });
-        answer(res, 200, { accepted: true });
+        sendJson(res, 200, { accepted: true });
       },
     },
   ];

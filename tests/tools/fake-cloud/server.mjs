@@ -45,7 +45,7 @@ const routes = [
   } },
   ...firmwareRoutes(imagesDir),
   ...pairingAndProfileRoutes(),
-  ...firmwareApiRoutes(),
+  ...firmwareApiRoutes({ deviceSecret }),
 ];
 
 const server = createServer({ key, cert }, (req, res) => {
