@@ -112,11 +112,13 @@ describe("capitalizeFirst", () => {
 describe("time ago", () => {
   const minute = 60_000;
   it.each([
-    { ago: 42_000, language: "en", text: "42 seconds ago" },
+    { ago: 42_000, language: "en", text: "now" },
+    { ago: 42_000, language: "ru", text: "сейчас" },
     { ago: 5 * minute + 59_000, language: "en", text: "5 minutes ago" },
     { ago: 3 * 60 * minute, language: "ru", text: "3 часа назад" },
+    { ago: 25 * 60 * minute, language: "en", text: "yesterday" },
     { ago: 49 * 60 * minute, language: "en", text: "2 days ago" },
-    { ago: -10 * minute, language: "en", text: "0 seconds ago" },
+    { ago: -10 * minute, language: "en", text: "now" },
   ] as const)("$ago ms before now reads “$text” in $language", ({ ago, language, text }) => {
     expect(formatTimeAgo(october5 - ago, october5, language)).toBe(text);
   });
@@ -127,5 +129,6 @@ describe("time ago", () => {
     const fresh = await import("./dates");
     expect(fresh.formatTimeAgo(october5 - 5 * minute, october5, "uz")).toBe("5 daqiqa oldin");
     expect(fresh.formatTimeAgo(october5 - 2 * 60 * minute, october5, "uz")).toBe("2 soat oldin");
+    expect(fresh.formatTimeAgo(october5 - 20_000, october5, "uz")).toBe("hozir");
   });
 });
