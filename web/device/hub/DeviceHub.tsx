@@ -12,12 +12,12 @@ import { FocusTimer } from "../../productivity/focus/focusTimer";
 import { canReboot } from "../capabilities";
 import { deviceSession } from "../deviceSession";
 import { isConnected } from "../deviceStore";
+import { firmwareUpdater } from "../firmwareService";
 import { DeviceDetailsDialog } from "./DeviceDetailsDialog";
 import { HubAdvancedTab } from "./HubAdvancedTab";
 import { hubModel } from "./hubModel";
 import { HubStatusTab } from "./HubStatusTab";
 import { systemName, useHubState, useOsInfo } from "./useHubState";
-import { firmwareUpdater } from "../firmwareService";
 
 const TABS = ["status", "advanced"] as const;
 type HubTab = (typeof TABS)[number];
