@@ -8,6 +8,7 @@ import { deviceSession } from "../deviceSession";
 import { initialDeviceState, type DeviceState } from "../deviceStore";
 import { firmwareUpdater } from "../firmwareService";
 import { initialFirmwareState, type FirmwareState } from "../firmwareStore";
+import { chooseFromMenu } from "../../test/menu";
 import { firmwareInfo } from "../testFirmwareInfo";
 import DeviceHub from "./DeviceHub";
 
@@ -203,5 +204,39 @@ describe("the link", () => {
     expect(button("Copied")).toBeTruthy();
     await act(async () => deviceSession.store.setState({ snapshot: { ...deviceSession.store.getState().snapshot, connectionState: "reconnecting" } }));
     expect(button("Copy ID")).toBeTruthy();
+  });
+});
+
+describe("the device details", () => {
+  const ports = [
+    { path: "/dev/ttyACM0", label: "Qorvex", known: true, score: 100 },
+    { path: "mock-usb", label: "Preview device", known: false, score: 0 },
+  ];
+
+  it("offers the known ports by label and path, and takes the manual choice only while disconnected", async () => {
+    setDevice({ ports, selectedPortPath: "/dev/ttyACM0" }, { connectionState: "disconnected" });
+    const choose = vi.spyOn(deviceSession, "setSelectedPort").mockImplementation(() => undefined);
+    await renderHub();
+    fireEvent.click(button("Device details"));
+    fireEvent.click(button("Technical details"));
+    const picker = button("Choose port manually");
+    expect(picker.textContent).toContain("Qorvex · /dev/ttyACM0");
+    chooseFromMenu(picker, "Preview device");
+    expect(choose).toHaveBeenCalledWith("mock-usb");
+    act(() => setConnected("reboot", { ports, selectedPortPath: "/dev/ttyACM0" }));
+    expect(button("Choose port manually").disabled).toBe(true);
+  });
+
+  it("copies the serial number and shows a check mark once copied", async () => {
+    setConnected();
+    const copy = vi.spyOn(bridge, "copyText").mockResolvedValue();
+    await renderHub();
+    fireEvent.click(button("Device details"));
+    const dialog = within(screen.getByRole("dialog"));
+    const copyIcon = dialog.getByRole("button", { name: "Copy" }).innerHTML;
+    await act(async () => fireEvent.click(dialog.getByRole("button", { name: "Copy" })));
+    expect(copy).toHaveBeenCalledWith("QX-01");
+    expect(dialog.getByRole("button", { name: "Copy" }).innerHTML).not.toBe(copyIcon);
+    expect(dialog.getByText("Information from the connected Qorvex.")).toBeTruthy();
   });
 });
