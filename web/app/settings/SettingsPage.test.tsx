@@ -3,6 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { documents } from "../../core/documents";
 import { deviceSession } from "../../device/deviceSession";
 import { initialDeviceState } from "../../device/deviceStore";
+import { firmwareUpdater } from "../../device/firmwareService";
+import { initialFirmwareState } from "../../device/firmwareStore";
 import { FOCUS_COMPLETION_SOUND_DOCUMENT, FOCUS_DAILY_GOAL_DOCUMENT, FocusTimer } from "../../productivity/focus/focusTimer";
 import { OverlayStore } from "../../shared/kit/overlayStore";
 import { SETTING_FIELDS } from "../../shared/settings/fields";
@@ -21,6 +23,7 @@ beforeEach(() => {
   SettingsStore.setState({ language: "en", userName: "", launchAtLogin: false, keepInTray: false, material: true, appearance: "system" });
   UiStore.setState(initialUiState(), true);
   deviceSession.store.setState(initialDeviceState(), true);
+  firmwareUpdater.store.setState({ state: initialFirmwareState() });
   FocusTimer.setState({ dailyGoal: 4, completionSoundEnabled: false });
   saves = vi.spyOn(documents, "save").mockImplementation(() => undefined);
   SettingsOwners.notificationsAllowed = () => Promise.resolve(null);
@@ -135,6 +138,18 @@ describe("the pane shown", () => {
     expect(screen.getByRole("radio", { name: "Device" }).getAttribute("aria-checked")).toBe("true");
     act(() => navigator.openSettings("focus"));
     expect(screen.getByRole("radio", { name: "Focus" }).getAttribute("aria-checked")).toBe("true");
+  });
+
+  it.each([
+    { name: "an update runs", fields: { experience: "transferring" } },
+    { name: "the device's confirmation is deferred", fields: { experience: "validating", confirmationDeferred: true } },
+  ] as const)("is the device pane with the hub while $name", async ({ fields }) => {
+    firmwareUpdater.store.setState({ state: { ...initialFirmwareState(), ...fields } });
+    render(<SettingsPage />);
+    await act(async () => undefined);
+    expect(screen.getByRole("radio", { name: "Device" }).getAttribute("aria-checked")).toBe("true");
+    expect(screen.getByRole("heading", { name: "Qorvex IO" })).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Update details" })).toBeTruthy();
   });
 
   it("is the asked-for pane when the page is shown again during an update", () => {

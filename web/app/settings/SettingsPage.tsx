@@ -3,6 +3,8 @@
 // change takes effect and is saved at once.
 import { useEffect, useState } from "react";
 import { deviceSession } from "../../device/deviceSession";
+import { firmwareUpdater } from "../../device/firmwareService";
+import { isUpdating } from "../../device/updateProgress";
 import { PageShell } from "../../shared/kit/PageShell";
 import { SegmentedControl } from "../../shared/kit/SegmentedControl";
 import { useTranslate } from "../../shared/settings/settingsStore";
@@ -19,10 +21,10 @@ function asPane(name: string): SettingsPane {
   return (SETTINGS_PANES as readonly string[]).includes(name) ? (name as SettingsPane) : "general";
 }
 
-// While a firmware update holds the device the page opens on the device pane, unless a pane
-// was asked for in this run: then that one.
-function usePane(locked: boolean): [SettingsPane, (pane: SettingsPane) => void] {
-  const [pane, setPane] = useState<SettingsPane>(() => (locked ? "device" : asPane(UiStore.getState().settingsPane)));
+// While a firmware update runs or waits for the device's confirmation the page opens on the
+// device pane, where the update is followed; else on the pane last asked for.
+function usePane(updating: boolean): [SettingsPane, (pane: SettingsPane) => void] {
+  const [pane, setPane] = useState<SettingsPane>(() => (updating ? "device" : asPane(UiStore.getState().settingsPane)));
   const request = UiStore((state) => state.settingsRequest);
   useEffect(() => {
     if (request > 0) setPane(asPane(UiStore.getState().settingsPane));
@@ -33,7 +35,8 @@ function usePane(locked: boolean): [SettingsPane, (pane: SettingsPane) => void] 
 export default function SettingsPage() {
   const t = useTranslate();
   const locked = deviceSession.store((state) => state.firmwareUpdateSuspended);
-  const [pane, setPane] = usePane(locked);
+  const updating = firmwareUpdater.store(({ state }) => isUpdating(state) || state.confirmationDeferred);
+  const [pane, setPane] = usePane(locked || updating);
   const DeviceHub = SettingsOwners.deviceHub;
 
   return (

@@ -3,9 +3,11 @@
 // folder of the program's data, and the onboarding and device screens. An owner that is not
 // part of the program yet leaves its entry at the stand-in below, so its row does what is
 // true without it (the language is set in the settings only, the unpair and restart rows
-// are disabled, the device pane stays empty).
+// are disabled).
 import type { ComponentType } from "react";
 import { call, isDesktop } from "../../core/bridge";
+import { DeviceDetailsDialog } from "../../device/hub/DeviceDetailsDialog";
+import DeviceHub from "../../device/hub/DeviceHub";
 import { Notifier } from "../../shared/notifier/notifier";
 import { SettingsStore } from "../../shared/settings/settingsStore";
 import type { Language } from "../../shared/texts/language";
@@ -50,6 +52,6 @@ export const SettingsOwners: SettingsOwners = {
   },
   unpairDevice: null,
   restartSetup: null,
-  deviceHub: null,
-  deviceDetails: null,
+  deviceHub: DeviceHub,
+  deviceDetails: DeviceDetailsDialog,
 };

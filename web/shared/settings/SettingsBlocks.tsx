@@ -1,10 +1,13 @@
 // The building blocks of the settings page, shared with the device pane: a titled section, a
 // row with a coloured icon tile, a title, an optional subtitle and a control on the right, a
-// taller row whose control is a switch, and a clickable row with a chevron.
-import type { ReactNode } from "react";
+// taller row whose control is a switch, a clickable row with a chevron, and the rows of a
+// fact (label and value), one of them with a copy button.
+import { useEffect, useState, type ReactNode } from "react";
+import { IconButton } from "../kit/Button";
 import { cx } from "../kit/classNames";
 import { Icon } from "../kit/Icon";
 import type { KitIconName } from "../kit/icons";
+import { Spinner } from "../kit/Spinner";
 import { Toggle } from "../kit/Toggle";
 
 const TILE_COLOURS: Partial<Record<KitIconName, string>> = {
@@ -21,6 +24,8 @@ const TILE_COLOURS: Partial<Record<KitIconName, string>> = {
   tray: "#64d2ff",
   appearance: "#8e8e93",
   sparkle: "#bf5af2",
+  pulse: "#34c759",
+  cable: "#0a84ff",
 };
 
 export function tileColour(icon: KitIconName): string {
@@ -86,16 +91,70 @@ export function ToggleRow({
   );
 }
 
+// `busy`: the row's action runs; a spinner stands in for the chevron.
 export function ChevronRow({
   onClick,
   disabled = false,
   danger = false,
+  busy = false,
   ...text
-}: RowText & { onClick(): void; disabled?: boolean; danger?: boolean }) {
+}: RowText & { onClick(): void; disabled?: boolean; danger?: boolean; busy?: boolean }) {
   return (
-    <button type="button" className={cx("set-row link", danger && "danger")} disabled={disabled} onClick={onClick}>
+    <button
+      type="button"
+      className={cx("set-row link", danger && "danger")}
+      disabled={disabled}
+      aria-busy={busy || undefined}
+      onClick={onClick}
+    >
       <RowLabel {...text} />
-      <Icon name="chevronRight" size={14} className="set-chevron" />
+      {busy ? <Spinner size={14} className="set-chevron" /> : <Icon name="chevronRight" size={14} className="set-chevron" />}
     </button>
+  );
+}
+
+interface DetailText {
+  title: ReactNode;
+  value: string;
+  // Serial numbers, paths and versions read better in a fixed-width face.
+  mono?: boolean;
+}
+
+// The value is selectable, and its whole text is in the tooltip when the row cuts it.
+export function DetailRow({ title, value, mono = false, children }: DetailText & { children?: ReactNode }) {
+  return (
+    <div className="set-row set-detail">
+      <span className="set-title">{title}</span>
+      <span className={cx("set-value", mono && "mono")} data-tip={value}>
+        {value}
+      </span>
+      {children}
+    </div>
+  );
+}
+
+const COPIED_MS = 1500;
+
+// `copy` puts the text on the clipboard; the button shows a check mark once it did.
+export function CopyDetailRow({
+  copyLabel,
+  copy,
+  ...detail
+}: DetailText & { copyLabel: string; copy(text: string): Promise<void> }) {
+  const [copied, setCopied] = useState(false);
+  useEffect(() => {
+    if (!copied) return undefined;
+    const timer = setTimeout(() => setCopied(false), COPIED_MS);
+    return () => clearTimeout(timer);
+  }, [copied]);
+  const onCopy = () =>
+    void copy(detail.value).then(
+      () => setCopied(true),
+      () => undefined,
+    );
+  return (
+    <DetailRow {...detail}>
+      <IconButton small icon={copied ? "checkmark" : "copy"} label={copyLabel} onClick={onCopy} />
+    </DetailRow>
   );
 }

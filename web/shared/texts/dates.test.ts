@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { capitalizeFirst, formatUzbekDate, type DateOptions } from "./dates";
+import { capitalizeFirst, formatTimeAgo, formatUzbekDate, type DateOptions } from "./dates";
 
 // Monday 5 October 2026, 09:05 local time.
 const october5 = new Date(2026, 9, 5, 9, 5).getTime();
@@ -106,5 +106,29 @@ describe("capitalizeFirst", () => {
     ["𐐨x", "𐐀x"],
   ])("%j gives %j", (text, expected) => {
     expect(capitalizeFirst(text)).toBe(expected);
+  });
+});
+
+describe("time ago", () => {
+  const minute = 60_000;
+  it.each([
+    { ago: 42_000, language: "en", text: "now" },
+    { ago: 42_000, language: "ru", text: "сейчас" },
+    { ago: 5 * minute + 59_000, language: "en", text: "5 minutes ago" },
+    { ago: 3 * 60 * minute, language: "ru", text: "3 часа назад" },
+    { ago: 25 * 60 * minute, language: "en", text: "yesterday" },
+    { ago: 49 * 60 * minute, language: "en", text: "2 days ago" },
+    { ago: -10 * minute, language: "en", text: "now" },
+  ] as const)("$ago ms before now reads “$text” in $language", ({ ago, language, text }) => {
+    expect(formatTimeAgo(october5 - ago, october5, language)).toBe(text);
+  });
+
+  it("writes the Uzbek words itself where the system lacks them", async () => {
+    vi.resetModules();
+    vi.spyOn(Intl, "DateTimeFormat").mockImplementation(() => ({ format: () => "October" }) as unknown as Intl.DateTimeFormat);
+    const fresh = await import("./dates");
+    expect(fresh.formatTimeAgo(october5 - 5 * minute, october5, "uz")).toBe("5 daqiqa oldin");
+    expect(fresh.formatTimeAgo(october5 - 2 * 60 * minute, october5, "uz")).toBe("2 soat oldin");
+    expect(fresh.formatTimeAgo(october5 - 20_000, october5, "uz")).toBe("hozir");
   });
 });

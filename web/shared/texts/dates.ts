@@ -175,3 +175,28 @@ export function capitalizeFirst(text: string): string {
   const head = String.fromCodePoint(first);
   return head.toLocaleUpperCase() + text.slice(head.length);
 }
+
+const RELATIVE_STEPS: readonly [Intl.RelativeTimeFormatUnit, number][] = [
+  ["minute", 60],
+  ["hour", 60 * 60],
+  ["day", 24 * 60 * 60],
+];
+const UZBEK_UNITS: Partial<Record<Intl.RelativeTimeFormatUnit, string>> = { minute: "daqiqa", hour: "soat", day: "kun" };
+
+// How long ago `time` was, in the largest whole unit up to days ("5 minutes ago", "yesterday");
+// a time in the future counts as now. Without Uzbek locale data the Uzbek words are written here.
+export function formatTimeAgo(time: number, now: number, language: Language): string {
+  const seconds = Math.max(0, Math.floor((now - time) / 1000));
+  let unit: Intl.RelativeTimeFormatUnit = "second";
+  let amount = seconds;
+  for (const [name, size] of RELATIVE_STEPS) {
+    if (seconds < size) break;
+    unit = name;
+    amount = Math.floor(seconds / size);
+  }
+  // Under a minute it is "now": a count of seconds would tick on every look.
+  if (unit === "second") amount = 0;
+  if (language === "uz" && !uzbekDatesSupported()) return amount === 0 ? "hozir" : `${amount} ${UZBEK_UNITS[unit]} oldin`;
+  const lang = isLanguage(language) ? language : "uz";
+  return new Intl.RelativeTimeFormat(LOCALE_TAGS[lang], { numeric: "auto" }).format(-amount, unit);
+}

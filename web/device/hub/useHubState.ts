@@ -1,0 +1,65 @@
+// The stores the device screens read, gathered once per render: the link, the update, the
+// focus session and what is derived from them. The screens keep nothing else of their own.
+import { useEffect, useState } from "react";
+import { osInfo } from "../../core/bridge";
+import type { OsInfo } from "../../core/commands";
+import { FocusTimer } from "../../productivity/focus/focusTimer";
+import { deviceSession } from "../deviceSession";
+import { isConnected, type DeviceState } from "../deviceStore";
+import { firmwareUpdater } from "../firmwareService";
+import type { FirmwareStoreState } from "../firmwareStore";
+import { presentation, type Presentation } from "../updatePresentation";
+import { hubModel, type HubModel } from "./hubModel";
+
+export interface HubState {
+  device: DeviceState;
+  firmware: FirmwareStoreState["state"];
+  connected: boolean;
+  focusActive: boolean;
+  model: HubModel;
+  shown: Presentation;
+}
+
+export function useHubState(): HubState {
+  const device = deviceSession.store();
+  const firmware = firmwareUpdater.store((state) => state.state);
+  const focusActive = FocusTimer((state) => state.activeSession !== null && state.phase !== "completed");
+  const connected = isConnected(device.snapshot);
+  return {
+    device,
+    firmware,
+    connected,
+    focusActive,
+    model: hubModel(device, firmware),
+    shown: presentation(firmware, connected),
+  };
+}
+
+// The name of the computer's system as the hub shows it. Windows is named by its generation;
+// any other system by the name it gives itself ("Debian GNU/Linux 12").
+export function systemName(info: OsInfo): string {
+  if (info.platform === "windows") return info.windows11 ? "Windows 11" : "Windows 10";
+  return info.name;
+}
+
+// Asked once; later hubs start with the answer.
+let knownInfo: OsInfo | null = null;
+
+export function useOsInfo(): OsInfo | null {
+  const [info, setInfo] = useState<OsInfo | null>(knownInfo);
+  useEffect(() => {
+    if (knownInfo) return undefined;
+    let live = true;
+    osInfo().then(
+      (answer) => {
+        knownInfo = answer;
+        if (live) setInfo(answer);
+      },
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+  return info;
+}
