@@ -54,7 +54,8 @@ export const settingsTexts = {
   "win.notificationsOff": ["Windows bildirishnomalari Qorvex uchun o'chirilgan.", "Windows notifications are off for Qorvex.", "Уведомления Windows для Qorvex выключены."],
   "win.openNotificationSettings": ["Bildirishnoma sozlamalari", "Notification settings", "Параметры уведомлений"],
   "win.pc": ["Shu kompyuter", "This PC", "Этот компьютер"],
-  "win.qorvexDesktop": ["Windows uchun Qorvex", "Qorvex for Windows", "Qorvex для Windows"],
+  // This build runs on Linux, so the desktop is named as it is.
+  "win.qorvexDesktop": ["Linux uchun Qorvex", "Qorvex for Linux", "Qorvex для Linux"],
   "win.shortcut": ["Tezkor qayd tugmalari", "Quick note shortcut", "Сочетание для быстрой заметки"],
   "win.shortcutBusy": ["Bu yorliq boshqa dastur tomonidan band. Boshqasini tanlang.", "This shortcut is used by another app. Choose another.", "Это сочетание занято другим приложением. Выберите другое."],
   "win.shortcutOff": ["O'chiq", "Off", "Выключено"],
