@@ -3,41 +3,16 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { CdpSession, waitForPage } from "./lib/cdp.mjs";
 import { until } from "./lib/desktop.mjs";
 import { programPath, repoRoot, screenshot, sleep, startDisplay, startProgram } from "./lib/program.mjs";
+import { completeSetup } from "./lib/setup.mjs";
 
 const artifacts = join(repoRoot, "tests/e2e/artifacts");
 const emulatorPath = join(dirname(programPath), "tests/tools/device-emulator/qorvex-device-emulator");
-const storeFolder = (home) => join(home, ".config/uz.qorvex.companion/store");
-
-// What a finished setup leaves in the store, with English texts for the page's buttons.
-function completeSetup(home) {
-  const store = storeFolder(home);
-  mkdirSync(store, { recursive: true });
-  const now = Date.now();
-  const documents = {
-    "qorvex.native.onboarding.v1": {
-      onboardingCompleted: true,
-      currentStep: "complete",
-      userName: null,
-      fullName: "Test Owner",
-      profileInstallationID: null,
-      selectedLanguage: "en",
-      connectedDeviceId: null,
-      habitsConfigured: true,
-      completedAt: now,
-      skippedDeviceConnection: false,
-      createdAt: now,
-      updatedAt: now,
-    },
-    "qorvex.native.language": "en",
-  };
-  for (const [key, value] of Object.entries(documents)) writeFileSync(join(store, `${key}.json`), JSON.stringify(value));
-}
 
 async function startEmulator(work) {
   const files = { link: join(work, "device"), ports: join(work, "ports.json"), record: join(work, "lines.txt") };

@@ -3,12 +3,13 @@
 // whose note reaches the device.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { CdpSession, waitForPage } from "./lib/cdp.mjs";
 import { startDisplay, startProgram, visibleWindows, waitForVisibleWindow } from "./lib/program.mjs";
 import { startDevice } from "./lib/device.mjs";
+import { completeSetup } from "./lib/setup.mjs";
 import { until } from "./lib/desktop.mjs";
 
 const mainUrl = "qorvex://localhost/index.html";
@@ -131,20 +132,6 @@ describe("a second start with --quick-note", () => {
     }
   });
 });
-
-// What a finished setup leaves in the store, with English texts for the page's buttons.
-function completeSetup(home) {
-  const store = join(home, ".config/uz.qorvex.companion/store");
-  mkdirSync(store, { recursive: true });
-  const now = Date.now();
-  const onboarding = {
-    onboardingCompleted: true, currentStep: "complete", userName: null, fullName: "Test Owner",
-    profileInstallationID: null, selectedLanguage: "en", connectedDeviceId: null, habitsConfigured: true,
-    completedAt: now, skippedDeviceConnection: false, createdAt: now, updatedAt: now,
-  };
-  writeFileSync(join(store, "qorvex.native.onboarding.v1.json"), JSON.stringify(onboarding));
-  writeFileSync(join(store, "qorvex.native.language.json"), JSON.stringify("en"));
-}
 
 describe("a note from the quick-note window", () => {
   let screen;

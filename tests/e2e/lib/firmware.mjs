@@ -7,6 +7,7 @@ import { dirname, join } from "node:path";
 import { tmpdir } from "node:os";
 import { CdpSession, waitForPage } from "./cdp.mjs";
 import { repoRoot, sleep, startDisplay, startProgram } from "./program.mjs";
+import { completeSetup } from "./setup.mjs";
 import { deviceEmulatorPath, startDeviceEmulator, startFakeCloud } from "./testServers.mjs";
 
 const fakeCloudDir = join(repoRoot, "tests/tools/fake-cloud");
@@ -139,8 +140,11 @@ export async function updateRun(emulatorKnobs, { imageSize = 64 * 1024 } = {}) {
     ...emulatorKnobs,
   ]);
   const display = await startDisplay();
+  const home = join(dir, "home");
+  completeSetup(home);
   const program = await startProgram({
     display: display.display,
+    home,
     env: {
       QORVEX_TEST_SERIAL_PORTS: device.portsFile,
       QORVEX_CA_FILE: cloud.caFile,
