@@ -189,7 +189,14 @@ export async function connectAndCheck(run) {
 }
 
 export async function updateUntil(run, updater, experiences, timeoutMs = 120000) {
-  await callOn(run.page, updater, "function () { this.startUpdate(); return true; }");
+  // The program's own connection may run a silent check at the same moment, and the updater
+  // ignores a start while another job runs: press "update" again until the update has begun.
+  for (let attempt = 0; attempt < 20; attempt++) {
+    await callOn(run.page, updater, "function () { this.startUpdate(); return true; }");
+    await sleep(500);
+    const state = await callOn(run.page, updater, updaterState);
+    if (state.stage !== "updateAvailable" || state.experience !== "updateAvailable") break;
+  }
   return waitOn(
     run.page,
     updater,
