@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { CdpSession, waitForPage } from "./lib/cdp.mjs";
-import { startDisplay, startProgram, visibleWindows, waitForVisibleWindow } from "./lib/program.mjs";
+import { sleep, startDisplay, startProgram, visibleWindows, waitForVisibleWindow } from "./lib/program.mjs";
 import { startDevice } from "./lib/device.mjs";
 import { completeSetup } from "./lib/setup.mjs";
 import { until } from "./lib/desktop.mjs";
@@ -154,11 +154,14 @@ describe("a note from the quick-note window", () => {
     rmSync(home, { recursive: true, force: true });
   });
 
-  // Known gap: the window sends (its send button is enabled and pressed) but no note line
-  // reaches the device yet; the test stays as the check of that path.
+  // Known gap: the main window's note store shows a note on the device (checked over the
+  // debugging port), and the window's messages reach the main window, but a note typed and
+  // sent in the window does not yet come out on the device.
   it("is shown on the emulated device", { todo: "a note sent from the quick-note window does not reach the device yet" }, async () => {
-    // The program connects by itself once the setup is done.
-    await until(() => device.lines().some((line) => line.startsWith("QORVEX:")), "the first line on the device", 20000);
+    // The program connects by itself once the setup is done. A note send is refused while the
+    // connection's note restore runs, so the test waits for the link to settle first.
+    await until(() => device.lines().some((line) => line.startsWith("QORVEX:SLEEP_SCHEDULE:")), "the connection's first lines", 20000);
+    await sleep(5000);
     const second = await startProgram({ display: screen.display, home, args: ["--quick-note"], env: device.env });
     try {
       await second.exitedWithin(10000, "the second start");
@@ -168,10 +171,7 @@ describe("a note from the quick-note window", () => {
         await quick.waitFor(`document.querySelector(".qn-window .quick-editor textarea") !== null`);
         await quick.evaluate(`document.querySelector(".qn-window .quick-editor textarea").focus()`);
         await quick.send("Input.insertText", { text: "Buy milk" });
-        await click(quick, "Send to display", ".qn-window").catch(async (error) => {
-          const seen = await quick.evaluate(`JSON.stringify([...document.querySelectorAll(".qn-window button")].map((b) => [b.textContent.trim(), b.disabled]).concat([[document.querySelector(".qn-window textarea")?.value ?? null, document.querySelector(".qn-window .quick-status, .qn-window [class*=status]")?.textContent ?? null]]))`);
-          throw new Error(`${error.message}; buttons: ${seen}`);
-        });
+        await click(quick, "Send to display", ".qn-window");
         await until(
           () => device.lines().some((line) => line.startsWith("QORVEX:NOTE_SHOW")),
           "the note shown on the device",
