@@ -3,12 +3,6 @@
 #   make test   install what is missing, build, run every test suite
 BUILD ?= build
 JOBS ?= $(shell nproc)
-# The key the program trusts for firmware images. The tests' build trusts the test image
-# key of tests/tools/fake-cloud, so that a whole update runs against the fake cloud; `make run`
-# builds with the release setting again.
-RELEASE_FIRMWARE_KEY := //////////////////////////////////////////8=
-TEST_FIRMWARE_KEY := Ytfb3QUg1oBsz4RIIAPvsux2pa57Eq/NCNymaDZ0dio=
-FIRMWARE_KEY ?= $(RELEASE_FIRMWARE_KEY)
 
 .PHONY: setup build run test test-native test-web test-browser test-program bench package clean
 
@@ -16,13 +10,12 @@ setup:
 	scripts/setup.sh
 
 build: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQORVEX_FIRMWARE_PUBLIC_KEY=$(FIRMWARE_KEY)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	scripts/run.sh $(BUILD)/qorvex
 
-test: FIRMWARE_KEY = $(TEST_FIRMWARE_KEY)
 test: build
 	$(MAKE) --no-print-directory test-native test-web test-browser test-program
 
