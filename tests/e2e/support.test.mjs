@@ -3,10 +3,14 @@
 // key, and a refused one sent again from its thread.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { CdpSession, callNative, waitForPage } from "./lib/cdp.mjs";
 import { until } from "./lib/desktop.mjs";
 import { startFakeCloud } from "./lib/fakeCloud.mjs";
 import { startDisplay, startProgram } from "./lib/program.mjs";
+import { completeSetup } from "./lib/setup.mjs";
 
 async function pressKey(page, key, code, keyCode) {
   for (const type of ["keyDown", "keyUp"]) {
@@ -35,11 +39,15 @@ describe("support tickets", () => {
   let cloud;
   let program;
   let page;
+  let home;
 
   before(async () => {
     cloud = await startFakeCloud();
     display = await startDisplay();
-    program = await startProgram({ display: display.display, env: cloud.programEnv });
+    // Past the first-run setup, so the main window with its support key is up.
+    home = mkdtempSync(join(tmpdir(), "qorvex-home-"));
+    completeSetup(home);
+    program = await startProgram({ display: display.display, home, env: cloud.programEnv });
     const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"));
     page = await CdpSession.open(target);
     await page.waitFor(`document.querySelector(".sidebar") !== null`, 30000);
@@ -50,6 +58,7 @@ describe("support tickets", () => {
     await program?.stop();
     display?.stop();
     cloud?.stop();
+    if (home) rmSync(home, { recursive: true, force: true });
   });
 
   it("uploads a ticket written in the support dialog", async () => {
