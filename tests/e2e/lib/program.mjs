@@ -136,9 +136,17 @@ function x11(display, cmd, args, { noMatchOk = false } = {}) {
   throw new Error(`${cmd} ${args.join(" ")} failed (${run.status ?? run.signal}): ${err || out || "no output"}`);
 }
 
+// A window that goes away while xdotool walks the tree (BadWindow) is no answer: the search
+// runs again.
 function searchWindows(display, args) {
-  const out = x11(display, "xdotool", ["search", ...args], { noMatchOk: true });
-  return out ? out.split("\n").filter(Boolean) : [];
+  for (let attempt = 1; ; attempt++) {
+    try {
+      const out = x11(display, "xdotool", ["search", ...args], { noMatchOk: true });
+      return out ? out.split("\n").filter(Boolean) : [];
+    } catch (error) {
+      if (attempt >= 5 || !String(error.message).includes("BadWindow")) throw error;
+    }
+  }
 }
 
 // Ids of the visible top-level windows whose title is exactly `title`.
@@ -161,17 +169,11 @@ export function mapState(display, id) {
   return state;
 }
 
-// Polls `find` for window ids until it gives one; returns the first. A window that goes
-// away while the X tools walk the tree (BadWindow) is no answer yet: the search runs again.
+// Polls `find` for window ids until it gives one; returns the first.
 async function firstWindow(find, what, timeoutMs) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
-    let ids = [];
-    try {
-      ids = find();
-    } catch (error) {
-      if (!String(error.message).includes("BadWindow")) throw error;
-    }
+    const ids = find();
     if (ids.length) return ids[0];
     await sleep(50);
   }
