@@ -157,9 +157,15 @@ export function visibleWindows(display, title) {
 // Ids of the windows whose title is exactly `title`, mapped or not. The toolkit's helper
 // windows that carry the title too (tiny, without a WM_CLASS) are left out.
 export function windowsNamed(display, title) {
-  return searchWindows(display, ["--name", `^${title}$`]).filter(
-    (id) => !x11(display, "xprop", ["-id", id, "WM_CLASS"]).includes("not found"),
-  );
+  return searchWindows(display, ["--name", `^${title}$`]).filter((id) => {
+    try {
+      return !x11(display, "xprop", ["-id", id, "WM_CLASS"]).includes("not found");
+    } catch (error) {
+      // The window went away since the search: it is not one of them.
+      if (String(error.message).includes("BadWindow")) return false;
+      throw error;
+    }
+  });
 }
 
 // "IsViewable", "IsUnMapped" or "IsUnviewable" (mapped inside an unmapped parent).
