@@ -30,6 +30,8 @@ export interface DialogProps extends Omit<HTMLAttributes<HTMLDivElement>, "title
   height?: number | string;
   /** Escape, the backdrop and the close button close it. */
   dismissible?: boolean;
+  /** Whether the head shows its close button, or shows it disabled; by default while dismissible. */
+  closable?: boolean | "disabled";
   closeLabel?: string;
   /** No head, and a body without inner spacing. */
   bare?: boolean;
@@ -58,6 +60,7 @@ function OpenDialog({
   width = 540,
   height,
   dismissible = true,
+  closable = dismissible,
   closeLabel,
   bare = false,
   className,
@@ -139,7 +142,9 @@ function OpenDialog({
               {title ? <h2 id={titleId}>{title}</h2> : null}
               {subtitle ? <p className="subtitle">{subtitle}</p> : null}
             </div>
-            {dismissible ? <IconButton icon="close" small label={closeText} onClick={onClose} /> : null}
+            {closable ? (
+              <IconButton icon="close" small label={closeText} onClick={onClose} disabled={closable === "disabled"} />
+            ) : null}
           </div>
         )}
         <div className="body">{children}</div>
