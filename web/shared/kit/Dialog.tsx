@@ -28,9 +28,9 @@ export interface DialogProps extends Omit<HTMLAttributes<HTMLDivElement>, "title
   footer?: ReactNode;
   width?: number;
   height?: number | string;
-  /** Escape, the backdrop and the close button close it. */
+  /** Escape and the backdrop close it, and the close button unless `closable` says otherwise. */
   dismissible?: boolean;
-  /** Whether the head shows its close button, or shows it disabled; by default while dismissible. */
+  /** The head's close button: shown, left out, or shown disabled; by default shown while dismissible. */
   closable?: boolean | "disabled";
   closeLabel?: string;
   /** No head, and a body without inner spacing. */
