@@ -6,7 +6,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { programPath } from "./program.mjs";
 
-const emulatorPath =
+export const emulatorPath =
   process.env.QORVEX_DEVICE_EMULATOR ?? join(dirname(programPath), "tests", "tools", "device-emulator", "qorvex-device-emulator");
 
 // Resolves once the port exists. `env` goes into the program's environment.
