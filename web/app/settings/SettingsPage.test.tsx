@@ -6,6 +6,7 @@ import { initialDeviceState } from "../../device/deviceStore";
 import { firmwareUpdater } from "../../device/firmwareService";
 import { initialFirmwareState } from "../../device/firmwareStore";
 import { FOCUS_COMPLETION_SOUND_DOCUMENT, FOCUS_DAILY_GOAL_DOCUMENT, FocusTimer } from "../../productivity/focus/focusTimer";
+import { HabitStore, initialHabitState } from "../../productivity/habits/habitStore";
 import { OverlayStore } from "../../shared/kit/overlayStore";
 import { SETTING_FIELDS } from "../../shared/settings/fields";
 import { SettingsStore } from "../../shared/settings/settingsStore";
@@ -13,6 +14,8 @@ import type { StoredSettings } from "../../shared/settings/fields";
 import { chooseFromMenu } from "../../test/menu";
 import { UiStore, initialUiState } from "../frame/uiStore";
 import { Navigator as navigator } from "../frame/navigator";
+import { ONBOARDING_DOCUMENT } from "../../shell/onboarding/onboardingState";
+import { OnboardingStore } from "../../shell/onboarding/onboardingStore";
 import SettingsPage from "./SettingsPage";
 import { SettingsOwners } from "./settingsOwners";
 
@@ -71,10 +74,12 @@ describe("the general pane", () => {
     expect(SettingsStore.getState().userName).toBe("Ann ");
   });
 
-  it("switches the whole page's language at once", async () => {
+  it("switches the whole page's language at once, and records it in the setup", async () => {
     await showPane("General");
     chooseFromMenu(screen.getByRole("button", { name: "Language" }), "Русский");
     expect(savedSetting("language")).toEqual(["ru"]);
+    expect(OnboardingStore.getState().state.selectedLanguage).toBe("ru");
+    expect(saves).toHaveBeenCalledWith(ONBOARDING_DOCUMENT, expect.objectContaining({ selectedLanguage: "ru" }));
     expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Настройки");
     chooseFromMenu(screen.getByRole("button", { name: "Язык" }), "O'zbekcha");
     expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Sozlamalar");
@@ -181,6 +186,30 @@ describe("the app pane", () => {
     await answerConfirm(true);
     expect(disconnect).toHaveBeenCalled();
     expect(unpair).toHaveBeenCalledTimes(1);
+  });
+
+  it("restarts the setup after confirmation; finishing it unchanged keeps the person's habits", async () => {
+    HabitStore.setState(initialHabitState(), true);
+    HabitStore.updateConfiguration("drink_water", true, 9, 60);
+    HabitStore.setSleepEnabled(true);
+    HabitStore.setSleepMinute(1320);
+    const before = { configurations: HabitStore.getState().configurations, sleep: HabitStore.getState().sleepSchedule };
+    OnboardingStore.setState((store) => ({ state: { ...store.state, onboardingCompleted: true, currentStep: "complete" } }));
+    await showPane("App");
+    const row = screen.getByRole("button", { name: /Run setup again/ });
+    fireEvent.click(row);
+    await answerConfirm(false);
+    expect(OnboardingStore.getState().state.onboardingCompleted).toBe(true);
+    fireEvent.click(row);
+    await answerConfirm(true);
+    expect(OnboardingStore.getState().state).toMatchObject({ onboardingCompleted: false, currentStep: "welcome", completedAt: null });
+    expect(saves).toHaveBeenCalledWith(ONBOARDING_DOCUMENT, expect.objectContaining({ onboardingCompleted: false }));
+
+    act(() => OnboardingStore.complete());
+    const { configurations, sleepSchedule } = HabitStore.getState();
+    const settings = (list: typeof configurations) => list.map(({ id, enabled, dailyTarget, reminderIntervalMinutes }) => ({ id, enabled, dailyTarget, reminderIntervalMinutes }));
+    expect(settings(configurations)).toEqual(settings(before.configurations));
+    expect(sleepSchedule).toMatchObject({ enabled: true, sleepMinute: 1320, wakeMinute: before.sleep.wakeMinute });
   });
 
   it("locks the advanced rows during a firmware update and says why", async () => {
