@@ -15,7 +15,8 @@ import { useTranslate } from "../../shared/settings/settingsStore";
 import { useOsInfo } from "./GeneralPane";
 import { SettingsOwners } from "./settingsOwners";
 
-export const PRIVACY_POLICY_URL = "https://qorvex.uz/privacy";
+// A build setting: an https address on the maker's site whose path is "/privacy".
+export const PRIVACY_POLICY_URL: string = __PRIVACY_URL__;
 
 export function AppPane({ locked }: { locked: boolean }) {
   const t = useTranslate();

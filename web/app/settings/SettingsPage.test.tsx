@@ -212,6 +212,14 @@ describe("the app pane", () => {
     expect(sleepSchedule).toMatchObject({ enabled: true, sleepMinute: 1320, wakeMinute: before.sleep.wakeMinute });
   });
 
+  it("opens the privacy policy, an https page named /privacy", async () => {
+    const open = vi.spyOn(window, "open").mockReturnValue(null);
+    await showPane("App");
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Privacy policy" })));
+    const [address] = open.mock.calls[0];
+    expect(new URL(String(address))).toMatchObject({ protocol: "https:", pathname: "/privacy" });
+  });
+
   it("locks the advanced rows during a firmware update and says why", async () => {
     SettingsOwners.restartSetup = vi.fn();
     act(() => navigator.openSettings("app"));
