@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { documents } from "../../core/documents";
+import { pairingStore } from "../../cloud/pairing/pairingStore";
 import { deviceSession } from "../../device/deviceSession";
 import { initialDeviceState } from "../../device/deviceStore";
 import { firmwareUpdater } from "../../device/firmwareService";
@@ -170,10 +171,10 @@ describe("the app pane", () => {
     await act(async () => OverlayStore.getState().confirm?.resolve(answer));
   };
 
-  it("unpairs only after confirmation, and not with no device known", async () => {
-    const unpair = vi.fn(() => Promise.resolve());
+  it("unpairs only after confirmation, and not with no device known: the link, the setup's device and the pairing go", async () => {
+    const clear = vi.spyOn(pairingStore, "clear").mockResolvedValue();
     const disconnect = vi.spyOn(deviceSession, "disconnect").mockResolvedValue();
-    SettingsOwners.unpairDevice = unpair;
+    OnboardingStore.setState((store) => ({ state: { ...store.state, connectedDeviceId: "QX-1", skippedDeviceConnection: true } }));
     await showPane("App");
     const row = () => screen.getByRole("button", { name: /Unpair/ }) as HTMLButtonElement;
     expect(row().disabled).toBe(true);
@@ -181,11 +182,13 @@ describe("the app pane", () => {
     expect(row().disabled).toBe(false);
     fireEvent.click(row());
     await answerConfirm(false);
-    expect(unpair).not.toHaveBeenCalled();
+    expect(clear).not.toHaveBeenCalled();
     fireEvent.click(row());
     await answerConfirm(true);
     expect(disconnect).toHaveBeenCalled();
-    expect(unpair).toHaveBeenCalledTimes(1);
+    expect(clear).toHaveBeenCalledTimes(1);
+    expect(OnboardingStore.getState().state).toMatchObject({ connectedDeviceId: null, skippedDeviceConnection: false });
+    expect(saves).toHaveBeenCalledWith(ONBOARDING_DOCUMENT, expect.objectContaining({ connectedDeviceId: null }));
   });
 
   it("restarts the setup after confirmation; finishing it unchanged keeps the person's habits", async () => {
