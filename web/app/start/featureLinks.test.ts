@@ -1,7 +1,9 @@
 import { native } from "../../test/desktop";
 import { describe, expect, it, vi } from "vitest";
 import { documents } from "../../core/documents";
+import { deviceHeartbeat } from "../../cloud/deviceHeartbeat";
 import { deviceSession } from "../../device/deviceSession";
+import { firmwareUpdater } from "../../device/firmwareService";
 import { MOMENTS_HISTORY_DOCUMENT } from "../../productivity/statistics/momentsHistory";
 import { TASKS_DOCUMENT, TaskStore } from "../../productivity/tasks/taskStore";
 import { newEmptyNote } from "../../productivity/notes/note";
@@ -31,5 +33,11 @@ describe("the links the app makes between features", () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+
+  it("give the firmware updater the device heartbeat for its post-boot check", () => {
+    firmwareUpdater.attachHeartbeat(null);
+    linkFeatureStores();
+    expect(firmwareUpdater.heartbeat).toBe(deviceHeartbeat);
   });
 });
