@@ -73,9 +73,7 @@ describe("device heartbeat of the program", { skip: missing && `${missing} is no
   after(async () => {
     page?.close();
     await program?.stop();
-    display?.stop();
-    device?.stop();
-    cloud?.stop();
+    for (const helper of [display, device, cloud]) helper?.stop();
     if (work) rmSync(work, { recursive: true, force: true });
   });
 

@@ -60,6 +60,7 @@ export async function startFirmwareCloud(stateDir) {
     imagesDir: join(stateDir, "images"),
     offer: (release) => send("PUT", "/test/firmware/release", release),
     reports: () => send("GET", "/test/firmware/reports"),
+    heartbeats: async () => (await send("GET", "/test/heartbeat")).beats,
     stop: () => server.stop(),
   };
 }
