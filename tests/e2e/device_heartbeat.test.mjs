@@ -7,7 +7,7 @@
 // and a new connection starts over.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { copyFileSync, existsSync, mkdtempSync, rmSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { CdpSession, callNative, waitForPage } from "./lib/cdp.mjs";
@@ -52,6 +52,7 @@ describe("device heartbeat of the program", { skip: missing && `${missing} is no
     cloud = await startFakeCloud(["--claim-codes", "QX-7K2M-9PLD"]);
     // The first report of the connection is refused as if the service were down.
     await cloud.post("/test/heartbeat", { fail: { status: 503, code: "SERVICE_UNAVAILABLE", times: 1 } });
+    mkdirSync(join(work, "device"));
     device = await startDeviceEmulator(build, join(work, "device"), ["--device-id", deviceId]);
     // The program lists this file's ports; it stays absent until the program is paired.
     listedPorts = join(work, "listed-ports.json");

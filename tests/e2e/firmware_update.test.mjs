@@ -39,6 +39,13 @@ describe("firmware update against the device emulator and the fake cloud", { ski
       );
       assert.deepEqual(reports.at(-1).keys, ["serial", "releaseId", "installationId", "status", "fromVersion"]);
       assert.equal(reports.at(-1).fromVersion, "1.3.0");
+      // The cloud heard the restarted device itself: the first heartbeat of the new connection
+      // and the one the post-boot check sends.
+      const beats = await run.cloud.heartbeats();
+      const restarted = beats.filter((beat) => beat.report.firmwareVersion === "1.4.0");
+      assert.ok(restarted.length >= 2, JSON.stringify(beats));
+      assert.ok(restarted.every((beat) => beat.proofValid), JSON.stringify(restarted));
+      assert.equal(restarted[0].report.otaSlot, "ota_1");
       const session = await findPageObject(run.page, isSession);
       const info = await callOn(run.page, session, "function () { return this.store.getState().snapshot.firmwareInfo; }");
       assert.equal(info.firmwareVersion, "1.4.0");

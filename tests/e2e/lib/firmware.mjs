@@ -130,7 +130,9 @@ export async function updateRun(emulatorKnobs, { imageSize = 64 * 1024 } = {}) {
     size: image.expectedSize,
     securityVersion: 2,
   });
+  // The cloud hears the heartbeat only of the maker's devices, whose ids begin with "QRV-".
   const device = await startEmulator(join(dir, "device"), [
+    "--device-id", "QRV-EMU-0001",
     "--protocol", "11", "--signing-key", image.publicKey, "--update-build", "57", "--reboot-ms", "1500",
     ...emulatorKnobs,
   ]);
