@@ -28,14 +28,8 @@ const snapshotFields = `function () {
 }`;
 
 describe("device heartbeat of the program", { skip: missing && `${missing} is not built` }, () => {
-  let work;
-  let display;
-  let cloud;
-  let device;
-  let program;
-  let page;
-  let session;
-  let listedPorts;
+  // The helpers the tests share, started once; `listedPorts` is the file the program lists.
+  let work, display, cloud, device, program, page, session, listedPorts;
 
   const beats = async () => (await cloud.get("/test/heartbeat")).beats;
   async function beatsUntil(count, timeoutMs) {
