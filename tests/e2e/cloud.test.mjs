@@ -10,35 +10,14 @@ import { request } from "node:https";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { CdpSession, callNative, waitForPage } from "./lib/cdp.mjs";
-import { programPath, repoRoot, startDisplay, startProgram } from "./lib/program.mjs";
+import { esbuildPath, probeScript } from "./lib/cloudProbeScript.mjs";
+import { programPath, startDisplay, startProgram } from "./lib/program.mjs";
 import { deviceEmulatorPath, startDeviceEmulator, startFakeCloud } from "./lib/testServers.mjs";
 
 const build = dirname(programPath);
-const esbuildPath = join(repoRoot, "web/node_modules/esbuild/lib/main.js");
 const missing = [programPath, deviceEmulatorPath(build), esbuildPath].find((path) => !existsSync(path));
 const claimCode = "qx-7k2m 9pld";
 const deviceId = "QVX-E2E-0042";
-
-// The page's cloud code as one script that leaves its exports in window.__cloudProbe.
-async function probeScript() {
-  const { build: bundle } = await import(esbuildPath);
-  const result = await bundle({
-    entryPoints: [join(repoRoot, "tests/e2e/lib/cloudProbe.ts")],
-    bundle: true,
-    write: false,
-    format: "iife",
-    globalName: "__cloudProbe",
-    target: "chrome102",
-    define: {
-      __APP_VERSION__: '"1.1.4"',
-      __APP_BUILD__: '"0"',
-      __SOURCE_COMMIT__: JSON.stringify("0".repeat(40)),
-      __CLOUD_URL__: '"https://cloud.invalid/v1"',
-    },
-    logLevel: "silent",
-  });
-  return result.outputFiles[0].text;
-}
 
 // A call to the fake cloud from the test itself, as another client of the same account.
 function cloudCall(cloud, method, path, { body, bearer } = {}) {

@@ -1,23 +1,21 @@
 // A whole firmware update in the real program: the device emulator on a pseudo-terminal and
 // the fake cloud with a signed image. The page connects the device, checks the cloud, and
 // the update runs from the download to the post-boot check; the fake cloud hears every step.
-// The program must trust the test key: configure the build with
-//   -DQORVEX_FIRMWARE_PUBLIC_KEY=Ytfb3QUg1oBsz4RIIAPvsux2pa57Eq/NCNymaDZ0dio=
-// (the public half of tests/tools/fake-cloud/test-signing-key.pem); otherwise this test is
-// skipped.
+// The image is signed with tests/tools/fake-cloud/test-signing-key.pem, so the test runs the
+// program that the tests build to trust its public half (tests/tools/test-key-program); the
+// release program keeps the key of its build setting.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
 import {
-  callOn, connectAndCheck, emulatorPath, findPageObject, isSession, programFirmwareKey, testFirmwareKey, updateRun,
-  updateUntil,
+  callOn, connectAndCheck, emulatorPath, findPageObject, isSession, testKeyProgramPath, updateRun, updateUntil,
 } from "./lib/firmware.mjs";
 import { repoRoot, screenshot } from "./lib/program.mjs";
 
 const skip =
-  programFirmwareKey() !== testFirmwareKey
-    ? "the program was not built to trust the test firmware key"
+  !existsSync(testKeyProgramPath)
+    ? "the test-key program is not built"
     : !existsSync(emulatorPath)
       ? "the device emulator is not built"
       : false;
@@ -41,6 +39,13 @@ describe("firmware update against the device emulator and the fake cloud", { ski
       );
       assert.deepEqual(reports.at(-1).keys, ["serial", "releaseId", "installationId", "status", "fromVersion"]);
       assert.equal(reports.at(-1).fromVersion, "1.3.0");
+      // The cloud heard the restarted device itself: the first heartbeat of the new connection
+      // and the one the post-boot check sends.
+      const beats = await run.cloud.heartbeats();
+      const restarted = beats.filter((beat) => beat.report.firmwareVersion === "1.4.0");
+      assert.ok(restarted.length >= 2, JSON.stringify(beats));
+      assert.ok(restarted.every((beat) => beat.proofValid), JSON.stringify(restarted));
+      assert.equal(restarted[0].report.otaSlot, "ota_1");
       const session = await findPageObject(run.page, isSession);
       const info = await callOn(run.page, session, "function () { return this.store.getState().snapshot.firmwareInfo; }");
       assert.equal(info.firmwareVersion, "1.4.0");

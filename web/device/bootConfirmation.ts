@@ -121,13 +121,12 @@ export async function validateBoot(core: UpdaterCore, pending: PendingConfirmati
   core.merge({ deviceInfo: info, release: pending.release, manifest });
   recordUpdate(core.store, core.documents, Date.now(), info.firmwareVersion);
 
+  // The update counts only once the cloud has heard the restarted device itself. The
+  // reconnection released the device and started a new heartbeat loop, so this one goes out
+  // on the new connection.
   core.profile?.begin("heartbeat");
-  if (core.heartbeat) {
-    await core.heartbeat.sendNow();
-    if (!(await core.device.waitForCloudOnline())) throw mismatch("Expected authenticated heartbeat, got not accepted");
-  } else {
-    core.log("Heartbeat: not available; the success report carries the device's proof.");
-  }
+  await core.heartbeat?.sendNow();
+  if (!(await core.device.waitForCloudOnline())) throw mismatch("Expected authenticated heartbeat, got not accepted");
   core.profile?.end("heartbeat");
   core.device.setFirmwareEligibility("upToDate");
   core.setStage("completed", "success", 1);

@@ -45,7 +45,7 @@ export class FirmwareUpdater extends UpdaterCore {
     super(options);
   }
 
-  // The cloud feature's heartbeat; without one the post-boot check goes on without it.
+  // The cloud feature's heartbeat, which the app links in; the post-boot check sends one.
   attachHeartbeat(heartbeat: FirmwareUpdaterOptions["heartbeat"]): void {
     this.heartbeat = heartbeat ?? null;
   }

@@ -1,6 +1,5 @@
 #include "core/firmware/signing_key.h"
 
-#include "build_config.h"
 #include "base/base64.h"
 #include "core/crypto/openssl_handles.h"
 
@@ -17,8 +16,6 @@ using openssl::Bn;
 Bn new_bn() { return Bn(BN_new()); }
 
 }  // namespace
-
-std::string_view firmware_signing_key() { return build::kFirmwarePublicKey; }
 
 bool is_ed25519_point(std::string_view key) {
   if (key.size() != 32) return false;

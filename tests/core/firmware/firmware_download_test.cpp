@@ -266,7 +266,7 @@ TEST_F(FirmwareDownloadTest, ChecksBeforeAnyNetworkOrFileAccess) {
 
 TEST_F(FirmwareDownloadTest, SigningKeyIsCheckedBeforeTheNetwork) {
   const DownloadArgs args = release("key.bin", image_of(64, 'e'));
-  for (std::string bad : {std::string(firmware_signing_key()), std::string("AAAA"),
+  for (std::string bad : {std::string(testing::kPlaceholderSigningKey), std::string("AAAA"),
                           base64_encode(std::string(32, '\x02').replace(1, 31, 31, '\0'))}) {
     key = bad;
     EXPECT_EQ(download(args).error(), "MANIFEST_INVALID: signing key") << bad;

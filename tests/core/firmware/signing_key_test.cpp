@@ -42,9 +42,11 @@ TEST(Ed25519Point, CanonicalEncodingsOfCurvePointsOnly) {
   for (const auto& c : cases) EXPECT_EQ(is_ed25519_point(c.key), c.point) << c.name;
 }
 
-TEST(SigningKey, BuildPlaceholderIsNoKey) {
+TEST(SigningKey, PlaceholderIsNoKey) {
+  ASSERT_EQ(testing::kPlaceholderSigningKey.size(), 44u);
+  EXPECT_EQ(decode_signing_key(testing::kPlaceholderSigningKey).error(), "the key is no curve point");
+  // Whichever key this build was configured with, it has the shape of one.
   EXPECT_EQ(firmware_signing_key().size(), 44u);
-  EXPECT_FALSE(decode_signing_key(firmware_signing_key()).ok());
 }
 
 TEST(SigningKey, DecodeRefusesWhatIsNotAKey) {

@@ -345,8 +345,8 @@ TEST_F(OtaTransferTest, UnprovenImagesAreRefusedBeforeAnyByteIsSent) {
          ASSERT_TRUE(write_image_record(system_file_system(), f, {sha256_hex(image), stranger_signature}).ok());
        },
        invalid},
-      {"a key this build cannot use",
-       [](auto&, ImageSource& source) { source.public_key = std::string(firmware_signing_key()); },
+      {"a key that is no key",
+       [](auto&, ImageSource& source) { source.public_key = std::string(testing::kPlaceholderSigningKey); },
        "MANIFEST_INVALID: signing key"},
       {"a signature that is no signature",
        [&](const fs::path& f, auto&) {

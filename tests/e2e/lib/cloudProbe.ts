@@ -34,6 +34,11 @@ export async function connect(path: string): Promise<string> {
   return (await client.connect(path)).response;
 }
 
+// Lets go of the port, so that the page's own device session can open it.
+export async function disconnect(): Promise<void> {
+  await client.disconnect();
+}
+
 // Pairs with the claim code; `forgedProof` replaces the device's proof.
 export async function pair(serial: string, code: string, fullName: string | null, forgedProof?: string): Promise<string> {
   await pairingStore.savePendingClaimCode(code);

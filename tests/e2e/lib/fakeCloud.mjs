@@ -8,9 +8,10 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { repoRoot } from "./program.mjs";
 
-export async function startFakeCloud() {
+// `args` are the server's own options, such as "--claim-codes".
+export async function startFakeCloud(args = []) {
   const stateDir = mkdtempSync(join(tmpdir(), "qorvex-fake-cloud-"));
-  const proc = spawn("node", [join(repoRoot, "tests/tools/fake-cloud/server.mjs"), "--state-dir", stateDir], {
+  const proc = spawn("node", [join(repoRoot, "tests/tools/fake-cloud/server.mjs"), "--state-dir", stateDir, ...args], {
     stdio: ["ignore", "pipe", "pipe"],
   });
   let output = "";

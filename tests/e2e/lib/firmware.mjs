@@ -2,7 +2,7 @@
 // image on offer, the device emulator on a pseudo-terminal, and a way to reach the page's
 // device session and firmware updater over DevTools.
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { tmpdir } from "node:os";
 import { CdpSession, waitForPage } from "./cdp.mjs";
@@ -12,8 +12,6 @@ import { deviceEmulatorPath, startDeviceEmulator, startFakeCloud } from "./testS
 
 const fakeCloudDir = join(repoRoot, "tests/tools/fake-cloud");
 export const testSigningKey = join(fakeCloudDir, "test-signing-key.pem");
-// Its public half, which the program must be built to trust (QORVEX_FIRMWARE_PUBLIC_KEY).
-export const testFirmwareKey = "Ytfb3QUg1oBsz4RIIAPvsux2pa57Eq/NCNymaDZ0dio=";
 
 function buildDir() {
   if (process.env.BUILD) return process.env.BUILD;
@@ -21,13 +19,9 @@ function buildDir() {
 }
 
 export const emulatorPath = deviceEmulatorPath(buildDir());
-
-// The firmware key the program was built to trust, from the build's cache; null when unknown.
-export function programFirmwareKey() {
-  const cache = join(buildDir(), "CMakeCache.txt");
-  if (!existsSync(cache)) return null;
-  return readFileSync(cache, "utf8").match(/^QORVEX_FIRMWARE_PUBLIC_KEY:STRING=(.*)$/m)?.[1] ?? null;
-}
+// The program built with the tests that trusts the public half of the test signing key
+// (tests/tools/test-key-program); the release program trusts only its build setting.
+export const testKeyProgramPath = join(buildDir(), "tests", "qorvex-test-key");
 
 // Writes a signed image with the committed test key and returns its release facts.
 export function makeImage(imagesDir, { version, build, size }) {
@@ -66,6 +60,7 @@ export async function startFirmwareCloud(stateDir) {
     imagesDir: join(stateDir, "images"),
     offer: (release) => send("PUT", "/test/firmware/release", release),
     reports: () => send("GET", "/test/firmware/reports"),
+    heartbeats: async () => (await send("GET", "/test/heartbeat")).beats,
     stop: () => server.stop(),
   };
 }
@@ -135,7 +130,9 @@ export async function updateRun(emulatorKnobs, { imageSize = 64 * 1024 } = {}) {
     size: image.expectedSize,
     securityVersion: 2,
   });
+  // The cloud hears the heartbeat only of the maker's devices, whose ids begin with "QRV-".
   const device = await startEmulator(join(dir, "device"), [
+    "--device-id", "QRV-EMU-0001",
     "--protocol", "11", "--signing-key", image.publicKey, "--update-build", "57", "--reboot-ms", "1500",
     ...emulatorKnobs,
   ]);
@@ -143,6 +140,7 @@ export async function updateRun(emulatorKnobs, { imageSize = 64 * 1024 } = {}) {
   const home = join(dir, "home");
   completeSetup(home);
   const program = await startProgram({
+    path: testKeyProgramPath,
     display: display.display,
     home,
     env: {

@@ -13,6 +13,11 @@
 
 namespace qorvex::testing {
 
+// The shape of the release build's default key: 44 characters of base64 that encode no curve
+// point, so nothing verifies against it. Tests that need a key no image can pass take this
+// one, whatever key the build under test was configured to trust.
+inline constexpr std::string_view kPlaceholderSigningKey = "//////////////////////////////////////////8=";
+
 class TestSigningKey {
  public:
   TestSigningKey() {

@@ -2,6 +2,7 @@ import { native } from "../../test/desktop";
 import { describe, expect, it, vi } from "vitest";
 import { firmwareCloud } from "../../cloud/firmwareCloud";
 import { documents } from "../../core/documents";
+import { deviceHeartbeat } from "../../cloud/deviceHeartbeat";
 import { deviceSession } from "../../device/deviceSession";
 import { firmwareUpdater } from "../../device/firmwareService";
 import { FocusTimer } from "../../productivity/focus/focusTimer";
@@ -48,5 +49,11 @@ describe("the links the app makes between features", () => {
     } finally {
       FocusTimer.setState({ phase: before });
     }
+  });
+
+  it("give the firmware updater the device heartbeat for its post-boot check", () => {
+    firmwareUpdater.attachHeartbeat(null);
+    linkFeatureStores();
+    expect(firmwareUpdater.heartbeat).toBe(deviceHeartbeat);
   });
 });

@@ -2,9 +2,11 @@
 // another's session or journal: the moments journal goes into the document client before
 // any store reads a document, the stores get the device session and the journal (before the
 // start sequence inits them), the device session gets the moment card's and the note's
-// lines, and the firmware updater gets the cloud's release operations and the focus timer.
+// lines, and the firmware updater gets the cloud's release operations, the focus timer and
+// the heartbeat that proves a restarted device to the cloud.
 import { firmwareCloud } from "../../cloud/firmwareCloud";
 import { documents } from "../../core/documents";
+import { deviceHeartbeat } from "../../cloud/deviceHeartbeat";
 import { deviceSession } from "../../device/deviceSession";
 import { firmwareUpdater } from "../../device/firmwareService";
 import { FocusTimer } from "../../productivity/focus/focusTimer";
@@ -24,4 +26,5 @@ export function linkFeatureStores(): void {
   linkNoteDevice(deviceSession);
   linkReminderDevice(deviceSession);
   firmwareUpdater.link({ cloud: firmwareCloud, focusActive: () => FocusTimer.active() });
+  firmwareUpdater.attachHeartbeat(deviceHeartbeat);
 }
