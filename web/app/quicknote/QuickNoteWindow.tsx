@@ -58,6 +58,9 @@ export function QuickNoteWindow() {
   const [settled, setSettled] = useState(0);
   const draftRef = useRef(draft);
   const shown = useRef(false);
+  // The user closed the window: it stays hidden until the program opens it again, whatever
+  // the main window answers meanwhile (a send's result is followed by a fresh sync).
+  const dismissed = useRef(false);
   const synced = useRef(false);
   const draftTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const sentDrafts = useRef(new Map<number, Note>());
@@ -72,7 +75,7 @@ export function QuickNoteWindow() {
     draftTimer.current = null;
   };
   const selfShow = useCallback(() => {
-    if (shown.current) return;
+    if (shown.current || dismissed.current) return;
     shown.current = true;
     void windowCall("window:show").then(() => windowCall("window:set_focus"));
   }, []);
@@ -107,6 +110,7 @@ export function QuickNoteWindow() {
     });
     const offOpened = on("quicknote://opened", () => {
       setPresented((count) => count + 1);
+      dismissed.current = false;
       shown.current = true;
       post({ type: "hello" });
     });
@@ -122,6 +126,7 @@ export function QuickNoteWindow() {
       if (document.visibilityState !== "hidden" || !shown.current) return;
       cancelDraftTimer();
       shown.current = false;
+      dismissed.current = true;
       post({ type: "close", draft: draftRef.current });
     };
     document.addEventListener("visibilitychange", onHidden);
@@ -179,6 +184,7 @@ export function QuickNoteWindow() {
     cancelDraftTimer();
     post({ type: "close", draft: draftRef.current });
     shown.current = false;
+    dismissed.current = true;
     void windowCall("window:hide");
   };
 
