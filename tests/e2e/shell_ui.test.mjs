@@ -33,6 +33,13 @@ const click = (page, text, scope = "") =>
     return true;
   })()`);
 
+// The notes the device was asked to show, decoded from their "QORVEX:NOTE_SHOW:" lines.
+const shownNotes = (device) =>
+  device
+    .lines()
+    .filter((line) => line.startsWith("QORVEX:NOTE_SHOW:"))
+    .map((line) => JSON.parse(Buffer.from(line.slice("QORVEX:NOTE_SHOW:".length), "base64url").toString("utf8")));
+
 const currentStep = (page) => page.evaluate(`document.querySelector(".onb-step.current")?.textContent ?? null`);
 
 describe("the first start", () => {
@@ -154,10 +161,7 @@ describe("a note from the quick-note window", () => {
     rmSync(home, { recursive: true, force: true });
   });
 
-  // Known gap: the main window's note store shows a note on the device (checked over the
-  // debugging port), and the window's messages reach the main window, but a note typed and
-  // sent in the window does not yet come out on the device.
-  it("is shown on the emulated device", { todo: "a note sent from the quick-note window does not reach the device yet" }, async () => {
+  it("is shown on the emulated device, and the window closes", async () => {
     // The program connects by itself once the setup is done. A note send is refused while the
     // connection's note restore runs, so the test waits for the link to settle first.
     await until(() => device.lines().some((line) => line.startsWith("QORVEX:SLEEP_SCHEDULE:")), "the connection's first lines", 20000);
@@ -172,13 +176,17 @@ describe("a note from the quick-note window", () => {
         await quick.evaluate(`document.querySelector(".qn-window .quick-editor textarea").focus()`);
         await quick.send("Input.insertText", { text: "Buy milk" });
         await click(quick, "Send to display", ".qn-window");
-        await until(
-          () => device.lines().some((line) => line.startsWith("QORVEX:NOTE_SHOW")),
-          "the note shown on the device",
-          15000,
-        ).catch((error) => {
+        await until(() => shownNotes(device).length > 0, "the note shown on the device", 15000).catch((error) => {
           throw new Error(`${error.message}; the device heard: ${device.lines().slice(-12).join(" | ")}`);
         });
+        assert.deepEqual(
+          shownNotes(device).map((note) => note.text),
+          ["Buy milk"],
+        );
+        // Sent is done: the window hides, and the main window's answer does not bring it back.
+        await until(() => visibleWindows(screen.display, "Qorvex").length === 1, "the quick-note window hidden", 10000);
+        await sleep(2500);
+        assert.equal(visibleWindows(screen.display, "Qorvex").length, 1);
       } finally {
         quick.close();
       }
