@@ -1,6 +1,6 @@
 // The shell's pages in the real program: a fresh profile opens on the setup, whose display
 // test reaches the device, and a second start with "--quick-note" shows the quick-note window,
-// whose note reaches the device.
+// whose note reaches the device, as does the main window's own quick note.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdtempSync, rmSync } from "node:fs";
@@ -193,5 +193,20 @@ describe("a note from the quick-note window", () => {
     } finally {
       await second.stop();
     }
+  });
+
+  it("typed in the main window's own quick note (Ctrl+L), is shown on the emulated device", async () => {
+    const { page } = first;
+    for (const type of ["rawKeyDown", "keyUp"]) {
+      await page.send("Input.dispatchKeyEvent", { type, key: "l", code: "KeyL", windowsVirtualKeyCode: 76, modifiers: 2 });
+    }
+    await page.waitFor(`document.querySelector(".h-dialog .quick-note textarea") !== null`);
+    await page.evaluate(`document.querySelector(".h-dialog .quick-note textarea").focus()`);
+    await page.send("Input.insertText", { text: "Call Ann at 5" });
+    await click(page, "Send to display", ".h-dialog");
+    await until(() => shownNotes(device).at(-1)?.text === "Call Ann at 5", "the second note shown on the device", 15000).catch((error) => {
+      throw new Error(`${error.message}; the device heard: ${device.lines().slice(-6).join(" | ")}`);
+    });
+    await page.waitFor(`document.querySelector(".h-dialog .quick-note") === null`);
   });
 });

@@ -146,6 +146,25 @@ describe("the quick-note window", () => {
     expect(windowShowsAndHides()).toEqual(["window:hide"]);
   });
 
+  it.each<[string, number]>([
+    ["before its draft went out", 100],
+    ["after its draft went out", 400],
+  ])("text typed before the main window's answer stays, %s, and reaches the main window", async (_case, wait) => {
+    await mounted();
+    fireEvent.change(screen.getByRole("textbox"), { target: { value: "Buy milk" } });
+    await advance(wait);
+    const fromMainDraft = { ...newEmptyNote(), id: "main-draft" };
+    await fromMain({ type: "sync", draft: fromMainDraft, context: ready, language: "en", dark: false, material: true });
+    expect(screen.getByRole<HTMLTextAreaElement>("textbox").value).toBe("Buy milk");
+    await advance(250);
+    const last = toMain().filter((message) => message.type === "draft").at(-1)!.draft as { id: string; body: string };
+    expect(last).toMatchObject({ id: "main-draft", body: "Buy milk" });
+    // Once the main window has the text, its next sync is taken as it is again.
+    await fromMain({ type: "sync", draft: { ...fromMainDraft, body: "Buy milk" }, context: ready, language: "en", dark: false, material: true });
+    await fromMain({ type: "sync", draft: { ...newEmptyNote(), id: "next" }, context: ready, language: "en", dark: false, material: true });
+    expect(screen.getByRole<HTMLTextAreaElement>("textbox").value).toBe("");
+  });
+
   it("a save that is answered after its time-out settles as saved: no error, and the close saves nothing again", async () => {
     await mounted();
     await fromMain({ type: "sync", draft: { ...newEmptyNote(), body: "Call Ann" }, context: ready, language: "en", dark: false, material: true });

@@ -46,6 +46,12 @@ function sameText(a: Note, b: Note): boolean {
   return a.body === b.body && a.backgroundHex === b.backgroundHex && a.textHex === b.textHex && a.fontSize === b.fontSize;
 }
 
+// What the user typed, under the identity of the main window's quick draft.
+function typedInto(draft: Note, typed: Note): Note {
+  const { body, backgroundHex, textHex, fontSize, alignment } = typed;
+  return { ...draft, body, backgroundHex, textHex, fontSize, alignment, updatedAt: Date.now() };
+}
+
 export function QuickNoteWindow() {
   const [draft, setDraftState] = useState<Note>(() => newEmptyNote());
   const [environment, setEnvironment] = useState<QuickNoteEnvironment>(() => ({
@@ -62,6 +68,8 @@ export function QuickNoteWindow() {
   // the main window answers meanwhile (a send's result is followed by a fresh sync).
   const dismissed = useRef(false);
   const synced = useRef(false);
+  // The user edited the draft and the main window has not answered with that text yet.
+  const unsent = useRef(false);
   const draftTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const sentDrafts = useRef(new Map<number, Note>());
   const root = useRef<HTMLDivElement>(null);
@@ -103,8 +111,15 @@ export function QuickNoteWindow() {
       setEnvironment({ context: message.context, language: message.language, dark: message.dark, material: message.material });
       if (message.type === "sync") {
         synced.current = true;
-        cancelDraftTimer();
-        setDraft(message.draft);
+        // A sync that crossed the user's typing (the main window answered late, or a hello
+        // went out just before) must not wipe the text: it stays, and goes to the main window.
+        if (unsent.current && !sameText(message.draft, draftRef.current)) {
+          draftChanged(typedInto(message.draft, draftRef.current));
+        } else {
+          unsent.current = false;
+          cancelDraftTimer();
+          setDraft(message.draft);
+        }
         selfShow();
       }
     });
@@ -125,6 +140,7 @@ export function QuickNoteWindow() {
     const onHidden = () => {
       if (document.visibilityState !== "hidden" || !shown.current) return;
       cancelDraftTimer();
+      unsent.current = false;
       shown.current = false;
       dismissed.current = true;
       post({ type: "close", draft: draftRef.current });
@@ -162,17 +178,22 @@ export function QuickNoteWindow() {
     return () => observer.disconnect();
   }, []);
 
-  const edit = (change: Partial<Note>) => {
-    setDraft({ ...draftRef.current, ...change, updatedAt: Date.now() });
+  // Keeps the edited draft and tells the main window once typing pauses.
+  function draftChanged(note: Note) {
+    unsent.current = true;
+    setDraft(note);
     cancelDraftTimer();
     draftTimer.current = setTimeout(() => {
       draftTimer.current = null;
       post({ type: "draft", draft: draftRef.current });
     }, DRAFT_PAUSE_MS);
-  };
+  }
+  const edit = (change: Partial<Note>) => draftChanged({ ...draftRef.current, ...change, updatedAt: Date.now() });
 
+  // A request and a close carry the draft themselves.
   const ask = (kind: "save" | "send") => {
     cancelDraftTimer();
+    unsent.current = false;
     const carried = draftRef.current;
     return requests.request(kind, (id) => {
       sentDrafts.current.set(id, carried);
@@ -182,6 +203,7 @@ export function QuickNoteWindow() {
 
   const close = () => {
     cancelDraftTimer();
+    unsent.current = false;
     post({ type: "close", draft: draftRef.current });
     shown.current = false;
     dismissed.current = true;
