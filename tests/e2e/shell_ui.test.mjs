@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { CdpSession, waitForPage } from "./lib/cdp.mjs";
-import { sleep, startDisplay, startProgram, visibleWindows, waitForVisibleWindow } from "./lib/program.mjs";
+import { sleep, startDisplay, startProgram, visibleWindows, waitForVisibleWindow, windowGeometry } from "./lib/program.mjs";
 import { startDevice } from "./lib/device.mjs";
 import { completeSetup } from "./lib/setup.mjs";
 import { until } from "./lib/desktop.mjs";
@@ -131,6 +131,24 @@ describe("a second start with --quick-note", () => {
         assert.equal(await quick.evaluate(`document.documentElement.classList.contains("quick-note-window")`), true);
         // The main window answered: the page has its sync and shows itself.
         await until(() => visibleWindows(screen.display, "Qorvex").length === 2, "two visible windows", 10000);
+        // The window is as tall as its content: the device preview makes it taller, and
+        // hiding the preview shrinks it back.
+        const quickHeight = () =>
+          visibleWindows(screen.display, "Qorvex")
+            .map((id) => windowGeometry(screen.display, id))
+            .find((geometry) => geometry.width === 520)?.height;
+        const contentHeight = () => quick.evaluate(`Math.ceil(document.querySelector(".qn-window").getBoundingClientRect().height)`);
+        const fitsContent = async (what) => {
+          const wanted = Math.min(760, Math.max(300, await contentHeight()));
+          await until(() => quickHeight() === wanted, what, 5000);
+          return wanted;
+        };
+        const plain = await fitsContent("the window as tall as its editor");
+        await quick.evaluate(`document.querySelector(".quick-styles button[aria-pressed]").click()`);
+        await quick.waitFor(`document.querySelector(".qn-window .note-device") !== null`);
+        assert.ok((await fitsContent("the window taller by the preview")) > plain);
+        await quick.evaluate(`document.querySelector(".quick-styles button[aria-pressed]").click()`);
+        assert.equal(await fitsContent("the window back to its height"), plain);
       } finally {
         quick.close();
       }
