@@ -4,6 +4,7 @@ import { windowLabel } from "./core/bridge";
 import { documents } from "./core/documents";
 
 async function boot(): Promise<void> {
+  performance.mark("qorvex:boot");
   if (windowLabel() === "quicknote") {
     // Never the main window's start sequence: this window owns no data.
     const element = document.getElementById("root");

@@ -32,6 +32,7 @@ const appBuild = cmakeValue(/set\(QORVEX_BUILD_NUMBER "([0-9]+)"\)/, "build numb
 // Inside the program the page takes the cloud address from the program; this one serves the
 // browser preview. The native build hands its setting in through the environment.
 const cloudUrl = process.env.QORVEX_CLOUD_URL || cmakeValue(/set\(QORVEX_CLOUD_URL "([^"]+)"/, "cloud address");
+const privacyUrl = process.env.QORVEX_PRIVACY_URL || cmakeValue(/set\(QORVEX_PRIVACY_URL "([^"]+)"/, "privacy-policy address");
 
 export default defineConfig({
   root,
@@ -42,6 +43,7 @@ export default defineConfig({
     __APP_BUILD__: JSON.stringify(appBuild),
     __SOURCE_COMMIT__: JSON.stringify(sourceCommit()),
     __CLOUD_URL__: JSON.stringify(cloudUrl),
+    __PRIVACY_URL__: JSON.stringify(privacyUrl),
   },
   esbuild: { jsx: "automatic" },
   build: {

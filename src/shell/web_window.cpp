@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QWindow>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScreen>
@@ -129,9 +130,13 @@ bool WebWindow::on_screen() const { return isVisible() && !testAttribute(Qt::WA_
 
 void WebWindow::setVisible(bool visible) {
   if (visible && testAttribute(Qt::WA_DontShowOnScreen)) {
-    // A prepared window is already shown off screen: it goes on screen by a fresh show.
-    QWidget::setVisible(false);
     setAttribute(Qt::WA_DontShowOnScreen, false);
+    // A prepared window is already shown, off screen: only its native window is mapped now.
+    // A hide and a fresh show would tell the page it was hidden and have it draw anew.
+    if (QWindow* native = windowHandle()) {
+      native->setVisible(true);
+      return;
+    }
   }
   QWidget::setVisible(visible);
 }

@@ -2,35 +2,16 @@
 // paused, resumed and finished from the page reaches the device line by line.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
+import { join } from "node:path";
 import { CdpSession, waitForPage } from "./lib/cdp.mjs";
 import { until } from "./lib/desktop.mjs";
-import { programPath, repoRoot, screenshot, sleep, startDisplay, startProgram } from "./lib/program.mjs";
+import { emulatorPath, startDevice } from "./lib/device.mjs";
+import { repoRoot, screenshot, sleep, startDisplay, startProgram } from "./lib/program.mjs";
 import { completeSetup } from "./lib/setup.mjs";
 
 const artifacts = join(repoRoot, "tests/e2e/artifacts");
-const emulatorPath = join(dirname(programPath), "tests/tools/device-emulator/qorvex-device-emulator");
-
-async function startEmulator(work) {
-  const files = { link: join(work, "device"), ports: join(work, "ports.json"), record: join(work, "lines.txt") };
-  const proc = spawn(emulatorPath, ["--link", files.link, "--ports-file", files.ports, "--record", files.record], {
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  let output = "";
-  await until(() => {
-    output += proc.stdout.read()?.toString() ?? "";
-    return output.includes("READY ");
-  }, "the device emulator", 10000);
-  return { proc, ...files };
-}
-
-// The lines the device received, in order.
-function received(record) {
-  return existsSync(record) ? readFileSync(record, "utf8").split("\n").filter(Boolean) : [];
-}
 
 const clickButton = (page, text) =>
   page.evaluate(`(() => {
@@ -43,11 +24,11 @@ const clickButton = (page, text) =>
 describe("the focus page with the device connected", { skip: !existsSync(emulatorPath) && "the device emulator is not built" }, () => {
   let display;
   let program;
-  let emulator;
+  let device;
   let page;
   let work;
   let home;
-  const lines = () => received(emulator.record);
+  const lines = () => device.lines();
   const focusLines = () => lines().filter((line) => /^QORVEX:(FOCUS|POMO)_/.test(line));
   const ticks = () =>
     focusLines()
@@ -63,9 +44,9 @@ describe("the focus page with the device connected", { skip: !existsSync(emulato
     work = mkdtempSync(join(tmpdir(), "qorvex-focus-"));
     home = join(work, "home");
     completeSetup(home);
-    emulator = await startEmulator(work);
+    device = await startDevice();
     display = await startDisplay();
-    program = await startProgram({ display: display.display, home, env: { QORVEX_TEST_SERIAL_PORTS: emulator.ports } });
+    program = await startProgram({ display: display.display, home, env: device.env });
     const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/index.html"));
     page = await CdpSession.open(target);
     await page.waitFor(`document.querySelector(".nav-row") !== null`, 20000);
@@ -74,7 +55,7 @@ describe("the focus page with the device connected", { skip: !existsSync(emulato
   after(async () => {
     page?.close();
     await program?.stop();
-    emulator?.proc.kill("SIGTERM");
+    await device?.stop();
     display?.stop();
     if (work) rmSync(work, { recursive: true, force: true });
   });

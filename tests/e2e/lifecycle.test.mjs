@@ -157,7 +157,8 @@ describe("quick note and global shortcuts", () => {
     assert.equal(await quick.evaluate(`window.__QORVEX_NATIVE__.label`), "quicknote");
     await recordEvents(quick, "quicknote://opened");
     assert.deepEqual(await callNative(page, "quick_note_open"), { ok: true, payload: null });
-    await quick.waitFor(`window.__e2eEvents["quicknote://opened"].length === 1`);
+    // The first opening's own event may still be on its way when the recorder starts.
+    await quick.waitFor(`window.__e2eEvents["quicknote://opened"].length >= 1`);
     const pages = (await (await fetch(`http://127.0.0.1:${program.debugPort}/json/list`)).json()).filter((t) => t.type === "page");
     assert.equal(pages.length, 2);
     quick.close();

@@ -9,6 +9,7 @@ import { extname, join, normalize, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { momentExportTests } from "./momentExports.mjs";
+import { practicePortTests } from "./practicePort.mjs";
 import { programStandIn } from "./programStandIn.mjs";
 
 const repoRoot = resolve(fileURLToPath(new URL("../..", import.meta.url)));
@@ -196,6 +197,7 @@ const tests = [
     },
   ],
   ...momentExportTests({ expectEqual }),
+  ...practicePortTests({ expectEqual }),
 ];
 
 async function main() {

@@ -43,6 +43,14 @@ async function open(setup: Parameters<typeof supportHarness>[0] = {}, tickets: S
 const state = () => current.harness.service.store.getState();
 const dialog = () => screen.getByRole("dialog");
 
+const paste = (files: File[]) =>
+  act(async () => {
+    const event = new Event("paste", { bubbles: true, cancelable: true });
+    Object.assign(event, { clipboardData: { files } });
+    document.dispatchEvent(event);
+    await Promise.resolve();
+  });
+
 beforeEach(() => {
   SettingsStore.setState({ language: "en" });
   prepare.mockReset();
@@ -91,14 +99,6 @@ describe("support screen", () => {
 
   it("attaches a pasted image file, leaves pasted text alone, and keeps the image when one fails", async () => {
     await open();
-    const paste = (files: File[]) =>
-      act(async () => {
-        const event = new Event("paste", { bubbles: true, cancelable: true });
-        Object.assign(event, { clipboardData: { files } });
-        document.dispatchEvent(event);
-        await Promise.resolve();
-      });
-
     await paste([]);
     expect(prepare).not.toHaveBeenCalled();
 
@@ -112,6 +112,23 @@ describe("support screen", () => {
     await paste([new File(["big"], "big.png", { type: "image/png" })]);
     expect(await screen.findByText(/Could not open the image/)).toBeTruthy();
     expect(state().draft.image).toBe("A".repeat(4000));
+  });
+
+  it("cannot be closed while a pasted image is being prepared", async () => {
+    const { onClose } = await open();
+    let finish: (image: string) => void = () => undefined;
+    prepare.mockImplementationOnce(() => new Promise<string>((resolve) => (finish = resolve)));
+    await paste([new File(["png"], "shot.png", { type: "image/png" })]);
+    const close = () => screen.getByRole("button", { name: "Close" });
+    expect(close().hasAttribute("disabled")).toBe(true);
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    fireEvent.mouseDown(document.querySelector(".h-smoke")!);
+    expect(onClose).not.toHaveBeenCalled();
+
+    await act(async () => finish("A".repeat(40)));
+    await waitFor(() => expect(close().hasAttribute("disabled")).toBe(false));
+    fireEvent.click(close());
+    expect(onClose).toHaveBeenCalled();
   });
 
   it("marks a thread read when it opens and again when a newer reply arrives", async () => {

@@ -4,7 +4,7 @@
 import { useState } from "react";
 import { Dialog } from "../shared/kit/Dialog";
 import { Icon } from "../shared/kit/Icon";
-import { Button, IconButton } from "../shared/kit/Button";
+import { Button } from "../shared/kit/Button";
 import { SegmentedControl } from "../shared/kit/SegmentedControl";
 import type { SupportScreenProps } from "../shared/feature/screens";
 import { useTranslate } from "../shared/settings/settingsStore";
@@ -31,24 +31,17 @@ export default function SupportScreen({ onClose }: SupportScreenProps) {
   return (
     <Dialog
       open
-      bare
       onClose={onClose}
       dismissible={dismissible}
+      closable={preparing ? "disabled" : true}
+      closeLabel={t("support.close")}
+      icon="chats"
+      title={t("support.title")}
+      subtitle={t("support.subtitle")}
       width={620}
       height="min(680px, calc(100vh - 40px))"
-      aria-label={t("support.title")}
       className="support-dialog"
     >
-      <header className="support-head">
-        <div className="support-glyph">
-          <Icon name="chats" size={20} />
-        </div>
-        <div className="support-titles">
-          <h2>{t("support.title")}</h2>
-          <p>{t("support.subtitle")}</p>
-        </div>
-        <IconButton icon="close" small label={t("support.close")} onClick={onClose} disabled={preparing} />
-      </header>
       <SegmentedControl<Tab>
         className="support-tabs"
         fill

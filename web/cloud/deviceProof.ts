@@ -1,14 +1,7 @@
 // Device-bound calls carry a proof the device computed over the call's payload: the time of
 // the call, the device id and the call's own parts, joined by ".".
 import { CloudError } from "../shared/cloudError";
-
-// Gives the device's proof over a payload: 64 lower-case hexadecimal digits.
-export type ProofFunction = (payload: string) => Promise<string>;
-
-export interface SignedCall {
-  timestamp: string;
-  proof: string;
-}
+import type { ProofFunction, SignedCall } from "../shared/feature/firmwareCloud";
 
 // The device id of the device information record; without one no proof is possible.
 export function requireDeviceId(info: { deviceId?: string | null }): string {

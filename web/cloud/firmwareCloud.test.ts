@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { CloudError } from "../shared/cloudError";
-import { createFirmwareCloud, type FirmwareReport } from "./firmwareCloud";
+import type { FirmwareReport } from "../shared/feature/firmwareCloud";
+import { createFirmwareCloud } from "./firmwareCloud";
 import { FakeCloud, respond } from "./testCloud";
 
 const info = { deviceId: "QX-0042", firmwareVersion: "1.4.0", hardwareModel: "esp32s3-amoled-1.64" };

@@ -2,61 +2,14 @@
 // state of its current installation, and the reports of each stage of an update.
 import { appVersion } from "../core/bridge";
 import { CloudError } from "../shared/cloudError";
+import type { FirmwareCloud, PreparedFirmwareReport } from "../shared/feature/firmwareCloud";
 import { answerObject, cloudJson, programTransport, type CloudTransport } from "./cloudRequest";
-import { proofHeaders, requireDeviceId, signDeviceCall, type ProofFunction, type SignedCall } from "./deviceProof";
+import { proofHeaders, requireDeviceId, signDeviceCall } from "./deviceProof";
 
 const firmwareChannel = "STABLE";
 const readTimeoutMs = 20000;
 const reportTimeoutMs = 15000;
 const resubmitDelayMs = 350;
-
-// What the operations read of the device's information record.
-export interface FirmwareDeviceFacts {
-  deviceId?: string | null;
-  firmwareVersion?: string | null;
-  hardwareModel?: string | null;
-}
-
-export type FirmwareReportStatus =
-  | "QUEUED"
-  | "DOWNLOADING"
-  | "VERIFYING"
-  | "TRANSFERRING"
-  | "INSTALLING"
-  | "REBOOTING"
-  | "VALIDATING"
-  | "SUCCESS"
-  | "FAILED"
-  | "ROLLED_BACK";
-
-export interface FirmwareReport {
-  releaseId: string;
-  installationId: string;
-  status: FirmwareReportStatus;
-  fromVersion: string;
-  failureReason?: string;
-}
-
-// A report signed while the device still answers, to be sent when it may not.
-export interface PreparedFirmwareReport extends FirmwareReport, SignedCall {
-  serial: string;
-}
-
-// The answers as received: the updater reads and checks the members it needs.
-export type FirmwareRelease = Readonly<Record<string, unknown>>;
-export type FirmwareInstallation = Readonly<Record<string, unknown>>;
-
-export interface FirmwareCloud {
-  latest(info: FirmwareDeviceFacts, prove: ProofFunction): Promise<FirmwareRelease>;
-  installationSnapshot(
-    info: FirmwareDeviceFacts,
-    installationId: string | null,
-    prove: ProofFunction,
-  ): Promise<FirmwareInstallation | null>;
-  prepareReport(report: FirmwareReport, info: FirmwareDeviceFacts, prove: ProofFunction): Promise<PreparedFirmwareReport>;
-  submit(prepared: PreparedFirmwareReport): Promise<void>;
-  report(report: FirmwareReport, info: FirmwareDeviceFacts, prove: ProofFunction): Promise<void>;
-}
 
 export interface FirmwareCloudEnv {
   transport?: CloudTransport;

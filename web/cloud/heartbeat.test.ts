@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { PRACTICE_PORT } from "../device/deviceStore";
 import { createStore } from "../shared/kit/store";
 import {
   createHeartbeat,
   postDeviceHeartbeat,
-  PRACTICE_PORT_PATH,
   type HeartbeatDeviceInfo,
   type HeartbeatReport,
 } from "./heartbeat";
@@ -180,7 +180,7 @@ describe("heartbeat loop per connection", () => {
   });
 
   it("never beats for the practice device, and sendNow there fails without a proof", async () => {
-    const { heartbeat, posts, device } = setUp([], PRACTICE_PORT_PATH);
+    const { heartbeat, posts, device } = setUp([], PRACTICE_PORT.path);
     heartbeat.connectionChanged();
     await vi.advanceTimersByTimeAsync(600 * 1000);
     expect(posts).toHaveLength(0);

@@ -1,6 +1,7 @@
 // The device heartbeat: while a real device is connected, the cloud hears of it at the
 // interval it asks for, each report signed by the device itself. The outcome is the device
 // snapshot's cloud state; the firmware updater sends one on demand after an update.
+import { isPracticePort } from "../device/deviceStore";
 import { CloudError } from "../shared/cloudError";
 import type { ObservableStore } from "../shared/feature/startServices";
 import { answerObject, cloudJson, programTransport, type CloudTransport } from "./cloudRequest";
@@ -13,8 +14,6 @@ export const HEARTBEAT_RETRY_SECONDS: readonly number[] = [5, 15, 30, 60, 120, 3
 export const HEARTBEAT_BUSY_SECONDS = 30;
 const waitStepMs = 500;
 const deviceIdPrefix = "QRV-";
-// The browser preview's simulated device, which cannot sign anything.
-export const PRACTICE_PORT_PATH = "mock://esp32-s3";
 
 export interface HeartbeatDeviceInfo {
   deviceId: string | null;
@@ -116,7 +115,7 @@ export function createHeartbeat({ device, post, appVersion, now = Date.now, slee
   const snapshot = () => device.store.getState().snapshot;
   const realPort = (): string | null => {
     const { connectionState, portPath } = snapshot();
-    return connectionState === "connected" && portPath && portPath !== PRACTICE_PORT_PATH ? portPath : null;
+    return connectionState === "connected" && portPath && !isPracticePort(portPath) ? portPath : null;
   };
   const stillOn = (port: string) => snapshot().connectionState === "connected" && snapshot().portPath === port;
 

@@ -6,6 +6,8 @@
 import type { FeatureRegistration } from "../shared/feature/registration";
 import type { SupportLink } from "../shared/feature/frameLinks";
 import { mapStore } from "../shared/feature/startServices";
+import { deviceSession } from "../device/deviceSession";
+import { isPracticePort } from "../device/deviceStore";
 import { attachDeviceHeartbeat, deviceHeartbeat } from "./deviceHeartbeat";
 import { identityClient, type IdentityClient } from "./identityClient";
 import { installPairingGuard, previewPairingGuard } from "./pairing/pairingGuard";
@@ -28,8 +30,9 @@ export function cloudRegistration(identity: IdentityClient, sync: ProfileSync): 
       profileSync: { start: () => sync.start(), stop: () => sync.stop() },
       support: { start: () => supportService.start() },
       heartbeat: { stop: () => deviceHeartbeat.stop() },
-      // The device link offers no practice port yet, so no pairing is on one.
-      previewPairingGuard: { install: () => installPairingGuard(previewPairingGuard(() => false)) },
+      previewPairingGuard: {
+        install: () => installPairingGuard(previewPairingGuard(() => isPracticePort(deviceSession.store.getState().snapshot.portPath))),
+      },
     },
     screens: {
       support: () => import("./SupportScreen"),

@@ -100,3 +100,12 @@ export function createDeviceStore(): DeviceStore {
 export function isConnected(snapshot: { connectionState: string }): boolean {
   return snapshot.connectionState === "connected";
 }
+
+// The browser preview's stand-in device: listed only outside the desktop program, never
+// connected on its own (it is not `known`), and answering every line at once without serial
+// traffic. The cloud never sees it: it cannot prove itself with the device key.
+export const PRACTICE_PORT: Readonly<SerialPortEntry> = { path: "mock://esp32-s3", label: "Qorvex Companion", known: false, score: 0 };
+
+export function isPracticePort(path: string | null | undefined): boolean {
+  return path === PRACTICE_PORT.path;
+}

@@ -1,12 +1,7 @@
-// What the firmware updater asks of the cloud about releases: the release the device should
-// run, the cloud's record of its installation, and the reports of each step. Every call is
-// proved by the device itself through the proof function. The cloud feature provides the
-// operations; the updater is handed them, so its tests script the cloud.
-import type { FirmwareInfo } from "./deviceInfo";
+// What the firmware updater reads of the cloud's answers about releases: the release the
+// device should run and the cloud's record of its installation.
+import type { CloudAnswer } from "../shared/feature/firmwareCloud";
 import type { FirmwareInstallation } from "./recovery";
-
-// An answer of the cloud as received: the updater reads and checks the members it needs.
-export type CloudAnswer = Readonly<Record<string, unknown>>;
 
 // The members of the latest-release answer the updater uses, each of its type or absent.
 export interface FirmwareRelease {
@@ -32,46 +27,6 @@ export interface CloudInstallation extends FirmwareInstallation {
   fromVersion?: string | null;
   toVersion?: string | null;
   firmwareRelease: FirmwareInstallation["firmwareRelease"] & { status?: string | null };
-}
-
-export type InstallationStatus =
-  | "AVAILABLE"
-  | "QUEUED"
-  | "DOWNLOADING"
-  | "VERIFYING"
-  | "TRANSFERRING"
-  | "INSTALLING"
-  | "REBOOTING"
-  | "VALIDATING"
-  | "SUCCESS"
-  | "FAILED"
-  | "ROLLED_BACK";
-
-export interface FirmwareReport {
-  releaseId: string;
-  installationId: string;
-  status: InstallationStatus;
-  // The firmware version the device had before the update.
-  fromVersion: string;
-  failureReason?: string;
-}
-
-// A report proved at one moment, to be submitted later (while the device cannot prove).
-export interface PreparedFirmwareReport extends FirmwareReport {
-  serial: string;
-  timestamp: string;
-  proof: string;
-}
-
-// Sends the proof text to the device and returns its 64 lower-case hex digits.
-export type ProveWithDevice = (payload: string) => Promise<string>;
-
-export interface FirmwareReleaseOperations {
-  latest(info: FirmwareInfo, prove: ProveWithDevice): Promise<CloudAnswer>;
-  installationSnapshot(info: FirmwareInfo, installationId: string | null, prove: ProveWithDevice): Promise<CloudAnswer | null>;
-  prepareReport(report: FirmwareReport, info: FirmwareInfo, prove: ProveWithDevice): Promise<PreparedFirmwareReport>;
-  submit(prepared: PreparedFirmwareReport): Promise<void>;
-  report(report: FirmwareReport, info: FirmwareInfo, prove: ProveWithDevice): Promise<void>;
 }
 
 const texts = ["version", "hardwareRevision", "releaseId", "installationId", "downloadUrl", "sha256", "signature", "installationStatus"] as const;

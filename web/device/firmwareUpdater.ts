@@ -3,10 +3,11 @@
 // image and the cloud has heard so. It owns no transport: the device session reaches the
 // device, the release operations the cloud, and `firmware_download` fetches the image. Its
 // operations only start work; everything they find out goes into `FirmwareStore`.
+import type { PreparedFirmwareReport } from "../shared/feature/firmwareCloud";
 import type { FirmwareInfo } from "./deviceInfo";
 import { writeAttemptProfile } from "./attemptProfile";
 import { detectRollback, reconnectAfterReboot, validateBoot } from "./bootConfirmation";
-import { readRelease, type FirmwareRelease, type PreparedFirmwareReport } from "./firmwareReleases";
+import { readRelease, type FirmwareRelease } from "./firmwareReleases";
 import { loadFirmwareDocuments, recordCheck, type FirmwareManifest } from "./firmwareStore";
 import { recoverInterruptedUpdate } from "./interruptedUpdate";
 import { downloadPlan, eligibleManifest, filledText, manifestBuild, type UpdatePackage } from "./releaseManifest";

@@ -13,6 +13,7 @@ import type {
   SerialStatus,
 } from "../core/commands";
 import { logDiagnostic } from "../core/diagnostics";
+import { withPracticePort } from "./practicePort";
 import { SerialError, isLinkFailure, toSerialError } from "./serialErrors";
 
 export interface RequestOptions {
@@ -174,5 +175,5 @@ export function createSerialClient(options: SerialClientOptions = {}): SerialCli
   };
 }
 
-// The one client of the page.
-export const serialClient: SerialClient = createSerialClient();
+// The one client of the page; the browser preview offers the practice port besides.
+export const serialClient: SerialClient = isDesktop ? createSerialClient() : withPracticePort(createSerialClient());

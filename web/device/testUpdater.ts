@@ -5,17 +5,16 @@ import { vi } from "vitest";
 import type { CommandArgs } from "../core/bridge";
 import type { LoadResult } from "../core/documents";
 import { CloudError, type CloudErrorKind } from "../shared/cloudError";
-import { asCall } from "../test/fakeCall";
-import { OtaProfile } from "./attemptProfile";
 import type {
   CloudAnswer,
-  CloudInstallation,
-  FirmwareRelease,
-  FirmwareReleaseOperations,
+  FirmwareCloud,
   FirmwareReport,
   PreparedFirmwareReport,
-  ProveWithDevice,
-} from "./firmwareReleases";
+  ProofFunction,
+} from "../shared/feature/firmwareCloud";
+import { asCall } from "../test/fakeCall";
+import { OtaProfile } from "./attemptProfile";
+import type { CloudInstallation, FirmwareRelease } from "./firmwareReleases";
 import type { FirmwareInfo } from "./deviceInfo";
 import { FirmwareUpdater } from "./firmwareUpdater";
 import { connectedSession, MemoryDocuments } from "./testSession";
@@ -114,7 +113,7 @@ export interface SentReport {
   provedWith: string | null;
 }
 
-export class ScriptedCloud implements FirmwareReleaseOperations {
+export class ScriptedCloud implements FirmwareCloud {
   offer: FirmwareRelease = release();
   installation: CloudInstallation | null = null;
   readonly sent: SentReport[] = [];
@@ -124,18 +123,18 @@ export class ScriptedCloud implements FirmwareReleaseOperations {
   submitDelayMs = 0;
   latestCalls = 0;
 
-  async latest(info: FirmwareInfo, prove: ProveWithDevice): Promise<CloudAnswer> {
+  async latest(info: FirmwareInfo, prove: ProofFunction): Promise<CloudAnswer> {
     this.latestCalls += 1;
     await prove(`1.${info.deviceId}.${info.firmwareVersion}`);
     return { ...this.offer };
   }
 
-  async installationSnapshot(info: FirmwareInfo, id: string | null, prove: ProveWithDevice): Promise<CloudAnswer | null> {
+  async installationSnapshot(info: FirmwareInfo, id: string | null, prove: ProofFunction): Promise<CloudAnswer | null> {
     await prove(`1.${info.deviceId}.installation-status.${id ?? "latest"}`);
     return this.installation === null ? null : { ...this.installation };
   }
 
-  async prepareReport(report: FirmwareReport, info: FirmwareInfo, prove: ProveWithDevice): Promise<PreparedFirmwareReport> {
+  async prepareReport(report: FirmwareReport, info: FirmwareInfo, prove: ProofFunction): Promise<PreparedFirmwareReport> {
     const proof = await prove(`1.${info.deviceId}.${report.releaseId}.${report.installationId}.${report.status}`);
     return { serial: info.deviceId ?? "", ...report, timestamp: "1", proof };
   }
@@ -145,7 +144,7 @@ export class ScriptedCloud implements FirmwareReleaseOperations {
     this.sent.push({ status: prepared.status, failureReason: prepared.failureReason, prepared: true, provedWith: null });
   }
 
-  async report(report: FirmwareReport, info: FirmwareInfo, prove: ProveWithDevice): Promise<void> {
+  async report(report: FirmwareReport, info: FirmwareInfo, prove: ProofFunction): Promise<void> {
     await prove(`1.${info.deviceId}.${report.releaseId}.${report.installationId}.${report.status}`);
     if (this.refuse.has(report.status)) throw this.refuse.get(report.status);
     const provedWith = `${info.firmwareVersion}@${info.activeSlot}`;

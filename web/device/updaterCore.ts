@@ -3,13 +3,15 @@
 // of a deferred confirmation. The steps live in their own files and reach these through it.
 import { call as bridgeCall, appVersion, type CallCommand } from "../core/bridge";
 import { documents as pageDocuments, type KvDocumentClient } from "../core/documents";
+import { CloudError } from "../shared/cloudError";
+import type { FirmwareCloud, FirmwareReport, FirmwareReportStatus } from "../shared/feature/firmwareCloud";
 import { OtaProfile } from "./attemptProfile";
 import { on } from "../core/bridge";
 import type { FirmwareInfo } from "./deviceInfo";
 import type { DeviceStore } from "./deviceStore";
 import { isConnected } from "./deviceStore";
 import type { FirmwarePackage, InstallCallbacks } from "./firmwareHooks";
-import type { FirmwareRelease, FirmwareReleaseOperations, FirmwareReport, InstallationStatus } from "./firmwareReleases";
+import type { FirmwareRelease } from "./firmwareReleases";
 import { createFirmwareStore, type FirmwareStage, type FirmwareState, type FirmwareStore } from "./firmwareStore";
 import type { UpdatePackage } from "./releaseManifest";
 import { createUpdateJournal, type UpdateJournal } from "./updateJournal";
@@ -37,15 +39,19 @@ export interface UpdaterHeartbeat {
   sendNow(): Promise<unknown>;
 }
 
-export interface FirmwareUpdaterOptions {
+// What the app links in from other features.
+export interface UpdaterLinks {
+  cloud: FirmwareCloud;
+  // A focus session is running or paused.
+  focusActive: () => boolean;
+}
+
+export interface FirmwareUpdaterOptions extends Partial<UpdaterLinks> {
   device: UpdaterDevice;
-  cloud: FirmwareReleaseOperations;
   store?: FirmwareStore;
   documents?: Pick<KvDocumentClient, "load" | "save">;
   journal?: UpdateJournal;
   heartbeat?: UpdaterHeartbeat | null;
-  // A focus session is running or paused.
-  focusActive?: () => boolean;
   call?: CallCommand;
   listen?: (name: string, handler: (payload: unknown) => void) => () => void;
   // Milliseconds on the page's monotonic clock.
@@ -65,16 +71,27 @@ export interface PendingConfirmation {
 
 const keptLogLines = 180;
 
+const unreachable = () => Promise.reject(new CloudError("unavailable"));
+
+// The cloud until the app links the cloud feature's in: every call fails as out of reach.
+const unlinkedCloud: FirmwareCloud = {
+  latest: unreachable,
+  installationSnapshot: unreachable,
+  prepareReport: unreachable,
+  submit: unreachable,
+  report: unreachable,
+};
+
 export const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 export abstract class UpdaterCore {
   readonly store: FirmwareStore;
   readonly device: UpdaterDevice;
-  readonly cloud: FirmwareReleaseOperations;
+  cloud: FirmwareCloud;
   readonly documents: Pick<KvDocumentClient, "load" | "save">;
   readonly journal: UpdateJournal;
   heartbeat: UpdaterHeartbeat | null;
-  readonly focusActive: () => boolean;
+  focusActive: () => boolean;
   readonly call: CallCommand;
   readonly listen: (name: string, handler: (payload: unknown) => void) => () => void;
   readonly monotonic: () => number;
@@ -87,7 +104,7 @@ export abstract class UpdaterCore {
 
   constructor(options: FirmwareUpdaterOptions) {
     this.device = options.device;
-    this.cloud = options.cloud;
+    this.cloud = options.cloud ?? unlinkedCloud;
     this.store = options.store ?? createFirmwareStore();
     this.documents = options.documents ?? pageDocuments;
     this.journal = options.journal ?? createUpdateJournal();
@@ -98,6 +115,11 @@ export abstract class UpdaterCore {
     this.monotonic = options.monotonic ?? (() => performance.now());
     this.desktopVersion = options.desktopVersion ?? appVersion;
     this.newProfile = options.newProfile ?? ((windowSize) => new OtaProfile(windowSize));
+  }
+
+  link(links: UpdaterLinks): void {
+    this.cloud = links.cloud;
+    this.focusActive = links.focusActive;
   }
 
   // Repeats a deferred post-boot confirmation; the recheck timer calls it.
@@ -149,7 +171,7 @@ export abstract class UpdaterCore {
 
   report(
     identity: Omit<FirmwareReport, "status" | "failureReason">,
-    status: InstallationStatus,
+    status: FirmwareReportStatus,
     info: FirmwareInfo,
     failureReason?: string,
   ): Promise<void> {

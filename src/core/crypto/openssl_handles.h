@@ -4,36 +4,28 @@
 
 #include <openssl/bn.h>
 #include <openssl/ec.h>
+#include <openssl/ecdsa.h>
 #include <openssl/evp.h>
 
 #include <memory>
 
 namespace qorvex::openssl {
 
-struct BnFree {
-  void operator()(BIGNUM* bn) const { BN_clear_free(bn); }
-};
-struct BnCtxFree {
-  void operator()(BN_CTX* ctx) const { BN_CTX_free(ctx); }
-};
-struct GroupFree {
-  void operator()(EC_GROUP* group) const { EC_GROUP_free(group); }
-};
-struct PointFree {
-  void operator()(EC_POINT* point) const { EC_POINT_clear_free(point); }
-};
-struct PkeyFree {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+template <typename T, void (*Free)(T*)>
+struct Freer {
+  void operator()(T* object) const { Free(object); }
 };
 
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
-using BnCtx = std::unique_ptr<BN_CTX, BnCtxFree>;
-using Group = std::unique_ptr<EC_GROUP, GroupFree>;
-using Point = std::unique_ptr<EC_POINT, PointFree>;
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
-using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
+// An object of type T that Free releases.
+template <typename T, void (*Free)(T*)>
+using Handle = std::unique_ptr<T, Freer<T, Free>>;
+
+using Bn = Handle<BIGNUM, BN_clear_free>;
+using BnCtx = Handle<BN_CTX, BN_CTX_free>;
+using Group = Handle<EC_GROUP, EC_GROUP_free>;
+using Point = Handle<EC_POINT, EC_POINT_clear_free>;
+using Pkey = Handle<EVP_PKEY, EVP_PKEY_free>;
+using MdCtx = Handle<EVP_MD_CTX, EVP_MD_CTX_free>;
+using EcdsaSig = Handle<ECDSA_SIG, ECDSA_SIG_free>;
 
 }  // namespace qorvex::openssl

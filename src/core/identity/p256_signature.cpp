@@ -5,8 +5,6 @@
 
 #include <openssl/ecdsa.h>
 
-#include <memory>
-
 namespace qorvex {
 namespace {
 
@@ -63,7 +61,7 @@ Result<P256Signature> sign_digest(const P256Scalar& key, const Sha256& digest) {
 
 Result<std::string> signature_der(const P256Signature& signature) {
   const Error failed{"the signature cannot be encoded"};
-  std::unique_ptr<ECDSA_SIG, decltype(&ECDSA_SIG_free)> sig(ECDSA_SIG_new(), ECDSA_SIG_free);
+  const openssl::EcdsaSig sig(ECDSA_SIG_new());
   BIGNUM* r = BN_bin2bn(signature.r.data(), static_cast<int>(signature.r.size()), nullptr);
   BIGNUM* s = BN_bin2bn(signature.s.data(), static_cast<int>(signature.s.size()), nullptr);
   if (!sig || r == nullptr || s == nullptr || ECDSA_SIG_set0(sig.get(), r, s) != 1) {

@@ -1,17 +1,14 @@
 #include "core/identity/p256_verify.h"
 
-#include <openssl/ecdsa.h>
-#include <openssl/evp.h>
-#include <openssl/x509.h>
+#include "core/crypto/openssl_handles.h"
 
-#include <memory>
+#include <openssl/x509.h>
 
 namespace qorvex {
 
 std::optional<std::string> parse_signature_der(std::string_view der) {
   const auto* p = reinterpret_cast<const unsigned char*>(der.data());
-  std::unique_ptr<ECDSA_SIG, decltype(&ECDSA_SIG_free)> sig(d2i_ECDSA_SIG(nullptr, &p, static_cast<long>(der.size())),
-                                                            ECDSA_SIG_free);
+  const openssl::EcdsaSig sig(d2i_ECDSA_SIG(nullptr, &p, static_cast<long>(der.size())));
   if (!sig || p != reinterpret_cast<const unsigned char*>(der.data()) + der.size()) return std::nullopt;
   unsigned char* out = nullptr;
   const int length = i2d_ECDSA_SIG(sig.get(), &out);
@@ -24,10 +21,9 @@ std::optional<std::string> parse_signature_der(std::string_view der) {
 
 bool verify_signature_der(std::string_view spki_der, std::string_view message, std::string_view signature_der) {
   const auto* p = reinterpret_cast<const unsigned char*>(spki_der.data());
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(d2i_PUBKEY(nullptr, &p, static_cast<long>(spki_der.size())),
-                                                          EVP_PKEY_free);
+  const openssl::Pkey key(d2i_PUBKEY(nullptr, &p, static_cast<long>(spki_der.size())));
   if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_EC) return false;
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  const openssl::MdCtx ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1) return false;
   return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature_der.data()), signature_der.size(),
                           reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;

@@ -6,7 +6,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { programPath } from "./program.mjs";
 
-const emulatorPath =
+export const emulatorPath =
   process.env.QORVEX_DEVICE_EMULATOR ?? join(dirname(programPath), "tests", "tools", "device-emulator", "qorvex-device-emulator");
 
 // Resolves once the port exists. `env` goes into the program's environment.
@@ -36,9 +36,17 @@ export async function startDevice(args = []) {
     env: { QORVEX_TEST_SERIAL_PORTS: portsFile },
     // Every line the device received so far.
     lines: () => (existsSync(record) ? readFileSync(record, "utf8").split("\n").filter(Boolean) : []),
-    async stop() {
+    // Ends the emulator as an unplugged device: its port leaves the list; the files stay.
+    async halt() {
       if (proc.exitCode === null) proc.kill("SIGTERM");
       await exited;
+    },
+    // Ends the emulator at once: the line hangs up, but its port stays listed.
+    kill() {
+      if (proc.exitCode === null) proc.kill("SIGKILL");
+    },
+    async stop() {
+      await this.halt();
       rmSync(dir, { recursive: true, force: true });
     },
   };

@@ -176,5 +176,7 @@ int main(int argc, char** argv) {
   int signal = 0;
   sigwait(&stop, &signal);
   device.reset();
+  // A device that leaves the bus leaves the system's port list with it.
+  if (ports_file) std::ofstream(*ports_file, std::ios::trunc) << "[]\n";
   return 0;
 }

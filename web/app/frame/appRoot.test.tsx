@@ -4,6 +4,7 @@ import { SettingsStore } from "../../shared/settings/settingsStore";
 import { createStore } from "../../shared/kit/store";
 import { OverlayStore } from "../../shared/kit/overlayStore";
 import { AppRoot } from "./AppRoot";
+import { preloadFirstScreen } from "./firstScreen";
 import { emptyLinks, FrameLinkStore, linkFrame } from "../../shared/feature/frameLinks";
 import { Navigator } from "./navigator";
 import type { FrameRegistry } from "./registry";
@@ -228,5 +229,35 @@ describe("firmware notice", () => {
     act(() => notice.setState({ firmwareVersion: "2.4.0" }));
     fireEvent.click(screen.getByText("Firmware 2.4.0 is ready to install."));
     expect(UiStore.getState()).toMatchObject({ section: "settings", settingsPane: "device" });
+  });
+});
+
+describe("the first screen", () => {
+  const onboardingRegistry = (): FrameRegistry => ({
+    sections: { today: () => Promise.resolve({ default: () => <p>today list</p> }) },
+    onboarding: () => Promise.resolve({ default: () => <p>welcome step</p> }),
+  });
+
+  // The window is shown once the first render is drawn: a screen still loading then would
+  // show an empty window.
+  it.each([
+    ["the onboarding while it is not complete", false, "welcome step"],
+    ["the opening section's page once it is", true, "today list"],
+  ])("is drawn by the first render when preloaded: %s", async (_, completed, text) => {
+    const registry = onboardingRegistry();
+    linkFrame({ onboarding: { state: createStore(() => ({ onboardingCompleted: completed })) } });
+    await preloadFirstScreen(registry);
+    render(<AppRoot registry={registry} />);
+    expect(screen.queryByText(text)).not.toBeNull();
+  });
+
+  it("a screen whose code fails to load is left to its boundary", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const registry: FrameRegistry = { sections: { today: () => Promise.reject(new Error("chunk missing")) } };
+    await expect(preloadFirstScreen(registry)).resolves.toBeUndefined();
+    render(<AppRoot registry={registry} />);
+    await waitFor(() => expect(error).toHaveBeenCalled());
+    expect(pageTitle()).toBe("Today");
+    error.mockRestore();
   });
 });

@@ -7,6 +7,18 @@ import type { ComponentLoader } from "../../shared/feature/screens";
 
 const loaded = new WeakMap<ComponentLoader<never>, ComponentType<never>>();
 
+// Loads a component before its first render, so that it draws at once instead of through
+// its suspense fallback. A loader that fails is left to the lazy path and its boundary.
+export async function preloadComponent<P extends object>(loader: ComponentLoader<P>): Promise<void> {
+  if (loaded.has(loader as ComponentLoader<never>)) return;
+  try {
+    const module = await loader();
+    loaded.set(loader as ComponentLoader<never>, module.default as ComponentType<never>);
+  } catch {
+    // rendered through lazy(), whose boundary shows and logs the failure
+  }
+}
+
 export function lazyComponent<P extends object>(loader: ComponentLoader<P>): ComponentType<P> {
   let component = loaded.get(loader as ComponentLoader<never>) as ComponentType<P> | undefined;
   if (!component) {

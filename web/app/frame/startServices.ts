@@ -4,6 +4,7 @@ import type { StartServices } from "../../shared/feature/startServices";
 import { routeToastActivation } from "../../shared/notifier/router";
 import { AppRoot } from "./AppRoot";
 import { AutostartSync } from "./autostartSync";
+import { preloadFirstScreen } from "./firstScreen";
 import { frameLinks, linkFrame } from "../../shared/feature/frameLinks";
 import { Navigator } from "./navigator";
 import { ShellActions } from "./shellActions";
@@ -23,6 +24,7 @@ export type FrameStartServices = Required<
   Pick<
     StartServices,
     | "root"
+    | "preloadFirstScreen"
     | "shellActions"
     | "navigator"
     | "ui"
@@ -49,6 +51,7 @@ export function frameStartServices(): FrameStartServices {
   linkFrame({ navigation: Navigator });
   return {
     root: AppRoot,
+    preloadFirstScreen: () => preloadFirstScreen(),
     shellActions: ShellActions,
     navigator: Navigator,
     ui: { openShortcuts: () => openShortcuts() },

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { SettingsStore } from "../../shared/settings/settingsStore";
 import { deviceSession } from "../../device/deviceSession";
-import { initialDeviceState } from "../../device/deviceStore";
+import { initialDeviceState, PRACTICE_PORT } from "../../device/deviceStore";
 import type { FirmwareInfo } from "../../device/deviceInfo";
 import { OnboardingStore } from "../../shell/onboarding/onboardingStore";
 import { defaultOnboardingState, type OnboardingStep } from "../../shell/onboarding/onboardingState";
@@ -95,6 +95,15 @@ describe("the texts follow the language chosen in the setup", () => {
     at("userName", { selectedLanguage: language });
     render(<OnboardingScreen />);
     expect(screen.getByRole("heading", { level: 2 }).textContent).toContain(title);
+  });
+});
+
+describe("the connect step", () => {
+  it("lists the practice port by its own name, the others by label and path", () => {
+    at("connectDevice");
+    deviceSession.store.setState({ ports: [{ path: "/dev/ttyACM0", label: "Qorvex USB", known: true, score: 100 }, { ...PRACTICE_PORT }], selectedPortPath: PRACTICE_PORT.path });
+    render(<OnboardingScreen />);
+    expect(screen.getByRole("button", { name: "Connection" }).textContent).toContain("Practice device");
   });
 });
 

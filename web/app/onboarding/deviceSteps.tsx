@@ -9,7 +9,7 @@ import { useTranslate } from "../../shared/settings/settingsStore";
 import { translate as translateIn } from "../../shared/texts/textTable";
 import { DeviceCommands, type DeviceCommand } from "../../device/deviceCommands";
 import { deviceSession } from "../../device/deviceSession";
-import { isConnected } from "../../device/deviceStore";
+import { isConnected, isPracticePort } from "../../device/deviceStore";
 import { OnboardingStore } from "../../shell/onboarding/onboardingStore";
 import { DeviceCard, StepHeader, StepNotice, useStepText } from "./parts";
 
@@ -76,7 +76,10 @@ export function ConnectStep() {
             value={selected}
             disabled={connected}
             label={t("onb.connection")}
-            options={ports.map((port) => ({ value: port.path, label: `${port.label} · ${port.path}` }))}
+            options={ports.map((port) => ({
+              value: port.path,
+              label: isPracticePort(port.path) ? t("onb.practice") : `${port.label} · ${port.path}`,
+            }))}
             onChange={(path) => deviceSession.setSelectedPort(path)}
           />
           {connected ? <span className="onb-usb">{t("onb.usbActive")}</span> : null}

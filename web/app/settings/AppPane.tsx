@@ -15,7 +15,8 @@ import { useTranslate } from "../../shared/settings/settingsStore";
 import { useOsInfo } from "./GeneralPane";
 import { SettingsOwners } from "./settingsOwners";
 
-export const PRIVACY_POLICY_URL = "https://qorvex.uz/privacy";
+// A build setting: an https address on the maker's site whose path is "/privacy".
+export const PRIVACY_POLICY_URL: string = __PRIVACY_URL__;
 
 export function AppPane({ locked }: { locked: boolean }) {
   const t = useTranslate();
@@ -43,7 +44,7 @@ export function AppPane({ locked }: { locked: boolean }) {
       cancelLabel: t("common.cancel"),
       danger: true,
     });
-    if (!confirmed || wasLocked || !unpairDevice) return;
+    if (!confirmed || wasLocked) return;
     await deviceSession.disconnect();
     await unpairDevice();
   };
@@ -55,7 +56,7 @@ export function AppPane({ locked }: { locked: boolean }) {
       confirmLabel: t("settings.setup.action"),
       cancelLabel: t("common.cancel"),
     });
-    if (confirmed && !wasLocked) restartSetup?.();
+    if (confirmed && !wasLocked) restartSetup();
   };
   const technical = `Commit ${sourceCommit}\nRelease · ${info?.arch ?? ""}${info ? ` · ${info.hostname}` : ""}`;
 
@@ -91,10 +92,10 @@ export function AppPane({ locked }: { locked: boolean }) {
             icon="link"
             danger
             title={t("settings.advanced.unpair")}
-            disabled={locked || !unpairDevice || (!connected && !deviceId)}
+            disabled={locked || (!connected && !deviceId)}
             onClick={() => void unpair()}
           />
-          <ChevronRow icon="replay" title={t("settings.advanced.restartSetup")} disabled={locked || !restartSetup} onClick={() => void restart()} />
+          <ChevronRow icon="replay" title={t("settings.advanced.restartSetup")} disabled={locked} onClick={() => void restart()} />
         </div>
         {locked ? <Notice tone="info">{t("hub.updatingMessage")}</Notice> : null}
       </SettingsSection>

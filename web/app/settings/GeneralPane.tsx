@@ -1,4 +1,4 @@
-// The general pane: the owner's name, the language, launch at log-on, the appearance, the
+// The general pane: the owner's full name and greeting name, the language, launch at log-on, the appearance, the
 // window material, the quick-note shortcut and the tray.
 import { useEffect, useState } from "react";
 import { osInfo } from "../../core/bridge";
@@ -11,6 +11,7 @@ import { SettingsStore, useTranslate } from "../../shared/settings/settingsStore
 import { APPEARANCES, QUICK_NOTE_SHORTCUTS, type Appearance } from "../../shared/settings/fields";
 import { LANGUAGE_NAMES, LANGUAGES } from "../../shared/texts/language";
 import { AutostartSync } from "../frame/autostartSync";
+import { OwnerProfileEditor } from "./OwnerProfileEditor";
 import { SettingsOwners } from "./settingsOwners";
 
 const APPEARANCE_ICONS = { system: "appearance", light: "sun", dark: "moon" } as const;
@@ -45,6 +46,7 @@ export function GeneralPane() {
   return (
     <>
       <SettingsSection title={t("settings.section.general")}>
+        <OwnerProfileEditor />
         <SettingsRow
           icon="person"
           title={t("settings.profile.name")}

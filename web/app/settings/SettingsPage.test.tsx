@@ -1,11 +1,13 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { documents } from "../../core/documents";
+import { pairingStore } from "../../cloud/pairing/pairingStore";
 import { deviceSession } from "../../device/deviceSession";
 import { initialDeviceState } from "../../device/deviceStore";
 import { firmwareUpdater } from "../../device/firmwareService";
 import { initialFirmwareState } from "../../device/firmwareStore";
 import { FOCUS_COMPLETION_SOUND_DOCUMENT, FOCUS_DAILY_GOAL_DOCUMENT, FocusTimer } from "../../productivity/focus/focusTimer";
+import { HabitStore, initialHabitState } from "../../productivity/habits/habitStore";
 import { OverlayStore } from "../../shared/kit/overlayStore";
 import { SETTING_FIELDS } from "../../shared/settings/fields";
 import { SettingsStore } from "../../shared/settings/settingsStore";
@@ -13,6 +15,8 @@ import type { StoredSettings } from "../../shared/settings/fields";
 import { chooseFromMenu } from "../../test/menu";
 import { UiStore, initialUiState } from "../frame/uiStore";
 import { Navigator as navigator } from "../frame/navigator";
+import { ONBOARDING_DOCUMENT } from "../../shell/onboarding/onboardingState";
+import { OnboardingStore } from "../../shell/onboarding/onboardingStore";
 import SettingsPage from "./SettingsPage";
 import { SettingsOwners } from "./settingsOwners";
 
@@ -71,10 +75,12 @@ describe("the general pane", () => {
     expect(SettingsStore.getState().userName).toBe("Ann ");
   });
 
-  it("switches the whole page's language at once", async () => {
+  it("switches the whole page's language at once, and records it in the setup", async () => {
     await showPane("General");
     chooseFromMenu(screen.getByRole("button", { name: "Language" }), "Русский");
     expect(savedSetting("language")).toEqual(["ru"]);
+    expect(OnboardingStore.getState().state.selectedLanguage).toBe("ru");
+    expect(saves).toHaveBeenCalledWith(ONBOARDING_DOCUMENT, expect.objectContaining({ selectedLanguage: "ru" }));
     expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Настройки");
     chooseFromMenu(screen.getByRole("button", { name: "Язык" }), "O'zbekcha");
     expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Sozlamalar");
@@ -165,10 +171,10 @@ describe("the app pane", () => {
     await act(async () => OverlayStore.getState().confirm?.resolve(answer));
   };
 
-  it("unpairs only after confirmation, and not with no device known", async () => {
-    const unpair = vi.fn(() => Promise.resolve());
+  it("unpairs only after confirmation, and not with no device known: the link, the setup's device and the pairing go", async () => {
+    const clear = vi.spyOn(pairingStore, "clear").mockResolvedValue();
     const disconnect = vi.spyOn(deviceSession, "disconnect").mockResolvedValue();
-    SettingsOwners.unpairDevice = unpair;
+    OnboardingStore.setState((store) => ({ state: { ...store.state, connectedDeviceId: "QX-1", skippedDeviceConnection: true } }));
     await showPane("App");
     const row = () => screen.getByRole("button", { name: /Unpair/ }) as HTMLButtonElement;
     expect(row().disabled).toBe(true);
@@ -176,11 +182,45 @@ describe("the app pane", () => {
     expect(row().disabled).toBe(false);
     fireEvent.click(row());
     await answerConfirm(false);
-    expect(unpair).not.toHaveBeenCalled();
+    expect(clear).not.toHaveBeenCalled();
     fireEvent.click(row());
     await answerConfirm(true);
     expect(disconnect).toHaveBeenCalled();
-    expect(unpair).toHaveBeenCalledTimes(1);
+    expect(clear).toHaveBeenCalledTimes(1);
+    expect(OnboardingStore.getState().state).toMatchObject({ connectedDeviceId: null, skippedDeviceConnection: false });
+    expect(saves).toHaveBeenCalledWith(ONBOARDING_DOCUMENT, expect.objectContaining({ connectedDeviceId: null }));
+  });
+
+  it("restarts the setup after confirmation; finishing it unchanged keeps the person's habits", async () => {
+    HabitStore.setState(initialHabitState(), true);
+    HabitStore.updateConfiguration("drink_water", true, 9, 60);
+    HabitStore.setSleepEnabled(true);
+    HabitStore.setSleepMinute(1320);
+    const before = { configurations: HabitStore.getState().configurations, sleep: HabitStore.getState().sleepSchedule };
+    OnboardingStore.setState((store) => ({ state: { ...store.state, onboardingCompleted: true, currentStep: "complete" } }));
+    await showPane("App");
+    const row = screen.getByRole("button", { name: /Run setup again/ });
+    fireEvent.click(row);
+    await answerConfirm(false);
+    expect(OnboardingStore.getState().state.onboardingCompleted).toBe(true);
+    fireEvent.click(row);
+    await answerConfirm(true);
+    expect(OnboardingStore.getState().state).toMatchObject({ onboardingCompleted: false, currentStep: "welcome", completedAt: null });
+    expect(saves).toHaveBeenCalledWith(ONBOARDING_DOCUMENT, expect.objectContaining({ onboardingCompleted: false }));
+
+    act(() => OnboardingStore.complete());
+    const { configurations, sleepSchedule } = HabitStore.getState();
+    const settings = (list: typeof configurations) => list.map(({ id, enabled, dailyTarget, reminderIntervalMinutes }) => ({ id, enabled, dailyTarget, reminderIntervalMinutes }));
+    expect(settings(configurations)).toEqual(settings(before.configurations));
+    expect(sleepSchedule).toMatchObject({ enabled: true, sleepMinute: 1320, wakeMinute: before.sleep.wakeMinute });
+  });
+
+  it("opens the privacy policy, an https page named /privacy", async () => {
+    const open = vi.spyOn(window, "open").mockReturnValue(null);
+    await showPane("App");
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Privacy policy" })));
+    const [address] = open.mock.calls[0];
+    expect(new URL(String(address))).toMatchObject({ protocol: "https:", pathname: "/privacy" });
   });
 
   it("locks the advanced rows during a firmware update and says why", async () => {

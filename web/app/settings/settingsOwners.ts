@@ -1,20 +1,22 @@
 // What the settings page calls on the owners of its values that are reached through the app
 // rather than a store action: the system's notification permission, the test toast, the
-// folder of the program's data, and the onboarding and device screens. An owner that is not
-// part of the program yet leaves its entry at the stand-in below, so its row does what is
-// true without it (the language is set in the settings only, the unpair and restart rows
-// are disabled).
+// folder of the program's data, the setup's document, the owner's profile, and the device
+// screens. Tests put stand-ins in their place.
 import type { ComponentType } from "react";
 import { call, isDesktop } from "../../core/bridge";
+import { profileSync, type ProfileSync } from "../../cloud/profile/profileSync";
 import { DeviceDetailsDialog } from "../../device/hub/DeviceDetailsDialog";
 import DeviceHub from "../../device/hub/DeviceHub";
 import { Notifier } from "../../shared/notifier/notifier";
 import { SettingsStore } from "../../shared/settings/settingsStore";
 import type { Language } from "../../shared/texts/language";
 import type { QuickNoteShortcut } from "../../shared/settings/fields";
+import { OnboardingStore } from "../../shell/onboarding/onboardingStore";
+
+export type OwnerProfile = Pick<ProfileSync, "store" | "refreshSession" | "save" | "retry" | "acceptServerVersion" | "synchronize">;
 
 export interface SettingsOwners {
-  // Also records the language in the onboarding document once onboarding exists.
+  // Sets the settings' language and records it in the setup's document.
   updateLanguage(language: Language): void;
   // Registers the system-wide shortcut once the quick-note window's shortcut exists.
   chooseShortcut(shortcut: QuickNoteShortcut): void;
@@ -23,14 +25,19 @@ export interface SettingsOwners {
   testNotification(): Promise<boolean>;
   // The folder of the program's data as the shell reports it; null when it does not.
   dataFolder(): Promise<string | null>;
-  unpairDevice: (() => Promise<void>) | null;
-  restartSetup: (() => void) | null;
+  // Forgets the device confirmed in setup and removes the pairing.
+  unpairDevice(): Promise<void>;
+  // The main window shows the setup again.
+  restartSetup(): void;
+  profile: OwnerProfile;
+  // Records a saved owner's name in the setup's document.
+  recordFullName(name: string): Promise<unknown>;
   deviceHub: ComponentType | null;
   deviceDetails: ComponentType<{ onClose(): void }> | null;
 }
 
 export const SettingsOwners: SettingsOwners = {
-  updateLanguage: (language) => SettingsStore.setLanguage(language),
+  updateLanguage: (language) => OnboardingStore.updateLanguage(language),
   chooseShortcut: (shortcut) => SettingsStore.setQuickNoteShortcut(shortcut),
   async notificationsAllowed() {
     if (!isDesktop) return null;
@@ -50,8 +57,10 @@ export const SettingsOwners: SettingsOwners = {
       return null;
     }
   },
-  unpairDevice: null,
-  restartSetup: null,
+  unpairDevice: () => OnboardingStore.unpairDevice(),
+  restartSetup: () => OnboardingStore.restartSetup(),
+  profile: profileSync,
+  recordFullName: (name) => OnboardingStore.updateFullName(name),
   deviceHub: DeviceHub,
   deviceDetails: DeviceDetailsDialog,
 };

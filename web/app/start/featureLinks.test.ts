@@ -1,7 +1,10 @@
 import { native } from "../../test/desktop";
 import { describe, expect, it, vi } from "vitest";
+import { firmwareCloud } from "../../cloud/firmwareCloud";
 import { documents } from "../../core/documents";
 import { deviceSession } from "../../device/deviceSession";
+import { firmwareUpdater } from "../../device/firmwareService";
+import { FocusTimer } from "../../productivity/focus/focusTimer";
 import { MOMENTS_HISTORY_DOCUMENT } from "../../productivity/statistics/momentsHistory";
 import { TASKS_DOCUMENT, TaskStore } from "../../productivity/tasks/taskStore";
 import { newEmptyNote } from "../../productivity/notes/note";
@@ -30,6 +33,20 @@ describe("the links the app makes between features", () => {
       expect(deviceSession.encoders.encodeNote(note)).toEqual({ id: "ab-1", payload: encodeNotePayload(note, 1_700_000_000_000) });
     } finally {
       vi.useRealTimers();
+    }
+  });
+
+  it("give the firmware updater the cloud's release operations and the focus timer's session", () => {
+    linkFeatureStores();
+    expect(firmwareUpdater.cloud).toBe(firmwareCloud);
+    const before = FocusTimer.getState().phase;
+    try {
+      FocusTimer.setState({ phase: "paused" });
+      expect(firmwareUpdater.focusActive()).toBe(true);
+      FocusTimer.setState({ phase: "idle" });
+      expect(firmwareUpdater.focusActive()).toBe(false);
+    } finally {
+      FocusTimer.setState({ phase: before });
     }
   });
 });

@@ -1,10 +1,12 @@
 // The links between features that only the app may make, since a feature never imports
 // another's session or journal: the moments journal goes into the document client before
 // any store reads a document, the stores get the device session and the journal (before the
-// start sequence inits them), and the device session gets the moment card's and the note's
-// lines.
+// start sequence inits them), the device session gets the moment card's and the note's
+// lines, and the firmware updater gets the cloud's release operations and the focus timer.
+import { firmwareCloud } from "../../cloud/firmwareCloud";
 import { documents } from "../../core/documents";
 import { deviceSession } from "../../device/deviceSession";
+import { firmwareUpdater } from "../../device/firmwareService";
 import { FocusTimer } from "../../productivity/focus/focusTimer";
 import { linkReminderDevice } from "../../productivity/habits/habitReminders";
 import { linkNoteDevice } from "../../productivity/notes/mainNoteStore";
@@ -21,4 +23,5 @@ export function linkFeatureStores(): void {
   FocusTimer.link({ device: deviceSession, journal: momentsJournal });
   linkNoteDevice(deviceSession);
   linkReminderDevice(deviceSession);
+  firmwareUpdater.link({ cloud: firmwareCloud, focusActive: () => FocusTimer.active() });
 }

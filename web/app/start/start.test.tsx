@@ -53,6 +53,8 @@ describe("start", () => {
     });
     await run(start, fake.services);
     expect(fake.order).toEqual([
+      // asked first, waited for before the background services (below)
+      "identity.current",
       "settings.init",
       "tasks.init",
       "focusTimer.init",
@@ -66,7 +68,6 @@ describe("start", () => {
       "device.startAutoConnection",
       "habitReminders.start",
       "guard.start",
-      "identity.current",
       "support.start",
       "profileSync.start",
       "traySync.start",
@@ -118,6 +119,28 @@ describe("start", () => {
     await run(start, { root: () => <p>the frame</p> });
     expect(screen.getByText("the frame")).toBeTruthy();
     expect(document.querySelector(".placeholder-root")).toBeNull();
+  });
+
+  it("starts the background services and reports ready only once the identity has answered", async () => {
+    const start = await freshStart();
+    const fake = fakeStartServices({ onboardingCompleted: true, currentStep: "complete" });
+    let answer: (value: { id: string }) => void = () => undefined;
+    fake.services.identity = { current: () => new Promise((resolve) => (answer = resolve)) };
+    let finished = false;
+    await act(async () => {
+      void start(fake.services).then(() => (finished = true));
+      await vi.advanceTimersByTimeAsync(500);
+    });
+    expect(fake.spy("guard.start")).toHaveBeenCalled();
+    expect(fake.spy("support.start")).not.toHaveBeenCalled();
+    expect(native.callsOf("app_ready")).toEqual([]);
+    await act(async () => {
+      answer({ id: "installation-1" });
+      await vi.advanceTimersByTimeAsync(100);
+    });
+    expect(fake.spy("support.start")).toHaveBeenCalled();
+    expect(native.callsOf("app_ready")).toHaveLength(1);
+    expect(finished).toBe(true);
   });
 
   it("goes on without an identity when the identity fails", async () => {

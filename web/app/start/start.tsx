@@ -63,6 +63,12 @@ function startBackgroundServices(services: StartServices): void {
 export async function start(services: StartServices = {}): Promise<void> {
   installErrorHooks();
   performance.mark("qorvex:start");
+  // Asked for now, waited for at its step below: the answer comes while the page renders.
+  const identity = services.identity?.current().then(
+    () => undefined,
+    // the installation works without an identity; pairing and the cloud ask again
+    () => undefined,
+  );
   await documents.init();
   performance.mark("qorvex:documents");
   initStores(services);
@@ -72,6 +78,7 @@ export async function start(services: StartServices = {}): Promise<void> {
   const previewApp = !isDesktop && new URLSearchParams(window.location.search).has("app");
   if (previewApp && onboarding && !onboarding.store.getState().onboardingCompleted) onboarding.complete();
 
+  await services.preloadFirstScreen?.();
   renderRoot(services.root ?? PlaceholderRoot);
   performance.mark("qorvex:rendered");
   const checks = createFirmwareChecks(services);
@@ -82,13 +89,7 @@ export async function start(services: StartServices = {}): Promise<void> {
   if (!isDesktop) services.previewPairingGuard?.install();
 
   performance.mark("qorvex:wired");
-  if (services.identity) {
-    try {
-      await services.identity.current();
-    } catch {
-      // the installation works without an identity; pairing and the cloud ask again
-    }
-  }
+  await identity;
 
   performance.mark("qorvex:identity");
   startBackgroundServices(services);

@@ -43,3 +43,10 @@ describe("preview vault and secrets", () => {
     await expect(previewCommand(command, args)).rejects.toBe(code);
   });
 });
+
+describe("the preview's installation", () => {
+  // The setup asks for it on the name step and when it confirms a device.
+  it("has no id yet, instead of failing", async () => {
+    expect(await previewCommand("identity_existing_id", {})).toBeNull();
+  });
+});

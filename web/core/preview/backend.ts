@@ -62,6 +62,8 @@ const commands: Record<string, Handler> = {
   os_info: previewOsInfo,
   sha256_hex: sha256Hex,
   http_request: httpRequest,
+  // A browser holds no installation key: the installation has no id yet, as on a first start.
+  identity_existing_id: none,
   app_ready: no,
   app_show_main: none,
   app_set_close_behavior: none,

@@ -1,16 +1,15 @@
 // The notes' view of the device session. The practice port of the browser preview answers
 // every note exchange at once, without a line.
 import type { DeviceSession } from "../../device/deviceSession";
+import { isPracticePort } from "../../device/deviceStore";
 import type { NoteDevice, NoteOutcome } from "./noteContext";
 import { encodeNoteForDevice } from "./notePayload";
-
-export const PRACTICE_PORT_PATH = "mock://esp32-s3";
 
 const answered = (id: string): Promise<NoteOutcome> => Promise.resolve({ kind: "success", id });
 
 export function sessionNoteDevice(session: DeviceSession, checkForUpdate: () => void = () => undefined): NoteDevice {
   const snapshot = () => session.store.getState().snapshot;
-  const practice = () => snapshot().portPath === PRACTICE_PORT_PATH;
+  const practice = () => isPracticePort(snapshot().portPath);
   return {
     connected: () => session.connected(),
     practice,

@@ -75,6 +75,8 @@ export interface StartServices {
   habitReminders?: { start(): void; stop(): void };
   // The root component of the main window; a placeholder stands in until the frame exists.
   root?: ComponentType;
+  // Loads the code of the screen the root shows first, so that the window shows it drawn.
+  preloadFirstScreen?: () => Promise<void>;
   // The frame's actions behind the keyboard shortcuts and the quit flow.
   shellActions?: {
     support(): void;

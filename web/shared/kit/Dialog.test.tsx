@@ -16,12 +16,25 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-function Harness({ children, dismissible = true }: { children?: ReactNode; dismissible?: boolean }) {
+interface HarnessProps {
+  children?: ReactNode;
+  dismissible?: boolean;
+  closable?: boolean | "disabled";
+}
+
+function Harness({ children, dismissible = true, closable }: HarnessProps) {
   const [open, setOpen] = useState(false);
   return (
     <>
       <button onClick={() => setOpen(true)}>Open</button>
-      <Dialog open={open} onClose={() => setOpen(false)} title="Edit task" closeLabel="Yopish" dismissible={dismissible}>
+      <Dialog
+        open={open}
+        onClose={() => setOpen(false)}
+        title="Edit task"
+        closeLabel="Yopish"
+        dismissible={dismissible}
+        closable={closable}
+      >
         {children}
       </Dialog>
       <OverlayHost />
@@ -29,8 +42,12 @@ function Harness({ children, dismissible = true }: { children?: ReactNode; dismi
   );
 }
 
-function openHarness(children?: ReactNode, dismissible = true) {
-  const view = render(<Harness dismissible={dismissible}>{children}</Harness>);
+function openHarness(children?: ReactNode, dismissible = true, closable?: HarnessProps["closable"]) {
+  const view = render(
+    <Harness dismissible={dismissible} closable={closable}>
+      {children}
+    </Harness>,
+  );
   const opener = view.getByText("Open");
   opener.focus();
   fireEvent.click(opener);
@@ -164,6 +181,20 @@ describe("Dialog closing", () => {
     fireEvent.mouseDown(document.querySelector(".h-smoke")!);
     expect(view.getByRole("dialog")).toBeTruthy();
     expect(view.queryByRole("button", { name: "Yopish" })).toBeNull();
+  });
+
+  it.each<[string, boolean, HarnessProps["closable"], "none" | "closes" | "disabled"]>([
+    ["a dismissible dialog", true, undefined, "closes"],
+    ["a dismissible dialog without the button", true, false, "none"],
+    ["a dialog closed only by its button", false, true, "closes"],
+    ["a dialog whose button waits", false, "disabled", "disabled"],
+  ])("%s: the close button", (_, dismissible, closable, expected) => {
+    const { view } = openHarness(FORM, dismissible, closable);
+    const button = view.queryByRole("button", { name: "Yopish" }) as HTMLButtonElement | null;
+    if (expected === "none") return expect(button).toBeNull();
+    expect(button?.disabled).toBe(expected === "disabled");
+    fireEvent.click(button!);
+    expect(view.queryByRole("dialog") === null).toBe(expected === "closes");
   });
 });
 

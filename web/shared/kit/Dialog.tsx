@@ -28,8 +28,10 @@ export interface DialogProps extends Omit<HTMLAttributes<HTMLDivElement>, "title
   footer?: ReactNode;
   width?: number;
   height?: number | string;
-  /** Escape, the backdrop and the close button close it. */
+  /** Escape and the backdrop close it, and the close button unless `closable` says otherwise. */
   dismissible?: boolean;
+  /** The head's close button: shown, left out, or shown disabled; by default shown while dismissible. */
+  closable?: boolean | "disabled";
   closeLabel?: string;
   /** No head, and a body without inner spacing. */
   bare?: boolean;
@@ -58,6 +60,7 @@ function OpenDialog({
   width = 540,
   height,
   dismissible = true,
+  closable = dismissible,
   closeLabel,
   bare = false,
   className,
@@ -139,7 +142,9 @@ function OpenDialog({
               {title ? <h2 id={titleId}>{title}</h2> : null}
               {subtitle ? <p className="subtitle">{subtitle}</p> : null}
             </div>
-            {dismissible ? <IconButton icon="close" small label={closeText} onClick={onClose} /> : null}
+            {closable ? (
+              <IconButton icon="close" small label={closeText} onClick={onClose} disabled={closable === "disabled"} />
+            ) : null}
           </div>
         )}
         <div className="body">{children}</div>

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { createStore } from "../../shared/kit/store";
 import { DeviceCommands } from "../../device/deviceCommands";
-import { initialDeviceState, type DeviceState } from "../../device/deviceStore";
+import { initialDeviceState, isPracticePort, PRACTICE_PORT, type DeviceState } from "../../device/deviceStore";
 import type { FirmwareInfo } from "../../device/deviceInfo";
 import { createHabitStore } from "../../productivity/habits/habitStore";
 import type { Language } from "../../shared/texts/language";
@@ -58,6 +58,7 @@ function harness({ stored = {} as Record<string, unknown>, cloud = null as Onboa
     habits,
     device: device as never,
     cloud: () => cloud,
+    isPracticePort,
     now: () => NOW,
     sleep: async () => undefined,
   });
@@ -220,6 +221,18 @@ describe("confirming the device", () => {
     await h.onboarding.scanAndConnect();
     expect(h.device.setSelectedPort).toHaveBeenCalledWith("/dev/ttyACM1");
     expect(h.onboarding.getState()).toMatchObject({ isLoading: false, state: { connectedDeviceId: "QX-0042" } });
+  });
+
+  it.each([
+    ["a known port", [{ path: "/dev/ttyACM1", label: "Qorvex", known: true, score: 9 }], "/dev/ttyACM1"],
+    ["no known port", [{ path: "/dev/ttyS0", label: "Serial", known: false, score: 0 }], PRACTICE_PORT.path],
+  ])("with %s listed, a scan picks it before the practice port", async (_name, listed, picked) => {
+    const h = harness();
+    h.device.refreshPorts.mockImplementation(async () => {
+      h.device.store.setState({ ports: [{ ...PRACTICE_PORT }, ...listed] });
+    });
+    await h.onboarding.scanAndConnect();
+    expect(h.device.setSelectedPort).toHaveBeenCalledWith(picked);
   });
 });
 

@@ -8,7 +8,7 @@ import type { Language } from "../../shared/texts/language";
 import type { DeviceCommand } from "../../device/deviceCommands";
 import type { FirmwareInfo } from "../../device/deviceInfo";
 import { deviceSession, type DeviceSession } from "../../device/deviceSession";
-import { isConnected } from "../../device/deviceStore";
+import { isConnected, isPracticePort } from "../../device/deviceStore";
 import { HabitStore, type HabitConfiguration, type HabitStoreApi } from "../../productivity/habits/habitStore";
 import type { SleepSchedule } from "../../productivity/habits/sleepSchedule";
 import {
@@ -377,4 +377,5 @@ export const OnboardingStore: OnboardingStoreApi = createOnboardingStore({
   habits: HabitStore,
   device: deviceSession,
   cloud: () => programCloud,
+  isPracticePort,
 });
