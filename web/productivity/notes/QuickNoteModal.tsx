@@ -3,6 +3,7 @@
 import { useState } from "react";
 import "../../shared/styles/notes.css";
 import { deviceSession } from "../../device/deviceSession";
+import { isPracticePort } from "../../device/deviceStore";
 import { Dialog } from "../../shared/kit/Dialog";
 import { FrameLinkStore, useLinked } from "../../shared/feature/frameLinks";
 import { quickNoteContext, sendQuickDraft, updaterHoldsDevice, type QuickNoteContext } from "../../shared/quicknote/channel";
@@ -11,7 +12,6 @@ import { SettingsStore } from "../../shared/settings/settingsStore";
 import type { Language } from "../../shared/texts/language";
 import { FocusTimer } from "../focus/focusTimer";
 import { NoteStore } from "./mainNoteStore";
-import { PRACTICE_PORT_PATH } from "./noteDevice";
 import type { NoteStoreApi } from "./noteStore";
 
 function OpenQuickNote({ notes, context, language }: { notes: NoteStoreApi; context: QuickNoteContext; language: Language }) {
@@ -44,7 +44,7 @@ export function QuickNoteDialog(props: { notes: NoteStoreApi; context: QuickNote
 function useQuickNoteContext(): QuickNoteContext {
   const connectionState = deviceSession.store((state) => state.snapshot.connectionState);
   const suspended = deviceSession.store((state) => state.firmwareUpdateSuspended);
-  const practice = deviceSession.store((state) => state.snapshot.portPath === PRACTICE_PORT_PATH);
+  const practice = deviceSession.store((state) => isPracticePort(state.snapshot.portPath));
   // Read so that a device that learns its version renders again; the store decides by it.
   deviceSession.store((state) => state.snapshot.firmwareInfo?.protocolVersion);
   const notice = FrameLinkStore((links) => links.firmware?.notice ?? null);
