@@ -118,7 +118,7 @@ CommandResult FrameworkCommands::window_command(const std::string& command, cons
     auto height = args.find("height");
     if (width == args.end() || height == args.end() || !width->is_number() || !height->is_number())
       return Error{"invalid args `size` for command `window:set_size`: expected a width and a height"};
-    window->resize(int(width->get<double>()), int(height->get<double>()));
+    window->set_inner_size(QSize(int(width->get<double>()), int(height->get<double>())));
     return Json(nullptr);
   }
   if (command == "inner_size" || command == "outer_size") {

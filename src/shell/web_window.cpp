@@ -58,7 +58,7 @@ QUrl app_page_url(const std::string& page) {
 }
 
 WebWindow::WebWindow(const WindowDefinition& def, QWebEngineProfile* profile, ShellServices services)
-    : QWidget(nullptr), label_(QString::fromStdString(def.label)) {
+    : QWidget(nullptr), label_(QString::fromStdString(def.label)), resizable_(def.resizable) {
   Qt::WindowFlags flags = Qt::Window;
   if (!def.decorations) flags |= Qt::FramelessWindowHint;
   if (def.always_on_top) flags |= Qt::WindowStaysOnTopHint;
@@ -113,6 +113,11 @@ void WebWindow::centre() {
   QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   move(centred_origin(screen->availableGeometry(), size()));
+}
+
+void WebWindow::set_inner_size(QSize size) {
+  if (resizable_) resize(size);
+  else setFixedSize(size);
 }
 
 void WebWindow::prepare_off_screen() {

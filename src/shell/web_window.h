@@ -30,6 +30,9 @@ class WebWindow : public QWidget {
 
   // Centres the window on the screen it is on (or the primary screen).
   void centre();
+  // Sets the size of the window's content. A window the user cannot resize keeps a fixed
+  // size, which the page may still change (the quick-note window follows its content).
+  void set_inner_size(QSize size);
   // Shows the window to the toolkit and the web engine but not on the screen: the page
   // renders and the window's surface is set up while the program starts, so the first
   // real show only has to put it on the screen. Not in the task bar meanwhile.
@@ -45,6 +48,7 @@ class WebWindow : public QWidget {
 
  private:
   QString label_;
+  bool resizable_;
   QWebEngineView* view_ = nullptr;
   AppPage* page_ = nullptr;
   PageBridge* bridge_ = nullptr;

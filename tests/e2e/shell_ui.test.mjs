@@ -1,13 +1,13 @@
 // The shell's pages in the real program: a fresh profile opens on the setup, whose display
 // test reaches the device, and a second start with "--quick-note" shows the quick-note window,
-// whose note reaches the device.
+// whose note reaches the device, as does the main window's own quick note.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { CdpSession, waitForPage } from "./lib/cdp.mjs";
-import { sleep, startDisplay, startProgram, visibleWindows, waitForVisibleWindow } from "./lib/program.mjs";
+import { sleep, startDisplay, startProgram, visibleWindows, waitForVisibleWindow, windowGeometry } from "./lib/program.mjs";
 import { startDevice } from "./lib/device.mjs";
 import { completeSetup } from "./lib/setup.mjs";
 import { until } from "./lib/desktop.mjs";
@@ -32,6 +32,13 @@ const click = (page, text, scope = "") =>
     button.click();
     return true;
   })()`);
+
+// The notes the device was asked to show, decoded from their "QORVEX:NOTE_SHOW:" lines.
+const shownNotes = (device) =>
+  device
+    .lines()
+    .filter((line) => line.startsWith("QORVEX:NOTE_SHOW:"))
+    .map((line) => JSON.parse(Buffer.from(line.slice("QORVEX:NOTE_SHOW:".length), "base64url").toString("utf8")));
 
 const currentStep = (page) => page.evaluate(`document.querySelector(".onb-step.current")?.textContent ?? null`);
 
@@ -124,6 +131,24 @@ describe("a second start with --quick-note", () => {
         assert.equal(await quick.evaluate(`document.documentElement.classList.contains("quick-note-window")`), true);
         // The main window answered: the page has its sync and shows itself.
         await until(() => visibleWindows(screen.display, "Qorvex").length === 2, "two visible windows", 10000);
+        // The window is as tall as its content: the device preview makes it taller, and
+        // hiding the preview shrinks it back.
+        const quickHeight = () =>
+          visibleWindows(screen.display, "Qorvex")
+            .map((id) => windowGeometry(screen.display, id))
+            .find((geometry) => geometry.width === 520)?.height;
+        const contentHeight = () => quick.evaluate(`Math.ceil(document.querySelector(".qn-window").getBoundingClientRect().height)`);
+        const fitsContent = async (what) => {
+          const wanted = Math.min(760, Math.max(300, await contentHeight()));
+          await until(() => quickHeight() === wanted, what, 5000);
+          return wanted;
+        };
+        const plain = await fitsContent("the window as tall as its editor");
+        await quick.evaluate(`document.querySelector(".quick-styles button[aria-pressed]").click()`);
+        await quick.waitFor(`document.querySelector(".qn-window .note-device") !== null`);
+        assert.ok((await fitsContent("the window taller by the preview")) > plain);
+        await quick.evaluate(`document.querySelector(".quick-styles button[aria-pressed]").click()`);
+        assert.equal(await fitsContent("the window back to its height"), plain);
       } finally {
         quick.close();
       }
@@ -154,10 +179,7 @@ describe("a note from the quick-note window", () => {
     rmSync(home, { recursive: true, force: true });
   });
 
-  // Known gap: the main window's note store shows a note on the device (checked over the
-  // debugging port), and the window's messages reach the main window, but a note typed and
-  // sent in the window does not yet come out on the device.
-  it("is shown on the emulated device", { todo: "a note sent from the quick-note window does not reach the device yet" }, async () => {
+  it("is shown on the emulated device, and the window closes", async () => {
     // The program connects by itself once the setup is done. A note send is refused while the
     // connection's note restore runs, so the test waits for the link to settle first.
     await until(() => device.lines().some((line) => line.startsWith("QORVEX:SLEEP_SCHEDULE:")), "the connection's first lines", 20000);
@@ -172,18 +194,37 @@ describe("a note from the quick-note window", () => {
         await quick.evaluate(`document.querySelector(".qn-window .quick-editor textarea").focus()`);
         await quick.send("Input.insertText", { text: "Buy milk" });
         await click(quick, "Send to display", ".qn-window");
-        await until(
-          () => device.lines().some((line) => line.startsWith("QORVEX:NOTE_SHOW")),
-          "the note shown on the device",
-          15000,
-        ).catch((error) => {
+        await until(() => shownNotes(device).length > 0, "the note shown on the device", 15000).catch((error) => {
           throw new Error(`${error.message}; the device heard: ${device.lines().slice(-12).join(" | ")}`);
         });
+        assert.deepEqual(
+          shownNotes(device).map((note) => note.text),
+          ["Buy milk"],
+        );
+        // Sent is done: the window hides, and the main window's answer does not bring it back.
+        await until(() => visibleWindows(screen.display, "Qorvex").length === 1, "the quick-note window hidden", 10000);
+        await sleep(2500);
+        assert.equal(visibleWindows(screen.display, "Qorvex").length, 1);
       } finally {
         quick.close();
       }
     } finally {
       await second.stop();
     }
+  });
+
+  it("typed in the main window's own quick note (Ctrl+L), is shown on the emulated device", async () => {
+    const { page } = first;
+    for (const type of ["rawKeyDown", "keyUp"]) {
+      await page.send("Input.dispatchKeyEvent", { type, key: "l", code: "KeyL", windowsVirtualKeyCode: 76, modifiers: 2 });
+    }
+    await page.waitFor(`document.querySelector(".h-dialog .quick-note textarea") !== null`);
+    await page.evaluate(`document.querySelector(".h-dialog .quick-note textarea").focus()`);
+    await page.send("Input.insertText", { text: "Call Ann at 5" });
+    await click(page, "Send to display", ".h-dialog");
+    await until(() => shownNotes(device).at(-1)?.text === "Call Ann at 5", "the second note shown on the device", 15000).catch((error) => {
+      throw new Error(`${error.message}; the device heard: ${device.lines().slice(-6).join(" | ")}`);
+    });
+    await page.waitFor(`document.querySelector(".h-dialog .quick-note") === null`);
   });
 });

@@ -75,7 +75,11 @@ describe("where the windows open", () => {
         () => visibleWindows(run.display, "Qorvex").map((w) => windowGeometry(run.display, w)).find((g) => g.width === 520),
         "a visible quick-note window",
       );
-      assert.deepEqual(found, { x: 540, y: 274, width: 520, height: 452 });
+      // Centred at the size it is made with, 520 x 452; its page then fits the height to its
+      // content, between 300 and 760.
+      const { height, ...place } = found;
+      assert.deepEqual(place, { x: 540, y: 274, width: 520 });
+      assert.ok(height >= 300 && height <= 760, `height ${height}`);
     } finally {
       quick.close();
     }

@@ -17,6 +17,7 @@ import { FocusTimer } from "../../productivity/focus/focusTimer";
 import { deviceSession } from "../../device/deviceSession";
 import { emitTo, on } from "../../core/bridge";
 import { createQuickNoteBridge } from "../quicknote/quickNoteBridge";
+import { updaterHoldsDevice } from "../../shared/quicknote/channel";
 import { isSection } from "../../shared/feature/sections";
 
 export type FrameStartServices = Required<
@@ -71,7 +72,7 @@ export function frameStartServices(): FrameStartServices {
       emitTo,
       host: () => frameLinks().notes?.quickNote ?? null,
       device: deviceSession.store,
-      updating: () => frameLinks().firmware?.notice.getState().stage === "installing",
+      updating: () => updaterHoldsDevice(frameLinks().firmware?.notice.getState().stage),
       focus: FocusTimer,
       settings: SettingsStore,
       showMain: () => ShellActions.showMain(),

@@ -1,5 +1,6 @@
 import { native } from "../../test/quickNoteDesktop";
 import { settle } from "../../test/fakeNative";
+import { strictTimers } from "../../test/strictTimers";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { newEmptyNote } from "../../shared/notes/note";
@@ -13,6 +14,7 @@ const toMain = () =>
     .filter((args) => args.target === "main" && args.event === "qn://to-main")
     .map((args) => args.payload as Record<string, unknown>);
 const typesToMain = () => toMain().map((message) => message.type);
+const windowShowsAndHides = () => native.commands().filter((command) => command === "window:show" || command === "window:hide");
 
 const ready = { ...OFFLINE_CONTEXT, connected: true, supportsNotes: true };
 
@@ -35,14 +37,20 @@ async function mounted() {
   await act(async () => settle());
 }
 
+let restoreTimers = () => {};
+
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ["setTimeout", "setInterval", "clearTimeout", "clearInterval"] });
+  restoreTimers = strictTimers();
   native.reset();
   native.answer("window_set_material", false);
   for (const command of ["window:show", "window:set_focus", "window:hide", "window:set_theme", "window:set_size"]) native.answer(command, null);
 });
 
-afterEach(() => native.reset());
+afterEach(() => {
+  restoreTimers();
+  native.reset();
+});
 
 const status = () => document.querySelector(".quick-status")!;
 
@@ -101,6 +109,60 @@ describe("the quick-note window", () => {
     fireEvent.change(area, { target: { value: "Be" } });
     await advance(250);
     expect(toMain().filter((message) => message.type === "draft").map((message) => (message.draft as { body: string }).body)).toEqual(["Be"]);
+  });
+
+  it("Send carries the typed text to the main window; its result hides the window", async () => {
+    await mounted();
+    await fromMain({ type: "sync", draft: newEmptyNote(), context: ready, language: "en", dark: false, material: true });
+    fireEvent.change(screen.getByRole("textbox"), { target: { value: "Buy milk" } });
+    fireEvent.click(screen.getByRole("button", { name: "Send to display" }));
+    await advance(0);
+    const send = toMain().find((message) => message.type === "send");
+    expect((send?.draft as { body: string } | undefined)?.body).toBe("Buy milk");
+    expect(native.commands()).not.toContain("window:hide");
+    await fromMain({ type: "result", id: send!.id, ok: true });
+    expect(native.commands()).toContain("window:hide");
+    expect(typesToMain().at(-1)).toBe("close");
+    // The main window follows its result with a sync: the closed window stays hidden.
+    await fromMain({ type: "sync", draft: newEmptyNote(), context: ready, language: "en", dark: false, material: true });
+    await advance(2000);
+    expect(windowShowsAndHides().at(-1)).toBe("window:hide");
+  });
+
+  it("a closed window is shown again only when the program reopens it", async () => {
+    await mounted();
+    fireEvent.click(screen.getByRole("button", { name: "Close" }));
+    await advance(2000);
+    await fromMain({ type: "sync", draft: newEmptyNote(), context: ready, language: "en", dark: false, material: true });
+    expect(windowShowsAndHides()).toEqual(["window:hide"]);
+    const hellos = typesToMain().filter((type) => type === "hello").length;
+    await act(async () => {
+      native.emit("quicknote://opened", null);
+      await settle();
+    });
+    expect(typesToMain().filter((type) => type === "hello").length).toBe(hellos + 1);
+    // Shown by the program itself; a later sync shows and hides nothing.
+    await fromMain({ type: "sync", draft: newEmptyNote(), context: ready, language: "en", dark: false, material: true });
+    expect(windowShowsAndHides()).toEqual(["window:hide"]);
+  });
+
+  it.each<[string, number]>([
+    ["before its draft went out", 100],
+    ["after its draft went out", 400],
+  ])("text typed before the main window's answer stays, %s, and reaches the main window", async (_case, wait) => {
+    await mounted();
+    fireEvent.change(screen.getByRole("textbox"), { target: { value: "Buy milk" } });
+    await advance(wait);
+    const fromMainDraft = { ...newEmptyNote(), id: "main-draft" };
+    await fromMain({ type: "sync", draft: fromMainDraft, context: ready, language: "en", dark: false, material: true });
+    expect(screen.getByRole<HTMLTextAreaElement>("textbox").value).toBe("Buy milk");
+    await advance(250);
+    const last = toMain().filter((message) => message.type === "draft").at(-1)!.draft as { id: string; body: string };
+    expect(last).toMatchObject({ id: "main-draft", body: "Buy milk" });
+    // Once the main window has the text, its next sync is taken as it is again.
+    await fromMain({ type: "sync", draft: { ...fromMainDraft, body: "Buy milk" }, context: ready, language: "en", dark: false, material: true });
+    await fromMain({ type: "sync", draft: { ...newEmptyNote(), id: "next" }, context: ready, language: "en", dark: false, material: true });
+    expect(screen.getByRole<HTMLTextAreaElement>("textbox").value).toBe("");
   });
 
   it("a save that is answered after its time-out settles as saved: no error, and the close saves nothing again", async () => {

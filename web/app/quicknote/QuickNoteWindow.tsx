@@ -46,6 +46,12 @@ function sameText(a: Note, b: Note): boolean {
   return a.body === b.body && a.backgroundHex === b.backgroundHex && a.textHex === b.textHex && a.fontSize === b.fontSize;
 }
 
+// What the user typed, under the identity of the main window's quick draft.
+function typedInto(draft: Note, typed: Note): Note {
+  const { body, backgroundHex, textHex, fontSize, alignment } = typed;
+  return { ...draft, body, backgroundHex, textHex, fontSize, alignment, updatedAt: Date.now() };
+}
+
 export function QuickNoteWindow() {
   const [draft, setDraftState] = useState<Note>(() => newEmptyNote());
   const [environment, setEnvironment] = useState<QuickNoteEnvironment>(() => ({
@@ -58,7 +64,12 @@ export function QuickNoteWindow() {
   const [settled, setSettled] = useState(0);
   const draftRef = useRef(draft);
   const shown = useRef(false);
+  // The user closed the window: it stays hidden until the program opens it again, whatever
+  // the main window answers meanwhile (a send's result is followed by a fresh sync).
+  const dismissed = useRef(false);
   const synced = useRef(false);
+  // The user edited the draft and the main window has not answered with that text yet.
+  const unsent = useRef(false);
   const draftTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const sentDrafts = useRef(new Map<number, Note>());
   const root = useRef<HTMLDivElement>(null);
@@ -72,7 +83,7 @@ export function QuickNoteWindow() {
     draftTimer.current = null;
   };
   const selfShow = useCallback(() => {
-    if (shown.current) return;
+    if (shown.current || dismissed.current) return;
     shown.current = true;
     void windowCall("window:show").then(() => windowCall("window:set_focus"));
   }, []);
@@ -100,13 +111,21 @@ export function QuickNoteWindow() {
       setEnvironment({ context: message.context, language: message.language, dark: message.dark, material: message.material });
       if (message.type === "sync") {
         synced.current = true;
-        cancelDraftTimer();
-        setDraft(message.draft);
+        // A sync that crossed the user's typing (the main window answered late, or a hello
+        // went out just before) must not wipe the text: it stays, and goes to the main window.
+        if (unsent.current && !sameText(message.draft, draftRef.current)) {
+          draftChanged(typedInto(message.draft, draftRef.current));
+        } else {
+          unsent.current = false;
+          cancelDraftTimer();
+          setDraft(message.draft);
+        }
         selfShow();
       }
     });
     const offOpened = on("quicknote://opened", () => {
       setPresented((count) => count + 1);
+      dismissed.current = false;
       shown.current = true;
       post({ type: "hello" });
     });
@@ -121,7 +140,9 @@ export function QuickNoteWindow() {
     const onHidden = () => {
       if (document.visibilityState !== "hidden" || !shown.current) return;
       cancelDraftTimer();
+      unsent.current = false;
       shown.current = false;
+      dismissed.current = true;
       post({ type: "close", draft: draftRef.current });
     };
     document.addEventListener("visibilitychange", onHidden);
@@ -157,17 +178,22 @@ export function QuickNoteWindow() {
     return () => observer.disconnect();
   }, []);
 
-  const edit = (change: Partial<Note>) => {
-    setDraft({ ...draftRef.current, ...change, updatedAt: Date.now() });
+  // Keeps the edited draft and tells the main window once typing pauses.
+  function draftChanged(note: Note) {
+    unsent.current = true;
+    setDraft(note);
     cancelDraftTimer();
     draftTimer.current = setTimeout(() => {
       draftTimer.current = null;
       post({ type: "draft", draft: draftRef.current });
     }, DRAFT_PAUSE_MS);
-  };
+  }
+  const edit = (change: Partial<Note>) => draftChanged({ ...draftRef.current, ...change, updatedAt: Date.now() });
 
+  // A request and a close carry the draft themselves.
   const ask = (kind: "save" | "send") => {
     cancelDraftTimer();
+    unsent.current = false;
     const carried = draftRef.current;
     return requests.request(kind, (id) => {
       sentDrafts.current.set(id, carried);
@@ -177,8 +203,10 @@ export function QuickNoteWindow() {
 
   const close = () => {
     cancelDraftTimer();
+    unsent.current = false;
     post({ type: "close", draft: draftRef.current });
     shown.current = false;
+    dismissed.current = true;
     void windowCall("window:hide");
   };
 

@@ -4,7 +4,9 @@ import type { ObservableStore } from "../../shared/feature/startServices";
 import type { Language } from "../../shared/texts/language";
 import { isNoteEmpty, newEmptyNote, type Note } from "../../shared/notes/note";
 import {
+  quickNoteContext,
   readToMain,
+  sendQuickDraft,
   TO_MAIN,
   TO_WINDOW,
   type QuickNoteContext,
@@ -54,17 +56,14 @@ export function createQuickNoteBridge(deps: QuickNoteBridgeDeps): QuickNoteBridg
   const context = (): QuickNoteContext => {
     const host = deps.host();
     const device = deps.device.getState();
-    const notes = host?.state.getState();
-    const phase = deps.focus.getState().phase;
-    return {
-      connected: device.snapshot.connectionState === "connected",
+    return quickNoteContext({
+      connectionState: device.snapshot.connectionState,
       updating: device.firmwareUpdateSuspended || deps.updating(),
-      focusActive: phase === "running" || phase === "paused",
+      focusPhase: deps.focus.getState().phase,
       supportsNotes: host?.supportsNotes() ?? false,
-      isMock: false,
-      isSending: notes?.isSending ?? false,
-      isRestoring: notes?.isRestoringNote ?? false,
-    };
+      practice: false,
+      notes: host?.state.getState() ?? null,
+    });
   };
   const environment = (): QuickNoteEnvironment => {
     const { language, dark, material } = deps.settings.getState();
@@ -96,7 +95,6 @@ export function createQuickNoteBridge(deps: QuickNoteBridgeDeps): QuickNoteBridg
     if (!host) return false;
     const carried = asSaved(draft);
     setQuickDraft(carried);
-    const before = host.state.getState().lastSentAt;
     // Sending saves first; the saved note is the first quick draft with another id.
     const watch = host.state.subscribe((state) => {
       if (state.quickDraft.id !== carried.id && !isNoteEmpty(state.quickDraft)) {
@@ -105,13 +103,10 @@ export function createQuickNoteBridge(deps: QuickNoteBridgeDeps): QuickNoteBridg
       }
     });
     try {
-      await host.sendQuickNote();
-    } catch {
-      // the store keeps its own message; the window hears that it failed
+      return await sendQuickDraft(host.state, () => host.sendQuickNote());
     } finally {
       watch();
     }
-    return host.state.getState().lastSentAt !== before;
   };
 
   const handle = async (payload: unknown) => {

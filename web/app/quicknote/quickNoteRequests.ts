@@ -14,10 +14,19 @@ export interface Requests {
   result(id: number, ok: boolean): void;
 }
 
-export function createRequests(
-  onLate: (kind: RequestKind, ok: boolean) => void,
-  timers: { set: typeof setTimeout; clear: typeof clearTimeout } = { set: setTimeout, clear: clearTimeout },
-): Requests {
+export interface RequestTimers {
+  set(run: () => void, ms: number): ReturnType<typeof setTimeout>;
+  clear(timer: ReturnType<typeof setTimeout>): void;
+}
+
+// The page's own timers, called as plain functions: a browser refuses setTimeout called as
+// a method of another object ("Illegal invocation").
+const pageTimers: RequestTimers = {
+  set: (run, ms) => setTimeout(run, ms),
+  clear: (timer) => clearTimeout(timer),
+};
+
+export function createRequests(onLate: (kind: RequestKind, ok: boolean) => void, timers: RequestTimers = pageTimers): Requests {
   let nextId = 1;
   const pending = new Map<number, { kind: RequestKind; settle(ok: boolean): void; timer: ReturnType<typeof setTimeout> }>();
   const timedOut = new Map<number, RequestKind>();

@@ -16,7 +16,7 @@ export const notesFeature: FeatureRegistration = {
     },
   },
   pages: { notes: () => import("./NotesPage") },
-  screens: { noteEditorHost: () => import("./NoteEditorHost") },
+  screens: { noteEditorHost: () => import("./NoteEditorHost"), quickNoteEditor: () => import("./QuickNoteModal") },
   links: {
     notes: {
       openQuickNote: () => NoteStore.openQuickNote(),

@@ -56,20 +56,26 @@ export function QuickNoteEditor({
   const close = () => {
     if (!busy) model.close();
   };
+  // A save or send that throws failed as surely as one that answers false: the user sees it.
+  const outcome = async (run: () => Promise<boolean>) => {
+    try {
+      return await run();
+    } catch {
+      return false;
+    }
+  };
   const save = async () => {
     if (empty || busy) return;
-    if (await model.save()) model.close();
+    if (await outcome(() => model.save())) model.close();
     else setError("saveFailed");
   };
   const send = async () => {
     if (!canSend) return;
     setSending(true);
-    try {
-      if (await model.send()) model.close();
-      else setError("failed");
-    } finally {
-      setSending(false);
-    }
+    const sent = await outcome(() => model.send());
+    setSending(false);
+    if (sent) model.close();
+    else setError("failed");
   };
   const onKeyDown = (event: KeyboardEvent) => {
     const ctrl = event.ctrlKey || event.metaKey;

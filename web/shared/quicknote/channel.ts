@@ -30,6 +30,33 @@ export const OFFLINE_CONTEXT: QuickNoteContext = {
   isRestoring: false,
 };
 
+// What the main window knows when it builds the context: the link, the update hold, the
+// focus phase and the note store's own flags.
+export interface QuickNoteSources {
+  connectionState: string;
+  // The device store's hold, or the firmware updater busy installing.
+  updating: boolean;
+  focusPhase: string;
+  supportsNotes: boolean;
+  practice: boolean;
+  notes: { isSending: boolean; isRestoringNote: boolean } | null;
+}
+
+// The firmware updater's stage in which it holds the device.
+export const updaterHoldsDevice = (stage: string | undefined): boolean => stage === "installing";
+
+export function quickNoteContext(sources: QuickNoteSources): QuickNoteContext {
+  return {
+    connected: sources.connectionState === "connected",
+    updating: sources.updating,
+    focusActive: sources.focusPhase === "running" || sources.focusPhase === "paused",
+    supportsNotes: sources.supportsNotes,
+    isMock: sources.practice,
+    isSending: sources.notes?.isSending ?? false,
+    isRestoring: sources.notes?.isRestoringNote ?? false,
+  };
+}
+
 export interface QuickNoteEnvironment {
   context: QuickNoteContext;
   language: Language;
@@ -143,4 +170,19 @@ export interface QuickNoteHost {
   // A non-empty quick draft becomes a saved note.
   persistQuickDraftIfNeeded(): void;
   supportsNotes(): boolean;
+}
+
+// Sends the quick draft through the note store; true only when it reached the display (the
+// store's time of the last send moved). A failure is the store's to tell, not thrown on.
+export async function sendQuickDraft(
+  notes: { getState(): { lastSentAt: number | null } },
+  sendQuickNote: () => Promise<void>,
+): Promise<boolean> {
+  const before = notes.getState().lastSentAt;
+  try {
+    await sendQuickNote();
+  } catch {
+    // the store keeps its own message
+  }
+  return notes.getState().lastSentAt !== before;
 }

@@ -154,6 +154,20 @@ describe("the quick-note editor", () => {
     expect(status().classList.contains("error")).toBe(false);
   });
 
+  it.each<[string, "save" | "send", string]>([
+    ["a save", "save", "quick.saveFailed"],
+    ["a send", "send", "quick.failed"],
+  ])("%s that throws shows as failed and stays open, ready to try again", async (_case, kind, key) => {
+    const m = model({ draft: note("Hi"), [kind]: vi.fn(async () => Promise.reject(new Error("gone"))) });
+    render(<QuickNoteEditor model={m} />);
+    await act(async () => {
+      fireEvent.click(button(kind === "save" ? "Save" : "Send to display"));
+    });
+    expect(status().textContent).toBe(translate("en", key));
+    expect(m.close).not.toHaveBeenCalled();
+    expect(button("Send to display").disabled).toBe(false);
+  });
+
   it("a swatch applies its style and shows as chosen by its colour, whatever the case", () => {
     const m = model({ draft: note("Hi", { backgroundHex: "#1e2a5a" }) });
     render(<QuickNoteEditor model={m} />);
