@@ -174,8 +174,12 @@ export async function updateRun(emulatorKnobs, { imageSize = 64 * 1024 } = {}) {
 // automatic silent check, after which the frame shows the firmware notice.
 export async function connectAndCheck(run) {
   const session = await findPageObject(run.page, isSession);
-  if (!(await callOn(run.page, session, "function () { return this.scanAndConnectAndWait(); }"))) {
-    throw new Error("the page did not connect the emulated device");
+  // The page's own automatic connection may be connecting at the same moment: the search then
+  // answers false until that attempt is over, so it is asked again until the deadline.
+  const deadline = Date.now() + 15000;
+  while (!(await callOn(run.page, session, "function () { return this.scanAndConnectAndWait(); }"))) {
+    if (Date.now() > deadline) throw new Error("the page did not connect the emulated device");
+    await sleep(500);
   }
   await run.page.waitFor(`Boolean(document.querySelector(".firmware-notice"))`, 20000);
   const updater = await findPageObject(run.page, isUpdater);
