@@ -8,14 +8,14 @@ import { createHmac, randomUUID } from "node:crypto";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { request } from "node:https";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
+import { join } from "node:path";
 import { CdpSession, callNative, waitForPage } from "./lib/cdp.mjs";
 import { esbuildPath, probeScript } from "./lib/cloudProbeScript.mjs";
+import { emulatorPath, startDevice } from "./lib/device.mjs";
 import { programPath, startDisplay, startProgram } from "./lib/program.mjs";
-import { deviceEmulatorPath, startDeviceEmulator, startFakeCloud } from "./lib/testServers.mjs";
+import { startFakeCloud } from "./lib/testServers.mjs";
 
-const build = dirname(programPath);
-const missing = [programPath, deviceEmulatorPath(build), esbuildPath].find((path) => !existsSync(path));
+const missing = [programPath, emulatorPath, esbuildPath].find((path) => !existsSync(path));
 const claimCode = "qx-7k2m 9pld";
 const deviceId = "QVX-E2E-0042";
 
@@ -58,7 +58,7 @@ describe("cloud pairing and owner profile in the program", { skip: missing && `$
   before(async () => {
     work = mkdtempSync(join(tmpdir(), "qorvex-cloud-e2e-"));
     cloud = await startFakeCloud(join(work, "cloud"), ["--claim-codes", "QX-7K2M-9PLD"]);
-    device = await startDeviceEmulator(build, work, ["--device-id", deviceId]);
+    device = await startDevice(["--device-id", deviceId]);
     display = await startDisplay();
     program = await startProgram({
       display: display.display,
@@ -75,7 +75,7 @@ describe("cloud pairing and owner profile in the program", { skip: missing && `$
     page?.close();
     await program?.stop();
     display?.stop();
-    device?.stop();
+    await device?.stop();
     cloud?.stop();
     if (work) rmSync(work, { recursive: true, force: true });
   });

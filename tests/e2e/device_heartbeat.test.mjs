@@ -7,19 +7,18 @@
 // and a new connection starts over.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
+import { join } from "node:path";
 import { CdpSession, callNative, waitForPage } from "./lib/cdp.mjs";
 import { esbuildPath, probeScript } from "./lib/cloudProbeScript.mjs";
+import { emulatorPath, startDevice } from "./lib/device.mjs";
 import { startFakeCloud } from "./lib/fakeCloud.mjs";
 import { callOn, findPageObject, isSession } from "./lib/firmware.mjs";
 import { programPath, sleep, startDisplay, startProgram } from "./lib/program.mjs";
 import { completeSetup } from "./lib/setup.mjs";
-import { deviceEmulatorPath, startDeviceEmulator } from "./lib/testServers.mjs";
 
-const build = dirname(programPath);
-const missing = [programPath, deviceEmulatorPath(build), esbuildPath].find((path) => !existsSync(path));
+const missing = [programPath, emulatorPath, esbuildPath].find((path) => !existsSync(path));
 // Heartbeats are only sent for the maker's devices, whose ids begin with "QRV-".
 const deviceId = "QRV-E2E-0042";
 const snapshotFields = `function () {
@@ -46,8 +45,7 @@ describe("device heartbeat of the program", { skip: missing && `${missing} is no
     cloud = await startFakeCloud(["--claim-codes", "QX-7K2M-9PLD"]);
     // The first report of the connection is refused as if the service were down.
     await cloud.post("/test/heartbeat", { fail: { status: 503, code: "SERVICE_UNAVAILABLE", times: 1 } });
-    mkdirSync(join(work, "device"));
-    device = await startDeviceEmulator(build, join(work, "device"), ["--device-id", deviceId]);
+    device = await startDevice(["--device-id", deviceId]);
     // The program lists this file's ports; it stays absent until the program is paired.
     listedPorts = join(work, "listed-ports.json");
     display = await startDisplay();
@@ -68,7 +66,9 @@ describe("device heartbeat of the program", { skip: missing && `${missing} is no
   after(async () => {
     page?.close();
     await program?.stop();
-    for (const helper of [display, device, cloud]) helper?.stop();
+    display?.stop();
+    await device?.stop();
+    cloud?.stop();
     if (work) rmSync(work, { recursive: true, force: true });
   });
 

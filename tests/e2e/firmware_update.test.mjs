@@ -8,8 +8,9 @@ import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
+import { emulatorPath } from "./lib/device.mjs";
 import {
-  callOn, connectAndCheck, emulatorPath, findPageObject, isSession, testKeyProgramPath, updateRun, updateUntil,
+  callOn, connectAndCheck, findPageObject, isSession, testKeyProgramPath, updateRun, updateUntil,
 } from "./lib/firmware.mjs";
 import { repoRoot, screenshot } from "./lib/program.mjs";
 

@@ -3,28 +3,30 @@
 import { spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { programPath } from "./program.mjs";
+import { join } from "node:path";
+import { buildPath } from "./program.mjs";
 
 export const emulatorPath =
-  process.env.QORVEX_DEVICE_EMULATOR ?? join(dirname(programPath), "tests", "tools", "device-emulator", "qorvex-device-emulator");
+  process.env.QORVEX_DEVICE_EMULATOR ?? join(buildPath, "tests", "tools", "device-emulator", "qorvex-device-emulator");
 
-// Resolves once the port exists. `env` goes into the program's environment.
+// Resolves once the port exists; `args` are the emulator's knobs (see its README). The
+// program lists the port when started with `env`, or with `portsFile` copied where it looks.
 export async function startDevice(args = []) {
   const dir = mkdtempSync(join(tmpdir(), "qorvex-device-"));
   const portsFile = join(dir, "ports.json");
   const record = join(dir, "lines.txt");
-  const proc = spawn(emulatorPath, ["--link", join(dir, "device"), "--ports-file", portsFile, "--record", record, ...args], {
+  const proc = spawn(emulatorPath, ["--link", join(dir, "qorvex-device"), "--ports-file", portsFile, "--record", record, ...args], {
     stdio: ["ignore", "pipe", "pipe"],
   });
   let output = "";
-  await new Promise((resolve, reject) => {
+  const port = await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error(`the device emulator did not start: ${output}`)), 10000);
     proc.stdout.on("data", (d) => {
       output += d;
-      if (output.includes("READY")) {
+      const ready = output.match(/READY (\S+)/);
+      if (ready) {
         clearTimeout(timer);
-        resolve();
+        resolve(ready[1]);
       }
     });
     proc.stderr.on("data", (d) => (output += d));
@@ -33,6 +35,9 @@ export async function startDevice(args = []) {
   });
   const exited = new Promise((res) => proc.on("exit", res));
   return {
+    // The port's path, for a page that opens it by name.
+    port,
+    portsFile,
     env: { QORVEX_TEST_SERIAL_PORTS: portsFile },
     // Every line the device received so far.
     lines: () => (existsSync(record) ? readFileSync(record, "utf8").split("\n").filter(Boolean) : []),

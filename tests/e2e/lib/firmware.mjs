@@ -3,25 +3,20 @@
 // device session and firmware updater over DevTools.
 import { spawnSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { dirname, join } from "node:path";
+import { join } from "node:path";
 import { tmpdir } from "node:os";
 import { CdpSession, waitForPage } from "./cdp.mjs";
-import { repoRoot, sleep, startDisplay, startProgram } from "./program.mjs";
+import { startDevice } from "./device.mjs";
+import { buildPath, repoRoot, sleep, startDisplay, startProgram } from "./program.mjs";
 import { completeSetup } from "./setup.mjs";
-import { deviceEmulatorPath, startDeviceEmulator, startFakeCloud } from "./testServers.mjs";
+import { startFakeCloud } from "./testServers.mjs";
 
 const fakeCloudDir = join(repoRoot, "tests/tools/fake-cloud");
 export const testSigningKey = join(fakeCloudDir, "test-signing-key.pem");
 
-function buildDir() {
-  if (process.env.BUILD) return process.env.BUILD;
-  return process.env.QORVEX_PROGRAM ? dirname(process.env.QORVEX_PROGRAM) : join(repoRoot, "build");
-}
-
-export const emulatorPath = deviceEmulatorPath(buildDir());
 // The program built with the tests that trusts the public half of the test signing key
 // (tests/tools/test-key-program); the release program trusts only its build setting.
-export const testKeyProgramPath = join(buildDir(), "tests", "qorvex-test-key");
+export const testKeyProgramPath = join(buildPath, "tests", "qorvex-test-key");
 
 // Writes a signed image with the committed test key and returns its release facts.
 export function makeImage(imagesDir, { version, build, size }) {
@@ -63,11 +58,6 @@ export async function startFirmwareCloud(stateDir) {
     heartbeats: async () => (await send("GET", "/test/heartbeat")).beats,
     stop: () => server.stop(),
   };
-}
-
-export async function startEmulator(dir, knobs = []) {
-  mkdirSync(dir, { recursive: true });
-  return startDeviceEmulator(buildDir(), dir, knobs);
 }
 
 // A remote handle on the one object of the page for which `test` (the source of a function
@@ -131,7 +121,7 @@ export async function updateRun(emulatorKnobs, { imageSize = 64 * 1024 } = {}) {
     securityVersion: 2,
   });
   // The cloud hears the heartbeat only of the maker's devices, whose ids begin with "QRV-".
-  const device = await startEmulator(join(dir, "device"), [
+  const device = await startDevice([
     "--device-id", "QRV-EMU-0001",
     "--protocol", "11", "--signing-key", image.publicKey, "--update-build", "57", "--reboot-ms", "1500",
     ...emulatorKnobs,
@@ -163,7 +153,7 @@ export async function updateRun(emulatorKnobs, { imageSize = 64 * 1024 } = {}) {
       page.close();
       await program.stop();
       display.stop();
-      device.stop();
+      await device.stop();
       cloud.stop();
       rmSync(dir, { recursive: true, force: true });
     },

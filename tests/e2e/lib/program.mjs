@@ -3,11 +3,14 @@
 import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import net from "node:net";
 
 export const repoRoot = resolve(new URL("../../..", import.meta.url).pathname);
 export const programPath = process.env.QORVEX_PROGRAM ?? join(repoRoot, "build", "qorvex");
+// The build the helpers come from (the device emulator, the test-key program): BUILD, else
+// the program's own.
+export const buildPath = process.env.BUILD ?? dirname(programPath);
 
 export function freePort() {
   return new Promise((res, rej) => {

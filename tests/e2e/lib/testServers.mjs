@@ -1,7 +1,6 @@
-// The stand-ins the program talks to in end-to-end tests: the fake cloud and the device
-// emulator, each started as a child process and ready once it printed its READY line.
+// The fake cloud the program talks to in end-to-end tests, started as a child process and
+// ready once it printed its READY line. The emulated device is in device.mjs.
 import { spawn } from "node:child_process";
-import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { repoRoot } from "./program.mjs";
 
@@ -26,17 +25,4 @@ export async function startFakeCloud(stateDir, extraArgs = []) {
     [join(repoRoot, "tests/tools/fake-cloud/server.mjs"), "--state-dir", stateDir, ...extraArgs], "the fake cloud");
   const [url, caFile] = server.fields;
   return { url, caFile, output: server.output, stop: server.stop };
-}
-
-export function deviceEmulatorPath(build) {
-  return join(build, "tests/tools/device-emulator/qorvex-device-emulator");
-}
-
-// The emulated device behind a stable link, listed in `portsFile` for the program.
-export async function startDeviceEmulator(build, dir, extraArgs = []) {
-  const path = deviceEmulatorPath(build);
-  if (!existsSync(path)) throw new Error(`no device emulator at ${path}`);
-  const device = await startReady(path,
-    ["--link", join(dir, "qorvex-device"), "--ports-file", join(dir, "ports.json"), ...extraArgs], "the device emulator");
-  return { port: device.fields[0], portsFile: join(dir, "ports.json"), stop: device.stop };
 }
