@@ -8,9 +8,9 @@ import { Disclosure } from "../../shared/kit/Disclosure";
 import { Icon } from "../../shared/kit/Icon";
 import { SegmentedControl } from "../../shared/kit/SegmentedControl";
 import { TextArea, TextField } from "../../shared/kit/TextField";
+import { DevicePreview } from "../../shared/notes/DevicePreview";
 import { useTranslate } from "../../shared/settings/settingsStore";
 import { hasReadableContrast } from "./contrast";
-import { DevicePreview } from "./DevicePreview";
 import {
   BACKGROUND_PALETTE,
   NOTE_ALIGNMENTS,

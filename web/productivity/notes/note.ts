@@ -2,7 +2,7 @@
 // colours, size and alignment. Stored notes are repaired field by field when read. The record
 // itself is shared with the quick-note window.
 import { isRecord } from "../../shared/storedValue";
-import { NOTE_ALIGNMENTS, NOTE_FONT_SIZES, newNoteId, type Note, type NoteFontSize } from "../../shared/notes/note";
+import { NOTE_ALIGNMENTS, NOTE_FONT_SIZES, newNoteId, type Note } from "../../shared/notes/note";
 
 export {
   DEFAULT_BACKGROUND, DEFAULT_TEXT, NOTE_ALIGNMENTS, NOTE_DEVICE_LIMIT, NOTE_FONT_SIZES, QUICK_STYLES, newEmptyNote,
@@ -15,14 +15,6 @@ export const NOTE_SYNC_LIMIT = 12;
 export const NOTES_PROTOCOL_VERSION = 7;
 export const NOTE_TITLE_FIELD_LIMIT = 80;
 export const DERIVED_TITLE_LIMIT = 34;
-
-// Preview pixels of each chosen size; "auto" is picked by the preview from the text's length.
-export const NOTE_PREVIEW_SIZES: Readonly<Record<Exclude<NoteFontSize, "auto">, number>> = {
-  small: 20,
-  medium: 27,
-  large: 36,
-  extraLarge: 50,
-};
 
 export interface PaletteEntry {
   name: string;

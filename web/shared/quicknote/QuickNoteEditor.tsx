@@ -6,9 +6,9 @@ import { Icon } from "../kit/Icon";
 import { cx } from "../kit/classNames";
 import { LOCALE_TAGS, type Language } from "../texts/language";
 import { translate } from "../texts/textTable";
+import { DevicePreview } from "../notes/DevicePreview";
 import { isNoteEmpty, QUICK_STYLES, type Note, type QuickStyle } from "../notes/note";
 import { canSendQuickNote, quickNoteSendState, type QuickNoteContext } from "./channel";
-import { DevicePreview } from "./DevicePreview";
 import { faceDataUrl } from "../brand/faceArt";
 
 export interface QuickNoteModel {

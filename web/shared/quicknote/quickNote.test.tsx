@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { newEmptyNote, normalizeNoteBody, type Note } from "../notes/note";
+import { newEmptyNote, type Note } from "../notes/note";
 import { translate } from "../texts/textTable";
 import {
   canSendQuickNote,
@@ -10,7 +10,6 @@ import {
   readToWindow,
   type QuickNoteContext,
 } from "./channel";
-import { fitFontSize, startingFontSize } from "./DevicePreview";
 import { QuickNoteEditor, type QuickNoteModel } from "./QuickNoteEditor";
 
 const ready: QuickNoteContext = { ...OFFLINE_CONTEXT, connected: true, supportsNotes: true };
@@ -56,36 +55,6 @@ describe("the channel reads what the other window sends", () => {
     ],
   ])("to the window: %s", (_case, payload, expected) => {
     expect(readToWindow(payload, "en")).toEqual(expected);
-  });
-});
-
-describe("the device preview's font size", () => {
-  it.each<[string, Note | null, number]>([
-    ["no note", null, 26],
-    ["14 code points", note("a".repeat(14)), 48],
-    ["15 code points", note("a".repeat(15)), 36],
-    ["42 code points", note("a".repeat(42)), 36],
-    ["43 code points", note("a".repeat(43)), 27],
-    ["90 code points", note("a".repeat(90)), 27],
-    ["91 code points", note("a".repeat(91)), 21],
-    ["a chosen size wins over the length", note("a".repeat(91), { fontSize: "extraLarge" }), 50],
-    ["small", note("Hi", { fontSize: "small" }), 20],
-  ])("%s", (_case, value, size) => {
-    expect(startingFontSize(value)).toBe(size);
-  });
-
-  it.each<[number, number]>([
-    [40, 48],
-    [30.5, 30.5],
-    [10, 20.16],
-  ])("text that fits up to %s px starting from 48 gets the largest size that fits", (limit, expected) => {
-    const size = fitFontSize(48, (candidate) => candidate <= limit);
-    expect(size).toBeLessThanOrEqual(Math.min(48, Math.max(limit, 48 * 0.42)));
-    expect(size).toBeGreaterThan(Math.min(48, Math.max(limit, 48 * 0.42)) - 48 / 512 - 0.001);
-  });
-
-  it("shows the normalised body, or the idle title without one", () => {
-    expect(normalizeNoteBody("  Busy \r\n\r\n\r\n in a meeting\u200b ")).toBe("Busy\n\nin a meeting");
   });
 });
 
