@@ -2,8 +2,10 @@
 // at the serial line's real speed (11,520 bytes/s each way) and the fake cloud: wall time
 // from "update" to success, against the protocol's best case, and the share spent outside
 // the transfer (the check, the download, the preparation, the restart and the post-boot
-// check). Needs a program built to trust the test firmware key (see tests/e2e/lib/firmware.mjs).
-import { callOn, connectAndCheck, programFirmwareKey, testFirmwareKey, updateRun, updateUntil } from "../../tests/e2e/lib/firmware.mjs";
+// check). Runs the program the tests build to trust the test firmware key (see
+// tests/e2e/lib/firmware.mjs).
+import { existsSync } from "node:fs";
+import { callOn, connectAndCheck, testKeyProgramPath, updateRun, updateUntil } from "../../tests/e2e/lib/firmware.mjs";
 
 const imageSize = 3 * 1024 * 1024;
 const chunk = 384;
@@ -23,8 +25,8 @@ function bestCaseSeconds() {
   return Math.max(out, back) / lineBytesPerSecond;
 }
 
-if (programFirmwareKey() !== testFirmwareKey) {
-  console.log("ota-update: skipped, the program was not built to trust the test firmware key");
+if (!existsSync(testKeyProgramPath)) {
+  console.log(`ota-update: skipped, the test-key program is not built (${testKeyProgramPath})`);
   process.exit(0);
 }
 
