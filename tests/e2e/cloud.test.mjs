@@ -13,7 +13,7 @@ import { CdpSession, callNative, waitForPage } from "./lib/cdp.mjs";
 import { esbuildPath, probeScript } from "./lib/cloudProbeScript.mjs";
 import { emulatorPath, startDevice } from "./lib/device.mjs";
 import { programPath, startDisplay, startProgram } from "./lib/program.mjs";
-import { startFakeCloud } from "./lib/testServers.mjs";
+import { startFakeCloud } from "./lib/fakeCloud.mjs";
 
 const missing = [programPath, emulatorPath, esbuildPath].find((path) => !existsSync(path));
 const claimCode = "qx-7k2m 9pld";
@@ -57,7 +57,7 @@ describe("cloud pairing and owner profile in the program", { skip: missing && `$
 
   before(async () => {
     work = mkdtempSync(join(tmpdir(), "qorvex-cloud-e2e-"));
-    cloud = await startFakeCloud(join(work, "cloud"), ["--claim-codes", "QX-7K2M-9PLD"]);
+    cloud = await startFakeCloud(["--claim-codes", "QX-7K2M-9PLD"], { stateDir: join(work, "cloud") });
     device = await startDevice(["--device-id", deviceId]);
     display = await startDisplay();
     program = await startProgram({

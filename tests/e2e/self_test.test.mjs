@@ -6,7 +6,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "no
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startDisplay, startProgram, visibleWindows } from "./lib/program.mjs";
-import { startFakeCloud } from "./lib/testServers.mjs";
+import { startFakeCloud } from "./lib/fakeCloud.mjs";
 
 const CHECKS = [
   ["vault", true], ["identity", true], ["firmware-key", true], ["storage", true], ["https", true],
@@ -31,7 +31,7 @@ describe("self-test mode", () => {
   before(async () => {
     display = await startDisplay();
     work = mkdtempSync(join(tmpdir(), "qorvex-self-test-e2e-"));
-    cloud = await startFakeCloud(join(work, "cloud"));
+    cloud = await startFakeCloud([], { stateDir: join(work, "cloud") });
   });
 
   after(() => {

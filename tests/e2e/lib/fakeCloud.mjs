@@ -1,17 +1,18 @@
 // The fake cloud server (tests/tools/fake-cloud) for tests of the real program: started on a
-// free port with a state folder of its own; its test routes are reached with the server's
-// own certificate authority.
+// free port with a state folder of its own (or the one given, which it leaves in place); its
+// test routes are reached with the server's own certificate authority.
 import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { Agent, request } from "node:https";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { repoRoot } from "./program.mjs";
 
 // `args` are the server's own options, such as "--claim-codes".
-export async function startFakeCloud(args = []) {
-  const stateDir = mkdtempSync(join(tmpdir(), "qorvex-fake-cloud-"));
-  const proc = spawn("node", [join(repoRoot, "tests/tools/fake-cloud/server.mjs"), "--state-dir", stateDir, ...args], {
+export async function startFakeCloud(args = [], { stateDir: givenStateDir } = {}) {
+  const stateDir = givenStateDir ?? mkdtempSync(join(tmpdir(), "qorvex-fake-cloud-"));
+  if (givenStateDir) mkdirSync(givenStateDir, { recursive: true });
+  const proc = spawn(process.execPath, [join(repoRoot, "tests/tools/fake-cloud/server.mjs"), "--state-dir", stateDir, ...args], {
     stdio: ["ignore", "pipe", "pipe"],
   });
   let output = "";
@@ -46,11 +47,15 @@ export async function startFakeCloud(args = []) {
     caFile: ready.caFile,
     // What the program needs to talk to this server.
     programEnv: { QORVEX_TEST_CLOUD_URL: `${ready.url}/v1`, QORVEX_CA_FILE: ready.caFile },
+    stateDir,
+    // What the server printed so far.
+    output: () => output,
+    send,
     get: (path) => send("GET", path),
     post: (path, body) => send("POST", path, body),
     stop() {
       proc.kill("SIGTERM");
-      rmSync(stateDir, { recursive: true, force: true });
+      if (!givenStateDir) rmSync(stateDir, { recursive: true, force: true });
     },
   };
 }

@@ -2,14 +2,14 @@
 // image on offer, the device emulator on a pseudo-terminal, and a way to reach the page's
 // device session and firmware updater over DevTools.
 import { spawnSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { tmpdir } from "node:os";
 import { CdpSession, waitForPage } from "./cdp.mjs";
 import { startDevice } from "./device.mjs";
 import { buildPath, repoRoot, sleep, startDisplay, startProgram } from "./program.mjs";
 import { completeSetup } from "./setup.mjs";
-import { startFakeCloud } from "./testServers.mjs";
+import { startFakeCloud } from "./fakeCloud.mjs";
 
 const fakeCloudDir = join(repoRoot, "tests/tools/fake-cloud");
 export const testSigningKey = join(fakeCloudDir, "test-signing-key.pem");
@@ -32,23 +32,8 @@ export function makeImage(imagesDir, { version, build, size }) {
 
 // The fake cloud, with the test routes that set the release on offer and read the reports.
 export async function startFirmwareCloud(stateDir) {
-  mkdirSync(stateDir, { recursive: true });
-  const server = await startFakeCloud(stateDir);
-  const { url, caFile } = server;
-  const ca = readFileSync(caFile);
-  // node's fetch takes no CA of its own; the test talks to its server over node:https.
-  const { request } = await import("node:https");
-  const send = (method, path, body) =>
-    new Promise((resolve, reject) => {
-      const req = request(url + path, { method, ca, headers: { "content-type": "application/json" } }, (res) => {
-        let text = "";
-        res.on("data", (d) => (text += d));
-        res.on("end", () => resolve(JSON.parse(text)));
-      });
-      req.on("error", reject);
-      if (body !== undefined) req.write(JSON.stringify(body));
-      req.end();
-    });
+  const server = await startFakeCloud([], { stateDir });
+  const { url, caFile, send } = server;
   return {
     url,
     caFile,
