@@ -84,8 +84,11 @@ Result<KeyfileDataProtector::Key> KeyfileDataProtector::load_key_file(const std:
   *missing = false;
   auto info = files_.describe(path, /*follow_links=*/false);
   if (!info.ok()) {
+    // Another instance may place the key at any moment: what counts is one look at whether
+    // it is there, and a file there by then is read rather than reported as unreadable.
     *missing = !files_.exists(path);
-    return file_failure("cannot open key file", path, info.error());
+    if (!*missing) info = files_.describe(path, /*follow_links=*/false);
+    if (!info.ok()) return file_failure("cannot open key file", path, info.error());
   }
   if (info->kind != FolderEntry::Kind::kFile) return Error{"key file " + path.string() + " is not a regular file"};
   if (!info->owned_by_us) return Error{"key file " + path.string() + " belongs to another user"};

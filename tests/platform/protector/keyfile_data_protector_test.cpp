@@ -199,6 +199,7 @@ TEST_F(ProtectorTest, InstancesStartingTogetherAgreeOnOneKey) {
       KeyfileDataProtector own(key_folder_, files_);
       auto blob = own.protect("item " + std::to_string(i), kEntropy);
       if (blob.ok()) blobs[i] = *blob;
+      else blobs[i] = "failed: " + blob.error();
     });
   }
   for (auto& t : threads) t.join();
@@ -206,7 +207,7 @@ TEST_F(ProtectorTest, InstancesStartingTogetherAgreeOnOneKey) {
   KeyfileDataProtector reader(key_folder_, files_);
   for (int i = 0; i < kThreads; ++i) {
     auto back = reader.unprotect(blobs[i], kEntropy);
-    ASSERT_TRUE(back.ok()) << "blob " << i << ": " << back.error();
+    ASSERT_TRUE(back.ok()) << "blob " << i << ": " << back.error() << " / " << blobs[i];
     EXPECT_EQ(*back, "item " + std::to_string(i));
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(key_folder_), {}), 1);
