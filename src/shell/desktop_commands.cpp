@@ -97,6 +97,10 @@ CommandResult DesktopCommands::resolve_directory(const Json& args) {
       {"Video", QStandardPaths::MoviesLocation},       {"Temp", QStandardPaths::TempLocation},
   };
   std::string name = text_of(args, "directory");
+  if (name == "AppData") {
+    if (app_data_dir_.empty()) return Error{"the folder \"AppData\" is not known on this system"};
+    return Json(app_data_dir_.string());
+  }
   auto it = kFolders.find(name);
   if (it == kFolders.end()) return Error{"unknown folder \"" + name + "\""};
   QString path = QStandardPaths::writableLocation(it->second);

@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -35,6 +36,8 @@ class DesktopCommands {
   // Files picked in the open and save dialogs become readable or writable for the file
   // commands (FileGrants); without grants the dialogs grant nothing.
   void set_file_grants(FileGrants* grants) { grants_ = grants; }
+  // The program's own data folder, which "AppData" names; unknown until it is set.
+  void set_app_data_dir(std::filesystem::path dir) { app_data_dir_ = std::move(dir); }
 
  private:
   CommandResult dialog(const std::string& command, const Json& args, QWidget* parent);
@@ -49,6 +52,7 @@ class DesktopCommands {
   GlobalShortcuts* shortcuts_;
   EventSink& events_;
   FileGrants* grants_ = nullptr;
+  std::filesystem::path app_data_dir_;
   std::map<std::uint32_t, QImage> images_;  // handed-out images by resource id
   std::uint32_t next_rid_ = 1;
 };

@@ -191,6 +191,7 @@ int run(int argc, char** argv) {
   auto main_window = std::make_unique<WebWindow>(main_def, profile.get(), services);
   std::unique_ptr<WindowStateKeeper> window_state;
   if (auto dir = folders.ensure_app_data_dir()) {
+    desktop.set_app_data_dir(*dir);
     window_state = std::make_unique<WindowStateKeeper>(*dir / ".window-state.json", std::set<std::string>{"quicknote"});
     if (window_state->track(*main_window, "main")) main_window->setWindowState(Qt::WindowMaximized);
   }

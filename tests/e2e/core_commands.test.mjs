@@ -29,6 +29,11 @@ describe("core commands in the program", () => {
     display?.stop();
   });
 
+  // The settings' data link reveals this folder: the one that holds the documents.
+  it("names the program's own data folder as AppData", async () => {
+    assert.deepEqual(await callNative(page, "path:resolve_directory", { directory: "AppData" }), { ok: true, payload: dataDir });
+  });
+
   it("keeps documents as files of their own and loads them back", async () => {
     assert.deepEqual(await callNative(page, "kv_set", { key: "qorvex.native.e2e.v1", value: '{"n":1}' }), { ok: true, payload: null });
     assert.equal(readFileSync(join(dataDir, "store/qorvex.native.e2e.v1.json"), "utf8"), '{"n":1}');
