@@ -16,6 +16,7 @@
 #include "shell/main_window.h"
 #include "shell/notifications.h"
 #include "shell/quick_note.h"
+#include "shell/scene_backend.h"
 #include "shell/self_test_mode.h"
 #include "shell/tray_commands.h"
 #include "shell/window_commands.h"
@@ -152,6 +153,7 @@ int run(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QString::fromStdString(ctx.settings.identifier));
   QApplication::setQuitOnLastWindowClosed(false);
   if (ctx.default_window_icon) QApplication::setWindowIcon(to_icon(*ctx.default_window_icon));
+  const std::string scene_backend = choose_scene_backend();
 
   // Managed state, alive for the whole process.
   auto core = CoreServices::create();
@@ -240,6 +242,7 @@ int run(int argc, char** argv) {
   log_record(LogLevel::Info, "qorvex_lib",
              std::string("Qorvex ") + build::kVersion + " started (background: " + (background ? "true" : "false") + ")");
   for (const auto& warning : ctx.warnings) log_record(LogLevel::Warn, "qorvex_lib::image", warning);
+  if (!scene_backend.empty()) log_record(LogLevel::Info, "qorvex_lib::shell", scene_backend);
 
   auto on_tray_menu = [&](const QString& id) {
     if (id == "quit") {

@@ -1,21 +1,27 @@
 // The device's idle animation on a canvas, as the welcome card shows it.
 import { useEffect, useRef, type CSSProperties } from "react";
 import { FACE_HEIGHT, FACE_WIDTH } from "../../shared/brand/faceArt";
-import { advance, firstPosition, IDLE_FRAME_COUNT, IDLE_FRAME_MS, idleFrameUrl, type IdlePosition } from "./idleFrames";
+import { advance, firstPosition, IDLE_FRAME_MS, idleFrameUrl, type IdlePosition } from "./idleFrames";
 
-// Decoded once per page and shared by every instance; index [sequence - 1][frame].
-let frames: HTMLImageElement[][] | null = null;
+// Decoded once per page and shared by every instance, one picture per distinct frame (most
+// frames show the open face). Each is made when the animation first reaches it: making all
+// of them at once parses dozens of pictures before the welcome card is first drawn.
+const pictures = new Map<string, HTMLImageElement>();
 
-function idleFrames(): HTMLImageElement[][] {
-  frames ??= [1, 2].map(() =>
-    Array.from({ length: IDLE_FRAME_COUNT }, (_, index) => {
-      const image = new Image();
-      image.decoding = "async";
-      image.src = idleFrameUrl(index + 1);
-      return image;
-    }),
-  );
-  return frames;
+function frameImage(position: IdlePosition): HTMLImageElement {
+  const url = idleFrameUrl(position.frame + 1);
+  let image = pictures.get(url);
+  if (!image) {
+    image = new Image();
+    image.decoding = "async";
+    image.src = url;
+    pictures.set(url, image);
+  }
+  return image;
+}
+
+function ready(image: HTMLImageElement): boolean {
+  return image.complete && image.naturalWidth > 0;
 }
 
 function draw(canvas: HTMLCanvasElement, image: HTMLImageElement): void {
@@ -23,8 +29,7 @@ function draw(canvas: HTMLCanvasElement, image: HTMLImageElement): void {
   if (!context) return;
   context.fillStyle = "#000";
   context.fillRect(0, 0, canvas.width, canvas.height);
-  // A frame that has not loaded yet shows black; the next tick tries the next one.
-  if (image.complete && image.naturalWidth > 0) context.drawImage(image, 0, 0, canvas.width, canvas.height);
+  if (ready(image)) context.drawImage(image, 0, 0, canvas.width, canvas.height);
 }
 
 export function IdleAnimation({ radius = 20, style }: { radius?: number; style?: CSSProperties }) {
@@ -32,29 +37,27 @@ export function IdleAnimation({ radius = 20, style }: { radius?: number; style?:
   useEffect(() => {
     const canvas = ref.current;
     if (!canvas) return;
-    const images = idleFrames();
-    const frameOf = (position: IdlePosition) => images[position.sequence - 1][position.frame];
-    let position = firstPosition(Math.random);
-    if (window.matchMedia?.("(prefers-reduced-motion: reduce)").matches) {
-      let cancelled = false;
-      const first = frameOf(position);
-      first.decode().then(
-        () => {
-          if (!cancelled) draw(canvas, first);
-        },
-        () => undefined,
-      );
-      draw(canvas, first);
-      return () => {
-        cancelled = true;
-      };
-    }
-    draw(canvas, frameOf(position));
-    const timer = setInterval(() => {
-      position = advance(position, Math.random);
-      draw(canvas, frameOf(position));
-    }, IDLE_FRAME_MS);
-    return () => clearInterval(timer);
+    const start = firstPosition(Math.random);
+    let position = start;
+    const first = frameImage(start);
+    const drawFirst = () => {
+      if (position === start) draw(canvas, first);
+    };
+    drawFirst();
+    if (!ready(first)) first.addEventListener("load", drawFirst, { once: true });
+    const still = window.matchMedia?.("(prefers-reduced-motion: reduce)").matches;
+    // A frame that has not loaded yet leaves the last one drawn; the next tick moves on.
+    const timer = still
+      ? undefined
+      : setInterval(() => {
+          position = advance(position, Math.random);
+          const image = frameImage(position);
+          if (ready(image)) draw(canvas, image);
+        }, IDLE_FRAME_MS);
+    return () => {
+      first.removeEventListener("load", drawFirst);
+      clearInterval(timer);
+    };
   }, []);
   return (
     <canvas
