@@ -2,6 +2,7 @@
 import "./shared/styles/base.css";
 import { windowLabel } from "./core/bridge";
 import { documents } from "./core/documents";
+import { markPlatform } from "./shared/styles/platform";
 
 async function boot(): Promise<void> {
   performance.mark("qorvex:boot");
@@ -21,4 +22,5 @@ async function boot(): Promise<void> {
   await start(mainWindowServices());
 }
 
+markPlatform();
 void boot();

@@ -124,6 +124,10 @@ void WebWindow::prepare_off_screen() {
   if (isVisible()) return;
   setAttribute(Qt::WA_DontShowOnScreen, true);
   QWidget::setVisible(true);
+  // The pointer's picture is read from the cursor theme the first time a window uses it;
+  // read it now rather than when the window shows.
+  setCursor(Qt::ArrowCursor);
+  unsetCursor();
 }
 
 bool WebWindow::on_screen() const { return isVisible() && !testAttribute(Qt::WA_DontShowOnScreen); }

@@ -93,6 +93,11 @@ const tests = [
         await page.locator(".app .sidebar").waitFor({ timeout: 5000 });
         expectEqual(await page.locator(".storage-notice").count(), 0, "storage notices");
         if (!seen.scripts.some((path) => backendChunk.test(path))) throw new Error("the preview backend was not loaded");
+        // On Linux the text is set in the desktop's own face, not looked up among Windows faces first.
+        const faces = await page.evaluate(() =>
+          [document.body, document.querySelector("h1, h2, .h-title") ?? document.body].map((e) => getComputedStyle(e).fontFamily),
+        );
+        for (const face of faces) if (!face.startsWith("system-ui")) throw new Error(`text set in ${face}`);
         expectEqual(seen.errors, [], "page errors");
       } finally {
         await close();
