@@ -2,13 +2,18 @@
 // a page (startup-floor: one web engine window shown at once, its page from a custom scheme,
 // a web channel). Runs them alternately on one display and prints, as medians, the time
 // from start to the window becoming visible and to its first drawn content, and the
-// program's figures as a multiple of the floor's. Also prints the resident memory of the
-// program's process tree once idle.
+// program's figures as a multiple of the floor's. The program starts twice per round: on a
+// new home (the setup's first screen) and on a home whose setup is done (the opening
+// section, as most starts are). Where OpenGL is drawn by the processor the program draws its
+// windows with the software scene; the floor drawn that way is printed beside it for
+// reference. Also prints the resident memory of the program's process tree once idle.
 import { spawn } from "node:child_process";
-import { readFileSync, readdirSync } from "node:fs";
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { programPath, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
+import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
 
 const runs = Number(process.env.QORVEX_BENCH_RUNS ?? 7);
 // The floor and the window watcher come from the program's build folder, or from
@@ -85,10 +90,12 @@ async function pageMarks(program) {
   }
 }
 
-async function coldStart(display, { title, path }, measureMemory) {
+async function coldStart(display, { title, path, setUp, env }, measureMemory) {
+  const home = mkdtempSync(join(tmpdir(), "qorvex-bench-home-"));
+  if (setUp) completeSetup(home);
   const watched = watchWindow(display, title);
   await sleep(100);  // the watcher is connected and looking before the program starts
-  const program = await startProgram({ display, path });
+  const program = await startProgram({ display, path, home, env });
   try {
     const seen = await watched;
     const steps = title === "Qorvex" ? await pageMarks(program) : {};
@@ -96,6 +103,7 @@ async function coldStart(display, { title, path }, measureMemory) {
     return { visible: seen.viewable - program.started, painted: seen.painted - program.started, rss, steps };
   } finally {
     await program.stop();
+    rmSync(home, { recursive: true, force: true });
   }
 }
 
@@ -103,15 +111,18 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 
 const subjects = {
   floor: { title: "Floor", path: floorPath },
+  "floor, software scene": { title: "Floor", path: floorPath, env: { QT_QUICK_BACKEND: "software" } },
   program: { title: "Qorvex", path: programPath },
+  "program, set up": { title: "Qorvex", path: programPath, setUp: true },
 };
-const results = { floor: [], program: [] };
+const names = Object.keys(subjects);
+const results = Object.fromEntries(names.map((name) => [name, []]));
 let rss = 0;
 const display = await startDisplay();
 try {
   for (let i = 0; i < runs; i++) {
     // Alternating which one goes first keeps a warm-up or a slow moment from favouring one.
-    const order = i % 2 === 0 ? ["floor", "program"] : ["program", "floor"];
+    const order = i % 2 === 0 ? names : [...names].reverse();
     for (const name of order) {
       const last = i === runs - 1 && name === "program";
       const run = await coldStart(display.display, subjects[name], last);
@@ -124,20 +135,26 @@ try {
 }
 
 const figure = (name, key) => median(results[name].map((r) => r[key]));
-const row = (label, a, b) => console.log(`  ${label.padEnd(18)}${String(a).padStart(10)}${String(b).padStart(14)}`);
-console.log(`cold start, median of ${runs} runs each, the floor and the program alternately (ms):`);
+const row = (label, a, b) => console.log(`  ${label.padEnd(26)}${String(a).padStart(10)}${String(b).padStart(14)}`);
+console.log(`cold start, median of ${runs} runs each, the floors and the program in turn (ms):`);
 row("", "visible", "first paint");
-row("floor", figure("floor", "visible"), figure("floor", "painted"));
-row("program", figure("program", "visible"), figure("program", "painted"));
-const ratio = (key) => `${(figure("program", key) / figure("floor", key)).toFixed(2)}x`;
-row("program / floor", ratio("visible"), ratio("painted"));
-// Each run's pair was measured a moment apart: their ratio suffers less from the machine's
-// load changing over the whole session.
-const pairRatio = (key) => `${median(results.program.map((r, i) => r[key] / results.floor[i][key])).toFixed(2)}x`;
-row("  run by run", pairRatio("visible"), pairRatio("painted"));
+for (const name of names) row(name, figure(name, "visible"), figure(name, "painted"));
+console.log("the program as a multiple of each floor, of the medians and (run by run) of each round's pair:");
+for (const name of names.filter((n) => n.startsWith("program"))) {
+  console.log(`  ${name}`);
+  for (const floor of names.filter((n) => n.startsWith("floor"))) {
+    const ratio = (key) => `${(figure(name, key) / figure(floor, key)).toFixed(2)}x`;
+    row(`  / ${floor}`, ratio("visible"), ratio("painted"));
+    // Each round's runs were measured a moment apart: their ratio suffers less from the
+    // machine's load changing over the whole session.
+    const pairRatio = (key) => `${median(results[name].map((r, i) => r[key] / results[floor][i][key])).toFixed(2)}x`;
+    row("    run by run", pairRatio("visible"), pairRatio("painted"));
+  }
+}
 console.log("the program's page, median times since the process started (ms):");
+row("", "new home", "set up");
 for (const step of ["navigation", ...pageSteps]) {
-  const values = results.program.map((r) => r.steps[step]).filter((v) => Number.isFinite(v));
-  if (values.length) row(`  ${step}`, median(values), "");
+  const at = (name) => median(results[name].map((r) => r.steps[step]).filter((v) => Number.isFinite(v))) ?? "";
+  row(`  ${step}`, at("program"), at("program, set up"));
 }
 console.log(`resident memory of the program's process tree when idle: ${(rss / 1024).toFixed(1)} MiB`);

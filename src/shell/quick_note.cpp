@@ -47,6 +47,7 @@ std::string QuickNote::open() {
   window_->set_close_handler(close_handler_);
   // The page shows the window itself once it has its first data.
   apply_window_material(*window_, true, build_number_);
+  window_->load_page();
   return {};
 }
 

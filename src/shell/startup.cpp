@@ -270,6 +270,8 @@ int run(int argc, char** argv) {
   // The page loads and draws off screen, so that showing the window when it reports ready
   // costs little; a background start keeps its page hidden, as it may stay so for long.
   if (!background) main_window->prepare_off_screen();
+  // Last: from here on the main thread is free for the page load's steps.
+  main_window->load_page();
 
   // Shows the window even if the front end never reports ready.
   QTimer::singleShot(kFallbackShowMs, main_window.get(), [&state, &lifecycle] {

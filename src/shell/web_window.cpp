@@ -58,7 +58,7 @@ QUrl app_page_url(const std::string& page) {
 }
 
 WebWindow::WebWindow(const WindowDefinition& def, QWebEngineProfile* profile, ShellServices services)
-    : QWidget(nullptr), label_(QString::fromStdString(def.label)), resizable_(def.resizable) {
+    : QWidget(nullptr), label_(QString::fromStdString(def.label)), page_url_(app_page_url(def.page)), resizable_(def.resizable) {
   Qt::WindowFlags flags = Qt::Window;
   if (!def.decorations) flags |= Qt::FramelessWindowHint;
   if (def.always_on_top) flags |= Qt::WindowStaysOnTopHint;
@@ -105,9 +105,10 @@ WebWindow::WebWindow(const WindowDefinition& def, QWebEngineProfile* profile, Sh
           "{value: Object.freeze(info)}); })();"));
 
   page_->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
-  page_->setUrl(app_page_url(def.page));
   if (def.centred) centre();
 }
+
+void WebWindow::load_page() { page_->setUrl(page_url_); }
 
 void WebWindow::centre() {
   QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();

@@ -6,6 +6,7 @@
 #include "core/context/window_definition.h"
 #include "shell/shell_services.h"
 
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -21,7 +22,12 @@ class PageBridge;
 class WebWindow : public QWidget {
   Q_OBJECT
  public:
+  // The page is not loaded yet: see load_page.
   WebWindow(const WindowDefinition& definition, QWebEngineProfile* profile, ShellServices services);
+
+  // Starts loading the window's page. The engine takes each step of a page load on the main
+  // thread, so a caller with more set-up to do on that thread does it first.
+  void load_page();
 
   const QString& label() const { return label_; }
   QWebEngineView* view() const { return view_; }
@@ -48,6 +54,7 @@ class WebWindow : public QWidget {
 
  private:
   QString label_;
+  QUrl page_url_;
   bool resizable_;
   QWebEngineView* view_ = nullptr;
   AppPage* page_ = nullptr;
