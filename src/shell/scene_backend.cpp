@@ -18,10 +18,7 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-// The renderer of a small OpenGL context, or nullopt where none can be made current.
-std::optional<std::string> gl_renderer() {
-  QOpenGLContext context;
-  if (!context.create()) return std::nullopt;
+std::optional<std::string> renderer_of(QOpenGLContext& context) {
   QOffscreenSurface surface;
   surface.setFormat(context.format());
   surface.create();
@@ -30,6 +27,17 @@ std::optional<std::string> gl_renderer() {
   std::string renderer = name ? name : "";
   context.doneCurrent();
   return renderer;
+}
+
+// The OpenGL renderer, asked of the context the toolkit shares with the web engine when it
+// has made one already (the engine is not running yet, so nothing else has it current), or
+// of a context of our own; nullopt where none can be made current.
+std::optional<std::string> gl_renderer() {
+  if (QOpenGLContext* shared = QOpenGLContext::globalShareContext(); shared && shared->isValid())
+    return renderer_of(*shared);
+  QOpenGLContext context;
+  if (!context.create()) return std::nullopt;
+  return renderer_of(context);
 }
 
 }  // namespace
