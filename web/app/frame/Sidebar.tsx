@@ -28,6 +28,7 @@ const INDICATOR_HALF = 8;
 
 function useIndicator(nav: RefObject<HTMLElement | null>, dependencies: unknown[]): number | null {
   const [offset, setOffset] = useState<number | null>(null);
+  const placed = useRef(false);
   useLayoutEffect(() => {
     const element = nav.current;
     if (!element) return;
@@ -35,8 +36,13 @@ function useIndicator(nav: RefObject<HTMLElement | null>, dependencies: unknown[
       const row = element.querySelector<HTMLElement>(".nav-row.selected");
       setOffset(row ? row.offsetTop + row.offsetHeight / 2 - INDICATOR_HALF : null);
     };
-    measure();
-    if (typeof ResizeObserver !== "function") return;
+    const observing = typeof ResizeObserver === "function";
+    // A selection that moves is measured at once, so the indicator moves with it. The first
+    // placement is left to the observer, whose first report comes once the page is laid
+    // out: measuring here would lay out the whole window in the middle of its first render.
+    if (placed.current || !observing) measure();
+    placed.current = true;
+    if (!observing) return;
     // Rows change height when fonts arrive or the window is resized.
     const observer = new ResizeObserver(measure);
     observer.observe(element);

@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
-import { beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { SettingsStore } from "../../shared/settings/settingsStore";
 import { createStore } from "../../shared/kit/store";
 import { emptyLinks, FrameLinkStore, linkFrame, type ConnectionState } from "../../shared/feature/frameLinks";
@@ -158,5 +158,51 @@ describe("resizing", () => {
     render(<Sidebar />);
     fireEvent.doubleClick(handle());
     expect(SettingsStore.getState().sidebarMode).toBe("compact");
+  });
+});
+
+describe("the selection indicator", () => {
+  // Layout reads are counted: the first render of the window must not lay it out.
+  let reads = 0;
+  let report: (() => void) | null = null;
+
+  beforeEach(() => {
+    reads = 0;
+    report = null;
+    vi.spyOn(HTMLElement.prototype, "offsetTop", "get").mockImplementation(function (this: HTMLElement) {
+      reads += 1;
+      const rows = [...document.querySelectorAll(".nav-row")];
+      return rows.indexOf(this) * 40;
+    });
+    vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockReturnValue(36);
+    vi.stubGlobal(
+      "ResizeObserver",
+      class {
+        constructor(callback: () => void) {
+          report = callback;
+        }
+        observe() {}
+        disconnect() {}
+      },
+    );
+  });
+
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+
+  const offset = () => document.querySelector<HTMLElement>(".nav-indicator")!.style.transform;
+
+  it("is placed by the observer's first report, then follows the selection at once", () => {
+    render(<Sidebar />);
+    expect(reads).toBe(0);
+    act(() => report!());
+    // Today is the first row: 0 + 36 / 2 - 8.
+    expect(offset()).toBe("translateY(10px)");
+
+    act(() => UiStore.setState({ section: "habits" }));
+    // Habits is the fifth row: 4 * 40 + 10, measured in the same render.
+    expect(offset()).toBe("translateY(170px)");
   });
 });
