@@ -10,15 +10,15 @@
 import { spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { programPath, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
+import { join } from "node:path";
+import { buildPath, programPath, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
 
 const runs = Number(process.env.QORVEX_BENCH_RUNS ?? 7);
-// The floor and the window watcher come from the program's build folder, or from
-// QORVEX_BENCH_BUILD when the program measured is another build.
-const helpers = join(process.env.QORVEX_BENCH_BUILD ?? dirname(programPath), "bench/startup");
+// The floor and the window watcher come from the tests' build (BUILD, else the program's
+// folder), or from QORVEX_BENCH_BUILD when the program measured is another build.
+const helpers = join(process.env.QORVEX_BENCH_BUILD ?? buildPath, "bench/startup");
 const floorPath = join(helpers, "floor/startup-floor");
 const watchPath = join(helpers, "window-watch");
 

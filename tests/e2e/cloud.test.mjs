@@ -5,7 +5,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { createHmac, randomUUID } from "node:crypto";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync } from "node:fs";
 import { request } from "node:https";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -13,6 +13,7 @@ import { CdpSession, callNative, waitForPage } from "./lib/cdp.mjs";
 import { esbuildPath, probeScript } from "./lib/cloudProbeScript.mjs";
 import { emulatorPath, startDevice } from "./lib/device.mjs";
 import { programPath, startDisplay, startProgram } from "./lib/program.mjs";
+import { stopAll } from "./lib/teardown.mjs";
 import { startFakeCloud } from "./lib/fakeCloud.mjs";
 
 const missing = [programPath, emulatorPath, esbuildPath].find((path) => !existsSync(path));
@@ -71,14 +72,7 @@ describe("cloud pairing and owner profile in the program", { skip: missing && `$
     assert.match(await probe(`connect(${JSON.stringify(device.port)})`), /PONG/);
   });
 
-  after(async () => {
-    page?.close();
-    await program?.stop();
-    display?.stop();
-    await device?.stop();
-    cloud?.stop();
-    if (work) rmSync(work, { recursive: true, force: true });
-  });
+  after(() => stopAll({ page, program, device, cloud, display, folder: work }));
 
   it("refuses a forged device proof and keeps the claim for a retry", async () => {
     assert.equal(await probe(`pair(${JSON.stringify(deviceId)}, ${JSON.stringify(claimCode)}, null, "00".repeat(32))`),

@@ -7,6 +7,7 @@ import { existsSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { CdpSession, callNative, waitForPage } from "./lib/cdp.mjs";
 import { startDisplay, startProgram } from "./lib/program.mjs";
+import { stopAll } from "./lib/teardown.mjs";
 
 describe("core commands in the program", () => {
   let display;
@@ -23,11 +24,7 @@ describe("core commands in the program", () => {
     await page.waitFor(`document.readyState === "complete"`);
   });
 
-  after(async () => {
-    page?.close();
-    await program?.stop();
-    display?.stop();
-  });
+  after(() => stopAll({ page, program, display }));
 
   // The settings' data link reveals this folder: the one that holds the documents.
   it("names the program's own data folder as AppData", async () => {

@@ -7,7 +7,7 @@
 // and a new connection starts over.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { copyFileSync, existsSync, mkdtempSync, rmSync } from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { CdpSession, callNative, waitForPage } from "./lib/cdp.mjs";
@@ -16,6 +16,7 @@ import { emulatorPath, startDevice } from "./lib/device.mjs";
 import { startFakeCloud } from "./lib/fakeCloud.mjs";
 import { callOn, findPageObject, isSession } from "./lib/firmware.mjs";
 import { programPath, sleep, startDisplay, startProgram } from "./lib/program.mjs";
+import { stopAll } from "./lib/teardown.mjs";
 import { completeSetup } from "./lib/setup.mjs";
 
 const missing = [programPath, emulatorPath, esbuildPath].find((path) => !existsSync(path));
@@ -63,14 +64,7 @@ describe("device heartbeat of the program", { skip: missing && `${missing} is no
     session = await findPageObject(page, isSession);
   });
 
-  after(async () => {
-    page?.close();
-    await program?.stop();
-    display?.stop();
-    await device?.stop();
-    cloud?.stop();
-    if (work) rmSync(work, { recursive: true, force: true });
-  });
+  after(() => stopAll({ page, program, device, cloud, display, folder: work }));
 
   it("pairs the program with the device before the device is listed", async () => {
     await page.evaluate(`${await probeScript()}; true`);

@@ -5,12 +5,13 @@
 // and the ping's failed write ends the link.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { CdpSession, waitForPage } from "./lib/cdp.mjs";
 import { startDevice } from "./lib/device.mjs";
 import { repoRoot, screenshot, sleep, startDisplay, startProgram } from "./lib/program.mjs";
+import { stopAll } from "./lib/teardown.mjs";
 import { completeSetup } from "./lib/setup.mjs";
 
 const artifacts = join(repoRoot, "tests/e2e/artifacts");
@@ -62,13 +63,7 @@ function withConnectedDevice(deviceArgs = []) {
     const { elapsed, seen } = await watchState(run.page, (state) => state === "connected", 20000);
     assert.notEqual(elapsed, null, `never connected; states seen: ${seen.join(", ")}`);
   });
-  after(async () => {
-    run.page?.close();
-    await run.program?.stop();
-    await run.device?.stop();
-    run.screen?.stop();
-    if (run.home) rmSync(run.home, { recursive: true, force: true });
-  });
+  after(() => stopAll({ page: run.page, program: run.program, device: run.device, display: run.screen, folder: run.home }));
   return run;
 }
 

@@ -2,13 +2,14 @@
 // paused, resumed and finished from the page reaches the device line by line.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { CdpSession, waitForPage } from "./lib/cdp.mjs";
 import { until } from "./lib/desktop.mjs";
 import { emulatorPath, startDevice } from "./lib/device.mjs";
 import { repoRoot, screenshot, sleep, startDisplay, startProgram } from "./lib/program.mjs";
+import { stopAll } from "./lib/teardown.mjs";
 import { completeSetup } from "./lib/setup.mjs";
 
 const artifacts = join(repoRoot, "tests/e2e/artifacts");
@@ -52,13 +53,7 @@ describe("the focus page with the device connected", { skip: !existsSync(emulato
     await page.waitFor(`document.querySelector(".nav-row") !== null`, 20000);
   });
 
-  after(async () => {
-    page?.close();
-    await program?.stop();
-    await device?.stop();
-    display?.stop();
-    if (work) rmSync(work, { recursive: true, force: true });
-  });
+  after(() => stopAll({ page, program, device, display, folder: work }));
 
   it("connects to the device on its own once setup is complete", async () => {
     await page.waitFor(`document.body.textContent.includes("Connected")`, 20000);

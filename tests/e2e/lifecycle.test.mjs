@@ -9,6 +9,7 @@ import { CdpSession, callNative, recordEvents, reportTraffic, waitForPage } from
 import {
   closeByWindowManager, sleep, startDisplay, startProgram, visibleWindows, waitForVisibleWindow,
 } from "./lib/program.mjs";
+import { stopAll } from "./lib/teardown.mjs";
 import { startTrayHost } from "./lib/desktop.mjs";
 
 // Closes the main window through the window manager, as its close button would.
@@ -143,11 +144,7 @@ describe("quick note and global shortcuts", () => {
     display = await startDisplay();
     ({ program, page } = await openMain(display.display));
   });
-  after(async () => {
-    page?.close();
-    await program?.stop();
-    display?.stop();
-  });
+  after(() => stopAll({ page, program, display }));
 
   it("creates the quick-note page once and only shows it again later", async () => {
     assert.deepEqual(await callNative(page, "quick_note_open"), { ok: true, payload: null });

@@ -3,11 +3,12 @@
 // whose note reaches the device, as does the main window's own quick note.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { CdpSession, waitForPage } from "./lib/cdp.mjs";
 import { sleep, startDisplay, startProgram, visibleWindows, waitForVisibleWindow, windowGeometry } from "./lib/program.mjs";
+import { stopAll } from "./lib/teardown.mjs";
 import { startDevice } from "./lib/device.mjs";
 import { completeSetup } from "./lib/setup.mjs";
 import { until } from "./lib/desktop.mjs";
@@ -51,12 +52,7 @@ describe("the first start", () => {
     device = await startDevice();
     run = await openMain(screen.display, { env: device.env });
   });
-  after(async () => {
-    run?.page.close();
-    await run?.program.stop();
-    await device?.stop();
-    screen?.stop();
-  });
+  after(() => stopAll({ page: run?.page, program: run?.program, device, display: screen }));
 
   it("opens on the setup's welcome step", async () => {
     await run.page.waitFor(`document.querySelector(".app.onboarding .onb-card") !== null`);
@@ -113,12 +109,7 @@ describe("a second start with --quick-note", () => {
     home = mkdtempSync(join(tmpdir(), "qorvex-home-"));
     first = await openMain(screen.display, { home });
   });
-  after(async () => {
-    first?.page.close();
-    await first?.program.stop();
-    screen?.stop();
-    rmSync(home, { recursive: true, force: true });
-  });
+  after(() => stopAll({ page: first?.page, program: first?.program, display: screen, folder: home }));
 
   it("shows the quick-note window with its editor, and the second process ends", async () => {
     const second = await startProgram({ display: screen.display, home, args: ["--quick-note"] });
@@ -171,13 +162,7 @@ describe("a note from the quick-note window", () => {
     device = await startDevice(["--protocol", "11"]);
     first = await openMain(screen.display, { home, env: device.env });
   });
-  after(async () => {
-    first?.page.close();
-    await first?.program.stop();
-    await device?.stop();
-    screen?.stop();
-    rmSync(home, { recursive: true, force: true });
-  });
+  after(() => stopAll({ page: first?.page, program: first?.program, device, display: screen, folder: home }));
 
   it("is shown on the emulated device, and the window closes", async () => {
     // The program connects by itself once the setup is done. A note send is refused while the

@@ -10,6 +10,7 @@ import {
   mapState, repoRoot, screenshot, sleep, startDisplay, startProgram, visibleWindows, waitForVisibleWindow,
   waitForWindow, windowGeometry, windowMinimumSize,
 } from "./lib/program.mjs";
+import { stopAll } from "./lib/teardown.mjs";
 
 const artifacts = join(repoRoot, "tests/e2e/artifacts");
 
@@ -28,11 +29,7 @@ describe("program start-up", () => {
     program = await startProgram({ display: display.display });
   });
 
-  after(async () => {
-    page?.close();
-    await program?.stop();
-    display?.stop();
-  });
+  after(() => stopAll({ page, program, display }));
 
   it("serves the page from the program's own origin", async () => {
     const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"));

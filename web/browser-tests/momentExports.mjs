@@ -37,27 +37,26 @@ function pixelAt(page, bytes, x, y) {
   );
 }
 
-async function openMoments(browser, base) {
-  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1200, height: 800 } });
-  await context.addInitScript(() => localStorage.setItem("qorvex.preview.kv:qorvex.native.language", JSON.stringify("en")));
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (error) => errors.push(error.message));
+async function openMoments(openPage, browser, base) {
   // "?app" finishes the first-run setup, so the preview opens on the main window.
-  await page.goto(`${base}?app`);
+  const opened = await openPage(browser, `${base}?app`, {
+    context: { acceptDownloads: true, viewport: { width: 1200, height: 800 } },
+    initScript: () => localStorage.setItem("qorvex.preview.kv:qorvex.native.language", JSON.stringify("en")),
+  });
+  const { page } = opened;
   await page.locator(".app .sidebar").waitFor({ timeout: 5000 });
   await page.getByText("Statistics").first().click();
   await page.getByRole("button", { name: "Share" }).click();
   await page.locator(".moments-dialog").waitFor({ timeout: 5000 });
-  return { page, errors, close: () => context.close() };
+  return opened;
 }
 
-export function momentExportTests({ expectEqual }) {
+export function momentExportTests({ expectEqual, openPage }) {
   return [
     [
       "saves the moment card as PNG in the square and story sizes, drawn with its theme",
       async (browser, base) => {
-        const { page, errors, close } = await openMoments(browser, base);
+        const { page, seen, close } = await openMoments(openPage, browser, base);
         try {
           for (const [format, size] of [["Square", [1080, 1080]], ["Story", [1080, 1920]]]) {
             await page.getByRole("radio", { name: format }).click();
@@ -76,7 +75,7 @@ export function momentExportTests({ expectEqual }) {
             if (r < 200) throw new Error(`${format} has no headline glyph at ${metricX},${metricY}`);
           }
           await page.locator(".moments-status", { hasText: "File saved" }).waitFor({ timeout: 5000 });
-          expectEqual(errors, [], "page errors");
+          expectEqual(seen.errors, [], "page errors");
         } finally {
           await close();
         }
@@ -85,7 +84,7 @@ export function momentExportTests({ expectEqual }) {
     [
       "saves the moment report as an A4 PDF with the card on page 1 and the details after it",
       async (browser, base) => {
-        const { page, errors, close } = await openMoments(browser, base);
+        const { page, seen, close } = await openMoments(openPage, browser, base);
         try {
           const { name, bytes } = await download(page, page.getByRole("button", { name: "PDF report" }));
           const text = bytes.toString("latin1");
@@ -95,7 +94,7 @@ export function momentExportTests({ expectEqual }) {
           expectEqual((text.match(/\/MediaBox \[0 0 595\.2[0-9]* 841\.8[0-9]*\]/g) ?? []).length, 2, "A4 pages");
           if (!/\/Subtype \/Image[\s\S]*?\/Width 2160/.test(text)) throw new Error("the card is not embedded at 2160 pixels");
           if (!text.includes("/Title (Qorvex Moments)")) throw new Error("no document title");
-          expectEqual(errors, [], "page errors");
+          expectEqual(seen.errors, [], "page errors");
         } finally {
           await close();
         }

@@ -2,30 +2,27 @@
 // names it so, and its display test answers at once; pairing it is never tried.
 
 // A fresh browser whose setup stands at the device step, in English.
-async function openAtDeviceStep(browser, base) {
-  const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
-  await context.addInitScript(() => {
-    if (localStorage.getItem("qorvex.preview.kv:qorvex.native.onboarding.v1") !== null) return;
-    const now = Date.now();
-    localStorage.setItem("qorvex.preview.kv:qorvex.native.language", JSON.stringify("en"));
-    localStorage.setItem(
-      "qorvex.preview.kv:qorvex.native.onboarding.v1",
-      JSON.stringify({ onboardingCompleted: false, currentStep: "connectDevice", fullName: "Dilnoza", selectedLanguage: "en", createdAt: now, updatedAt: now }),
-    );
+function openAtDeviceStep(openPage, browser, base) {
+  return openPage(browser, base, {
+    context: { viewport: { width: 1200, height: 800 } },
+    initScript: () => {
+      if (localStorage.getItem("qorvex.preview.kv:qorvex.native.onboarding.v1") !== null) return;
+      const now = Date.now();
+      localStorage.setItem("qorvex.preview.kv:qorvex.native.language", JSON.stringify("en"));
+      localStorage.setItem(
+        "qorvex.preview.kv:qorvex.native.onboarding.v1",
+        JSON.stringify({ onboardingCompleted: false, currentStep: "connectDevice", fullName: "Dilnoza", selectedLanguage: "en", createdAt: now, updatedAt: now }),
+      );
+    },
   });
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (error) => errors.push(error.message));
-  await page.goto(base);
-  return { page, errors, close: () => context.close() };
 }
 
-export function practicePortTests({ expectEqual }) {
+export function practicePortTests({ expectEqual, openPage }) {
   return [
     [
       "the setup finds the practice device, names it, and its display test answers",
       async (browser, base) => {
-        const { page, errors, close } = await openAtDeviceStep(browser, base);
+        const { page, seen, close } = await openAtDeviceStep(openPage, browser, base);
         try {
           const next = page.locator(".onb-nav .h-btn.prominent");
           await page.locator(".onb-device").waitFor({ timeout: 5000 });
@@ -37,7 +34,7 @@ export function practicePortTests({ expectEqual }) {
           await next.click();
           await page.getByRole("button", { name: "Water" }).click();
           await page.locator(".h-notice.success").waitFor({ timeout: 2000 });
-          expectEqual(errors, [], "page errors");
+          expectEqual(seen.errors, [], "page errors");
         } finally {
           await close();
         }

@@ -43,9 +43,10 @@ function serve(root) {
   });
 }
 
-// One page with what it printed, the scripts it loaded and its uncaught errors.
-async function openPage(browser, url, { initScript } = {}) {
-  const context = await browser.newContext();
+// One page with what it printed, the scripts it loaded and its uncaught errors; `context`
+// holds the browser context's own options (its viewport, downloads).
+async function openPage(browser, url, { initScript, context: contextOptions } = {}) {
+  const context = await browser.newContext(contextOptions);
   if (initScript) await context.addInitScript(initScript);
   const page = await context.newPage();
   const seen = { console: [], scripts: [], errors: [] };
@@ -201,8 +202,8 @@ const tests = [
       }
     },
   ],
-  ...momentExportTests({ expectEqual }),
-  ...practicePortTests({ expectEqual }),
+  ...momentExportTests({ expectEqual, openPage }),
+  ...practicePortTests({ expectEqual, openPage }),
 ];
 
 async function main() {

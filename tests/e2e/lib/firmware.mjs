@@ -2,12 +2,13 @@
 // image on offer, the device emulator on a pseudo-terminal, and a way to reach the page's
 // device session and firmware updater over DevTools.
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
 import { join } from "node:path";
 import { tmpdir } from "node:os";
 import { CdpSession, waitForPage } from "./cdp.mjs";
 import { startDevice } from "./device.mjs";
 import { buildPath, repoRoot, sleep, startDisplay, startProgram } from "./program.mjs";
+import { stopAll } from "./teardown.mjs";
 import { completeSetup } from "./setup.mjs";
 import { startFakeCloud } from "./fakeCloud.mjs";
 
@@ -134,14 +135,7 @@ export async function updateRun(emulatorKnobs, { imageSize = 64 * 1024 } = {}) {
     display,
     page,
     program,
-    async stop() {
-      page.close();
-      await program.stop();
-      display.stop();
-      await device.stop();
-      cloud.stop();
-      rmSync(dir, { recursive: true, force: true });
-    },
+    stop: () => stopAll({ page, program, device, cloud, display, folder: dir }),
   };
 }
 

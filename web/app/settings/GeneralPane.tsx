@@ -1,5 +1,5 @@
-// The general pane: the owner's full name and greeting name, the language, launch at log-on, the appearance, the
-// window material, the quick-note shortcut and the tray.
+// The general pane: the owner's full name and greeting name, the language, launch at log-on,
+// the appearance, the window material, the quick-note shortcut and the tray.
 import { useEffect, useState } from "react";
 import { osInfo } from "../../core/bridge";
 import type { OsInfo } from "../../core/commands";
