@@ -11,6 +11,7 @@ import { DeviceCommands, type DeviceCommand } from "../../device/deviceCommands"
 import { deviceSession } from "../../device/deviceSession";
 import { isConnected, isPracticePort } from "../../device/deviceStore";
 import { OnboardingStore } from "../../shell/onboarding/onboardingStore";
+import { ClaimCodeField } from "./ClaimCodeField";
 import { DeviceCard, StepHeader, StepNotice, useStepText } from "./parts";
 
 export interface DeviceTest {
@@ -85,6 +86,7 @@ export function ConnectStep() {
           {connected ? <span className="onb-usb">{t("onb.usbActive")}</span> : null}
         </div>
       ) : null}
+      {connected ? <ClaimCodeField /> : null}
       <div className="onb-actions">
         <Button variant="prominent" icon="refresh" loading={loading} onClick={() => void OnboardingStore.scanAndConnect()}>
           {footer("button.retry")}

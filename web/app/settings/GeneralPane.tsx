@@ -12,6 +12,7 @@ import { APPEARANCES, QUICK_NOTE_SHORTCUTS, type Appearance } from "../../shared
 import { LANGUAGE_NAMES, LANGUAGES } from "../../shared/texts/language";
 import { AutostartSync } from "../frame/autostartSync";
 import { OwnerProfileEditor } from "./OwnerProfileEditor";
+import { PairingRow } from "./PairingRow";
 import { SettingsOwners } from "./settingsOwners";
 
 const APPEARANCE_ICONS = { system: "appearance", light: "sun", dark: "moon" } as const;
@@ -47,6 +48,7 @@ export function GeneralPane() {
     <>
       <SettingsSection title={t("settings.section.general")}>
         <OwnerProfileEditor />
+        <PairingRow />
         <SettingsRow
           icon="person"
           title={t("settings.profile.name")}

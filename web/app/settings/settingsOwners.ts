@@ -4,7 +4,14 @@
 // screens. Tests put stand-ins in their place.
 import type { ComponentType } from "react";
 import { call, isDesktop } from "../../core/bridge";
+import { storeClaimCode } from "../../cloud/pairing/claimCode";
+import { claimDevice } from "../../cloud/pairing/claimDevice";
+import { pairingStatus, type PairingStatus } from "../../cloud/pairing/pairingStatus";
+import { pairingStore } from "../../cloud/pairing/pairingStore";
 import { profileSync, type ProfileSync } from "../../cloud/profile/profileSync";
+import { deviceSession } from "../../device/deviceSession";
+import { CloudError } from "../../shared/cloudError";
+import { normalizeFullName } from "../../shared/fullName";
 import { DeviceDetailsDialog } from "../../device/hub/DeviceDetailsDialog";
 import DeviceHub from "../../device/hub/DeviceHub";
 import { Notifier } from "../../shared/notifier/notifier";
@@ -14,6 +21,11 @@ import type { QuickNoteShortcut } from "../../shared/settings/fields";
 import { OnboardingStore } from "../../shell/onboarding/onboardingStore";
 
 export type OwnerProfile = Pick<ProfileSync, "store" | "refreshSession" | "save" | "retry" | "acceptServerVersion" | "synchronize">;
+
+export interface SettingsPairing extends PairingStatus {
+  // Stores the claim code and pairs the connected device; fails with the pairing's error.
+  pair(code: string): Promise<void>;
+}
 
 export interface SettingsOwners {
   // Sets the settings' language and records it in the setup's document.
@@ -32,6 +44,7 @@ export interface SettingsOwners {
   profile: OwnerProfile;
   // Records a saved owner's name in the setup's document.
   recordFullName(name: string): Promise<unknown>;
+  pairing: SettingsPairing;
   deviceHub: ComponentType | null;
   deviceDetails: ComponentType<{ onClose(): void }> | null;
 }
@@ -61,6 +74,19 @@ export const SettingsOwners: SettingsOwners = {
   restartSetup: () => OnboardingStore.restartSetup(),
   profile: profileSync,
   recordFullName: (name) => OnboardingStore.updateFullName(name),
+  pairing: {
+    ...pairingStatus,
+    // The owner's name goes with the claim, as the cloud's first copy of the profile.
+    async pair(code) {
+      const { deviceId } = await deviceSession.requestFirmwareInfo();
+      if (!deviceId) throw new CloudError("hardwareProofUnavailable");
+      await storeClaimCode(pairingStore, code);
+      const fullName = normalizeFullName(profileSync.store.getState().fullName);
+      await claimDevice(deviceId, code, fullName, (nonce, installationId) =>
+        deviceSession.requestPairingProof(nonce, installationId),
+      );
+    },
+  },
   deviceHub: DeviceHub,
   deviceDetails: DeviceDetailsDialog,
 };

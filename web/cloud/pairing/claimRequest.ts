@@ -1,5 +1,6 @@
 // The claim this installation sends to pair with a device, its signed text and its equality.
 import { isRecord } from "../../shared/storedValue";
+import { claimCodeKey } from "./claimCode";
 
 export const claimProtocol = "qorvex-claim-v1";
 
@@ -56,7 +57,7 @@ export function claimProofText(request: Omit<ClaimRequest, "installationProof">)
     request.serial,
     request.installationId,
     request.publicKey,
-    request.claimCode.toUpperCase().replace(/[^A-Z0-9]/g, ""),
+    claimCodeKey(request.claimCode),
     request.fullName ?? "",
   ].join("\n");
 }

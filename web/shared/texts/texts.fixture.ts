@@ -144,3 +144,10 @@ export const KEYS_BY_AREA = String.raw`
 - win (16): data, material, materialSubtitle, materialUnavailable, notificationsOff, openNotificationSettings, pc, qorvexDesktop, shortcut, shortcutBusy, shortcutOff, shortcutSubtitle, testNotification, testNotificationBody, tray, traySubtitle.
 - workflow (99): actions, active, activeCount, addDay, afternoon, all, allDone, allDoneDetail, cancel, choose, clear, collapseSidebar, complete, completed, connected, connecting, counts, current, custom, customTag, daily, dayTaskCount, delete, deleteDetail, deletePrompt, device, deviceError, deviceTitle, disconnected, doneCount, duration, durationRange, edit, editTitle, evening, expandSidebar, focusTime, freeFocus, goal, goalExtra, high, inProgress, later, loadError, loadTitle, low, minutes, month, more, morning, moveToday, newTask, next, nextPeriod, noActive, noActiveDetail, noCompleted, noCompletedDetail, noDayTasks, noResults, noResultsDetail, noTasks, noTasksDetail, normal, notScheduled, notScheduledDetail, open, openFocus, overdue, overdueOnly, overdueOnlyDetail, pause, planned, pomodoros, previous, priority, remaining, reopen, reschedule, results, resume, retry, review, rhythm, save, scheduledCount, search, setTime, startFocus, taskTitle, thisWeek, time, today, todaySummary, tomorrow, unplan, unscheduled, viewTasks, week.
 `;
+
+// Keys added to the table after the listing above, in the same form: the screens that take a
+// pairing claim code.
+export const KEYS_ADDED = String.raw`
+- onb (6): claim.hint, claim.invalid, claim.pair, claim.paired, claim.placeholder, claim.title.
+- settings (4): pairing.connectFirst, pairing.paired, pairing.title, pairing.unpaired.
+`;

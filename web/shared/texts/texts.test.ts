@@ -3,7 +3,7 @@ import { LANGUAGES, detectLanguage, isLanguage, pickByLanguage, type Language } 
 import { TEXT_TABLE, lookupText, translate } from "./textTable";
 import { placeholdersOf } from "./format";
 import { TEXT_SECTIONS } from "./textTable";
-import { FIXED_ROWS, KEYS_BY_AREA } from "./texts.fixture";
+import { FIXED_ROWS, KEYS_ADDED, KEYS_BY_AREA } from "./texts.fixture";
 
 interface AreaListing {
   area: string;
@@ -41,18 +41,21 @@ function parseFixedRows(table: string): Array<[string, string, string, string]> 
 
 const listing = parseKeyListing(KEYS_BY_AREA);
 const listedKeys = listing.flatMap((area) => area.keys);
+const added = parseKeyListing(KEYS_ADDED);
+const addedKeys = added.flatMap((area) => area.keys);
+const tableListing = [...listedKeys, ...addedKeys];
 const entries = [...TEXT_TABLE.entries()];
 
 describe("texts table integrity", () => {
-  it("holds exactly the 829 listed keys", () => {
-    for (const area of listing) expect(area.keys, area.area).toHaveLength(area.count);
+  it("holds exactly the 829 listed keys and the keys added after them", () => {
+    for (const area of [...listing, ...added]) expect(area.keys, area.area).toHaveLength(area.count);
     expect(listedKeys).toHaveLength(829);
-    expect(new Set(listedKeys).size).toBe(829);
+    expect(new Set(tableListing).size).toBe(829 + addedKeys.length);
 
     const tableKeys = new Set(TEXT_TABLE.keys());
-    expect(listedKeys.filter((key) => !tableKeys.has(key)), "missing from the table").toEqual([]);
-    expect([...tableKeys].filter((key) => !listedKeys.includes(key)), "not listed").toEqual([]);
-    expect(TEXT_TABLE.size).toBe(829);
+    expect(tableListing.filter((key) => !tableKeys.has(key)), "missing from the table").toEqual([]);
+    expect([...tableKeys].filter((key) => !tableListing.includes(key)), "not listed").toEqual([]);
+    expect(TEXT_TABLE.size).toBe(829 + addedKeys.length);
   });
 
   it("keeps every key in one section only", () => {

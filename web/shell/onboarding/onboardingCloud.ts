@@ -3,6 +3,7 @@
 import { cloudErrorText } from "../../shared/cloudError";
 import { identityClient } from "../../cloud/identityClient";
 import { claimDevice } from "../../cloud/pairing/claimDevice";
+import { storeClaimCode } from "../../cloud/pairing/claimCode";
 import { pairingStore } from "../../cloud/pairing/pairingStore";
 import { profileSync } from "../../cloud/profile/profileSync";
 import type { OnboardingCloud } from "./onboardingStore";
@@ -10,6 +11,7 @@ import type { OnboardingCloud } from "./onboardingStore";
 export const programCloud: OnboardingCloud = {
   existingID: () => identityClient.existingID(),
   pendingClaimCode: () => pairingStore.pendingClaimCode(),
+  saveClaimCode: (code) => storeClaimCode(pairingStore, code),
   credentialFor: (installationId) => pairingStore.credentialFor(installationId),
   claimDevice: ({ deviceId, claimCode, fullName, proof }) => claimDevice(deviceId, claimCode, fullName, proof),
   errorText: (error, fallbackKey) => cloudErrorText(error, fallbackKey),

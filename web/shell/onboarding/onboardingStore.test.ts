@@ -162,6 +162,7 @@ describe("confirming the device", () => {
     const cloud: OnboardingCloud = {
       existingID: async () => "inst-1",
       pendingClaimCode: async () => "ABCD-1234",
+      saveClaimCode: async () => undefined,
       credentialFor: async () => null,
       claimDevice,
       errorText: (error) => `cloud: ${(error as Error).message}`,
@@ -233,6 +234,85 @@ describe("confirming the device", () => {
     });
     await h.onboarding.scanAndConnect();
     expect(h.device.setSelectedPort).toHaveBeenCalledWith(picked);
+  });
+});
+
+// The cloud as the connect step sees it, with the claim code kept as the vault keeps it.
+function claimCloud() {
+  let code: string | null = null;
+  let credential: string | null = null;
+  const claimDevice = vi.fn(async (request: { claimCode: string }) => {
+    expect(request.claimCode).toBe(code);
+    credential = "credential";
+  });
+  const cloud: OnboardingCloud = {
+    existingID: async () => "inst-1",
+    pendingClaimCode: async () => code,
+    saveClaimCode: vi.fn(async (typed: string) => void (code = typed)),
+    credentialFor: async () => credential,
+    claimDevice,
+    errorText: (error, fallback) => (error instanceof Error ? `cloud: ${error.message}` : `[${fallback}]`),
+    clearPairing: async () => undefined,
+    saveProfile: () => undefined,
+  };
+  return { cloud, claimDevice, code: () => code };
+}
+
+describe("a claim code typed on the connect step", () => {
+  it.each([" ", "--", " - . / "])("refuses %j on the spot: nothing is stored or sent", async (typed) => {
+    const { cloud, claimDevice } = claimCloud();
+    const h = harness({ cloud });
+    h.atStep("connectDevice");
+    h.connect();
+    expect(await h.onboarding.pairWithClaimCode(typed)).toBe(false);
+    expect(h.onboarding.getState().errorMessage).toBe("[onb.claim.invalid]");
+    expect(cloud.saveClaimCode).not.toHaveBeenCalled();
+    expect(claimDevice).not.toHaveBeenCalled();
+    expect(h.step()).toBe("connectDevice");
+  });
+
+  it("stores the code as typed without its blanks, pairs the device with it and moves on", async () => {
+    const { cloud, claimDevice, code } = claimCloud();
+    const h = harness({ cloud });
+    h.atStep("connectDevice");
+    h.connect();
+    expect(await h.onboarding.pairWithClaimCode("  qx-test code ")).toBe(true);
+    expect(code()).toBe("qx-test code");
+    expect(claimDevice).toHaveBeenCalledWith(expect.objectContaining({ deviceId: "QX-0042", claimCode: "qx-test code" }));
+    expect(h.onboarding.getState()).toMatchObject({ isLoading: false, errorMessage: null, state: { connectedDeviceId: "QX-0042" } });
+    expect(h.step()).toBe("testDevice");
+  });
+
+  it("is busy while the pairing runs, and keeps the step with the cloud's text when it fails", async () => {
+    const { cloud, claimDevice } = claimCloud();
+    const answer = deferred<void>();
+    claimDevice.mockImplementation(() => answer.promise.then(() => Promise.reject(new Error("CLAIM_CODE_INVALID"))));
+    const h = harness({ cloud });
+    h.atStep("connectDevice");
+    h.connect();
+    const pairing = h.onboarding.pairWithClaimCode("QX-WRONG");
+    await vi.waitFor(() => expect(claimDevice).toHaveBeenCalled());
+    expect(h.onboarding.getState().isLoading).toBe(true);
+    expect(await h.onboarding.pairWithClaimCode("QX-OTHER")).toBe(false);
+    answer.resolve();
+    expect(await pairing).toBe(false);
+    expect(h.onboarding.getState()).toMatchObject({
+      isLoading: false,
+      errorMessage: "cloud: CLAIM_CODE_INVALID",
+      state: { connectedDeviceId: null, currentStep: "connectDevice" },
+    });
+    expect(claimDevice).toHaveBeenCalledTimes(1);
+  });
+
+  it("a code the vault cannot store gives the pairing's text and pairs nothing", async () => {
+    const { cloud, claimDevice } = claimCloud();
+    cloud.saveClaimCode = () => Promise.reject("SECRET_WRITE_FAILED");
+    const h = harness({ cloud });
+    h.atStep("connectDevice");
+    h.connect();
+    expect(await h.onboarding.pairWithClaimCode("QX-TEST-CODE")).toBe(false);
+    expect(h.onboarding.getState()).toMatchObject({ isLoading: false, errorMessage: "[onb.err.pairing]" });
+    expect(claimDevice).not.toHaveBeenCalled();
   });
 });
 

@@ -19,6 +19,7 @@ import {
   type OnboardingState,
   type OnboardingStep,
 } from "./onboardingState";
+import { acceptClaimCode } from "../../cloud/pairing/claimCode";
 import { programCloud } from "./onboardingCloud";
 
 // What the setup needs of the cloud: the installation id, the pending pairing and the
@@ -26,6 +27,8 @@ import { programCloud } from "./onboardingCloud";
 export interface OnboardingCloud {
   existingID(): Promise<string | null>;
   pendingClaimCode(): Promise<string | null>;
+  // Stores a code the person typed for the next pairing.
+  saveClaimCode(code: string): Promise<void>;
   credentialFor(installationId: string): Promise<unknown>;
   claimDevice(request: {
     deviceId: string;
@@ -89,6 +92,8 @@ export interface OnboardingActions {
   updateFullName(text: string): Promise<boolean>;
   scanAndConnect(): Promise<void>;
   refreshConnectedInfo(): Promise<boolean>;
+  // Stores a typed claim code and confirms the device again, which pairs; moves on when paired.
+  pairWithClaimCode(text: string): Promise<boolean>;
   skipDeviceConnection(): void;
   sendTest(command: DeviceCommand): Promise<void>;
   unpairDevice(): Promise<void>;
@@ -323,6 +328,29 @@ export function createOnboardingStore(env: OnboardingEnvironment): OnboardingSto
         infoRun = null;
       });
       return infoRun;
+    },
+    async pairWithClaimCode(input) {
+      const code = acceptClaimCode(input);
+      if (code === null) {
+        store.setState({ errorMessage: text("onb.claim.invalid") });
+        return false;
+      }
+      const cloud = env.cloud();
+      if (!cloud || store.getState().isLoading) return false;
+      store.setState({ errorMessage: null, isLoading: true });
+      let paired = false;
+      try {
+        await cloud.saveClaimCode(code);
+        // A confirmation already under way read the vault before the code was there.
+        if (infoRun) await infoRun;
+        paired = await actions.refreshConnectedInfo();
+      } catch (error) {
+        store.setState({ errorMessage: cloud.errorText(error, "onb.err.pairing") });
+      } finally {
+        store.setState({ isLoading: false });
+      }
+      if (paired) await actions.goNext();
+      return paired;
     },
     skipDeviceConnection() {
       save({ skippedDeviceConnection: true, connectedDeviceId: null });

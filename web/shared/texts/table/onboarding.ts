@@ -3,6 +3,12 @@
 import type { TextRows } from "./types";
 
 export const onboardingTexts = {
+  "onb.claim.hint": ["Ixtiyoriy. Qorvex bilan kelgan kod uni hisobingizga bog'laydi; kodsiz ham davom etishingiz mumkin.", "Optional. The code that came with Qorvex links it to your account; you can go on without it.", "Необязательно. Код из комплекта Qorvex привяжет устройство к вашей учётной записи; можно продолжить и без него."],
+  "onb.claim.invalid": ["Kodni kiriting: unda harflar yoki raqamlar bo'lishi kerak.", "Enter the claim code: it must hold letters or digits.", "Введите код сопряжения: в нём должны быть буквы или цифры."],
+  "onb.claim.pair": ["Bog'lash", "Pair", "Привязать"],
+  "onb.claim.paired": ["Qorvex hisobingizga bog'langan.", "Qorvex is paired with your account.", "Qorvex привязан к вашей учётной записи."],
+  "onb.claim.placeholder": ["Bog'lash kodi", "Claim code", "Код сопряжения"],
+  "onb.claim.title": ["Menda bog'lash kodi bor", "I have a claim code", "У меня есть код сопряжения"],
   "onb.commandFailed": ["Buyruq yuborilmadi. Ulanishni qayta tekshiring.", "The command was not sent. Check the connection.", "Команда не отправлена. Проверьте подключение."],
   "onb.connectFirst": ["Avval Qorvexni ulang", "Connect Qorvex first", "Сначала подключите Qorvex"],
   "onb.connectHint": ["Qorvexni USB-C kabeli bilan kompyuterga ulang.", "Plug Qorvex into this PC with a USB-C cable.", "Подключите Qorvex к компьютеру кабелем USB-C."],

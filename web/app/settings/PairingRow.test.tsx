@@ -1,0 +1,123 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { deviceSession } from "../../device/deviceSession";
+import { initialDeviceState } from "../../device/deviceStore";
+import { CloudError } from "../../shared/cloudError";
+import { SettingsStore } from "../../shared/settings/settingsStore";
+import { PairingRow } from "./PairingRow";
+import { SettingsOwners, type SettingsPairing } from "./settingsOwners";
+
+const owners = { ...SettingsOwners };
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((yes, no) => ((resolve = yes), (reject = no)));
+  return { promise, resolve, reject };
+}
+
+// A pairing whose answer the test gives, and whose success the row hears as a pairing change.
+function standIn(paired = false) {
+  const listeners = new Set<() => void>();
+  let answer = deferred<void>();
+  const pairing: SettingsPairing = {
+    isPaired: async () => paired,
+    onPairingChanged: (listener) => (listeners.add(listener), () => listeners.delete(listener)),
+    pair: vi.fn(() => answer.promise),
+  };
+  SettingsOwners.pairing = pairing;
+  return {
+    pairing,
+    succeed() {
+      paired = true;
+      answer.resolve();
+      for (const listener of listeners) listener();
+    },
+    fail(error: unknown) {
+      answer.reject(error);
+      answer = deferred<void>();
+    },
+  };
+}
+
+const connect = () =>
+  deviceSession.store.setState((state) => ({ snapshot: { ...state.snapshot, connectionState: "connected" } }));
+const field = () => screen.getByRole("textbox", { name: "Claim code" }) as HTMLInputElement;
+const pairButton = () => screen.getByRole("button", { name: "Pair" }) as HTMLButtonElement;
+
+async function show() {
+  render(<PairingRow />);
+  await act(async () => undefined);
+}
+
+async function typeAndPair(code: string) {
+  fireEvent.change(field(), { target: { value: code } });
+  await act(async () => fireEvent.click(pairButton()));
+}
+
+beforeEach(() => {
+  SettingsStore.setState({ language: "en" });
+  deviceSession.store.setState(initialDeviceState(), true);
+});
+
+afterEach(() => {
+  Object.assign(SettingsOwners, owners);
+});
+
+describe("the pairing row", () => {
+  it.each<[string, boolean, boolean, string, boolean]>([
+    ["paired", true, true, "This PC and Qorvex are paired with your account.", false],
+    ["unpaired without a device", false, false, "Not paired. Connect Qorvex to pair it.", false],
+    ["unpaired with a device", false, true, "Not paired. Enter the claim code that came with Qorvex.", true],
+  ])("%s: says so, and offers the claim code only when it can pair", async (_case, paired, connected, text, offered) => {
+    standIn(paired);
+    if (connected) connect();
+    await show();
+    expect(screen.getByText(text)).toBeTruthy();
+    expect(screen.queryByRole("textbox", { name: "Claim code" }) !== null).toBe(offered);
+  });
+
+  it.each(["", "  ", "--", "- . /"])("refuses %j on the spot without pairing", async (code) => {
+    const { pairing } = standIn();
+    connect();
+    await show();
+    await typeAndPair(code);
+    expect(screen.getByText("Enter the claim code: it must hold letters or digits.")).toBeTruthy();
+    expect(pairing.pair).not.toHaveBeenCalled();
+  });
+
+  it("is busy while it pairs, then shows the installation as paired", async () => {
+    const stand = standIn();
+    connect();
+    await show();
+    await typeAndPair("  qx-test code ");
+    expect(stand.pairing.pair).toHaveBeenCalledWith("qx-test code");
+    expect(pairButton().getAttribute("aria-busy")).toBe("true");
+    expect([pairButton().disabled, field().disabled]).toEqual([true, true]);
+    await act(async () => fireEvent.submit(field().form!));
+    expect(stand.pairing.pair).toHaveBeenCalledTimes(1);
+
+    await act(async () => stand.succeed());
+    expect(screen.getByText("This PC and Qorvex are paired with your account.")).toBeTruthy();
+    expect(screen.queryByRole("textbox", { name: "Claim code" })).toBeNull();
+  });
+
+  it.each<[string, unknown, string]>([
+    ["a code the cloud refused", new CloudError("rejected", "CLAIM_CODE_INVALID", "CLAIM_CODE_INVALID"), "CLAIM_CODE_INVALID"],
+    ["no cloud", new CloudError("unavailable", "NETWORK", "NETWORK: timeout"), "Could not reach Qorvex Cloud."],
+    ["a pending claim for another device", new CloudError("rejected", "CLAIM_RETRY_MISMATCH", "cloud.retryMismatch"),
+      "Check the previous pairing request: it was made for another device or code."],
+    ["a failure outside the cloud", new Error("port closed"), "Qorvex did not complete secure pairing."],
+  ])("after %s shows the cloud error's text and lets the person try again", async (_case, error, text) => {
+    const stand = standIn();
+    connect();
+    await show();
+    await typeAndPair("QX-WRONG");
+    await act(async () => stand.fail(error));
+    expect(screen.getByText(text)).toBeTruthy();
+    expect([pairButton().disabled, field().disabled, field().value]).toEqual([false, false, "QX-WRONG"]);
+    await typeAndPair("QX-TEST-CODE");
+    expect(stand.pairing.pair).toHaveBeenLastCalledWith("QX-TEST-CODE");
+    expect(screen.queryByText(text)).toBeNull();
+  });
+});
