@@ -46,40 +46,40 @@ export function PairingRow() {
   };
 
   const offered = paired === false && connected;
+  // A failure stands where the state is told: it says why the installation is still unpaired.
+  const status = paired === null ? undefined : t(subtitleKey(paired, connected));
+  const subtitle = offered && error ? <span className="set-pairing-error">{error}</span> : status;
   return (
-    <>
-      <SettingsRow
-        icon="link"
-        title={t("settings.pairing.title")}
-        subtitle={paired === null ? undefined : t(subtitleKey(paired, connected))}
-        control={
-          offered ? (
-            <form
-              className="set-pairing"
-              onSubmit={(event) => {
-                event.preventDefault();
-                void pair();
-              }}
-            >
-              <TextField
-                aria-label={t("onb.claim.placeholder")}
-                placeholder={t("onb.claim.placeholder")}
-                fieldStyle={{ width: 170 }}
-                mono
-                autoComplete="off"
-                spellCheck={false}
-                value={code}
-                disabled={busy}
-                onChange={(event) => setCode(event.target.value)}
-              />
-              <Button type="submit" size="compact" icon="link" loading={busy} disabled={busy}>
-                {t("onb.claim.pair")}
-              </Button>
-            </form>
-          ) : null
-        }
-      />
-      {offered && error ? <p className="set-error set-pairing-error">{error}</p> : null}
-    </>
+    <SettingsRow
+      icon="link"
+      title={t("settings.pairing.title")}
+      subtitle={subtitle}
+      control={
+        offered ? (
+          <form
+            className="set-pairing"
+            onSubmit={(event) => {
+              event.preventDefault();
+              void pair();
+            }}
+          >
+            <TextField
+              aria-label={t("onb.claim.placeholder")}
+              placeholder={t("onb.claim.placeholder")}
+              fieldStyle={{ width: 170 }}
+              mono
+              autoComplete="off"
+              spellCheck={false}
+              value={code}
+              disabled={busy}
+              onChange={(event) => setCode(event.target.value)}
+            />
+            <Button type="submit" size="compact" icon="link" loading={busy} disabled={busy}>
+              {t("onb.claim.pair")}
+            </Button>
+          </form>
+        ) : null
+      }
+    />
   );
 }
