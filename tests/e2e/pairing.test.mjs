@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { CdpSession, callNative, waitForPage } from "./lib/cdp.mjs";
+import { CdpSession, callNative, clickButton, typeInto as type, waitForPage } from "./lib/cdp.mjs";
 import { emulatorPath, startDevice } from "./lib/device.mjs";
 import { programPath, repoRoot, screenshot, startDisplay, startProgram } from "./lib/program.mjs";
 import { completeSetup } from "./lib/setup.mjs";
@@ -45,24 +45,7 @@ async function assertPaired(page) {
   for (const account of pendingAccounts) assert.equal(await secret(page, account), null, account);
 }
 
-// Types as a person does, so the field's own change handling runs.
-const type = (page, selector, text) =>
-  page.evaluate(`(() => {
-    const input = document.querySelector(${JSON.stringify(selector)});
-    const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-    set.call(input, ${JSON.stringify(text)});
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-  })()`);
-
-// Clicks the first enabled button whose text is `text` inside `scope`.
-const click = (page, text, scope) =>
-  page.waitFor(`(() => {
-    const button = [...document.querySelectorAll(${JSON.stringify(`${scope} button`)})]
-      .find((b) => b.textContent.trim() === ${JSON.stringify(text)} && !b.disabled);
-    if (!button) return false;
-    button.click();
-    return true;
-  })()`, 20000);
+const click = (page, text, scope) => clickButton(page, text, scope, 20000);
 
 const next = (page) => page.evaluate(`document.querySelector(".onb-nav .h-btn.prominent").click()`);
 const textOf = (page, selector) => page.evaluate(`document.querySelector(${JSON.stringify(selector)})?.textContent ?? null`);

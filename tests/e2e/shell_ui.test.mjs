@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { CdpSession, waitForPage } from "./lib/cdp.mjs";
+import { CdpSession, clickButton as click, typeInto, waitForPage } from "./lib/cdp.mjs";
 import { sleep, startDisplay, startProgram, visibleWindows, waitForVisibleWindow, windowGeometry } from "./lib/program.mjs";
 import { stopAll } from "./lib/teardown.mjs";
 import { startDevice } from "./lib/device.mjs";
@@ -23,16 +23,6 @@ async function openMain(display, options = {}) {
   await waitForVisibleWindow(display, "Qorvex");
   return { program, page, target };
 }
-
-// Clicks the first button whose text is `text` (inside `scope` when given).
-const click = (page, text, scope = "") =>
-  page.waitFor(`(() => {
-    const button = [...document.querySelectorAll(${JSON.stringify(`${scope} button`)})]
-      .find((b) => b.textContent.trim() === ${JSON.stringify(text)} && !b.disabled);
-    if (!button) return false;
-    button.click();
-    return true;
-  })()`);
 
 // The notes the device was asked to show, decoded from their "QORVEX:NOTE_SHOW:" lines.
 const shownNotes = (device) =>
@@ -64,13 +54,7 @@ describe("the first start", () => {
     const { page } = run;
     await page.evaluate(`document.querySelector(".onb-nav .h-btn.prominent").click()`);
     await page.waitFor(`document.querySelector(".onb-input") !== null`);
-    // Typing as the user does, so the field's own change handling runs.
-    await page.evaluate(`(() => {
-      const input = document.querySelector(".onb-input");
-      const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-      set.call(input, "Dilnoza Karimova");
-      input.dispatchEvent(new Event("input", { bubbles: true }));
-    })()`);
+    await typeInto(page, ".onb-input", "Dilnoza Karimova");
     await page.waitFor(`!document.querySelector(".onb-nav .h-btn.prominent").disabled`);
     await page.evaluate(`document.querySelector(".onb-nav .h-btn.prominent").click()`);
     await page.waitFor(`document.querySelector(".onb-languages") !== null`);

@@ -92,6 +92,28 @@ export class CdpSession {
   }
 }
 
+// Clicks the first enabled button whose text is `text` (inside `scope` when given), once
+// there is one.
+export function clickButton(session, text, scope = "", timeoutMs = 15000) {
+  return session.waitFor(`(() => {
+    const button = [...document.querySelectorAll(${JSON.stringify(`${scope} button`)})]
+      .find((b) => b.textContent.trim() === ${JSON.stringify(text)} && !b.disabled);
+    if (!button) return false;
+    button.click();
+    return true;
+  })()`, timeoutMs);
+}
+
+// Types into the input as a person does, so the page's own change handling runs.
+export function typeInto(session, selector, text) {
+  return session.evaluate(`(() => {
+    const input = document.querySelector(${JSON.stringify(selector)});
+    const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+    set.call(input, ${JSON.stringify(text)});
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  })()`);
+}
+
 // Calls a native command from the page, as the front end would, over the page's own web
 // channel; resolves to {ok, payload}.
 export async function callNative(session, command, args = {}) {
