@@ -1,7 +1,7 @@
 // The heartbeat of the main window's device session. The session tells it of every
 // connection and disconnection once it is attached.
 import { appVersion } from "../core/bridge";
-import { deviceSession } from "../device/deviceSession";
+import { deviceSession } from "../device/public";
 import { createHeartbeat, postDeviceHeartbeat } from "./heartbeat";
 
 export const deviceHeartbeat = createHeartbeat({

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { PRACTICE_PORT } from "../device/deviceStore";
+import { PRACTICE_PORT } from "../device/testing";
 import { createStore } from "../shared/kit/store";
 import {
   createHeartbeat,

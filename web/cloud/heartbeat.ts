@@ -1,7 +1,7 @@
 // The device heartbeat: while a real device is connected, the cloud hears of it at the
 // interval it asks for, each report signed by the device itself. The outcome is the device
 // snapshot's cloud state; the firmware updater sends one on demand after an update.
-import { isPracticePort } from "../device/deviceStore";
+import { isPracticePort } from "../device/public";
 import { CloudError } from "../shared/cloudError";
 import type { ObservableStore } from "../shared/feature/startServices";
 import { answerObject, cloudJson, programTransport, type CloudTransport } from "./cloudRequest";

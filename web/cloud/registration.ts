@@ -6,8 +6,7 @@
 import type { FeatureRegistration } from "../shared/feature/registration";
 import type { SupportLink } from "../shared/feature/frameLinks";
 import { mapStore } from "../shared/feature/startServices";
-import { deviceSession } from "../device/deviceSession";
-import { isPracticePort } from "../device/deviceStore";
+import { deviceSession, isPracticePort } from "../device/public";
 import { attachDeviceHeartbeat, deviceHeartbeat } from "./deviceHeartbeat";
 import { identityClient, type IdentityClient } from "./identityClient";
 import { installPairingGuard, previewPairingGuard } from "./pairing/pairingGuard";

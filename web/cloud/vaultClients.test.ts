@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { HardwareProofUnavailableError } from "../device/hardwareProofs";
+import { HardwareProofUnavailableError } from "../device/testing";
 import { CloudError, cloudErrorText, isCloudError } from "../shared/cloudError";
 import { asCall } from "../test/fakeCall";
 import { createIdentityClient } from "./identityClient";

@@ -7,11 +7,9 @@ import { documents as mainDocuments, type KvDocumentClient } from "../core/docum
 import type { GuardSample } from "../core/commands";
 import { createStore, type Store } from "../shared/kit/store";
 import type { ObservableStore } from "../shared/feature/startServices";
-import { DeviceCommands, type DeviceCommand } from "../device/deviceCommands";
-import { deviceSession } from "../device/deviceSession";
-import { isConnected } from "../device/deviceStore";
-import { FocusTimer } from "../productivity/focus/focusTimer";
-import { HabitStore, isInSleepWindow } from "../productivity/habits/habitStore";
+import { type DeviceCommand, DeviceCommands, deviceSession, isConnected } from "../device/public";
+import { FocusTimer } from "../productivity/focus/public";
+import { HabitStore, isInSleepWindow } from "../productivity/habits/public";
 import { GuardVisit, NUDGE_SPACING_SECONDS } from "./guardVisit";
 import {
   DEFAULT_GUARD_BROWSERS,

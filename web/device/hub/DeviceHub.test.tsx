@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import * as bridge from "../../core/bridge";
 import { OverlayStore } from "../../shared/kit/overlayStore";
 import { SettingsStore } from "../../shared/settings/settingsStore";
-import { FocusTimer } from "../../productivity/focus/focusTimer";
+import { FocusTimer } from "../../productivity/focus/public";
 import { deviceSession } from "../deviceSession";
 import { initialDeviceState, type DeviceState } from "../deviceStore";
 import { firmwareUpdater } from "../firmwareService";

@@ -8,7 +8,7 @@ import { Button, IconButton } from "../../shared/kit/Button";
 import { confirmDialog } from "../../shared/kit/overlayStore";
 import { SegmentedControl } from "../../shared/kit/SegmentedControl";
 import { useTranslate } from "../../shared/settings/settingsStore";
-import { FocusTimer } from "../../productivity/focus/focusTimer";
+import { FocusTimer } from "../../productivity/focus/public";
 import { canReboot } from "../capabilities";
 import { deviceSession } from "../deviceSession";
 import { isConnected } from "../deviceStore";

@@ -3,7 +3,7 @@
 import { useEffect, useState } from "react";
 import { osInfo } from "../../core/bridge";
 import type { OsInfo } from "../../core/commands";
-import { FocusTimer } from "../../productivity/focus/focusTimer";
+import { FocusTimer } from "../../productivity/focus/public";
 import { deviceSession } from "../deviceSession";
 import { isConnected, type DeviceState } from "../deviceStore";
 import { firmwareUpdater } from "../firmwareService";

@@ -4,7 +4,8 @@ import { useTranslate } from "../../shared/settings/settingsStore";
 import { Button } from "../../shared/kit/Button";
 import { Icon } from "../../shared/kit/Icon";
 import { formatClock } from "../../shared/day/clock";
-import { FocusTimer, type CompletedSummary } from "./focusTimer";
+import type { CompletedSummary } from "./focusState";
+import { FocusTimer } from "./focusTimer";
 
 export function FocusCompletion({ summary, focus }: { summary: CompletedSummary; focus: boolean }) {
   const t = useTranslate();

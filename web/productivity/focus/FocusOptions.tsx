@@ -3,7 +3,8 @@ import { useTranslate } from "../../shared/settings/settingsStore";
 import { Divider } from "../../shared/kit/Divider";
 import { Stepper } from "../../shared/kit/Stepper";
 import { Toggle } from "../../shared/kit/Toggle";
-import { FocusTimer, selectActive } from "./focusTimer";
+import { selectActive } from "./focusState";
+import { FocusTimer } from "./focusTimer";
 
 export function FocusOptions({ taskPicked }: { taskPicked: boolean }) {
   const t = useTranslate();

@@ -1,8 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
 import { OverlayStore, isMenuAction } from "../../shared/kit/overlayStore";
-import { makeTask } from "../tasks/testTasks";
-import { answerConfirm, linkedDevice, resetPages, seedTasks, settle } from "../tasks/testPages";
+import { answerConfirm, linkedDevice, makeTask, resetPages, seedTasks, settle } from "../tasks/testing";
 import { FocusPage } from "./FocusPage";
 import { RING_CIRCUMFERENCE, ringOffset } from "./FocusRing";
 import { FocusTimer } from "./focusTimer";

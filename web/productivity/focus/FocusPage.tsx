@@ -9,12 +9,13 @@ import { SegmentedControl } from "../../shared/kit/SegmentedControl";
 import { Select } from "../../shared/kit/Select";
 import { confirmDialog, openMenu } from "../../shared/kit/overlayStore";
 import { formatClock } from "../../shared/day/clock";
-import { TaskStore } from "../tasks/taskStore";
+import { TaskStore } from "../tasks/public";
 import { FocusCompletion } from "./FocusCompletion";
 import { FocusOptions } from "./FocusOptions";
 import { FocusRing } from "./FocusRing";
 import { dailyFocusProgress, FOCUS_KINDS } from "./focusSession";
-import { FocusTimer, selectActive, selectProgress } from "./focusTimer";
+import { selectActive, selectProgress } from "./focusState";
+import { FocusTimer } from "./focusTimer";
 
 async function finishSession(t: ReturnType<typeof useTranslate>): Promise<void> {
   const confirmed = await confirmDialog({

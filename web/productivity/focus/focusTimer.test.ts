@@ -2,13 +2,12 @@ import { native } from "../../test/desktop";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { KvDocumentClient } from "../../core/documents";
 import {
-  createFocusTimer,
   FOCUS_ACTIVE_DOCUMENT,
   FOCUS_COMPLETION_SOUND_DOCUMENT,
   FOCUS_DAILY_GOAL_DOCUMENT,
   FOCUS_HISTORY_DOCUMENT,
-  type FocusTask,
-} from "./focusTimer";
+} from "./focusState";
+import { createFocusTimer, type FocusTask } from "./focusTimer";
 import type { FocusSession } from "./focusSession";
 
 const START = new Date(2026, 2, 10, 9, 0).getTime();

@@ -7,9 +7,8 @@ import type { Instant } from "../../shared/day/dates";
 import { makeDeviceDisplayTitle } from "../../shared/day/deviceText";
 import { createStore, type Store } from "../../shared/kit/store";
 import { Notifier } from "../../shared/notifier/notifier";
-import { DeviceCommands, type DeviceCommand } from "../../device/deviceCommands";
-import { TaskStore, type TaskActions } from "../tasks/taskStore";
-import type { Task } from "../tasks/task";
+import { type DeviceCommand, DeviceCommands } from "../../device/public";
+import { type Task, TaskStore } from "../tasks/public";
 import { playCompletionChime } from "./focusChime";
 import {
   clampDailyGoal,
@@ -26,38 +25,21 @@ import {
   type FocusKind,
   type FocusSession,
 } from "./focusSession";
+import {
+  FOCUS_ACTIVE_DOCUMENT,
+  FOCUS_COMPLETION_SOUND_DOCUMENT,
+  FOCUS_DAILY_GOAL_DOCUMENT,
+  FOCUS_HISTORY_DOCUMENT,
+  initialFocusState,
+  selectActive,
+  selectProgress,
+  STORED_HISTORY_LENGTH,
+  type FocusState,
+} from "./focusState";
 
-export const FOCUS_HISTORY_DOCUMENT = "qorvex.native.focus.history.v1";
-export const FOCUS_ACTIVE_DOCUMENT = "qorvex.native.focus.active.v1";
-export const FOCUS_DAILY_GOAL_DOCUMENT = "qorvex.native.focus.dailyGoal.v1";
-export const FOCUS_COMPLETION_SOUND_DOCUMENT = "qorvex.native.focus.completionSound.v1";
-
-// The history document keeps this many of the latest sessions; memory keeps them all.
-export const STORED_HISTORY_LENGTH = 120;
 const TICK_MS = 1000;
 const CLOCK_MS = 30_000;
 const CHECKPOINT_MS = 15_000;
-
-export type FocusPhase = "idle" | "running" | "paused" | "completed";
-
-export interface CompletedSummary {
-  taskTitleSnapshot: string;
-  focusSeconds: number;
-  completedToday: number;
-}
-
-export interface FocusState {
-  selectedKind: FocusKind;
-  duration: number;
-  remaining: number;
-  phase: FocusPhase;
-  activeSession: FocusSession | null;
-  completedSummary: CompletedSummary | null;
-  dailyGoal: number;
-  completionSoundEnabled: boolean;
-  history: FocusSession[];
-  clock: Instant;
-}
 
 // The device session implements this: a line it cannot send is dropped there.
 export interface FocusDeviceLines {
@@ -78,7 +60,11 @@ export type FocusTask = Pick<Task, "id" | "title" | "deviceDisplayTitle" | "focu
 
 export interface FocusTimerEnvironment {
   documents: Pick<KvDocumentClient, "load" | "save" | "remove">;
-  tasks: Pick<TaskActions, "markFocusStarted" | "recordCompletedFocus">;
+  tasks: {
+    markFocusStarted(taskId: string | null): void;
+    // Credits a completed focus period to its task.
+    recordCompletedFocus(session: FocusSession, seconds: number): void;
+  };
   notifier: { focusCompleted(taskTitle: string, completedToday: number): Promise<void> };
   // Plays the completion chime; failures are its own to swallow.
   chime: () => void;
@@ -110,30 +96,6 @@ export interface FocusActions {
 }
 
 export type FocusTimerApi = Store<FocusState> & FocusActions;
-
-export function initialFocusState(now: Instant = Date.now()): FocusState {
-  return {
-    selectedKind: "focus",
-    duration: DEFAULT_DURATIONS.focus,
-    remaining: DEFAULT_DURATIONS.focus,
-    phase: "idle",
-    activeSession: null,
-    completedSummary: null,
-    dailyGoal: 4,
-    completionSoundEnabled: true,
-    history: [],
-    clock: now,
-  };
-}
-
-export function selectProgress(state: Pick<FocusState, "duration" | "remaining">): number {
-  if (!(state.duration > 0)) return 0;
-  return Math.min(1, Math.max(0, 1 - state.remaining / state.duration));
-}
-
-export function selectActive(state: Pick<FocusState, "phase">): boolean {
-  return state.phase === "running" || state.phase === "paused";
-}
 
 function deviceSession(session: FocusSession) {
   return { ...session, taskId: session.taskID };
@@ -423,14 +385,3 @@ export const FocusTimer: FocusTimerApi = createFocusTimer({
   notifier: Notifier,
   chime: playCompletionChime,
 });
-
-// What other features use of the focus sessions: the record, how a stored one is read and
-// its seconds when they fit its own instants.
-export {
-  clampDailyGoal,
-  consistentFocusSeconds,
-  FREE_FOCUS_TITLE,
-  readFocusHistory,
-  readFocusSession,
-  type FocusSession,
-} from "./focusSession";

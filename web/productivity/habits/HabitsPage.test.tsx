@@ -2,13 +2,13 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { createStore } from "../../shared/kit/store";
 import { OverlayStore, isMenuAction } from "../../shared/kit/overlayStore";
-import { resetPages } from "../tasks/testPages";
+import { resetPages } from "../tasks/testing";
+import { deviceSession } from "../../device/public";
 import { idleDelivery, linkHabitDelivery, type HabitDeliveryState } from "./habitDelivery";
 import { HabitsPage } from "./HabitsPage";
 import { HabitStore, initialHabitState } from "./habitStore";
 import { intervalOptions } from "./habitStatus";
 import { HabitDeliveryLinkStore } from "./habitDelivery";
-import { deviceSession } from "../../device/deviceSession";
 
 let delivery: ReturnType<typeof createStore<HabitDeliveryState>>;
 let link: { refreshAuthorization: ReturnType<typeof vi.fn>; requestTest: ReturnType<typeof vi.fn> };

@@ -2,10 +2,10 @@
 // session, the focus timer, the notifier and the language of the settings.
 import { logDiagnostic } from "../../core/diagnostics";
 import { documents } from "../../core/documents";
-import type { DeviceSession } from "../../device/deviceSession";
+import type { DeviceSession } from "../../device/public";
+import { FocusTimer } from "../focus/public";
 import { Notifier } from "../../shared/notifier/notifier";
 import { SettingsStore } from "../../shared/settings/settingsStore";
-import { FocusTimer } from "../focus/focusTimer";
 import { linkHabitDelivery } from "./habitDelivery";
 import { HabitStore } from "./habitStore";
 import { createHabitReminderDelivery, type ReminderDeliveryApi } from "./reminderDelivery";

@@ -2,15 +2,14 @@
 // note store's quick draft, shown while the store presents it.
 import { useState } from "react";
 import "../../shared/styles/notes.css";
-import { deviceSession } from "../../device/deviceSession";
-import { isPracticePort } from "../../device/deviceStore";
+import { deviceSession, isPracticePort } from "../../device/public";
+import { FocusTimer } from "../focus/public";
 import { Dialog } from "../../shared/kit/Dialog";
 import { FrameLinkStore, useLinked } from "../../shared/feature/frameLinks";
 import { quickNoteContext, sendQuickDraft, updaterHoldsDevice, type QuickNoteContext } from "../../shared/quicknote/channel";
 import { QuickNoteEditor, type QuickNoteModel } from "../../shared/quicknote/QuickNoteEditor";
 import { SettingsStore } from "../../shared/settings/settingsStore";
 import type { Language } from "../../shared/texts/language";
-import { FocusTimer } from "../focus/focusTimer";
 import { NoteStore } from "./mainNoteStore";
 import type { NoteStoreApi } from "./noteStore";
 

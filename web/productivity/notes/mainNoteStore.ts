@@ -1,10 +1,10 @@
 // The main window's notes: the note store over the device session (which the app links in),
 // the focus timer and the settings.
 import { documents } from "../../core/documents";
-import type { DeviceSession } from "../../device/deviceSession";
+import type { DeviceSession } from "../../device/public";
+import { FocusTimer } from "../focus/public";
 import { SettingsStore } from "../../shared/settings/settingsStore";
 import { isTextKey } from "../../shared/texts/textTable";
-import { FocusTimer } from "../focus/focusTimer";
 import type { NoteDevice } from "./noteContext";
 import { sessionNoteDevice } from "./noteDevice";
 import { createNoteStore, type NoteStoreApi } from "./noteStore";

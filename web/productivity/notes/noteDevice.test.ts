@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { connectedSession } from "../../device/testSession";
+import { connectedSession } from "../../device/testing";
 import { translate } from "../../shared/texts/textTable";
 import { noteEncoders, sessionNoteDevice } from "./noteDevice";
 import { noteShowLine, noteStoreLine } from "./notePayload";

@@ -1,7 +1,6 @@
 // The notes' view of the device session. The practice port of the browser preview answers
 // every note exchange at once, without a line.
-import type { DeviceSession } from "../../device/deviceSession";
-import { isPracticePort } from "../../device/deviceStore";
+import { type DeviceSession, isPracticePort } from "../../device/public";
 import type { NoteDevice, NoteOutcome } from "./noteContext";
 import { encodeNoteForDevice } from "./notePayload";
 

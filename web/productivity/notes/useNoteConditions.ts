@@ -1,9 +1,8 @@
 // What the notes page and editor show about the device and the focus timer. Read through the
 // stores, so that the pages render again whenever the link, the update hold, the protocol
 // version or the focus phase changes.
-import { deviceSession } from "../../device/deviceSession";
-import { isConnected } from "../../device/deviceStore";
-import { FocusTimer } from "../focus/focusTimer";
+import { deviceSession, isConnected } from "../../device/public";
+import { FocusTimer } from "../focus/public";
 
 export interface NoteConditions {
   connected: boolean;

@@ -3,7 +3,7 @@ import { useState } from "react";
 import { isSameDay } from "../../shared/day/dates";
 import { Button } from "../../shared/kit/Button";
 import { Icon } from "../../shared/kit/Icon";
-import type { FocusSession } from "../focus/focusTimer";
+import type { FocusSession } from "../focus/public";
 import type { ReportText } from "./reportText";
 
 const SHOWN = 6;

@@ -2,7 +2,7 @@ import { native } from "../../test/desktop";
 import { fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
 import { SettingsStore } from "../../shared/settings/settingsStore";
-import { TaskStore } from "../tasks/taskStore";
+import { TaskStore } from "../tasks/public";
 import { MomentsStore } from "./momentsStore";
 import StatisticsPage from "./StatisticsPage";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { makeTask } from "../tasks/testTasks";
+import { makeTask } from "../tasks/testing";
 import { niceTicks, summarizeDay, type SummaryInput } from "./daySummary";
 import { buildStatisticsSnapshot } from "./statisticsSnapshot";
 import { focusSession, journalWith, local } from "./testJournal";

@@ -1,8 +1,8 @@
 // The statistics page's numbers for one day and the six before it. Days come from the week's
 // statistics snapshot, so a day the journal cannot vouch for stays unavailable, never 0.
 import { addDays, isSameDay, localDayKey, startOfDay, type Instant } from "../../shared/day/dates";
-import { clampDailyGoal, consistentFocusSeconds, type FocusSession } from "../focus/focusTimer";
-import type { Task } from "../tasks/taskStore";
+import { clampDailyGoal, consistentFocusSeconds, type FocusSession } from "../focus/public";
+import type { Task } from "../tasks/public";
 import { metricOf, type StatisticsSnapshot } from "./statisticsSnapshot";
 
 export interface SummaryDay {

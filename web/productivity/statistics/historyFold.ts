@@ -2,8 +2,8 @@
 // holds the new text; the previous text tells which tasks changed their completion.
 import { localDayKey, localTimeZoneIdentifier, type Instant } from "../../shared/day/dates";
 import { finiteNumber, isRecord } from "../../shared/storedValue";
-import { readFocusHistory, type FocusSession } from "../focus/focusTimer";
-import { readTaskDocument, type Task } from "../tasks/taskStore";
+import { type FocusSession, readFocusHistory } from "../focus/public";
+import { readTaskDocument, type Task } from "../tasks/public";
 import {
   FOCUS_HISTORY_SOURCE,
   HABIT_CONFIGURATIONS_SOURCE,

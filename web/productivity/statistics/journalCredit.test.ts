@@ -1,8 +1,8 @@
 import { native } from "../../test/desktop";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { KvDocumentClient } from "../../core/documents";
-import { createFocusTimer, FOCUS_HISTORY_DOCUMENT } from "../focus/focusTimer";
-import { createTaskStore, TASKS_DOCUMENT } from "../tasks/taskStore";
+import { createFocusTimer, FOCUS_HISTORY_DOCUMENT } from "../focus/testing";
+import { createTaskStore, TASKS_DOCUMENT } from "../tasks/testing";
 import { MomentsJournal } from "./momentsJournal";
 import { MOMENTS_HISTORY_DOCUMENT } from "./momentsHistory";
 import { focusSession, local, taskRecord } from "./testJournal";

@@ -1,7 +1,7 @@
 // What a moment card says: a statistics snapshot and the user's choices (template, metrics,
 // theme, privacy) turned into the texts and numbers that the artwork, the exports and the
 // device show.
-import { consistentFocusSeconds } from "../focus/focusTimer";
+import { consistentFocusSeconds } from "../focus/public";
 import { MILESTONES } from "./momentsHistory";
 import { ReportText } from "./reportText";
 import { metricOf, type Fraction, type MetricKey, type StatisticsSnapshot } from "./statisticsSnapshot";

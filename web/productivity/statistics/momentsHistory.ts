@@ -3,7 +3,7 @@
 // completions and reopenings, observed habit days). Statistics and moments read only this.
 import type { Instant } from "../../shared/day/dates";
 import { finiteNumber, isRecord } from "../../shared/storedValue";
-import { readFocusSession, type FocusSession } from "../focus/focusTimer";
+import { type FocusSession, readFocusSession } from "../focus/public";
 
 export const MOMENTS_HISTORY_DOCUMENT = "qorvex.native.moments.history.v1";
 

@@ -4,7 +4,7 @@
 // A journal that does not read is left untouched on disk until a source is removed.
 import { documents as mainDocuments, type DocumentJournal } from "../../core/documents";
 import type { Instant } from "../../shared/day/dates";
-import type { FocusSession } from "../focus/focusTimer";
+import type { FocusSession } from "../focus/public";
 import { applyHistorySource, type FoldContext } from "./historyFold";
 import {
   copyJournal,

@@ -2,7 +2,7 @@
 // number, duration and date forms they use.
 import { formatDate, formatNumber, type DateOptions } from "../../shared/texts/dates";
 import { isLanguage, pickByLanguage, type Language } from "../../shared/texts/language";
-import { FREE_FOCUS_TITLE } from "../focus/focusTimer";
+import { FREE_FOCUS_TITLE } from "../focus/public";
 
 export type ReportDateKey = "d MMM yyyy" | "d MMM" | "EEEE d MMMM" | "EEEE d MMM" | "EEE d MMM" | "EEE" | "HHmm" | "d MMM HHmm";
 

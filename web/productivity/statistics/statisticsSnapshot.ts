@@ -2,8 +2,8 @@
 // journal cannot vouch for is null, never 0, and each metric says how complete it is.
 import { addDays, localDayKey, localTimeZoneIdentifier, startOfDay, type Instant } from "../../shared/day/dates";
 import { isLanguage, type Language } from "../../shared/texts/language";
-import { consistentFocusSeconds, type FocusSession } from "../focus/focusTimer";
-import type { Task } from "../tasks/taskStore";
+import { consistentFocusSeconds, type FocusSession } from "../focus/public";
+import type { Task } from "../tasks/public";
 import { readTaskText } from "./historyFold";
 import { TASKS_SOURCE, type HabitDay, type Milestone, type MomentsHistory } from "./momentsHistory";
 import { ReportText } from "./reportText";

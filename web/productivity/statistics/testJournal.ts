@@ -1,5 +1,5 @@
 // Small fixtures of the journal and its sources for the statistics tests.
-import { readFocusSession, type FocusSession } from "../focus/focusTimer";
+import { type FocusSession, readFocusSession } from "../focus/public";
 import { emptyJournal, TASKS_SOURCE, type HabitDay, type MomentsHistory } from "./momentsHistory";
 
 // A local wall-clock instant; months count from 1.

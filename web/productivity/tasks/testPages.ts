@@ -2,11 +2,12 @@
 // window's stores seeded with tasks, and a connected device session whose lines the test reads.
 import { vi } from "vitest";
 import { documents } from "../../core/documents";
-import { connectedSession } from "../../device/testSession";
+import { connectedSession } from "../../device/testing";
+import { FocusTimer } from "../focus/public";
+import { initialFocusState } from "../focus/testing";
 import { emptyLinks, FrameLinkStore, linkFrame } from "../../shared/feature/frameLinks";
 import { OverlayStore } from "../../shared/kit/overlayStore";
 import { SettingsStore } from "../../shared/settings/settingsStore";
-import { FocusTimer, initialFocusState } from "../focus/focusTimer";
 import type { Task } from "./task";
 import { initialTaskEditorState, TaskEditorStore } from "./taskEditorStore";
 import { buildTaskSnapshot } from "./taskSnapshot";

@@ -1,7 +1,6 @@
 // What the moments dialog reaches outside itself; the program's own by default, fakes in
 // tests.
-import { deviceSession } from "../../../device/deviceSession";
-import { isConnected } from "../../../device/deviceStore";
+import { deviceSession, isConnected } from "../../../device/public";
 import { saveExportFile } from "../../../shared/files/exportFiles";
 import { canvasPngBytes, renderMomentImage } from "../cards/momentArtwork";
 import type { MomentDevice } from "../momentPresentation";

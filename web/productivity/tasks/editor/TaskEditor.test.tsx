@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { TaskEditorRequest } from "../../../shared/feature/screens";
-import { FocusTimer } from "../../focus/focusTimer";
+import { FocusTimer } from "../../focus/public";
 import { makeTask } from "../testTasks";
 import { linkedDevice, resetPages, seedTasks, settle } from "../testPages";
 import { TaskStore } from "../taskStore";

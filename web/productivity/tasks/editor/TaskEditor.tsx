@@ -13,7 +13,7 @@ import { Toggle } from "../../../shared/kit/Toggle";
 import { DatePicker } from "../../../shared/day/DatePicker";
 import { TimePicker } from "../../../shared/day/TimePicker";
 import type { TaskEditorProps } from "../../../shared/feature/screens";
-import { FocusTimer } from "../../focus/focusTimer";
+import { FocusTimer } from "../../focus/public";
 import { FOCUS_DURATION_MINUTES, TASK_PRIORITIES, TASK_TAG_PRESETS } from "../task";
 import { TaskStore } from "../taskStore";
 import {

@@ -5,7 +5,7 @@ import { Button, IconButton } from "../../../shared/kit/Button";
 import { Icon } from "../../../shared/kit/Icon";
 import { openMenu } from "../../../shared/kit/overlayStore";
 import { formatClock } from "../../../shared/day/clock";
-import { FocusTimer, selectActive } from "../../focus/focusTimer";
+import { FocusTimer, selectActive } from "../../focus/public";
 import { taskMinutes } from "../task";
 import { selectNextBestTask, TaskStore } from "../taskStore";
 import { navigate } from "./taskPageParts";

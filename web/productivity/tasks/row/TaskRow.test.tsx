@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
 import { OverlayStore, isMenuAction } from "../../../shared/kit/overlayStore";
-import { FocusTimer } from "../../focus/focusTimer";
+import { FocusTimer } from "../../focus/public";
 import { local, makeTask } from "../testTasks";
 import { answerConfirm, linkedDevice, resetPages, seedTasks, settle } from "../testPages";
 import { TaskStore } from "../taskStore";

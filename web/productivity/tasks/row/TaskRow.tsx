@@ -7,7 +7,7 @@ import { openMenu } from "../../../shared/kit/overlayStore";
 import { formatDate, formatTime } from "../../../shared/texts/dates";
 import type { Language } from "../../../shared/texts/language";
 import { startOfDay, type Instant } from "../../../shared/day/dates";
-import { FocusTimer, selectActive } from "../../focus/focusTimer";
+import { FocusTimer, selectActive } from "../../focus/public";
 import { isDoneTask, taskMinutes, type Task } from "../task";
 import { TaskStore } from "../taskStore";
 import { focusOnTask, taskMenuItems, toggleDone } from "./taskRowActions";

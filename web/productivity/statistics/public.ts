@@ -1,0 +1,3 @@
+// What other features may use of the statistics feature. Nothing yet: only the app composes it,
+// through its registration. A name another feature needs is re-exported here, and only here.
+export {};
