@@ -180,7 +180,7 @@ describe("app menu", () => {
         firstOpenTask: () => null,
       },
       notes: { openQuickNote: vi.fn(), clearNoteAndReturnToIdle: vi.fn(), isQuickNoteOpen: () => false },
-      focus: { startFromTaskNavigation: vi.fn() },
+      focus: { startFromTaskNavigation: vi.fn(), session: createStore(() => ({ underWay: false })) },
     });
     render(<AppRoot />);
     expect(openMenu().filter((item) => item.getAttribute("aria-disabled") === "true")).toEqual([]);

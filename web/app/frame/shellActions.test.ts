@@ -101,7 +101,7 @@ describe("startFocus", () => {
     const h = harness();
     const task = { id: "t1" };
     const startFromTaskNavigation = vi.fn();
-    h.links.focus = { startFromTaskNavigation };
+    h.links.focus = { startFromTaskNavigation, session: createStore(() => ({ underWay: false })) };
     h.links.tasks = { summary: taskSummary(), firstOpenTask: () => task };
     h.actions.startFocus();
     expect(h.ui.getState().section).toBe("focus");
@@ -111,7 +111,7 @@ describe("startFocus", () => {
   it("starts without a task when the task store is not there", () => {
     const h = harness();
     const startFromTaskNavigation = vi.fn();
-    h.links.focus = { startFromTaskNavigation };
+    h.links.focus = { startFromTaskNavigation, session: createStore(() => ({ underWay: false })) };
     h.actions.startFocus();
     expect(startFromTaskNavigation).toHaveBeenCalledWith(null);
   });

@@ -37,6 +37,21 @@ describe("the links the app makes between features", () => {
     }
   });
 
+  it("give the focus timer the open tasks, the task it starts on, and its lines in the device's vocabulary", () => {
+    linkFeatureStores();
+    expect(FocusTimer.linkedTasks()?.open.getState()).toBe(TaskStore.openTasks());
+    const send = vi.spyOn(deviceSession, "send").mockResolvedValue(true);
+    const marked = vi.spyOn(TaskStore, "markFocusStarted");
+    try {
+      FocusTimer.start({ id: "a", title: "Report", deviceDisplayTitle: "Report", focusDurationSec: 600 });
+      expect(marked).toHaveBeenCalledWith("a");
+      expect(send.mock.calls.map(([command]) => command.raw)).toEqual(["QORVEX:FOCUS_START:600:600:0:Report::0:0"]);
+    } finally {
+      FocusTimer.cancel();
+      vi.restoreAllMocks();
+    }
+  });
+
   it("give the firmware updater the cloud's release operations and the focus timer's session", () => {
     linkFeatureStores();
     expect(firmwareUpdater.cloud).toBe(firmwareCloud);

@@ -3,7 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import * as bridge from "../../core/bridge";
 import { OverlayStore } from "../../shared/kit/overlayStore";
 import { SettingsStore } from "../../shared/settings/settingsStore";
-import { FocusTimer } from "../../productivity/focus/public";
+import { emptyLinks, FrameLinkStore, linkFrame } from "../../shared/feature/frameLinks";
+import { createStore } from "../../shared/kit/store";
 import { deviceSession } from "../deviceSession";
 import { initialDeviceState, type DeviceState } from "../deviceStore";
 import { firmwareUpdater } from "../firmwareService";
@@ -44,7 +45,7 @@ async function renderHub() {
 
 beforeEach(() => {
   SettingsStore.setState({ language: "en" });
-  FocusTimer.setState({ activeSession: null, phase: "idle" });
+  FrameLinkStore.setState(emptyLinks(), true);
   setDevice();
   setFirmware({});
 });
@@ -164,6 +165,24 @@ describe("the link", () => {
     await tab("Advanced");
     expect(button(/Reboot/).disabled).toBe(true);
     expect(screen.getByText("The connected firmware does not support remote reboot.")).toBeTruthy();
+  });
+
+  it("keeps the reboot locked while the linked focus session is under way, and says why", async () => {
+    setConnected();
+    const session = createStore(() => ({ underWay: true }));
+    linkFrame({ focus: { startFromTaskNavigation: vi.fn(), session } });
+    const reboot = vi.spyOn(deviceSession, "rebootDevice").mockImplementation(async () => undefined);
+    await renderHub();
+    await tab("Advanced");
+    expect(button(/Reboot/).disabled).toBe(true);
+    expect(screen.getByText("Finish the active focus session first.")).toBeTruthy();
+    act(() => session.setState({ underWay: false }));
+    expect(button(/Reboot/).disabled).toBe(false);
+    fireEvent.click(button(/Reboot/));
+    // The session started again while the question was open: the answer no longer reboots.
+    act(() => session.setState({ underWay: true }));
+    await act(async () => OverlayStore.getState().confirm?.resolve(true));
+    expect(reboot).not.toHaveBeenCalled();
   });
 
   it("reboots only once the user confirmed, and shows the result of the reboot it asked for", async () => {

@@ -8,7 +8,7 @@ import { Button, IconButton } from "../../shared/kit/Button";
 import { confirmDialog } from "../../shared/kit/overlayStore";
 import { SegmentedControl } from "../../shared/kit/SegmentedControl";
 import { useTranslate } from "../../shared/settings/settingsStore";
-import { FocusTimer } from "../../productivity/focus/public";
+import { frameLinks } from "../../shared/feature/frameLinks";
 import { canReboot } from "../capabilities";
 import { deviceSession } from "../deviceSession";
 import { isConnected } from "../deviceStore";
@@ -24,8 +24,7 @@ type HubTab = (typeof TABS)[number];
 type HubAction = "test" | "reboot";
 
 function focusActiveNow(): boolean {
-  const { activeSession, phase } = FocusTimer.getState();
-  return activeSession !== null && phase !== "completed";
+  return frameLinks().focus?.session.getState().underWay ?? false;
 }
 
 // Rebooting is judged again when the user has answered: the link may have moved meanwhile.

@@ -1,9 +1,10 @@
 // The stores the device screens read, gathered once per render: the link, the update, the
-// focus session and what is derived from them. The screens keep nothing else of their own.
+// focus session (through the frame's links: the device never imports the focus feature) and
+// what is derived from them. The screens keep nothing else of their own.
 import { useEffect, useState } from "react";
 import { osInfo } from "../../core/bridge";
 import type { OsInfo } from "../../core/commands";
-import { FocusTimer } from "../../productivity/focus/public";
+import { FrameLinkStore, useLinked } from "../../shared/feature/frameLinks";
 import { deviceSession } from "../deviceSession";
 import { isConnected, type DeviceState } from "../deviceStore";
 import { firmwareUpdater } from "../firmwareService";
@@ -23,7 +24,8 @@ export interface HubState {
 export function useHubState(): HubState {
   const device = deviceSession.store();
   const firmware = firmwareUpdater.store((state) => state.state);
-  const focusActive = FocusTimer((state) => state.activeSession !== null && state.phase !== "completed");
+  const focus = FrameLinkStore((links) => links.focus);
+  const focusActive = useLinked(focus?.session, (session) => session.underWay, false);
   const connected = isConnected(device.snapshot);
   return {
     device,

@@ -9,13 +9,21 @@ import { SegmentedControl } from "../../shared/kit/SegmentedControl";
 import { Select } from "../../shared/kit/Select";
 import { confirmDialog, openMenu } from "../../shared/kit/overlayStore";
 import { formatClock } from "../../shared/day/clock";
-import { TaskStore } from "../tasks/public";
+import type { FocusTask } from "../../shared/feature/focusLinks";
+import { useLinked } from "../../shared/feature/frameLinks";
 import { FocusCompletion } from "./FocusCompletion";
 import { FocusOptions } from "./FocusOptions";
 import { FocusRing } from "./FocusRing";
 import { dailyFocusProgress, FOCUS_KINDS } from "./focusSession";
 import { selectActive, selectProgress } from "./focusState";
 import { FocusTimer } from "./focusTimer";
+
+const NO_TASKS: readonly FocusTask[] = [];
+
+// The open tasks a session can be for, as the linked tasks give them; none until linked.
+function useOpenTasks(): readonly FocusTask[] {
+  return useLinked(FocusTimer.linkedTasks()?.open, (tasks) => tasks, NO_TASKS);
+}
 
 async function finishSession(t: ReturnType<typeof useTranslate>): Promise<void> {
   const confirmed = await confirmDialog({
@@ -41,7 +49,7 @@ function FocusSubject({ pickedId, onPick }: { pickedId: string | null; onPick(id
   const active = FocusTimer(selectActive);
   const kind = FocusTimer((state) => state.selectedKind);
   const session = FocusTimer((state) => state.activeSession);
-  const openTasks = TaskStore((state) => state.snapshot.active);
+  const openTasks = useOpenTasks();
 
   if (active) {
     const sessionKind = session?.kind ?? kind;
@@ -85,7 +93,7 @@ function FocusControls({ pickedId }: { pickedId: string | null }) {
 
   const start = () => {
     const { selectedKind } = FocusTimer.getState();
-    const task = selectedKind === "focus" ? TaskStore.openTasks().find((open) => open.id === pickedId) : undefined;
+    const task = selectedKind === "focus" ? FocusTimer.linkedTasks()?.open.getState().find((open) => open.id === pickedId) : undefined;
     FocusTimer.start(task ?? null);
   };
   const openMore = () => {

@@ -55,3 +55,8 @@ export function selectProgress(state: Pick<FocusState, "duration" | "remaining">
 export function selectActive(state: Pick<FocusState, "phase">): boolean {
   return state.phase === "running" || state.phase === "paused";
 }
+
+// A session is under way from its start (or its restore) until it completes or is cancelled.
+export function selectSessionUnderWay(state: Pick<FocusState, "activeSession" | "phase">): boolean {
+  return state.activeSession !== null && state.phase !== "completed";
+}

@@ -7,7 +7,10 @@ import {
   FOCUS_DAILY_GOAL_DOCUMENT,
   FOCUS_HISTORY_DOCUMENT,
 } from "./focusState";
-import { createFocusTimer, type FocusTask } from "./focusTimer";
+import { focusDeviceLines } from "../../device/public";
+import type { FocusTask } from "../../shared/feature/focusLinks";
+import { createStore } from "../../shared/kit/store";
+import { createFocusTimer } from "./focusTimer";
 import type { FocusSession } from "./focusSession";
 
 const START = new Date(2026, 2, 10, 9, 0).getTime();
@@ -41,17 +44,19 @@ async function setUp(stored: Record<string, unknown> = {}, options: { configure?
   native.answer("kv_set", null).answer("kv_remove", null);
   const lines: string[] = [];
   const moods: string[] = [];
-  const tasks = { markFocusStarted: vi.fn(), recordCompletedFocus: vi.fn() };
+  const tasks = { open: createStore((): readonly FocusTask[] => []), markFocusStarted: vi.fn(), recordCompletedFocus: vi.fn() };
   const notifier = { focusCompleted: vi.fn(async () => undefined) };
   const chime = vi.fn();
-  const timer = createFocusTimer({ documents, tasks, notifier, chime, newId: () => `id-${++ids}` });
+  const timer = createFocusTimer({ documents, notifier, chime, newId: () => `id-${++ids}` });
   timer.link({
-    device: {
+    // The lines in the device's own vocabulary, as the app links them.
+    device: focusDeviceLines({
       send(command) {
         lines.push(command.raw);
         moods.push(command.mood);
       },
-    },
+    }),
+    tasks,
   });
   timer.init();
   if (options.configure !== false) timer.configure();

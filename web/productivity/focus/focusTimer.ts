@@ -7,8 +7,7 @@ import type { Instant } from "../../shared/day/dates";
 import { makeDeviceDisplayTitle } from "../../shared/day/deviceText";
 import { createStore, type Store } from "../../shared/kit/store";
 import { Notifier } from "../../shared/notifier/notifier";
-import { type DeviceCommand, DeviceCommands } from "../../device/public";
-import { type Task, TaskStore } from "../tasks/public";
+import type { FocusDeviceLines, FocusTask, FocusTasks } from "../../shared/feature/focusLinks";
 import { playCompletionChime } from "./focusChime";
 import {
   clampDailyGoal,
@@ -41,30 +40,20 @@ const TICK_MS = 1000;
 const CLOCK_MS = 30_000;
 const CHECKPOINT_MS = 15_000;
 
-// The device session implements this: a line it cannot send is dropped there.
-export interface FocusDeviceLines {
-  send(command: DeviceCommand): unknown;
-}
-
 // The moments journal's list of focus sessions, read once at start-up.
 export interface FocusJournal {
   focusSessions(): readonly FocusSession[];
 }
 
+// The device's lines, the moments journal and the tasks, linked by the app at start.
 export interface FocusTimerLinks {
   device: FocusDeviceLines | null;
   journal: FocusJournal | null;
+  tasks: FocusTasks | null;
 }
-
-export type FocusTask = Pick<Task, "id" | "title" | "deviceDisplayTitle" | "focusDurationSec">;
 
 export interface FocusTimerEnvironment {
   documents: Pick<KvDocumentClient, "load" | "save" | "remove">;
-  tasks: {
-    markFocusStarted(taskId: string | null): void;
-    // Credits a completed focus period to its task.
-    recordCompletedFocus(session: FocusSession, seconds: number): void;
-  };
   notifier: { focusCompleted(taskTitle: string, completedToday: number): Promise<void> };
   // Plays the completion chime; failures are its own to swallow.
   chime: () => void;
@@ -91,26 +80,22 @@ export interface FocusActions {
   dailyProgress(): DailyFocusProgress;
   completedToday(): number;
   active(): boolean;
-  // Plugs in the device session and the moments journal when they exist.
+  // Plugs in the device lines, the moments journal and the tasks when they exist.
   link(links: Partial<FocusTimerLinks>): void;
+  // The linked tasks, or null before the app has linked them.
+  linkedTasks(): FocusTasks | null;
 }
 
 export type FocusTimerApi = Store<FocusState> & FocusActions;
 
-function deviceSession(session: FocusSession) {
-  return { ...session, taskId: session.taskID };
-}
-
 export function createFocusTimer(env: FocusTimerEnvironment): FocusTimerApi {
   const now = env.now ?? Date.now;
   const newId = env.newId ?? (() => crypto.randomUUID());
-  const links: FocusTimerLinks = { device: null, journal: null };
+  const links: FocusTimerLinks = { device: null, journal: null, tasks: null };
   const store = createStore<FocusState>(() => initialFocusState(now()));
   let ticker: ReturnType<typeof setInterval> | null = null;
   let clockTimer: ReturnType<typeof setInterval> | null = null;
   let lastSentSecond: number | null = null;
-
-  const send = (command: DeviceCommand) => void links.device?.send(command);
 
   function stopTicker(): void {
     if (ticker !== null) clearInterval(ticker);
@@ -166,7 +151,7 @@ export function createFocusTimer(env: FocusTimerEnvironment): FocusTimerApi {
     const session: FocusSession = { ...closed, focusSeconds: recordedFocusSeconds(closed), endedAt: t, completed: true };
     appendToHistory(session);
     const isFocus = session.kind === "focus";
-    if (isFocus) env.tasks.recordCompletedFocus(session, Math.round(session.focusSeconds));
+    if (isFocus) links.tasks?.recordCompletedFocus(session, Math.round(session.focusSeconds));
     lastSentSecond = null;
     store.setState({ remaining: 0, phase: "completed", activeSession: session });
     env.documents.remove(FOCUS_ACTIVE_DOCUMENT);
@@ -176,8 +161,8 @@ export function createFocusTimer(env: FocusTimerEnvironment): FocusTimerApi {
     });
     if (!isFocus) return;
     if (sendLines) {
-      send(DeviceCommands.focusCompleted(deviceSession(session), session.focusSeconds));
-      send(DeviceCommands.pomodoroFinish(completedToday));
+      links.device?.focusCompleted(session, session.focusSeconds);
+      links.device?.pomodoroFinish(completedToday);
     }
     env.notifier.focusCompleted(session.taskTitle, completedToday).catch(() => undefined);
     if (chime && store.getState().completionSoundEnabled) env.chime();
@@ -199,7 +184,7 @@ export function createFocusTimer(env: FocusTimerEnvironment): FocusTimerApi {
     const second = Math.ceil(remaining);
     if (second === lastSentSecond) return;
     lastSentSecond = second;
-    send(DeviceCommands.focusTick(second, selectProgress(store.getState())));
+    links.device?.focusTick(second, selectProgress(store.getState()));
   }
 
   function restore(): void {
@@ -232,7 +217,7 @@ export function createFocusTimer(env: FocusTimerEnvironment): FocusTimerApi {
     lastSentSecond = null;
     // The device may still show the session running from before the restart: it comes
     // back paused, and the device is told so.
-    send(DeviceCommands.focusPause);
+    links.device?.focusPause();
   }
 
   const actions: FocusActions = {
@@ -255,7 +240,7 @@ export function createFocusTimer(env: FocusTimerEnvironment): FocusTimerApi {
       const sessions = links.journal?.focusSessions() ?? store.getState().history;
       for (const session of sessions) {
         if (session.completed && session.kind === "focus" && session.activeIntervals !== null) {
-          env.tasks.recordCompletedFocus(session, Math.round(recordedFocusSeconds(session)));
+          links.tasks?.recordCompletedFocus(session, Math.round(recordedFocusSeconds(session)));
         }
       }
       restore();
@@ -294,8 +279,8 @@ export function createFocusTimer(env: FocusTimerEnvironment): FocusTimerApi {
       storeActive(session);
       lastSentSecond = null;
       store.setState({ remaining: duration, phase: "running" });
-      env.tasks.markFocusStarted(task ? task.id : null);
-      send(DeviceCommands.focusStart(deviceSession(session)));
+      links.tasks?.markFocusStarted(task ? task.id : null);
+      links.device?.focusStart(session);
       startTicker();
     },
     startFromTaskNavigation(task) {
@@ -312,7 +297,7 @@ export function createFocusTimer(env: FocusTimerEnvironment): FocusTimerApi {
       const remaining = remainingNow(t);
       if (activeSession) storeActive(closeActiveInterval(activeSession, t));
       store.setState({ remaining, phase: "paused" });
-      send(DeviceCommands.focusPause);
+      links.device?.focusPause();
     },
     resume() {
       const { phase, activeSession } = store.getState();
@@ -322,7 +307,7 @@ export function createFocusTimer(env: FocusTimerEnvironment): FocusTimerApi {
       store.setState({ remaining: remainingNow(t), phase: "running" });
       lastSentSecond = null;
       const state = store.getState();
-      send(DeviceCommands.focusResume(state.remaining, selectProgress(state)));
+      links.device?.focusResume(state.remaining, selectProgress(state));
       startTicker();
     },
     completeNow() {
@@ -340,7 +325,7 @@ export function createFocusTimer(env: FocusTimerEnvironment): FocusTimerApi {
       store.setState({ phase: "idle", remaining: duration, completedSummary: null });
       dropActive();
       lastSentSecond = null;
-      send(DeviceCommands.cancelled(active?.taskID ?? null));
+      links.device?.cancelled(active?.taskID ?? null);
     },
     dismissCompletion() {
       if (store.getState().phase !== "completed") return;
@@ -374,6 +359,7 @@ export function createFocusTimer(env: FocusTimerEnvironment): FocusTimerApi {
     link(next) {
       Object.assign(links, next);
     },
+    linkedTasks: () => links.tasks,
   };
 
   return Object.assign(store, actions);
@@ -381,7 +367,6 @@ export function createFocusTimer(env: FocusTimerEnvironment): FocusTimerApi {
 
 export const FocusTimer: FocusTimerApi = createFocusTimer({
   documents: mainDocuments,
-  tasks: TaskStore,
   notifier: Notifier,
   chime: playCompletionChime,
 });

@@ -2,6 +2,7 @@ import { native } from "../../test/desktop";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { KvDocumentClient } from "../../core/documents";
 import { createFocusTimer, FOCUS_HISTORY_DOCUMENT } from "../focus/testing";
+import { focusTasks } from "../tasks/public";
 import { createTaskStore, TASKS_DOCUMENT } from "../tasks/testing";
 import { MomentsJournal } from "./momentsJournal";
 import { MOMENTS_HISTORY_DOCUMENT } from "./momentsHistory";
@@ -29,12 +30,11 @@ async function start(stored: Record<string, unknown>) {
   tasks.link({ journal });
   const timer = createFocusTimer({
     documents,
-    tasks,
     notifier: { focusCompleted: vi.fn(async () => undefined) },
     chime: vi.fn(),
     now: () => NOW,
   });
-  timer.link({ journal });
+  timer.link({ journal, tasks: focusTasks(tasks) });
   tasks.init();
   timer.init();
   timer.configure();

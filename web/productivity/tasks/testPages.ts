@@ -2,6 +2,7 @@
 // window's stores seeded with tasks, and a connected device session whose lines the test reads.
 import { vi } from "vitest";
 import { documents } from "../../core/documents";
+import { focusDeviceLines } from "../../device/public";
 import { connectedSession } from "../../device/testing";
 import { FocusTimer } from "../focus/public";
 import { initialFocusState } from "../focus/testing";
@@ -10,6 +11,7 @@ import { OverlayStore } from "../../shared/kit/overlayStore";
 import { SettingsStore } from "../../shared/settings/settingsStore";
 import type { Task } from "./task";
 import { initialTaskEditorState, TaskEditorStore } from "./taskEditorStore";
+import { focusTasks } from "./focusTasks";
 import { buildTaskSnapshot } from "./taskSnapshot";
 import { TaskStore } from "./taskStore";
 import { taskSummaryStore } from "./taskSummary";
@@ -27,7 +29,7 @@ export function resetPages(language: "uz" | "en" | "ru" = "en") {
   vi.spyOn(documents, "remove").mockImplementation(() => undefined);
   FocusTimer.cancel();
   FocusTimer.setState(initialFocusState(), true);
-  FocusTimer.link({ device: null });
+  FocusTimer.link({ device: null, tasks: focusTasks(TaskStore) });
   TaskStore.link({ device: null });
   seedTasks([]);
   TaskEditorStore.setState(initialTaskEditorState(), true);
@@ -45,7 +47,7 @@ export async function linkedDevice() {
   const made = await connectedSession();
   const before = made.client.requests.length;
   TaskStore.link({ device: made.session });
-  FocusTimer.link({ device: made.session });
+  FocusTimer.link({ device: focusDeviceLines(made.session) });
   const lines = () => made.client.requests.slice(before).map((request) => request.command);
   return { ...made, lines };
 }

@@ -48,6 +48,8 @@ export interface NotesLink {
 
 export interface FocusLink {
   startFromTaskNavigation(task: unknown): void;
+  // Whether a session is under way: the device hub keeps the device's restart locked meanwhile.
+  session: ObservableStore<{ underWay: boolean }>;
 }
 
 export interface SupportLink {
