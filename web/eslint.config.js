@@ -3,7 +3,7 @@
 import importPlugin from "eslint-plugin-import";
 import tseslint from "typescript-eslint";
 
-const features = ["./device", "./productivity", "./cloud", "./guard", "./shell"];
+const features = ["./device", "./productivity", "./cloud", "./guard"];
 
 const zones = [
   { target: "./core", from: ["./shared", "./app", ...features], message: "core imports nothing but core." },

@@ -14,13 +14,7 @@ import { notesFeature } from "../productivity/notes/registration";
 import { cloudFeature } from "../cloud/registration";
 import { guardFeature } from "../guard/registration";
 import { settingsFeature } from "./settings/registration";
-import { onboardingFeature } from "../shell/registration";
-
-// The setup's screen is drawn with the frame's window chrome, so the app hands it in.
-const onboardingScreen: FeatureRegistration = {
-  name: "onboarding screen",
-  screens: { onboarding: () => import("./onboarding/OnboardingScreen") },
-};
+import { onboardingFeature } from "./onboarding/registration";
 
 export const FEATURES: readonly FeatureRegistration[] = [
   deviceFeature,
@@ -33,7 +27,6 @@ export const FEATURES: readonly FeatureRegistration[] = [
   guardFeature,
   settingsFeature,
   onboardingFeature,
-  onboardingScreen,
 ];
 
 export const FRAME_REGISTRY: FrameRegistry = frameRegistry(FEATURES);

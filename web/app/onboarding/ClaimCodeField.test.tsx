@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { PairingStatus } from "../../cloud/pairing/pairingStatus";
-import { OnboardingStore } from "../../shell/onboarding/onboardingStore";
+import { OnboardingStore } from "./onboardingStore";
 import { ClaimCodeField } from "./ClaimCodeField";
 
 const initial = OnboardingStore.getState();

@@ -5,7 +5,7 @@ import { usePaired, type PairingStatus } from "../../cloud/pairing/pairingStatus
 import { Button } from "../../shared/kit/Button";
 import { Icon } from "../../shared/kit/Icon";
 import { TextField } from "../../shared/kit/TextField";
-import { OnboardingStore } from "../../shell/onboarding/onboardingStore";
+import { OnboardingStore } from "./onboardingStore";
 import { useStepText } from "./parts";
 
 export function ClaimCodeField({ status }: { status?: PairingStatus }) {

@@ -10,7 +10,7 @@ import { translate as translateIn } from "../../shared/texts/textTable";
 import { DeviceCommands, type DeviceCommand } from "../../device/deviceCommands";
 import { deviceSession } from "../../device/deviceSession";
 import { isConnected, isPracticePort } from "../../device/deviceStore";
-import { OnboardingStore } from "../../shell/onboarding/onboardingStore";
+import { OnboardingStore } from "./onboardingStore";
 import { ClaimCodeField } from "./ClaimCodeField";
 import { DeviceCard, StepHeader, StepNotice, useStepText } from "./parts";
 

@@ -8,7 +8,7 @@ import { Toggle } from "../../shared/kit/Toggle";
 import { TimePicker } from "../../shared/day/TimePicker";
 import { LANGUAGE_NAMES } from "../../shared/texts/language";
 import { formatMinuteOfDay, type HabitId } from "../../productivity/habits/habitStore";
-import { OnboardingStore } from "../../shell/onboarding/onboardingStore";
+import { OnboardingStore } from "./onboardingStore";
 import { StepHeader, useStepText } from "./parts";
 
 export const REMINDER_INTERVALS: readonly number[] = [15, 30, 60, 120, 180, 240, 360, 480, 720];

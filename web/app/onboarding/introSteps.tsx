@@ -4,7 +4,7 @@ import { Icon } from "../../shared/kit/Icon";
 import { LANGUAGE_NAMES, LANGUAGES } from "../../shared/texts/language";
 import { useTranslate } from "../../shared/settings/settingsStore";
 import { maxCodePoints } from "../../shared/fullName";
-import { OnboardingStore } from "../../shell/onboarding/onboardingStore";
+import { OnboardingStore } from "./onboardingStore";
 import { IdleAnimation } from "./IdleAnimation";
 import { StepHeader, StepNotice, useStepText } from "./parts";
 

@@ -6,7 +6,7 @@ import type { KitIconName } from "../../shared/kit/icons";
 import { Notice, type NoticeTone } from "../../shared/kit/Notice";
 import { translate as translateIn } from "../../shared/texts/textTable";
 import type { TextArgument } from "../../shared/texts/format";
-import { OnboardingStore } from "../../shell/onboarding/onboardingStore";
+import { OnboardingStore } from "./onboardingStore";
 import { dragRegionHandlers } from "../frame/windowChrome";
 
 const mark = faceDataUrl(0, "none");

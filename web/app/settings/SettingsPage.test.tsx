@@ -16,8 +16,8 @@ import type { StoredSettings } from "../../shared/settings/fields";
 import { chooseFromMenu } from "../../test/menu";
 import { UiStore, initialUiState } from "../frame/uiStore";
 import { Navigator as navigator } from "../frame/navigator";
-import { ONBOARDING_DOCUMENT } from "../../shell/onboarding/onboardingState";
-import { OnboardingStore } from "../../shell/onboarding/onboardingStore";
+import { ONBOARDING_DOCUMENT } from "../onboarding/onboardingState";
+import { OnboardingStore } from "../onboarding/onboardingStore";
 import SettingsPage from "./SettingsPage";
 import { SettingsOwners } from "./settingsOwners";
 

@@ -18,7 +18,7 @@ import { Notifier } from "../../shared/notifier/notifier";
 import { SettingsStore } from "../../shared/settings/settingsStore";
 import type { Language } from "../../shared/texts/language";
 import type { QuickNoteShortcut } from "../../shared/settings/fields";
-import { OnboardingStore } from "../../shell/onboarding/onboardingStore";
+import { OnboardingStore } from "../onboarding/onboardingStore";
 
 export type OwnerProfile = Pick<ProfileSync, "store" | "refreshSession" | "save" | "retry" | "acceptServerVersion" | "synchronize">;
 
