@@ -1,18 +1,50 @@
-// The lint run checks one thing: imports flow app -> features -> shared -> core, never back.
-// A wrong-way import fails `make test`.
+// The lint run checks one thing: imports flow app -> features -> shared -> core, never back;
+// a feature imports another only through that feature's public entry; and the device feature
+// never imports productivity. A wrong-way import fails `make test`.
 import importPlugin from "eslint-plugin-import";
 import tseslint from "typescript-eslint";
 
-const features = ["./device", "./productivity", "./cloud", "./guard"];
+const layers = ["./device", "./productivity", "./cloud", "./guard"];
+
+// Each feature folder; another feature reaches it only through its public entries.
+const FEATURES = [
+  "./device",
+  "./cloud",
+  "./guard",
+  "./productivity/focus",
+  "./productivity/tasks",
+  "./productivity/habits",
+  "./productivity/notes",
+  "./productivity/statistics",
+];
+
+// `public.ts` holds what other features use; `testing.ts` what other features' tests use.
+const PUBLIC_ENTRIES = ["./public.ts", "./testing.ts"];
 
 const zones = [
-  { target: "./core", from: ["./shared", "./app", ...features], message: "core imports nothing but core." },
-  { target: "./shared", from: ["./app", ...features], message: "shared imports only shared and core." },
-  ...features.map((feature) => ({
+  { target: "./core", from: ["./shared", "./app", ...layers], message: "core imports nothing but core." },
+  { target: "./shared", from: ["./app", ...layers], message: "shared imports only shared and core." },
+  ...layers.map((feature) => ({
     target: feature,
     from: "./app",
     message: "A feature never imports the app; the app reads the feature's registration.",
   })),
+  ...FEATURES.map((feature) => ({
+    target: FEATURES.filter((other) => other !== feature),
+    from: feature,
+    except: PUBLIC_ENTRIES,
+    message: `Another feature imports ${feature.slice(2)} only through its public.ts (its tests also through its testing.ts).`,
+  })),
+  {
+    target: "./{device,cloud,guard,productivity}/**/!(*.test.ts|*.test.tsx|test*.ts)",
+    from: "./**/testing.ts",
+    message: "Only tests and test helpers (test*.ts) import a feature's testing.ts.",
+  },
+  {
+    target: "./device",
+    from: "./productivity",
+    message: "The device feature never imports productivity: what it needs of a focus session comes in through the app's wiring.",
+  },
 ];
 
 export default [
