@@ -44,15 +44,16 @@ const listedKeys = listing.flatMap((area) => area.keys);
 const entries = [...TEXT_TABLE.entries()];
 
 describe("texts table integrity", () => {
+  // Besides them the table holds the Linux desktop's own wording, in an area of its own.
   it("holds exactly the 829 listed keys", () => {
     for (const area of listing) expect(area.keys, area.area).toHaveLength(area.count);
     expect(listedKeys).toHaveLength(829);
     expect(new Set(listedKeys).size).toBe(829);
 
-    const tableKeys = new Set(TEXT_TABLE.keys());
+    const tableKeys = new Set([...TEXT_TABLE.keys()].filter((key) => !key.startsWith("linux.")));
     expect(listedKeys.filter((key) => !tableKeys.has(key)), "missing from the table").toEqual([]);
     expect([...tableKeys].filter((key) => !listedKeys.includes(key)), "not listed").toEqual([]);
-    expect(TEXT_TABLE.size).toBe(829);
+    expect(tableKeys.size).toBe(829);
   });
 
   it("keeps every key in one section only", () => {
