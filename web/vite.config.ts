@@ -29,6 +29,7 @@ function sourceCommit(): string {
 
 const appVersion = cmakeValue(/project\(Qorvex VERSION ([0-9]+\.[0-9]+\.[0-9]+)/, "version");
 const appBuild = cmakeValue(/set\(QORVEX_BUILD_NUMBER "([0-9]+)"\)/, "build number");
+const productToken = cmakeValue(/set\(QORVEX_PRODUCT_TOKEN "([^"]+)"\)/, "product token");
 // Inside the program the page takes the cloud address from the program; this one serves the
 // browser preview. The native build hands its setting in through the environment.
 const cloudUrl = process.env.QORVEX_CLOUD_URL || cmakeValue(/set\(QORVEX_CLOUD_URL "([^"]+)"/, "cloud address");
@@ -42,6 +43,7 @@ export default defineConfig({
     __APP_VERSION__: JSON.stringify(appVersion),
     __APP_BUILD__: JSON.stringify(appBuild),
     __SOURCE_COMMIT__: JSON.stringify(sourceCommit()),
+    __PRODUCT_TOKEN__: JSON.stringify(productToken),
     __CLOUD_URL__: JSON.stringify(cloudUrl),
     __PRIVACY_URL__: JSON.stringify(privacyUrl),
   },

@@ -1,5 +1,6 @@
 // The support service's three calls and the rules that decide when a failed delivery is
 // tried again. Every call names the installation by its support key.
+import { userAgent } from "./cloudRequest";
 import type { HttpResponse } from "../core/commands";
 import { isRecord } from "../shared/storedValue";
 import { supportMultipartBody } from "./supportMultipart";
@@ -106,7 +107,7 @@ export function supportApi({ transport, key, randomUUID }: SupportApiOptions): S
     const headers: Record<string, string> = {
       "X-Support-Key": key,
       "Cache-Control": "no-cache",
-      "User-Agent": "Qorvex/Windows Support",
+      "User-Agent": `${userAgent} Support`,
     };
     const options: SupportRequestOptions = { method, headers, timeoutMs: SUPPORT_TIMEOUT_MS };
     if (body.multipart) {

@@ -8,6 +8,33 @@ export interface FileFilter {
   extensions: string[];
 }
 
+const IMAGE_EXTENSIONS = new Set(["png", "jpg", "jpeg", "webp", "gif"]);
+
+// The known folder a file of these types is kept in: pictures for images, documents for the
+// rest. The home folder stands in when the system names neither.
+export function exportFolder(filters: FileFilter[]): "Picture" | "Document" {
+  const image = filters.some((filter) => filter.extensions.some((extension) => IMAGE_EXTENSIONS.has(extension.toLowerCase())));
+  return image ? "Picture" : "Document";
+}
+
+async function knownFolder(name: string, call: CallCommand): Promise<string | null> {
+  try {
+    const folder = await call("path:resolve_directory", { directory: name });
+    return typeof folder === "string" && folder !== "" ? folder : null;
+  } catch {
+    return null;
+  }
+}
+
+// Where the save dialog opens: the file's name inside its known folder, so the dialog never
+// starts in the program's working folder.
+async function dialogStart(defaultName: string, filters: FileFilter[], call: CallCommand): Promise<string> {
+  const folder = (await knownFolder(exportFolder(filters), call)) ?? (await knownFolder("Home", call));
+  if (folder === null) return defaultName;
+  const separator = folder.includes("\\") && !folder.includes("/") ? "\\" : "/";
+  return folder.endsWith(separator) ? folder + defaultName : folder + separator + defaultName;
+}
+
 export async function saveExportFile(
   defaultName: string,
   bytes: Uint8Array,
@@ -15,7 +42,8 @@ export async function saveExportFile(
   title: string,
   call: CallCommand = nativeCall,
 ): Promise<boolean> {
-  const path = await call("dialog:save", { defaultPath: defaultName, filters, title });
+  const defaultPath = await dialogStart(defaultName, filters, call);
+  const path = await call("dialog:save", { defaultPath, filters, title });
   if (typeof path !== "string" || path === "") return false;
   await call("file_save", { path, data: bytesToBase64(bytes) });
   return true;

@@ -9,6 +9,7 @@ import { deviceTexts } from "./table/device";
 import { firmwareTexts } from "./table/firmware";
 import { focusTexts } from "./table/focus";
 import { habitTexts } from "./table/habits";
+import { linuxTexts } from "./table/linux";
 import { noteTexts } from "./table/notes";
 import { onboardingTexts } from "./table/onboarding";
 import { settingsTexts } from "./table/settings";
@@ -25,6 +26,7 @@ export const TEXT_SECTIONS = [
   firmwareTexts,
   focusTexts,
   habitTexts,
+  linuxTexts,
   noteTexts,
   onboardingTexts,
   settingsTexts,
