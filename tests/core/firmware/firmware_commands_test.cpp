@@ -2,19 +2,17 @@
 #include "core/firmware/firmware_commands.h"
 
 #include "core/folders/data_folders.h"
-#include "core/http/http_client.h"
 #include "core/http/http_commands.h"
 #include "support/recording_events.h"
 #include "support/scratch_app_folders.h"
 #include "support/scratch_dir.h"
-#include "support/tls_test_server.h"
+#include "quiet_server.h"
 #include "test_signing_key.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
-#include <thread>
 
 namespace qorvex {
 namespace {
@@ -54,33 +52,22 @@ TEST(FirmwareCommands, AnswersBeforeDownloading) {
 TEST(FirmwareCommands, HttpsRequestsHaveAPoolOfTheirOwn) {
   using namespace std::chrono_literals;
   testing::ScratchDir scratch;
-  const testing::TestCertificates certificates = testing::TestCertificates::generate();
-  certificates.write_ca_file(scratch / "ca.pem");
-  HttpClientSettings settings;
-  settings.ca_file = scratch / "ca.pem";
-  auto client = HttpClient::create(settings);
-  ASSERT_TRUE(client.ok());
+  testing::QuietServer quiet(scratch.path());
   testing::ScratchAppFolders app_folders(scratch.path());
   DataFolders folders{app_folders, system_file_system()};
   testing::RecordingEvents events;
   testing::TestSigningKey signer;
-  FirmwareCommandState state{events, folders, client->get(), signer.public_key_base64()};
+  FirmwareCommandState state{events, folders, &quiet.client(), signer.public_key_base64()};
   TaskPool pool{1};
   TaskPool http_pool{2};
   Dispatcher dispatcher{pool, http_pool};
-  register_http_commands(dispatcher, **client);
+  testing::QuietServer::StopOnExit stop_first{quiet};
+  register_http_commands(dispatcher, quiet.client());
   register_firmware_commands(dispatcher, state);
   ASSERT_TRUE(dispatcher.add({"kv_load_all", RunOn::Task,
                               [](const ArgReader&, const CallContext&) -> CommandResult { return Json("answered"); }}));
-  // Declared last, so it goes first and its stalled answers end the waiting requests.
-  testing::TlsTestServer server(certificates, [](const testing::TestRequest&) {
-    testing::TestResponse stalled;
-    stalled.body = std::string(100, 's');
-    stalled.stall_after = 10;
-    return stalled;
-  });
 
-  const std::string url = server.url("/stall");
+  const std::string url = quiet.url("/stall");
   const std::pair<const char*, std::string> kSlow[] = {
       {"http_request", R"({"request":{"method":"GET","url":")" + url + R"(","timeoutMs":120000}})"},
       {"firmware_download", R"({"args":{"url":")" + url + R"(","expectedSize":100,"sha256":")" + std::string(64, '0') +
@@ -90,8 +77,7 @@ TEST(FirmwareCommands, HttpsRequestsHaveAPoolOfTheirOwn) {
     ASSERT_TRUE(dispatcher.dispatch(name, args, CallContext{"main"}, [](CommandResult) {}));
   }
   // Both requests are at the server, so each holds one of the two HTTPS workers.
-  for (int i = 0; i < 1000 && server.requests().size() < 2; ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_EQ(server.requests().size(), 2u);
+  ASSERT_TRUE(quiet.wait_for_requests(2));
 
   std::promise<CommandResult> answer;
   ASSERT_TRUE(dispatcher.dispatch("kv_load_all", "{}", CallContext{"main"},

@@ -8,7 +8,7 @@
 #include "support/recording_events.h"
 #include "support/scratch_app_folders.h"
 #include "support/scratch_dir.h"
-#include "support/tls_test_server.h"
+#include "quiet_server.h"
 #include "test_signing_key.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,6 @@ std::vector<std::string> sorted(std::vector<std::string> names) {
 }
 
 TEST(FirmwareLeftovers, FilesOfEndedWritersGoAndThoseOfRunningOnesStay) {
-  using namespace std::chrono_literals;
   testing::ScratchDir scratch;
   testing::ScratchAppFolders app(scratch.path());
   DataFolders folders{app, system_file_system()};
@@ -59,42 +58,29 @@ TEST(FirmwareLeftovers, FilesOfEndedWritersGoAndThoseOfRunningOnesStay) {
 
   // A download of this process that is still running: its server sent the head and part
   // of the body and went quiet.
-  const testing::TestCertificates certificates = testing::TestCertificates::generate();
-  certificates.write_ca_file(scratch / "ca.pem");
-  HttpClientSettings settings;
-  settings.ca_file = scratch / "ca.pem";
-  auto client = HttpClient::create(settings);
-  ASSERT_TRUE(client.ok());
-  auto server = std::make_unique<testing::TlsTestServer>(certificates, [](const testing::TestRequest&) {
-    testing::TestResponse stalled;
-    stalled.body = std::string(100, 's');
-    stalled.stall_after = 10;
-    return stalled;
-  });
+  testing::QuietServer quiet(scratch.path());
   testing::RecordingEvents events;
   testing::TestSigningKey signer;
-  FirmwareDownloader downloader{**client, folders, events, signer.public_key_base64()};
-  const DownloadArgs args{server->url("/image"), 100, std::string(64, '0'), std::string(86, 'A') + "==", "1.4.0", 57};
+  FirmwareDownloader downloader{quiet.client(), folders, events, signer.public_key_base64()};
+  const DownloadArgs args{quiet.url("/image"), 100, std::string(64, '0'), std::string(86, 'A') + "==", "1.4.0", 57};
   std::optional<Result<DownloadResult>> outcome;
   std::thread download([&] { outcome = download_firmware(downloader, args); });
-  for (int i = 0; i < 1000 && server->requests().empty(); ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_EQ(server->requests().size(), 1u);
-  std::vector<std::string> running_part;
+  const bool started = quiet.wait_for_requests(1);
+  std::vector<std::string> expected_downloads = kept_downloads;
   for (const auto& name : testing::names_in(downloads)) {
-    if (name.ends_with(".part") && !before.contains(name)) running_part.push_back(name);
+    if (name.ends_with(".part") && !before.contains(name)) expected_downloads.push_back(name);
   }
-  ASSERT_EQ(running_part.size(), 1u);
 
   remove_abandoned_firmware_files(system_file_system(), local);
+  const auto downloads_after = testing::names_in(downloads);
+  quiet.stop();  // the download fails
+  download.join();
 
-  std::vector<std::string> expected_downloads = kept_downloads;
-  expected_downloads.push_back(running_part[0]);
-  EXPECT_EQ(testing::names_in(downloads), sorted(expected_downloads));
+  ASSERT_TRUE(started);
+  ASSERT_EQ(expected_downloads.size(), kept_downloads.size() + 1) << "the running download's partial file";
+  EXPECT_EQ(downloads_after, sorted(expected_downloads));
   EXPECT_EQ(testing::names_in(build), sorted(kept_build));
   EXPECT_TRUE(testing::names_in(older_build).empty());
-
-  server.reset();  // the quiet server goes away, and the download fails
-  download.join();
   ASSERT_TRUE(outcome.has_value());
   EXPECT_FALSE(outcome->ok());
   EXPECT_EQ(testing::names_in(downloads), sorted(kept_downloads));
