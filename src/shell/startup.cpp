@@ -175,7 +175,8 @@ int run(int argc, char** argv) {
   EventHub events;
   DesktopGuard guard;  // outlives the pool that runs its commands
   TaskPool pool(8);
-  Dispatcher dispatcher(pool);
+  TaskPool http_pool(8);
+  Dispatcher dispatcher(pool, http_pool);
   for (auto name : kCommandNames) dispatcher.add(unavailable_command(name, RunOn::Task));
   services_core.register_commands(dispatcher, events);
   register_guard_commands(dispatcher, guard.services());

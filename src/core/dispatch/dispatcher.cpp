@@ -27,7 +27,9 @@ const std::array<std::string_view, 47> kCommandNames = {
     "identity_existing_id", "identity_current", "identity_sign", "sha256_hex", "http_request",
 };
 
-Dispatcher::Dispatcher(TaskPool& pool) : pool_(pool) {}
+Dispatcher::Dispatcher(TaskPool& pool) : Dispatcher(pool, pool) {}
+
+Dispatcher::Dispatcher(TaskPool& pool, TaskPool& http_pool) : pool_(pool), http_pool_(http_pool) {}
 
 bool Dispatcher::add(CommandSpec entry) {
   bool known = false;
@@ -69,7 +71,8 @@ bool Dispatcher::dispatch(std::string_view name, std::string_view args_json, Cal
     return true;
   }
   // The entry stays valid: commands are installed at start-up, before the first call.
-  pool_.post([&entry, args = std::string(args_json), call = std::move(call),
+  TaskPool& pool = entry.run_on == RunOn::Http ? http_pool_ : pool_;
+  pool.post([&entry, args = std::string(args_json), call = std::move(call),
               respond = std::move(respond)] { respond(run_body(entry, args, call)); });
   return true;
 }

@@ -1,6 +1,6 @@
 // The one entry of the front end's own commands. A command is matched by its exact name,
 // its arguments are decoded, and its body runs either at once on the calling (main) thread
-// or as a task on the worker pool. Every handled call is answered exactly once through its
+// or as a task on a worker pool. Every handled call is answered exactly once through its
 // responder; a name that is not a command is not handled at all.
 #pragma once
 
@@ -20,6 +20,8 @@ namespace qorvex {
 enum class RunOn {
   Main,  // synchronously, inside dispatch(), on the thread that delivered the call
   Task,  // as a task on the worker pool
+  Http,  // as a task on the pool of HTTPS requests, which wait up to minutes each: a full
+         // one holds up no other command
 };
 
 struct CallContext {
@@ -47,7 +49,9 @@ extern const std::array<std::string_view, 47> kCommandNames;
 
 class Dispatcher {
  public:
+  // Http commands run on `pool` too.
   explicit Dispatcher(TaskPool& pool);
+  Dispatcher(TaskPool& pool, TaskPool& http_pool);
 
   // Installs or replaces the command of entry.name. Names outside kCommandNames are refused
   // (returns false) so a typo cannot add a command the front end does not know.
@@ -66,6 +70,7 @@ class Dispatcher {
                                 const CallContext& call);
 
   TaskPool& pool_;
+  TaskPool& http_pool_;
   std::unordered_map<std::string, CommandSpec> commands_;
 };
 
