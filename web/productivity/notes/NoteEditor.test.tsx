@@ -9,7 +9,7 @@ beforeEach(() => {
   SettingsStore.setState({ language: "en" });
 });
 
-const ready: NoteConditions = { connected: true, updateHold: false, protocolVersion: 7, focusBusy: false };
+const ready: NoteConditions = { connected: true, updateHold: false, protocolVersion: 7, focusBusy: false, needsFirmware: false };
 
 function openEditor(conditions: NoteConditions = ready) {
   const made = makeNoteStore();
