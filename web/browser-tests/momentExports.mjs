@@ -69,7 +69,8 @@ export function momentExportTests({ expectEqual, openPage }) {
               if (r > 40 || g > 70 || b > 60 || a !== 255) throw new Error(`${format} at ${x},${y} is ${[r, g, b, a]}`);
             }
             // The headline's pixel glyphs are drawn in the theme's near-white primary colour.
-            const metricY = format === "Square" ? 330 : 444 + Math.round(330 * 0.8);
+            // The story holds the square card at four fifths of its size, 553 units down.
+            const metricY = format === "Square" ? 330 : 553 + Math.round(330 * 0.8);
             const metricX = format === "Square" ? 90 : 108 + Math.round(90 * 0.8);
             const [r] = await pixelAt(page, bytes, metricX, metricY);
             if (r < 200) throw new Error(`${format} has no headline glyph at ${metricX},${metricY}`);

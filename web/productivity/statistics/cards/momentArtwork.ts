@@ -156,20 +156,34 @@ function drawCard(context: CanvasRenderingContext2D, projection: MomentProjectio
   context.restore();
 }
 
+// The story's closing line says what the card above it does not: the zero line or the notice
+// when the card leaves it out, else a line of its own. The square card always shows the notice
+// at its foot, and the zero line where a goal would stand.
+export function storyClosingLine(projection: MomentProjection): string {
+  const onCard = [projection.notice, projection.goal ? "" : projection.zeroMessage];
+  const left = [projection.zeroMessage, projection.notice].find((text) => text !== "" && !onCard.includes(text));
+  return left ?? new ReportText(projection.language).text("Qayd etilgan natijangiz.", "Your recorded moment.", "Ваш записанный результат.");
+}
+
+// The story's brand row, card and closing line keep their sizes and the gaps between them, and
+// stand in the middle of the tall format instead of leaving its lower part empty.
+const STORY_BRAND_TOP = 193;
+const STORY_CLOSING_END = 1390 + 120;
+const STORY_SHIFT = Math.round((ARTWORK_FORMATS.story.height - (STORY_CLOSING_END - STORY_BRAND_TOP)) / 2) - STORY_BRAND_TOP;
+
 function drawStory(context: CanvasRenderingContext2D, projection: MomentProjection, t: Timeline): void {
   const { width: W, height: H } = ARTWORK_FORMATS.story;
   const themeId = effectiveTheme(projection);
   const theme = MOMENT_THEMES[themeId];
+  const dy = STORY_SHIFT;
   drawGlow(context, themeId, W, H, 0.48);
-  drawBrandRow(context, H, { x: 96, width: 888, height: 52, bottom: H - 245 }, theme, projection.period, t.accent, t.bounce);
+  drawBrandRow(context, H, { x: 96, width: 888, height: 52, bottom: H - 245 - dy }, theme, projection.period, t.accent, t.bounce);
   context.save();
-  context.translate(108, 444);
+  context.translate(108, 444 + dy);
   context.scale(864 / 1080, 864 / 1080);
   drawCard(context, projection, false, t);
   context.restore();
-  const report = new ReportText(projection.language);
-  const closing = projection.zeroMessage || projection.notice || report.text("Qayd etilgan natijangiz.", "Your recorded moment.", "Ваш записанный результат.");
-  drawFittedText(context, closing, { x: 112, y: 1390, width: 856, height: 120 }, {
+  drawFittedText(context, storyClosingLine(projection), { x: 112, y: 1390 + dy, width: 856, height: 120 }, {
     size: 32,
     lines: 3,
     colour: rgba(theme.primary),
