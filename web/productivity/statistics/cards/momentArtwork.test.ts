@@ -76,7 +76,7 @@ describe("moment artwork", () => {
 });
 
 describe("the story", () => {
-  const story = (values: Parameters<typeof card>[1], snapshot: Parameters<typeof snapshotWith>[1] = {}, primary: MomentInput["primaryMetricKey"] = "focusSeconds") => {
+  const story = (values: Parameters<typeof snapshotWith>[0], snapshot: Parameters<typeof snapshotWith>[1] = {}, primary: MomentInput["primaryMetricKey"] = "focusSeconds") => {
     const projection = projectMoment({
       momentId: "m",
       snapshot: snapshotWith(values, snapshot),

@@ -3,7 +3,7 @@
 import { deviceMetricText, deviceMomentView, deviceUnitText } from "../deviceMoment";
 import { effectiveTheme, goalPercent, MOMENT_THEMES, type MomentProjection } from "../momentProjection";
 import { ReportText } from "../reportText";
-import { artworkImagesReady, glowImage } from "./artworkImages";
+import { artworkImagesReady, glowImage, newCanvas } from "./artworkImages";
 import { drawBrandRow, drawGlyph, drawSupportIcon, supportIconKind } from "./cardParts";
 import { drawFittedText } from "./fittedText";
 import { ARTWORK_FORMATS, FINAL_FRAME, timelineAt, type ArtworkFormat, type ArtworkState, type Timeline } from "./momentTimeline";
@@ -212,23 +212,28 @@ export function renderMomentArtwork(
   context.restore();
 }
 
-// The last frame on a new canvas, once the images and the page's fonts are in.
-export async function renderMomentImage(projection: MomentProjection, format: ArtworkFormat, scale = 1): Promise<HTMLCanvasElement> {
+type ExportCanvas = HTMLCanvasElement | OffscreenCanvas;
+
+// The last frame on a new canvas (an offscreen one in a worker), once the images and the page's
+// fonts are in.
+export async function renderMomentImage(projection: MomentProjection, format: ArtworkFormat, scale = 1): Promise<ExportCanvas> {
   await artworkImagesReady;
-  await document.fonts?.ready;
+  if (typeof document !== "undefined") await document.fonts?.ready;
   const { width, height } = ARTWORK_FORMATS[format];
-  const canvas = document.createElement("canvas");
-  canvas.width = Math.round(width * scale);
-  canvas.height = Math.round(height * scale);
-  const context = canvas.getContext("2d");
+  const canvas = newCanvas(Math.round(width * scale), Math.round(height * scale));
+  // The offscreen canvas draws with the same calls.
+  const context = canvas.getContext("2d") as CanvasRenderingContext2D | null;
   if (!context) throw new Error("rendering");
   context.scale(scale, scale);
   renderMomentArtwork(context, projection, format, FINAL_FRAME);
   return canvas;
 }
 
-export async function canvasPngBytes(canvas: HTMLCanvasElement): Promise<Uint8Array> {
-  const blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, "image/png"));
+export async function canvasPngBytes(canvas: ExportCanvas): Promise<Uint8Array> {
+  const blob =
+    "convertToBlob" in canvas
+      ? await canvas.convertToBlob({ type: "image/png" }).catch(() => null)
+      : await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, "image/png"));
   if (!blob || blob.size === 0) throw new Error("rendering");
   return new Uint8Array(await blob.arrayBuffer());
 }
