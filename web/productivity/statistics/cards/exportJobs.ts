@@ -55,6 +55,9 @@ function startWorker(): Worker | null {
   }
 }
 
+// The bitmaps are made once, when the dialog that exports is opened, not on the click.
+if (typeof Worker !== "undefined" && typeof OffscreenCanvas !== "undefined") void artworkBitmaps();
+
 // The file's bytes from the worker, or null when the work has to be done on the page.
 export async function exportInWorker(job: ExportJob): Promise<Uint8Array | null> {
   if (worker === undefined) worker = startWorker();
