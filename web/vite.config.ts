@@ -48,6 +48,8 @@ export default defineConfig({
     __PRIVACY_URL__: JSON.stringify(privacyUrl),
   },
   esbuild: { jsx: "automatic" },
+  // The export worker is a module worker, so it can load the PDF library's chunks.
+  worker: { format: "es" },
   build: {
     outDir: "../dist",
     emptyOutDir: true,

@@ -112,7 +112,11 @@ const commands: Record<string, Handler> = {
   "global_shortcut:register": none,
   "global_shortcut:unregister": none,
   // The browser downloads under the suggested name, so a save goes through without a dialog.
-  "dialog:save": (args) => (typeof args.defaultPath === "string" && args.defaultPath !== "" ? args.defaultPath : null),
+  // The answer comes in a later task, as a real dialog's does.
+  "dialog:save": (args) =>
+    new Promise((resolve) =>
+      setTimeout(() => resolve(typeof args.defaultPath === "string" && args.defaultPath !== "" ? args.defaultPath : null), 0),
+    ),
   "dialog:open": none,
   "window:is_maximized": no,
 };
