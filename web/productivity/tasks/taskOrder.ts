@@ -24,3 +24,37 @@ export function compareTasks(a: Task, b: Task): number {
 export function sortTasks(tasks: readonly Task[]): Task[] {
   return [...tasks].sort(compareTasks);
 }
+
+// The first index of `tasks` (in task order) whose task does not come before `task`, and the
+// first that comes after it: equal tasks lie between the two.
+function equalRange(tasks: readonly Task[], task: Task): [number, number] {
+  const bound = (after: (order: number) => boolean) => {
+    let low = 0;
+    let high = tasks.length;
+    while (low < high) {
+      const middle = (low + high) >>> 1;
+      if (after(compareTasks(tasks[middle], task))) high = middle;
+      else low = middle + 1;
+    }
+    return low;
+  };
+  return [bound((order) => order >= 0), bound((order) => order > 0)];
+}
+
+// The list in task order with `task` added ahead of the tasks equal to it, as sorting it
+// placed first would give.
+export function withTaskAdded(tasks: readonly Task[], task: Task): Task[] {
+  const next = tasks.slice();
+  next.splice(equalRange(tasks, task)[0], 0, task);
+  return next;
+}
+
+// The list in task order with the task at `index` replaced by `task` and moved to its place;
+// among equal tasks it keeps its rank, as a stable sort of the changed list would give.
+export function withTaskReplaced(tasks: readonly Task[], index: number, task: Task): Task[] {
+  const next = tasks.slice();
+  next.splice(index, 1);
+  const [first, end] = equalRange(next, task);
+  next.splice(Math.min(Math.max(index, first), end), 0, task);
+  return next;
+}
