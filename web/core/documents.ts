@@ -137,8 +137,7 @@ export class KvDocumentClient {
     this.saveText(key, JSON.stringify(value) ?? "null", focusSessionId);
   }
 
-  // Saves a document's text as made by the caller (the same text `save` would make).
-  saveText(key: string, text: string, focusSessionId?: string): void {
+  private saveText(key: string, text: string, focusSessionId?: string): void {
     this.pending.delete(key);
     if (this.journal?.isSource(key) && !this.journal.beforeSave(key, text, focusSessionId)) return;
     this.put(key, text);

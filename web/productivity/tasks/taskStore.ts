@@ -1,12 +1,11 @@
 // The task list and its document. Every change goes through one commit: the changed task is
 // moved to its place in the sorted list, the day view rebuilt, and the document saved unless
 // the stored one could not be read (it then stays untouched on disk until a later load
-// succeeds). The save's text is made once the page's current task has ended, from the texts
-// of the unchanged tasks, so a change costs little however long the list is.
+// succeeds). The save's text is made once the page's current task has ended, once for a
+// burst of changes, so the click that made a change is not held by serialising the list.
 import { documents as mainDocuments, type KvDocumentClient } from "../../core/documents";
 import { atTimeOfDay, startOfDay, type Instant } from "../../shared/day/dates";
 import { createStore, type Store } from "../../shared/kit/store";
-import { taskListText } from "./taskDocumentText";
 import { sortTasks, withTaskAdded, withTaskReplaced } from "./taskOrder";
 import { buildTaskSnapshot, type TaskSnapshot } from "./taskSnapshot";
 import {
@@ -83,7 +82,7 @@ export interface TaskStoreLinks {
 }
 
 export interface TaskStoreEnvironment {
-  documents: Pick<KvDocumentClient, "loadResult" | "saveText" | "saveSoon">;
+  documents: Pick<KvDocumentClient, "loadResult" | "save" | "saveSoon">;
   now?: () => Instant;
   newId?: () => string;
 }
@@ -149,8 +148,8 @@ export function createTaskStore(env: TaskStoreEnvironment): TaskStoreApi {
     store.setState({ tasks: sorted, snapshot: buildTaskSnapshot(sorted, now()) });
     if (store.getState().loadError !== null) return;
     // The journal is told which focus period a save credits, with that save's own text.
-    if (focusSessionId !== undefined) env.documents.saveText(TASKS_DOCUMENT, taskListText(sorted), focusSessionId);
-    else env.documents.saveSoon(TASKS_DOCUMENT, () => taskListText(sorted));
+    if (focusSessionId !== undefined) env.documents.save(TASKS_DOCUMENT, sorted, focusSessionId);
+    else env.documents.saveSoon(TASKS_DOCUMENT, () => JSON.stringify(sorted));
   }
 
   function listed(id: string): Task | undefined {
