@@ -174,33 +174,19 @@ function writeProfile(profile) {
   return home;
 }
 
-function childrenOf(pid) {
-  const out = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      if (Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]) === pid) out.push(Number(entry));
-    } catch {
-      // the process ended meanwhile
-    }
-  }
-  return out;
-}
-
-// Private (not shared) memory of the process tree, in KiB.
-function treePrivateKiB(root) {
+// Private (not shared) memory of the process and its descendants, in KiB; children are read
+// from each thread's list of the processes it started.
+function treePrivateKiB(pid) {
   let total = 0;
-  const queue = [root];
-  while (queue.length) {
-    const pid = queue.shift();
-    try {
-      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-      for (const field of ["Private_Clean", "Private_Dirty"]) total += Number(rollup.match(new RegExp(`${field}:\\s+(\\d+)`))?.[1] ?? 0);
-    } catch {
-      continue;
+  try {
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+    for (const field of ["Private_Clean", "Private_Dirty"]) total += Number(rollup.match(new RegExp(`${field}:\\s+(\\d+)`))?.[1] ?? 0);
+    for (const thread of readdirSync(`/proc/${pid}/task`)) {
+      const children = readFileSync(`/proc/${pid}/task/${thread}/children`, "utf8").trim();
+      for (const child of children ? children.split(" ") : []) total += treePrivateKiB(Number(child));
     }
-    queue.push(...childrenOf(pid));
+  } catch {
+    // the process ended meanwhile
   }
   return total;
 }
