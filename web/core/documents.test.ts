@@ -307,8 +307,8 @@ describe("saveSoon", () => {
   });
 
   it.each([
-    ["a read of the key", (client: KvDocumentClient) => client.text("k")],
-    ["a load through the journal", (client: KvDocumentClient) => client.load("k", () => null)],
+    ["a load of the key", (client: KvDocumentClient) => client.load("k", () => null)],
+    ["a checked load of the key", (client: KvDocumentClient) => client.loadResult("k", null)],
     ["a flush", (client: KvDocumentClient) => void client.flush()],
   ])("gives the newest text to %s before the pause ends, and writes it once", async (_name, read) => {
     const client = await loaded({ k: "0" });

@@ -94,9 +94,10 @@ export class KvDocumentClient {
     logDiagnostic("storage.read-only", { error: cutText(String(lastError), 200) });
   }
 
-  // The in-memory text of a key, as stored; undefined when there is none.
+  // The in-memory text of a key, as stored; undefined when there is none. A save still to be
+  // made by saveSoon is not in it: the journal reads the stored texts through here while it
+  // folds in a save, and must not be handed another save in the middle of it.
   text(key: string): string | undefined {
-    this.settle(key);
     return this.docs.get(key);
   }
 
@@ -146,7 +147,7 @@ export class KvDocumentClient {
   // Saves the text `make` gives, made once the current task of the page has ended, or
   // sooner when the key is read or the writes are flushed. A later save of the key before
   // then replaces it, so a burst of changes is serialised and written once; nothing is lost,
-  // as every read and every flush makes the newest text first.
+  // as a load of the key and a flush make the newest text first.
   saveSoon(key: string, make: () => string): void {
     this.pending.set(key, make);
     this.pendingTimer ??= setTimeout(() => {

@@ -465,10 +465,11 @@ describe("saving", () => {
     expect(documents.text(TASKS_DOCUMENT)).toBe(JSON.stringify(store.getState().tasks));
   });
 
-  it("loses no change: a read or a flush before the pause ends sees the newest list", async () => {
+  it("loses no change: a reload or a flush before the pause ends sees the newest list", async () => {
     const { store, documents } = await setUp(stored([{ id: "a", title: "A" }]));
     store.updateTask("a", edit);
-    expect(JSON.parse(documents.text(TASKS_DOCUMENT)!)).toEqual(store.getState().tasks);
+    store.reload();
+    expect(store.getState().tasks[0]).toMatchObject({ title: "Edited" });
     store.completeTask({ id: "a" });
     await documents.flush();
     const sets = native.callsOf("kv_set").filter((args) => args.key === TASKS_DOCUMENT);
