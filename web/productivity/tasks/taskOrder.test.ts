@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { sortTasks, withTaskAdded, withTaskReplaced } from "./taskOrder";
+import { inTaskOrder, sortTasks, withTaskAdded, withTaskReplaced } from "./taskOrder";
 import { local, makeTask } from "./testTasks";
 
 const day = local(2026, 3, 10);
@@ -98,5 +98,14 @@ describe("keeping the list in order one change at a time", () => {
       const full = sortTasks([added, ...list]);
       expect(withTaskAdded(list, added).map((task) => task.id)).toEqual(full.map((task) => task.id));
     }
+  });
+});
+
+describe("inTaskOrder", () => {
+  it.each(cases)("gives the order a full sort gives: %s", (_name, fields, ids) => {
+    const tasks = fields.map(makeTask);
+    expect(inTaskOrder(tasks).map((task) => task.id)).toEqual(ids);
+    const ordered = sortTasks(tasks);
+    expect(inTaskOrder(ordered)).toBe(ordered);
   });
 });

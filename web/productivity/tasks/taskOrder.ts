@@ -25,6 +25,13 @@ export function sortTasks(tasks: readonly Task[]): Task[] {
   return [...tasks].sort(compareTasks);
 }
 
+// The list in task order: the list itself when it already is, as a saved list is, else a
+// sorted copy. A stable sort leaves an ordered list as it is, so both give the same order.
+export function inTaskOrder(tasks: Task[]): Task[] {
+  for (let i = 1; i < tasks.length; i++) if (compareTasks(tasks[i - 1], tasks[i]) > 0) return sortTasks(tasks);
+  return tasks;
+}
+
 // The first index of `tasks` (in task order) whose task does not come before `task`, and the
 // first that comes after it: equal tasks lie between the two.
 function equalRange(tasks: readonly Task[], task: Task): [number, number] {

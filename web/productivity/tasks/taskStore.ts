@@ -6,7 +6,7 @@
 import { documents as mainDocuments, type KvDocumentClient } from "../../core/documents";
 import { atTimeOfDay, startOfDay, type Instant } from "../../shared/day/dates";
 import { createStore, type Store } from "../../shared/kit/store";
-import { sortTasks, withTaskAdded, withTaskReplaced } from "./taskOrder";
+import { inTaskOrder, withTaskAdded, withTaskReplaced } from "./taskOrder";
 import { buildTaskSnapshot, type TaskSnapshot } from "./taskSnapshot";
 import {
   focusSecondsFromMinutes,
@@ -173,7 +173,7 @@ export function createTaskStore(env: TaskStoreEnvironment): TaskStoreApi {
     const result = env.documents.loadResult<Task[]>(TASKS_DOCUMENT, [], (value) =>
       readTaskDocument(value, { now: at, newId }),
     );
-    const tasks = result.ok ? sortTasks(result.value) : [];
+    const tasks = result.ok ? inTaskOrder(result.value) : [];
     store.setState({
       tasks,
       snapshot: buildTaskSnapshot(tasks, at),
