@@ -215,11 +215,11 @@ const pages = [
 async function measure(display, home, profile) {
   const program = await startProgram({ display, home });
   try {
-    const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 60000);
+    const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 120000);
     const page = await CdpSession.open(target);
     try {
-      await page.waitFor(`document.querySelector(".sidebar .nav-row") !== null`, 60000);
-      await page.waitFor(`performance.getEntriesByType("paint").length > 0`, 60000);
+      await page.waitFor(`document.querySelector(".sidebar .nav-row") !== null`, 120000);
+      await page.waitFor(`performance.getEntriesByType("paint").length > 0`, 120000);
       const paint = JSON.parse(await page.evaluate(
         `JSON.stringify([performance.timeOrigin, performance.getEntriesByType("paint").find((p) => p.name === "first-contentful-paint")?.startTime ?? performance.getEntriesByType("paint")[0].startTime])`,
       ));
@@ -297,9 +297,9 @@ try {
   for (const [i, profile] of profiles.entries()) {
     const program = await startProgram({ display: display.display, home: homes[i] });
     try {
-      const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 60000);
+      const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 120000);
       const page = await CdpSession.open(target);
-      await page.waitFor(`document.querySelector(".sidebar .nav-row") !== null`, 60000);
+      await page.waitFor(`document.querySelector(".sidebar .nav-row") !== null`, 120000);
       page.close();
       await sleep(5000);
     } finally {
