@@ -287,3 +287,55 @@ describe("the journal hooks", () => {
     expect(writes()).toEqual([["kv_set", ["other", "1"]]]);
   });
 });
+
+describe("saveSoon", () => {
+  it("makes and writes one text for a burst of saves, once the current task has ended", async () => {
+    const client = await loaded({ k: "0" });
+    const made: number[] = [];
+    for (const value of [1, 2, 3]) {
+      client.saveSoon("k", () => {
+        made.push(value);
+        return String(value);
+      });
+    }
+    await settle();
+    expect(made).toEqual([]);
+    await vi.advanceTimersByTimeAsync(0);
+    await settle();
+    expect(made).toEqual([3]);
+    expect(writes()).toEqual([["kv_set", ["k", "3"]]]);
+  });
+
+  it.each([
+    ["a load of the key", (client: KvDocumentClient) => client.load("k", () => null)],
+    ["a checked load of the key", (client: KvDocumentClient) => client.loadResult("k", null)],
+    ["a flush", (client: KvDocumentClient) => void client.flush()],
+  ])("gives the newest text to %s before the pause ends, and writes it once", async (_name, read) => {
+    const client = await loaded({ k: "0" });
+    const beforeSave = vi.fn(() => true);
+    client.attachJournal({ isSource: (key) => key === "k", sourceText: () => undefined, beforeSave, beforeRemove: () => true });
+    client.saveSoon("k", () => "1");
+    client.saveSoon("k", () => "2");
+    read(client);
+    await vi.advanceTimersByTimeAsync(0);
+    await settle();
+    expect(beforeSave.mock.calls).toEqual([["k", "2", undefined]]);
+    expect(writes()).toEqual([["kv_set", ["k", "2"]]]);
+  });
+
+  it("is replaced by a save or a removal of the key that follows it", async () => {
+    const client = await loaded({ k: "0", r: "0" });
+    const make = vi.fn(() => "late");
+    client.saveSoon("k", make);
+    client.save("k", 5);
+    client.saveSoon("r", make);
+    client.remove("r");
+    await vi.advanceTimersByTimeAsync(0);
+    await settle();
+    expect(make).not.toHaveBeenCalled();
+    expect(writes()).toEqual([
+      ["kv_set", ["k", "5"]],
+      ["kv_remove", "r"],
+    ]);
+  });
+});

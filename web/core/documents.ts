@@ -42,6 +42,9 @@ export class KvDocumentClient {
   private readonly writes = new Map<string, Promise<void>>();
   private readonly queued = new Set<string>();
   private readonly failing = new Set<string>();
+  // Saves whose text is made later; see saveSoon.
+  private readonly pending = new Map<string, () => string>();
+  private pendingTimer: ReturnType<typeof setTimeout> | null = null;
   private journal: DocumentJournal | null = null;
   private readOnlyMode = false;
   private loading: Promise<void> | null = null;
@@ -91,12 +94,15 @@ export class KvDocumentClient {
     logDiagnostic("storage.read-only", { error: cutText(String(lastError), 200) });
   }
 
-  // The in-memory text of a key, as stored; undefined when there is none.
+  // The in-memory text of a key, as stored; undefined when there is none. A save still to be
+  // made by saveSoon is not in it: the journal reads the stored texts through here while it
+  // folds in a save, and must not be handed another save in the middle of it.
   text(key: string): string | undefined {
     return this.docs.get(key);
   }
 
   private readText(key: string): string | undefined {
+    this.settle(key);
     if (this.journal?.isSource(key)) return this.journal.sourceText(key);
     return this.docs.get(key);
   }
@@ -129,12 +135,38 @@ export class KvDocumentClient {
   }
 
   save(key: string, value: unknown, focusSessionId?: string): void {
-    const text = JSON.stringify(value) ?? "null";
+    this.saveText(key, JSON.stringify(value) ?? "null", focusSessionId);
+  }
+
+  private saveText(key: string, text: string, focusSessionId?: string): void {
+    this.pending.delete(key);
     if (this.journal?.isSource(key) && !this.journal.beforeSave(key, text, focusSessionId)) return;
     this.put(key, text);
   }
 
+  // Saves the text `make` gives, made once the current task of the page has ended, or
+  // sooner when the key is read or the writes are flushed. A later save of the key before
+  // then replaces it, so a burst of changes is serialised and written once; nothing is lost,
+  // as a load of the key and a flush make the newest text first.
+  saveSoon(key: string, make: () => string): void {
+    this.pending.set(key, make);
+    this.pendingTimer ??= setTimeout(() => {
+      this.pendingTimer = null;
+      this.settleAll();
+    }, 0);
+  }
+
+  private settle(key: string): void {
+    const make = this.pending.get(key);
+    if (make) this.saveText(key, make());
+  }
+
+  private settleAll(): void {
+    for (const key of [...this.pending.keys()]) this.settle(key);
+  }
+
   remove(key: string): void {
+    this.pending.delete(key);
     if (this.journal?.isSource(key) && !this.journal.beforeRemove(key)) return;
     this.drop(key);
   }
@@ -151,6 +183,7 @@ export class KvDocumentClient {
 
   // Resolves when the writes scheduled so far have ended, however they ended.
   async flush(): Promise<void> {
+    this.settleAll();
     await Promise.all([...this.writes.values()].map((chain) => chain.catch(() => undefined)));
   }
 
