@@ -42,6 +42,8 @@ export class KvDocumentClient {
   private readonly writes = new Map<string, Promise<void>>();
   private readonly queued = new Set<string>();
   private readonly failing = new Set<string>();
+  // A document's backup key, while the document is not yet replaced; see `schedule`.
+  private readonly backups = new Map<string, string>();
   private journal: DocumentJournal | null = null;
   private readOnlyMode = false;
   private loading: Promise<void> | null = null;
@@ -113,7 +115,9 @@ export class KvDocumentClient {
     try {
       return validate(JSON.parse(text));
     } catch {
-      this.put(this.backupKey(key), text);
+      const backup = this.backupKey(key);
+      this.put(backup, text);
+      this.backups.set(key, backup);
       return fallback();
     }
   }
@@ -134,7 +138,9 @@ export class KvDocumentClient {
     this.put(key, text);
   }
 
+  // Removing a document that is not there changes nothing, the journal included.
   remove(key: string): void {
+    if (!this.docs.has(key) && this.readText(key) === undefined) return;
     if (this.journal?.isSource(key) && !this.journal.beforeRemove(key)) return;
     this.drop(key);
   }
@@ -158,9 +164,14 @@ export class KvDocumentClient {
     // A write that has not begun sends the newest text anyway.
     if (this.readOnlyMode || this.queued.has(key)) return;
     this.queued.add(key);
-    const previous = this.writes.get(key) ?? Promise.resolve();
-    const chain: Promise<void> = previous
-      .catch(() => undefined)
+    const previous = (this.writes.get(key) ?? Promise.resolve()).catch(() => undefined);
+    // A document read as unusable is replaced only after its backup's write has ended, so no
+    // moment exists in which neither is on disk.
+    const backup = this.backups.get(key);
+    const backupWrite = backup === undefined ? undefined : this.writes.get(backup);
+    if (backupWrite === undefined) this.backups.delete(key);
+    const ready = backupWrite === undefined ? previous : Promise.all([previous, backupWrite.catch(() => undefined)]);
+    const chain: Promise<void> = ready
       .then(() => this.sync(key))
       .finally(() => {
         if (this.writes.get(key) === chain) this.writes.delete(key);

@@ -219,22 +219,27 @@ describe("a stored journal that does not read", () => {
     ["text that is not JSON", "{"],
     ["another schema", JSON.stringify({ schemaVersion: 2, startedAt: 1 })],
     ["no start", JSON.stringify({ schemaVersion: 1 })],
-  ])("(%s) stays on disk while saves write only their sources, and goes with a removed source", (_name, damaged) => {
-    const { journal, documents, save, remove, setNow } = setUp({ [MOMENTS_HISTORY_DOCUMENT]: damaged, [TASKS_SOURCE]: [] });
+  ])("(%s) stays on disk as it is while sources are saved and removed", (_name, damaged) => {
+    const { journal, documents, save, remove, setNow } = setUp({
+      [MOMENTS_HISTORY_DOCUMENT]: damaged,
+      [TASKS_SOURCE]: [],
+      [FOCUS_ACTIVE_SOURCE]: { id: "live" },
+    });
     expect(journal.momentsHistory().revision).toBe(0);
     expect(journal.momentsLoadFailed).toBe(true);
     save(TASKS_SOURCE, [taskRecord({ id: "a" })]);
     expect(journal.sourceText(TASKS_SOURCE)).toBe(documents.text(TASKS_SOURCE));
     expect(journal.claimMilestone("tasks100")).toBe(false);
-    expect(documents.text(MOMENTS_HISTORY_DOCUMENT)).toBe(damaged);
 
     setNow(NOW + 1000);
     remove(FOCUS_ACTIVE_SOURCE);
-    expect(documents.text(MOMENTS_HISTORY_DOCUMENT)).toBeUndefined();
-    expect(journal.momentsLoadFailed).toBe(false);
-    const rebuilt = journal.momentsHistory();
-    expect(rebuilt.startedAt).toBe(NOW + 1000);
-    expect(JSON.parse(rebuilt.sources[TASKS_SOURCE])).toMatchObject([{ id: "a" }]);
+    remove(TASKS_SOURCE);
+    expect(documents.text(FOCUS_ACTIVE_SOURCE)).toBeUndefined();
+    expect(documents.text(MOMENTS_HISTORY_DOCUMENT)).toBe(damaged);
+    expect(documents.writes).not.toContain(MOMENTS_HISTORY_DOCUMENT);
+    expect(documents.writes).not.toContain(`-${MOMENTS_HISTORY_DOCUMENT}`);
+    expect(journal.momentsLoadFailed).toBe(true);
+    expect(journal.momentsHistory().startedAt).toBe(NOW + 1000);
   });
 });
 
