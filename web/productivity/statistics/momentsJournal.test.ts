@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { localDayKey } from "../../shared/day/dates";
 import { MomentsJournal, type JournalDocuments } from "./momentsJournal";
 import {
@@ -167,6 +167,24 @@ describe("folding source saves", () => {
     save(HABITS_SOURCE, { dayKey: today, waterCount: 1, updatedAt: 5 });
     save(HABITS_SOURCE, { dayKey: today, waterCount: 2 });
     expect(journal.momentsHistory().habitDays.map((day) => day.values[0].count)).toEqual([1, 2]);
+  });
+
+  it("reads each task list text once, not again as the previous text of the next save", () => {
+    const { save } = setUp({ [TASKS_SOURCE]: [taskRecord({ id: "once" })] });
+    const first = [taskRecord({ id: "once", isCompleted: true, completedAt: local(2026, 3, 10, 9) })];
+    save(TASKS_SOURCE, first);
+    const real = JSON.parse;
+    let readsOfFirst = 0;
+    const parse = vi.spyOn(JSON, "parse").mockImplementation((text: string) => {
+      if (text === JSON.stringify(first)) readsOfFirst += 1;
+      return real(text) as unknown;
+    });
+    try {
+      save(TASKS_SOURCE, [...first, taskRecord({ id: "twice" })]);
+      expect(readsOfFirst).toBe(0);
+    } finally {
+      parse.mockRestore();
+    }
   });
 
   it("wraps the revision after the largest unsigned 32-bit value", () => {
