@@ -99,6 +99,23 @@ describe("load and loadResult", () => {
     expect(client.text("qorvex.native.focus.goal.v1")).toBe(text);
   });
 
+  it("replaces an unusable document only once its backup's write has ended", async () => {
+    const client = await loaded({ "qorvex.native.habits.v1": "{oops" });
+    const backupWrite = deferred<null>();
+    native.answerOnce("kv_set", () => backupWrite.promise);
+    expect(client.load("qorvex.native.habits.v1", () => ({ n: 0 }), (value) => value)).toEqual({ n: 0 });
+    client.save("qorvex.native.habits.v1", { n: 1 });
+    client.save("other", 1);
+    await settle();
+    expect(writes()).toEqual([
+      ["kv_set", ["qorvex.native.habits.v1.backup.1740823200", "{oops"]],
+      ["kv_set", ["other", "1"]],
+    ]);
+    backupWrite.resolve(null);
+    await settle();
+    expect(writes().at(-1)).toEqual(["kv_set", ["qorvex.native.habits.v1", '{"n":1}']]);
+  });
+
   it.each([
     ["a missing document", undefined, { ok: true, value: 4 }],
     ["a valid document", "7", { ok: true, value: 7 }],
@@ -273,6 +290,18 @@ describe("the journal hooks", () => {
     client.attachJournal(fakeJournal());
     expect(client.load("qorvex.native.tasks.v1", () => [])).toEqual(["from journal"]);
     expect(client.load("other", () => "")).toBe("x");
+  });
+
+  it("removes nothing, and asks the journal nothing, for a document that is not there", async () => {
+    const client = await loaded({ kept: "1" });
+    const beforeRemove = vi.fn(() => true);
+    client.attachJournal(fakeJournal({ sourceText: () => undefined, beforeRemove }));
+    client.remove("qorvex.native.tasks.v1");
+    client.remove("absent");
+    client.remove("kept");
+    await settle();
+    expect(beforeRemove).not.toHaveBeenCalled();
+    expect(writes()).toEqual([["kv_remove", "kept"]]);
   });
 
   it("ends a save or removal that the journal ends, and only for sources", async () => {

@@ -45,6 +45,8 @@ export class KvDocumentClient {
   // Saves whose text is made later; see saveSoon.
   private readonly pending = new Map<string, () => string>();
   private pendingTimer: ReturnType<typeof setTimeout> | null = null;
+  // A document's backup key, while the document is not yet replaced; see `schedule`.
+  private readonly backups = new Map<string, string>();
   private journal: DocumentJournal | null = null;
   private readOnlyMode = false;
   private loading: Promise<void> | null = null;
@@ -119,7 +121,9 @@ export class KvDocumentClient {
     try {
       return validate(JSON.parse(text));
     } catch {
-      this.put(this.backupKey(key), text);
+      const backup = this.backupKey(key);
+      this.put(backup, text);
+      this.backups.set(key, backup);
       return fallback();
     }
   }
@@ -165,8 +169,10 @@ export class KvDocumentClient {
     for (const key of [...this.pending.keys()]) this.settle(key);
   }
 
+  // Removing a document that is not there changes nothing, the journal included.
   remove(key: string): void {
-    this.pending.delete(key);
+    const hadPending = this.pending.delete(key);
+    if (!hadPending && !this.docs.has(key) && this.readText(key) === undefined) return;
     if (this.journal?.isSource(key) && !this.journal.beforeRemove(key)) return;
     this.drop(key);
   }
@@ -191,9 +197,14 @@ export class KvDocumentClient {
     // A write that has not begun sends the newest text anyway.
     if (this.readOnlyMode || this.queued.has(key)) return;
     this.queued.add(key);
-    const previous = this.writes.get(key) ?? Promise.resolve();
-    const chain: Promise<void> = previous
-      .catch(() => undefined)
+    const previous = (this.writes.get(key) ?? Promise.resolve()).catch(() => undefined);
+    // A document read as unusable is replaced only after its backup's write has ended, so no
+    // moment exists in which neither is on disk.
+    const backup = this.backups.get(key);
+    const backupWrite = backup === undefined ? undefined : this.writes.get(backup);
+    if (backupWrite === undefined) this.backups.delete(key);
+    const ready = backupWrite === undefined ? previous : Promise.all([previous, backupWrite.catch(() => undefined)]);
+    const chain: Promise<void> = ready
       .then(() => this.sync(key))
       .finally(() => {
         if (this.writes.get(key) === chain) this.writes.delete(key);

@@ -93,6 +93,8 @@ export class FirmwareUpdater extends UpdaterCore {
 
   checkForUpdate(silent = false): void {
     if (this.maintenanceRuns() || this.jobRuns || isUpdating(this.state)) return;
+    if (silent && this.outcomeHeld) return;
+    this.outcomeHeld = false;
     this.dropPendingConfirmation();
     this.merge({ progress: 0, activeUpdate: null });
     if (!this.connected()) {
@@ -122,6 +124,7 @@ export class FirmwareUpdater extends UpdaterCore {
   startUpdate(): void {
     if (this.maintenanceRuns() || this.state.interrupted || this.jobRuns || isUpdating(this.state)) return;
     this.dropPendingConfirmation();
+    this.outcomeHeld = false;
     this.merge({ notice: null, progress: 0, transferETASeconds: null });
     this.runJob(async () => {
       const run: UpdateRun = {
@@ -334,6 +337,7 @@ export class FirmwareUpdater extends UpdaterCore {
       }
     }
     if (run.journaled && run.identity && proving) await this.reportOutcome(run, status, proving, error);
+    this.outcomeHeld = run.journaled;
     if (status === "ROLLED_BACK") {
       this.merge({ error });
       this.setStage("rolledBack", "rolledBack");
@@ -400,6 +404,7 @@ export class FirmwareUpdater extends UpdaterCore {
       return;
     }
     const check = await detectRollback(this, pending.before, pending.portPath);
+    this.outcomeHeld = true;
     if (check.rolledBack && check.info) {
       this.merge({ deviceInfo: check.info, error });
       this.setStage("rolledBack", "rolledBack");
@@ -421,12 +426,15 @@ export class FirmwareUpdater extends UpdaterCore {
       if (this.state.experience === "deviceDisconnected") this.setStage("checkingDevice", "checking");
       return;
     }
+    // The panel now shows the missing device in place of any outcome.
+    this.outcomeHeld = false;
     this.merge({ error: null, notice: null });
     this.setStage("idle", "deviceDisconnected");
   }
 
   acknowledgeSuccess(): void {
     if (this.state.experience !== "success") return;
+    this.outcomeHeld = false;
     this.merge({ activeUpdate: null, release: null, manifest: null, error: null });
     this.setStage("alreadyUpToDate", "upToDate");
   }
@@ -434,6 +442,7 @@ export class FirmwareUpdater extends UpdaterCore {
   retryInterrupted(): void {
     const { interrupted, recoveryBlocked, recoveryPaused } = this.state;
     if (!interrupted || recoveryBlocked || recoveryPaused || this.jobRuns) return;
+    this.outcomeHeld = false;
     this.merge({ interrupted: false });
     this.runJob(async () => {
       try {
