@@ -20,13 +20,18 @@ export async function preloadComponent<P extends object>(loader: ComponentLoader
   }
 }
 
-export function lazyComponent<P extends object>(loader: ComponentLoader<P>): ComponentType<P> {
+// `withIcons`: the component is shown as soon as it loads (a page, an opened dialog), so the
+// kit's icon table comes with it; a host that is always mounted and draws nothing until
+// asked leaves the table to the page's idle loading.
+export function lazyComponent<P extends object>(loader: ComponentLoader<P>, withIcons = false): ComponentType<P> {
   let component = loaded.get(loader as ComponentLoader<never>) as ComponentType<P> | undefined;
   if (!component) {
-    // Reached before the page's idle loading got to it: the icon table comes with the page,
-    // so that the page does not draw its icons a moment after itself.
-    const withIcons = () => Promise.all([loader(), loadAllIcons().catch(() => undefined)]).then(([module]) => module);
-    component = lazy(withIcons) as unknown as ComponentType<P>;
+    // Reached before the page's idle loading got to it: the icon table comes with the screen,
+    // so that it does not draw its icons a moment after itself.
+    const load = withIcons
+      ? () => Promise.all([loader(), loadAllIcons().catch(() => undefined)]).then(([module]) => module)
+      : loader;
+    component = lazy(load) as unknown as ComponentType<P>;
     loaded.set(loader as ComponentLoader<never>, component as ComponentType<never>);
   }
   return component;
