@@ -144,7 +144,7 @@ async function pageVisits(display) {
   completeSetup(home);
   const program = await startProgram({ display, path: programPath, home });
   try {
-    const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 10000);
+    const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 30000);
     const page = await CdpSession.open(target);
     try {
       await page.waitFor(`performance.getEntriesByName("qorvex:ready").length > 0`, 20000);
