@@ -3,6 +3,11 @@ import { execSync } from "node:child_process";
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
 
+// The tests run in a zone away from UTC that keeps summer time, so code that mixes local and
+// UTC days or hours fails here and not only on a user's machine. Set before the workers start,
+// which take their environment from this process.
+if (process.env.VITEST) process.env.TZ = "Europe/Berlin";
+
 const root = fileURLToPath(new URL(".", import.meta.url));
 const cmake = readFileSync(new URL("../CMakeLists.txt", import.meta.url), "utf8");
 

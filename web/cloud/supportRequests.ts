@@ -5,11 +5,12 @@ import type { HttpResponse } from "../core/commands";
 import { isRecord } from "../shared/storedValue";
 import { supportMultipartBody } from "./supportMultipart";
 import { readReceipt, type SupportReceipt, type SupportTicket } from "./supportOutbox";
+import { errorCodes } from "../core/errorCodes";
 
 export const SUPPORT_TIMEOUT_MS = 45000;
 export const RATE_LIMIT_CODE = "SUPPORT_RATE_LIMIT";
 // Used for every failure that got no HTTP answer.
-export const NETWORK_CODE = "NETWORK";
+export const NETWORK_CODE = errorCodes.network;
 
 const minWaitSeconds = 15;
 const maxWaitSeconds = 86400;

@@ -18,6 +18,7 @@ import { asUpdateError } from "./updateFailures";
 import { isUpdating } from "./updateProgress";
 import { canInstall, expectedTargetSlot, OTA, packageIncompatibility, startDecision, type OtaSlot } from "./updatePolicy";
 import { sleep, UpdaterCore, type FirmwareUpdaterOptions } from "./updaterCore";
+import { errorCodes } from "../core/errorCodes";
 
 export type { FirmwareUpdaterOptions };
 
@@ -287,9 +288,9 @@ export class FirmwareUpdater extends UpdaterCore {
       path = result.path;
     } catch (failure) {
       const text = typeof failure === "string" ? failure : failure instanceof Error ? failure.message : String(failure);
-      if (text.startsWith("NETWORK")) throw new FirmwareUpdateError("networkUnavailable", text);
-      if (text.startsWith("CHECKSUM_FAILED")) throw new FirmwareUpdateError("checksumFailed", text);
-      if (text.startsWith("MANIFEST_INVALID")) throw new FirmwareUpdateError("manifestInvalid", text);
+      if (text.startsWith(errorCodes.network)) throw new FirmwareUpdateError("networkUnavailable", text);
+      if (text.startsWith(errorCodes.checksumFailed)) throw new FirmwareUpdateError("checksumFailed", text);
+      if (text.startsWith(errorCodes.manifestInvalid)) throw new FirmwareUpdateError("manifestInvalid", text);
       throw new FirmwareUpdateError("packageMissing", text);
     } finally {
       stopProgress();

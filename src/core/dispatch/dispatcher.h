@@ -14,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace qorvex {
 
@@ -53,9 +54,14 @@ class Dispatcher {
   explicit Dispatcher(TaskPool& pool);
   Dispatcher(TaskPool& pool, TaskPool& http_pool);
 
-  // Installs or replaces the command of entry.name. Names outside kCommandNames are refused
-  // (returns false) so a typo cannot add a command the front end does not know.
-  bool add(CommandSpec entry);
+  // Installs or replaces the command of entry.name. A name outside kCommandNames is a fault
+  // of the program, never of its input: the process ends at once with a message naming it,
+  // so a misspelt registration cannot ship.
+  void add(CommandSpec entry);
+
+  // The names of kCommandNames that have no command, in the table's order. Start-up checks
+  // that it is empty once every module has registered its commands.
+  std::vector<std::string_view> missing() const;
 
   // Returns false when `name` is no command; otherwise the call is answered through
   // `respond`, before returning for Main commands and from a worker thread for Task ones.
@@ -73,8 +79,5 @@ class Dispatcher {
   TaskPool& http_pool_;
   std::unordered_map<std::string, CommandSpec> commands_;
 };
-
-// Until a command's subsystem is built, its name answers this error.
-CommandSpec unavailable_command(std::string_view name, RunOn run_on);
 
 }  // namespace qorvex

@@ -5,6 +5,7 @@
 import type { CommandArgs } from "../bridge";
 import { httpRequest, sha256Hex } from "./network";
 import { kvLoadAll, kvRemove, kvSet, secretDelete, secretGet, secretSet, vaultRead, vaultWrite } from "./storage";
+import { errorCodes } from "../errorCodes";
 
 type Handler = (args: CommandArgs) => unknown;
 
@@ -86,14 +87,14 @@ const commands: Record<string, Handler> = {
     evidence: "port=none; connection=0; exclusive=false; verified=false",
   }),
   serial_connect: () => {
-    throw "NOT_CONNECTED";
+    throw errorCodes.notConnected;
   },
   serial_disconnect: none,
   serial_request: () => {
-    throw "NOT_CONNECTED";
+    throw errorCodes.notConnected;
   },
   serial_wait_response: () => {
-    throw "NOT_CONNECTED";
+    throw errorCodes.notConnected;
   },
   guard_sample: () => ({
     browser: null,

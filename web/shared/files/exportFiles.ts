@@ -2,6 +2,7 @@
 // out (the program writes only such paths), and an open dialog and then `file_read`.
 import { call as nativeCall, type CallCommand } from "../../core/bridge";
 import { base64ToBytes, bytesToBase64 } from "../base64";
+import { errorCodes } from "../../core/errorCodes";
 
 export interface FileFilter {
   name: string;
@@ -60,6 +61,6 @@ export async function openImageFile(filters: FileFilter[], maxBytes: number, cal
   if (typeof path !== "string" || path === "") return null;
   const data = await call("file_read", { path, maxBytes });
   const bytes = base64ToBytes(data);
-  if (bytes === null) throw new Error("FILE_READ_FAILED: the program answered with no file");
+  if (bytes === null) throw new Error(`${errorCodes.fileReadFailed}: the program answered with no file`);
   return { name: path.split(/[\\/]/).pop() || "image", bytes };
 }
