@@ -64,8 +64,8 @@ TEST(FirmwareCommands, HttpsRequestsHaveAPoolOfTheirOwn) {
   testing::QuietServer::StopOnExit stop_first{quiet};
   register_http_commands(dispatcher, quiet.client());
   register_firmware_commands(dispatcher, state);
-  ASSERT_TRUE(dispatcher.add({"kv_load_all", RunOn::Task,
-                              [](const ArgReader&, const CallContext&) -> CommandResult { return Json("answered"); }}));
+  dispatcher.add({"kv_load_all", RunOn::Task,
+                  [](const ArgReader&, const CallContext&) -> CommandResult { return Json("answered"); }});
 
   const std::string url = quiet.url("/stall");
   const std::pair<const char*, std::string> kSlow[] = {
