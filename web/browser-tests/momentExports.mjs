@@ -64,6 +64,10 @@ async function openMoments(openPage, browser, base, { watch = false } = {}) {
   await page.getByText("Statistics").first().click();
   await page.getByRole("button", { name: "Share" }).click();
   await page.locator(".moments-dialog").waitFor({ timeout: 5000 });
+  // The other screens' code is compiled while the page is idle after the start; those tasks
+  // are the start's, not the export's, so the export is timed once they are over.
+  if (watch)
+    await page.waitForFunction(() => performance.getEntriesByName("qorvex:screens-prepared").length > 0, null, { timeout: 20000 });
   return opened;
 }
 

@@ -259,7 +259,10 @@ async function main() {
   let passed = 0;
   let failed = 0;
   try {
+    // `node run.mjs WORDS` runs only the tests whose name holds WORDS.
+    const only = process.argv[2];
     for (const [name, run] of tests) {
+      if (only && !name.includes(only)) continue;
       try {
         await run(browser, base);
         passed += 1;
