@@ -3,6 +3,11 @@ import { execSync } from "node:child_process";
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
 
+// The tests run in a zone away from UTC that keeps summer time, so code that mixes local and
+// UTC days or hours fails here and not only on a user's machine. Set before the workers start,
+// which take their environment from this process.
+if (process.env.VITEST) process.env.TZ = "Europe/Berlin";
+
 const root = fileURLToPath(new URL(".", import.meta.url));
 const cmake = readFileSync(new URL("../CMakeLists.txt", import.meta.url), "utf8");
 
@@ -29,6 +34,7 @@ function sourceCommit(): string {
 
 const appVersion = cmakeValue(/project\(Qorvex VERSION ([0-9]+\.[0-9]+\.[0-9]+)/, "version");
 const appBuild = cmakeValue(/set\(QORVEX_BUILD_NUMBER "([0-9]+)"\)/, "build number");
+const productToken = cmakeValue(/set\(QORVEX_PRODUCT_TOKEN "([^"]+)"\)/, "product token");
 // Inside the program the page takes the cloud address from the program; this one serves the
 // browser preview. The native build hands its setting in through the environment.
 const cloudUrl = process.env.QORVEX_CLOUD_URL || cmakeValue(/set\(QORVEX_CLOUD_URL "([^"]+)"/, "cloud address");
@@ -42,10 +48,13 @@ export default defineConfig({
     __APP_VERSION__: JSON.stringify(appVersion),
     __APP_BUILD__: JSON.stringify(appBuild),
     __SOURCE_COMMIT__: JSON.stringify(sourceCommit()),
+    __PRODUCT_TOKEN__: JSON.stringify(productToken),
     __CLOUD_URL__: JSON.stringify(cloudUrl),
     __PRIVACY_URL__: JSON.stringify(privacyUrl),
   },
   esbuild: { jsx: "automatic" },
+  // The export worker is a module worker, so it can load the PDF library's chunks.
+  worker: { format: "es" },
   build: {
     outDir: "../dist",
     emptyOutDir: true,

@@ -5,8 +5,10 @@
 // program's figures as a multiple of the floor's. The program starts twice per round: on a
 // new home (the setup's first screen) and on a home whose setup is done (the opening
 // section, as most starts are). Where OpenGL is drawn by the processor the program draws its
-// windows with the software scene; the floor drawn that way is printed beside it for
-// reference. Also prints the resident memory of the program's process tree once idle.
+// windows with the software scene, so the floor drawn that way is the one it is compared
+// with first; the floor as it comes is printed beside it. Then, on a set-up home, each page
+// is visited twice (the first visit and a later one), and last the resident memory of the
+// program's process tree once idle.
 import { spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -90,6 +92,74 @@ async function pageMarks(program) {
   }
 }
 
+// Whether the program chose the software scene: it says so once in its log.
+function drewWithSoftwareScene(home) {
+  try {
+    const log = readFileSync(join(home, ".config/uz.qorvex.companion/Diagnostics/qorvex.log"), "utf8");
+    return /draw their pages without it/.test(log);
+  } catch {
+    return false;
+  }
+}
+
+// Visits each page twice on a running program whose setup is done: first every page in
+// turn (its code not asked for by the visit before), then every page again. A visit is timed
+// in the page from the click on the sidebar's row to the frame after the page's content is
+// in the document. Returns {section: [first ms, later ms]}.
+const visitedSections = ["tasks", "calendar", "focus", "habits", "notes", "statistics", "settings"];
+const visitScript = (sections) => `(async () => {
+  const labels = { today: "Today", tasks: "Tasks", calendar: "Calendar", focus: "Focus", habits: "Habits",
+    notes: "Notes", statistics: "Statistics", settings: "Settings" };
+  const rowOf = (section) => [...document.querySelectorAll(".nav-row")].find(
+    (row) => (row.querySelector(".nav-label")?.textContent ?? row.getAttribute("aria-label")) === labels[section]);
+  const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+  const settle = () => new Promise((r) => setTimeout(r, 300));
+  async function visit(section) {
+    const before = document.querySelector(".view-enter");
+    before?.setAttribute("data-bench-old", "");
+    const t0 = performance.now();
+    rowOf(section).click();
+    for (let i = 0; i < 600; i++) {
+      const view = document.querySelector(".view-enter");
+      if (view && !view.hasAttribute("data-bench-old") && view.childElementCount > 0) break;
+      await frame();
+    }
+    await frame();
+    const ms = performance.now() - t0;
+    await settle();
+    return ms;
+  }
+  const times = {};
+  for (const section of ${JSON.stringify(sections)}) times[section] = [await visit(section)];
+  await visit("today");
+  for (const section of ${JSON.stringify(sections)}) {
+    times[section].push(await visit(section));
+    await visit("today");
+  }
+  return JSON.stringify(times);
+})()`;
+
+async function pageVisits(display) {
+  const home = mkdtempSync(join(tmpdir(), "qorvex-bench-home-"));
+  completeSetup(home);
+  const program = await startProgram({ display, path: programPath, home });
+  try {
+    const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 30000);
+    const page = await CdpSession.open(target);
+    try {
+      await page.waitFor(`performance.getEntriesByName("qorvex:ready").length > 0`, 20000);
+      // The person looks at the first screen a moment before choosing a page.
+      await sleep(1500);
+      return JSON.parse(await page.evaluate(visitScript(visitedSections)));
+    } finally {
+      page.close();
+    }
+  } finally {
+    await program.stop();
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
 async function coldStart(display, { title, path, setUp, env }, measureMemory) {
   const home = mkdtempSync(join(tmpdir(), "qorvex-bench-home-"));
   if (setUp) completeSetup(home);
@@ -99,8 +169,9 @@ async function coldStart(display, { title, path, setUp, env }, measureMemory) {
   try {
     const seen = await watched;
     const steps = title === "Qorvex" ? await pageMarks(program) : {};
+    const software = title === "Qorvex" && drewWithSoftwareScene(home);
     const rss = measureMemory ? (await sleep(5000), treeRssKiB(program.proc.pid)) : 0;
-    return { visible: seen.viewable - program.started, painted: seen.painted - program.started, rss, steps };
+    return { visible: seen.viewable - program.started, painted: seen.painted - program.started, rss, steps, software };
   } finally {
     await program.stop();
     rmSync(home, { recursive: true, force: true });
@@ -110,13 +181,15 @@ async function coldStart(display, { title, path, setUp, env }, measureMemory) {
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const subjects = {
-  floor: { title: "Floor", path: floorPath },
   "floor, software scene": { title: "Floor", path: floorPath, env: { QT_QUICK_BACKEND: "software" } },
+  "floor, OpenGL": { title: "Floor", path: floorPath },
   program: { title: "Qorvex", path: programPath },
   "program, set up": { title: "Qorvex", path: programPath, setUp: true },
 };
 const names = Object.keys(subjects);
 const results = Object.fromEntries(names.map((name) => [name, []]));
+const visitRounds = Number(process.env.QORVEX_BENCH_VISIT_RUNS ?? 3);
+const visits = [];
 let rss = 0;
 const display = await startDisplay();
 try {
@@ -130,26 +203,41 @@ try {
       if (last) rss = run.rss;
     }
   }
+  for (let i = 0; i < visitRounds; i++) visits.push(await pageVisits(display.display));
 } finally {
   display.stop();
 }
 
+const programs = names.filter((n) => n.startsWith("program"));
+const floors = names.filter((n) => n.startsWith("floor"));
+// The floor drawn the way the program drew its windows in most of its starts.
+const programRuns = programs.flatMap((name) => results[name]);
+const software = programRuns.filter((r) => r.software).length * 2 > programRuns.length;
+const likeFloor = software ? "floor, software scene" : "floor, OpenGL";
+
 const figure = (name, key) => median(results[name].map((r) => r[key]));
-const row = (label, a, b) => console.log(`  ${label.padEnd(26)}${String(a).padStart(10)}${String(b).padStart(14)}`);
+const row = (label, a, b) => console.log(`  ${label.padEnd(34)}${String(a).padStart(10)}${String(b).padStart(14)}`);
+const ratio = (name, floor, key) => `${(figure(name, key) / figure(floor, key)).toFixed(2)}x`;
+// Each round's runs were measured a moment apart: their ratio suffers less from the
+// machine's load changing over the whole session.
+const pairRatio = (name, floor, key) =>
+  `${median(results[name].map((r, i) => r[key] / results[floor][i][key])).toFixed(2)}x`;
+
 console.log(`cold start, median of ${runs} runs each, the floors and the program in turn (ms):`);
 row("", "visible", "first paint");
 for (const name of names) row(name, figure(name, "visible"), figure(name, "painted"));
-console.log("the program as a multiple of each floor, of the medians and (run by run) of each round's pair:");
-for (const name of names.filter((n) => n.startsWith("program"))) {
-  console.log(`  ${name}`);
-  for (const floor of names.filter((n) => n.startsWith("floor"))) {
-    const ratio = (key) => `${(figure(name, key) / figure(floor, key)).toFixed(2)}x`;
-    row(`  / ${floor}`, ratio("visible"), ratio("painted"));
-    // Each round's runs were measured a moment apart: their ratio suffers less from the
-    // machine's load changing over the whole session.
-    const pairRatio = (key) => `${median(results[name].map((r, i) => r[key] / results[floor][i][key])).toFixed(2)}x`;
-    row("    run by run", pairRatio("visible"), pairRatio("painted"));
-  }
+console.log(
+  `the program drew its windows ${software ? "with the software scene" : "through OpenGL"}; ` +
+    `against the floor drawn the same way (${likeFloor}):`,
+);
+row("", "visible", "first paint");
+for (const name of programs) {
+  row(name, ratio(name, likeFloor, "visible"), ratio(name, likeFloor, "painted"));
+  row("  run by run", pairRatio(name, likeFloor, "visible"), pairRatio(name, likeFloor, "painted"));
+}
+console.log("for reference, against the other floor:");
+for (const floor of floors.filter((f) => f !== likeFloor)) {
+  for (const name of programs) row(`${name} / ${floor}`, ratio(name, floor, "visible"), ratio(name, floor, "painted"));
 }
 console.log("the program's page, median times since the process started (ms):");
 row("", "new home", "set up");
@@ -157,4 +245,14 @@ for (const step of ["navigation", ...pageSteps]) {
   const at = (name) => median(results[name].map((r) => r.steps[step]).filter((v) => Number.isFinite(v))) ?? "";
   row(`  ${step}`, at("program"), at("program, set up"));
 }
+console.log(`page visits on a set-up home, click to the frame after the page is drawn, median of ${visitRounds} starts (ms):`);
+row("", "first visit", "later visit");
+const visitFigure = (section, which) => median(visits.map((v) => v[section][which]));
+for (const section of visitedSections) {
+  row(`  ${section}`, Math.round(visitFigure(section, 0)), Math.round(visitFigure(section, 1)));
+}
+const worst = Math.max(...visitedSections.map((s) => visitFigure(s, 0) / visitFigure(s, 1)));
+const allFirst = visitedSections.reduce((sum, s) => sum + visitFigure(s, 0), 0);
+const allLater = visitedSections.reduce((sum, s) => sum + visitFigure(s, 1), 0);
+console.log(`  first visit / later visit: ${(allFirst / allLater).toFixed(2)}x over all pages, ${worst.toFixed(2)}x at most`);
 console.log(`resident memory of the program's process tree when idle: ${(rss / 1024).toFixed(1)} MiB`);

@@ -56,6 +56,13 @@ class FileSystemHooks {
   virtual int remove(const std::filesystem::path& path);
   virtual std::chrono::steady_clock::time_point now();
   virtual void sleep(std::chrono::milliseconds pause);
+  // Flushes the open file `descriptor` (named `path`) to the disk, data and metadata.
+  // Returns 0 or the errno of the failure. An atomic write calls it after the last byte and
+  // before the rename, so the new name never points at a file the disk does not hold.
+  virtual int sync_file(int descriptor, const std::filesystem::path& path);
+  // Flushes the entries of `folder` to the disk after a rename into it, so the new name
+  // survives a crash. Best effort: the rename has happened whether or not this works.
+  virtual void sync_folder(const std::filesystem::path& folder);
 
   // The process-wide instance that uses the real system.
   static FileSystemHooks& system();

@@ -6,6 +6,7 @@
 #include "core/files/file_commands.h"
 #include "core/files/file_grants.h"
 #include "core/firmware/firmware_commands.h"
+#include "core/firmware/firmware_folders.h"
 #include "core/http/http_client.h"
 #include "core/http/http_commands.h"
 #include "core/identity/identity_commands.h"
@@ -74,6 +75,9 @@ Result<std::unique_ptr<CoreServices>> CoreServices::create() {
   if (!http) return http.error_value();
   services->parts_->http = std::move(http).value();
   services->parts_->folders.narrow_existing_folders();
+  // Before any command runs: a download or image write killed half-way left these behind.
+  if (auto local = services->parts_->os_folders.local_data_dir(); local.ok())
+    remove_abandoned_firmware_files(services->parts_->files, *local);
   return services;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/desktop_probe.h"
 #include "platform/global_shortcuts.h"
 #include "platform/process_table.h"
+#include "platform/system_settings.h"
 
 #include <memory>
 
@@ -16,5 +17,7 @@ std::unique_ptr<GlobalShortcuts> make_global_shortcuts();
 std::unique_ptr<DesktopProbe> make_desktop_probe();
 // The running processes of this system.
 std::unique_ptr<ProcessTable> make_process_table();
+// The desktop's own settings tool.
+std::unique_ptr<SystemSettings> make_system_settings();
 
 }  // namespace qorvex

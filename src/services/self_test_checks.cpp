@@ -26,8 +26,9 @@
 namespace qorvex {
 namespace {
 
-// The request says which program and which kind of request it is.
-std::string health_user_agent() { return std::string(build::kProductName) + "/Linux " + build::kVersion + " self-test"; }
+// The request names the program as its cloud calls do, then its version and the kind of
+// request.
+std::string health_user_agent() { return std::string(build::kProductToken) + " " + build::kVersion + " self-test"; }
 
 std::string health_url() {
   if (const char* url = std::getenv("QORVEX_TEST_HEALTH_URL"); url && *url) return url;

@@ -7,7 +7,9 @@
 #include "platform/global_shortcuts.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
 
@@ -38,6 +40,15 @@ QString filter_text(const Json& args) {
 
 }  // namespace
 
+QString dialog_start_path(const QString& given, const QString& home) {
+  if (given.isEmpty()) return home;
+  QFileInfo start(given);
+  // A bare name would open in the program's working folder, which means nothing to a person.
+  if (start.isRelative()) return QDir(home).filePath(given);
+  if (start.isDir() || start.dir().exists()) return given;
+  return QDir(home).filePath(start.fileName());
+}
+
 std::optional<CommandResult> DesktopCommands::run(const std::string& module, const std::string& command,
                                                   const Json& args, QWidget* parent,
                                                   const std::string& caller_label) {
@@ -61,7 +72,7 @@ void DesktopCommands::grant(const QString& path, FileGrants::Access access) {
 
 CommandResult DesktopCommands::dialog(const std::string& command, const Json& args, QWidget* parent) {
   QString title = QString::fromStdString(text_of(args, "title"));
-  QString start = QString::fromStdString(text_of(args, "defaultPath"));
+  QString start = dialog_start_path(QString::fromStdString(text_of(args, "defaultPath")), QDir::homePath());
   QString filters = filter_text(args);
   if (command == "save") {
     QString path = QFileDialog::getSaveFileName(parent, title, start, filters);

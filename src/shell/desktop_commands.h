@@ -6,6 +6,7 @@
 #include "base/result.h"
 
 #include <QImage>
+#include <QString>
 
 #include <filesystem>
 #include <map>
@@ -20,6 +21,11 @@ class LaunchAtLogon;
 }
 
 namespace qorvex::shell {
+
+// Where a file dialog opens for the `defaultPath` it was given: the path itself when its
+// folder exists; a bare file name, or one in a folder that does not exist, inside `home`;
+// `home` when nothing was given. Never the program's working folder.
+QString dialog_start_path(const QString& given, const QString& home);
 
 class DesktopCommands {
  public:

@@ -7,6 +7,7 @@
 #include "shell/event_hub.h"
 #include "shell/page_bridge.h"
 #include "shell/web_window.h"
+#include "services/desktop_platform.h"
 
 #include <QClipboard>
 #include <QDBusConnection>
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QProcess>
 #include <QVariant>
 #include <QWindow>
 
@@ -30,6 +32,10 @@ std::pair<std::string, std::string> split_name(const std::string& name) {
 // shell.
 bool open_with_desktop(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
+// The pages of the system settings that the front end sends a person to.
+constexpr const char* kSystemSettingsPages[] = {"notifications"};
+constexpr std::string_view kSystemSettingsScheme = "ms-settings:";
+
 }  // namespace
 
 FrameworkCommands::FrameworkCommands(const CommandPermissionTable& permissions, EventHub& events,
@@ -37,7 +43,15 @@ FrameworkCommands::FrameworkCommands(const CommandPermissionTable& permissions, 
     : permissions_(permissions),
       events_(events),
       desktop_(desktop),
-      open_with_desktop_(open_url ? std::move(open_url) : UrlOpener(&open_with_desktop)) {}
+      open_with_desktop_(open_url ? std::move(open_url) : UrlOpener(&open_with_desktop)),
+      system_settings_(make_system_settings()) {}
+
+std::vector<std::string> FrameworkCommands::system_settings_pages() const {
+  std::vector<std::string> pages;
+  for (const char* page : kSystemSettingsPages)
+    if (!system_settings_->command_for(page).empty()) pages.emplace_back(page);
+  return pages;
+}
 
 CommandResult FrameworkCommands::run(const std::string& name, const std::string& args_json,
                                      PageBridge& caller, std::span<const CommandGrant* const> grants) {
@@ -182,6 +196,17 @@ CommandResult FrameworkCommands::open_url(const Json& args, std::span<const Comm
     return Error{"Not allowed to open url " + url->get<std::string>() + " with a chosen application"};
   auto allowed = check_open_url(permissions_, grants, url->get<std::string>());
   if (!allowed) return allowed.error_value();
+  // A system settings address names a page of the desktop's own settings tool; handed to
+  // the URL handler it would reach a browser that cannot show it.
+  const std::string& text = url->get_ref<const std::string&>();
+  if (text.starts_with(kSystemSettingsScheme)) {
+    auto command = system_settings_->command_for(std::string_view(text).substr(kSystemSettingsScheme.size()));
+    QStringList arguments;
+    for (std::size_t i = 1; i < command.size(); ++i) arguments << QString::fromStdString(command[i]);
+    if (command.empty() || !QProcess::startDetached(QString::fromStdString(command[0]), arguments))
+      return Error{"Failed to open url " + text + ": this desktop has no settings page for it"};
+    return Json(nullptr);
+  }
   if (!open_with_desktop_(QUrl(QString::fromStdString(url->get<std::string>()))))
     return Error{"Failed to open url " + url->get<std::string>()};
   return Json(nullptr);

@@ -5,12 +5,15 @@
 
 #include "core/access/permissions.h"
 #include "base/result.h"
+#include "platform/system_settings.h"
 
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace qorvex::shell {
 
@@ -35,6 +38,12 @@ class FrameworkCommands {
   // from that window and content would be admitted and its scopes take the address.
   void open_link(const QUrl& url, const std::string& window_label, const CallOrigin& from);
 
+  // The system settings pages ("ms-settings:" addresses) that the opener can show on this
+  // desktop, by name ("notifications"); the pages learn them with their window.
+  std::vector<std::string> system_settings_pages() const;
+  // The desktop's settings tool is the running desktop's unless a test hands in its own.
+  void set_system_settings(std::unique_ptr<SystemSettings> settings) { system_settings_ = std::move(settings); }
+
  private:
   CommandResult window_command(const std::string& command, const Json& args, PageBridge& caller);
   CommandResult event_command(const std::string& command, const Json& args, PageBridge& caller);
@@ -45,6 +54,7 @@ class FrameworkCommands {
   EventHub& events_;
   DesktopCommands& desktop_;
   UrlOpener open_with_desktop_;
+  std::unique_ptr<SystemSettings> system_settings_;
 };
 
 }  // namespace qorvex::shell

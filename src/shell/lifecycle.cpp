@@ -27,46 +27,50 @@ constexpr char kTarget[] = "qorvex_lib::shell";
 }  // namespace
 
 ShellLifecycle::ShellLifecycle(ShellState& state, EventHub& events, WebWindow& main, LifecycleHooks hooks)
-    : state_(state), events_(events), main_(main), hooks_(std::move(hooks)) {
-  // The loop is ending: let go of the device once more.
-  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-    if (hooks_.before_exit) hooks_.before_exit();
-    if (hooks_.release_device_port) hooks_.release_device_port();
-  });
+    : state_(state), events_(events), main_(main), hooks_(std::move(hooks)), quit_flow_(state.quitting, *this) {
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { quit_flow_.on_loop_exit(); });
 }
 
 void ShellLifecycle::show_main() { show_window(main_); }
 
-void ShellLifecycle::exit_with_code_zero() {
-  state_.quitting.exchange(true);
-  QCoreApplication::exit(0);
-}
+void ShellLifecycle::request_quit() { quit_flow_.request(); }
 
-void ShellLifecycle::request_quit() {
-  if (state_.quitting.exchange(true)) return;
-  log_record(LogLevel::Info, kTarget, "quit requested");
-  // The watchdog starts first: whatever the steps below wait for, the process ends on time.
-  auto release = hooks_.release_device_port;
-  std::thread([release] {
+void ShellLifecycle::quit() { quit_flow_.quit(); }
+
+void ShellLifecycle::start_watchdog(std::function<void()> expired) {
+  std::thread([expired = std::move(expired)] {
     std::this_thread::sleep_for(kQuitWatchdog);
-    if (release) release();
-    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-    // A main thread that cannot take the request (stuck in a long call) must not keep
+    expired();
+    // A main thread that cannot take the exit request (stuck in a long call) must not keep
     // the process alive.
     std::this_thread::sleep_for(kExitGrace);
     std::_Exit(0);
   }).detach();
+}
+
+void ShellLifecycle::release_device_port() {
   if (hooks_.release_device_port) hooks_.release_device_port();
+}
+
+void ShellLifecycle::stop_transfers() {
+  if (hooks_.stop_transfers) hooks_.stop_transfers();
+}
+
+void ShellLifecycle::stop_second_starts() {
   if (hooks_.stop_second_starts) {
     QMetaObject::invokeMethod(this, [this] { hooks_.stop_second_starts(); }, Qt::QueuedConnection);
   }
-  events_.emit_event("app://quit-requested", Json(nullptr), "main");
 }
 
-void ShellLifecycle::quit() {
-  state_.quitting.exchange(true);
-  if (hooks_.release_device_port) hooks_.release_device_port();
-  QCoreApplication::exit(0);
+void ShellLifecycle::tell_page() { events_.emit_event("app://quit-requested", Json(nullptr), "main"); }
+
+// Safe from any thread: the request reaches the loop as an event.
+void ShellLifecycle::end_event_loop() {
+  QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+void ShellLifecycle::save_window_state() {
+  if (hooks_.before_exit) hooks_.before_exit();
 }
 
 bool ShellLifecycle::desktop_has_tray_host() const { return !hooks_.has_tray_host || hooks_.has_tray_host(); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/dispatch/dispatcher.h"
+#include "shell/quit_flow.h"
 
 #include <QObject>
 
@@ -19,13 +20,14 @@ struct ShellState;
 
 struct LifecycleHooks {
   std::function<void()> release_device_port;       // no-op when there is no device link
+  std::function<void()> stop_transfers;            // a firmware transfer stops waiting
   std::function<void()> stop_second_starts;        // removes the single-instance socket
   std::function<std::string()> open_quick_note;    // empty text: success
   std::function<void()> before_exit;               // e.g. save the window state
   std::function<bool()> has_tray_host;             // absent: the desktop is taken to have one
 };
 
-class ShellLifecycle : public QObject {
+class ShellLifecycle : public QObject, private QuitSteps {
   Q_OBJECT
  public:
   ShellLifecycle(ShellState& state, EventHub& events, WebWindow& main, LifecycleHooks hooks);
@@ -42,13 +44,22 @@ class ShellLifecycle : public QObject {
   void register_commands(Dispatcher& dispatcher);
 
  private:
-  void exit_with_code_zero();
   bool desktop_has_tray_host() const;
+
+  // The quit flow's steps in the program.
+  void start_watchdog(std::function<void()> expired) override;
+  void release_device_port() override;
+  void stop_transfers() override;
+  void stop_second_starts() override;
+  void tell_page() override;
+  void end_event_loop() override;
+  void save_window_state() override;
 
   ShellState& state_;
   EventHub& events_;
   WebWindow& main_;
   LifecycleHooks hooks_;
+  QuitFlow quit_flow_;
   bool told_no_tray_host_ = false;
 };
 

@@ -175,8 +175,8 @@ int run(int argc, char** argv) {
   EventHub events;
   DesktopGuard guard;  // outlives the pool that runs its commands
   TaskPool pool(8);
-  Dispatcher dispatcher(pool);
-  for (auto name : kCommandNames) dispatcher.add(unavailable_command(name, RunOn::Task));
+  TaskPool http_pool(8);
+  Dispatcher dispatcher(pool, http_pool);
   services_core.register_commands(dispatcher, events);
   register_guard_commands(dispatcher, guard.services());
 
@@ -210,6 +210,7 @@ int run(int argc, char** argv) {
     if (!serial.try_disconnect_port(std::chrono::milliseconds(250)))
       log_record(LogLevel::Info, "qorvex_lib::shell", "the device port is busy; it closes when the program ends");
   };
+  hooks.stop_transfers = [&serial] { serial.stop_transfers(); };
   hooks.stop_second_starts = [&instance] {
     if (instance) instance->stop_listening();
   };
@@ -257,6 +258,14 @@ int run(int argc, char** argv) {
   if (!AppTray::available())
     log_record(LogLevel::Info, "qorvex_lib::shell", "this desktop has no tray host; the tray icon is not shown");
   register_tray_commands(dispatcher, state, &tray, on_tray_menu);
+  // Every command the front end knows is answered by its module; a build that misses one
+  // does not start, instead of answering "not found" where the page relies on it.
+  if (auto missing = dispatcher.missing(); !missing.empty()) {
+    std::string names;
+    for (auto name : missing) names += (names.empty() ? "" : ", ") + std::string(name);
+    std::fprintf(stderr, "failed to build Qorvex: no module answers %s\n", names.c_str());
+    return 101;
+  }
 
   // An OTA session belongs to the main page: when that page reloads, its session is over,
   // so a front end that was cut off cannot keep the device locked until the next start.

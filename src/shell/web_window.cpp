@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QWindow>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScreen>
@@ -92,7 +93,9 @@ WebWindow::WebWindow(const WindowDefinition& def, QWebEngineProfile* profile, Sh
   channel->registerObject(QStringLiteral("qorvex"), bridge_);
   page_->setWebChannel(channel);
 
-  QJsonObject info{{"label", label_}, {"cloudUrl", cloud_url()}};
+  QJsonArray settings_pages;
+  for (const std::string& page : framework->system_settings_pages()) settings_pages.append(QString::fromStdString(page));
+  QJsonObject info{{"label", label_}, {"cloudUrl", cloud_url()}, {"systemSettings", settings_pages}};
   auto* scripts = &page_->scripts();
   scripts->insert(document_script(QStringLiteral("qwebchannel"), read_resource(":/qtwebchannel/qwebchannel.js")));
   // One web channel per page: every caller shares the connection that `connect()` makes,

@@ -10,9 +10,9 @@ import { existsSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { emulatorPath } from "./lib/device.mjs";
 import {
-  callOn, connectAndCheck, findPageObject, isSession, testKeyProgramPath, updateRun, updateUntil,
+  callOn, connectAndCheck, findPageObject, isSession, testKeyProgramPath, updateRun, updaterState, updateUntil,
 } from "./lib/firmware.mjs";
-import { repoRoot, screenshot } from "./lib/program.mjs";
+import { repoRoot, screenshot, sleep } from "./lib/program.mjs";
 
 const skip =
   !existsSync(testKeyProgramPath)
@@ -20,6 +20,26 @@ const skip =
     : !existsSync(emulatorPath)
       ? "the device emulator is not built"
       : false;
+
+// The firmware panel of the hub, opened from the frame's notice, on its advanced tab.
+async function openFirmwarePanel(run) {
+  await run.page.evaluate(`document.querySelector(".firmware-notice").click()`);
+  await run.page.waitFor(`document.querySelector(".hub-tabs") !== null`, 10000);
+  await run.page.evaluate(`[...document.querySelectorAll(".hub-tabs button")].find((b) => b.textContent.trim() === "Advanced").click()`);
+  await run.page.waitFor(`document.querySelector(".hub-firmware") !== null`, 10000);
+}
+
+// The outcome on screen once the reconnection's automatic check has had its time, and after
+// one more silent check such as the window's focus starts (the reconnection's may have come
+// while the update still ran, and was then dropped).
+async function outcomeAfterReconnectionCheck(run, updater) {
+  await sleep(3000);
+  await callOn(run.page, updater, "function () { this.checkForUpdate(true); }");
+  await sleep(2000);
+  const state = await callOn(run.page, updater, updaterState);
+  const panel = await run.page.evaluate(`document.querySelector(".hub-firmware")?.textContent ?? ""`);
+  return { experience: state.experience, panel };
+}
 
 describe("firmware update against the device emulator and the fake cloud", { skip }, () => {
   it("installs a signed release: the device restarts on the new slot and the cloud hears SUCCESS", async () => {
@@ -31,8 +51,12 @@ describe("firmware update against the device emulator and the fake cloud", { ski
       const artifacts = join(repoRoot, "tests/e2e/artifacts");
       mkdirSync(artifacts, { recursive: true });
       screenshot(run.display.display, join(artifacts, "firmware-notice.png"));
+      await openFirmwarePanel(run);
       const end = await updateUntil(run, updater, ["success", "failed", "rolledBack", "deviceDisconnected"]);
       assert.equal(end.experience, "success", JSON.stringify(end));
+      const shown = await outcomeAfterReconnectionCheck(run, updater);
+      assert.equal(shown.experience, "success");
+      assert.match(shown.panel, /Qorvex updated/);
       const reports = await run.cloud.reports();
       assert.deepEqual(
         reports.map((r) => r.status),
@@ -61,8 +85,13 @@ describe("firmware update against the device emulator and the fake cloud", { ski
     const run = await updateRun(["--reboot", "rolls-back"]);
     try {
       const updater = await connectAndCheck(run);
+      await openFirmwarePanel(run);
       const end = await updateUntil(run, updater, ["success", "failed", "rolledBack", "deviceDisconnected"]);
       assert.equal(end.experience, "rolledBack", JSON.stringify(end));
+      const shown = await outcomeAfterReconnectionCheck(run, updater);
+      assert.equal(shown.experience, "rolledBack");
+      assert.match(shown.panel, /Qorvex returned to a safe version/);
+      assert.equal(await run.page.evaluate(`document.querySelector(".firmware-notice") === null`), true);
       const reports = await run.cloud.reports();
       assert.equal(reports.at(-1).status, "ROLLED_BACK");
       assert.equal(reports.at(-1).failureReason, "Versiya tasdiqlanmadi");

@@ -80,6 +80,8 @@ describe("self-test mode", () => {
     assert.ok(!existsSync(join(tmpdir(), `qorvex-self-test-${run.pid}`)));
     assert.equal(byId.https.detail.replace(/\d+ ms$/, "N ms"), `${cloud.url}/health HTTP 200 in N ms`);
     assert.deepEqual(byId.https.data, { checks: null, status: null });
+    // The health request names the program as its cloud calls do, on every system.
+    assert.deepEqual((await cloud.get("/test/health")).userAgents, [`Qorvex/Windows ${doc.version} self-test`]);
     assert.match(byId.serial.detail, /^\d+ serial ports, \d+ USB$/);
     assert.deepEqual(byId.serial.data.find((p) => p.path === "/tmp/qorvex-e2e-none"), {
       known: true, label: "Qorvex USB (qorvex-e2e-none)", manufacturer: "Qorvex", path: "/tmp/qorvex-e2e-none",

@@ -3,6 +3,7 @@
 // behind; then a downloaded image all the way to the emulated device.
 #include "child_processes.h"
 #include "core/crypto/digest.h"
+#include "support/ended_process.h"
 #include "support/fake_cloud.h"
 #include "support/scratch_dir.h"
 #include "test_signing_key.h"
@@ -124,6 +125,25 @@ TEST_F(DownloadDispatchTest, FailuresLeaveNoFileBehind) {
       EXPECT_EQ(events[events.size() - 2], progress(49999, 50000));
     }
   }
+}
+
+// What a program killed during a download left behind goes at the next start.
+TEST_F(DownloadDispatchTest, AStartRemovesWhatAKilledDownloadLeftBehind) {
+  const std::string image = testing::image_bytes(1000, 3);
+  ASSERT_EQ(program->call("firmware_download", release("kept.bin", image, 57)).rfind("ok ", 0), 0u);
+  const fs::path stored = image_file(57);
+  const fs::path partial = program->local_data() / "FirmwareDownloads" / "5f0c8a1e-2b7d-4c3a-9e61-0d4b8f2a7c15.part";
+  const fs::path temporary = stored.string() + "." + std::to_string(testing::ended_process_id()) + ".0.tmp";
+  program.reset();
+  std::ofstream(partial, std::ios::binary) << std::string(4096, 'p');
+  std::ofstream(temporary, std::ios::binary) << std::string(4096, 'i');
+  ASSERT_TRUE(fs::exists(partial) && fs::exists(temporary));
+
+  SetUp();
+  EXPECT_EQ(program->call("sha256_hex", Json{{"text", ""}}).rfind("ok ", 0), 0u);
+  EXPECT_FALSE(fs::exists(partial));
+  EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_EQ(read_file(stored), image);
 }
 
 TEST_F(DownloadDispatchTest, RedirectIsFollowed) {

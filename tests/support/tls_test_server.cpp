@@ -296,6 +296,7 @@ void TlsTestServer::serve(int fd, int connection) {
       }
 
       const TestResponse response = handler_(request);
+      if (response.drop) break;
       std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + reason_phrase(response.status) + "\r\n";
       for (const auto& [n, v] : response.headers) out += n + ": " + v + "\r\n";
       if (response.endless && !response.body.empty()) {

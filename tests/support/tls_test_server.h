@@ -56,6 +56,9 @@ struct TestResponse {
   // Send no Content-Length and repeat `body` without end, until the client goes away or
   // the server stops: a body that never finishes.
   bool endless = false;
+  // Read the request, then close the connection without a word of answer: a kept-alive
+  // connection that the server dropped while the request was on its way.
+  bool drop = false;
 };
 
 class TlsTestServer {

@@ -37,22 +37,77 @@ function pixelAt(page, bytes, x, y) {
   );
 }
 
-async function openMoments(openPage, browser, base) {
+// Runs in the page: every long task of the main thread, and when the page asked for the save
+// dialog (the preview prints each command it answers).
+function watchLongTasks() {
+  window.__longTasks = [];
+  window.__saveAsked = [];
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) window.__longTasks.push({ start: entry.startTime, duration: entry.duration });
+  }).observe({ type: "longtask" });
+  const log = console.debug.bind(console);
+  console.debug = (...args) => {
+    if (typeof args[0] === "string" && args[0].startsWith("[preview] dialog:save")) window.__saveAsked.push(performance.now());
+    log(...args);
+  };
+}
+
+async function openMoments(openPage, browser, base, { watch = false } = {}) {
+  const english = `localStorage.setItem("qorvex.preview.kv:qorvex.native.language", ${JSON.stringify(JSON.stringify("en"))});`;
   // "?app" finishes the first-run setup, so the preview opens on the main window.
   const opened = await openPage(browser, `${base}?app`, {
     context: { acceptDownloads: true, viewport: { width: 1200, height: 800 } },
-    initScript: () => localStorage.setItem("qorvex.preview.kv:qorvex.native.language", JSON.stringify("en")),
+    initScript: { content: watch ? `${english}\n(${watchLongTasks})();` : english },
   });
   const { page } = opened;
   await page.locator(".app .sidebar").waitFor({ timeout: 5000 });
   await page.getByText("Statistics").first().click();
   await page.getByRole("button", { name: "Share" }).click();
   await page.locator(".moments-dialog").waitFor({ timeout: 5000 });
+  // The other screens' code is compiled while the page is idle after the start; those tasks
+  // are the start's, not the export's, so the export is timed once they are over.
+  if (watch)
+    await page.waitForFunction(() => performance.getEntriesByName("qorvex:screens-prepared").length > 0, null, { timeout: 20000 });
   return opened;
 }
 
+// The longest main-thread task from the click on the button until the page asked for the save
+// dialog: the export's own work, before any file is written.
+async function longestTaskBeforeSave(page, button) {
+  const clickedAt = await page.evaluate(() => performance.now());
+  await download(page, button);
+  const { tasks, asked } = await page.evaluate(() => ({ tasks: window.__longTasks, asked: window.__saveAsked.at(-1) }));
+  if (asked === undefined) throw new Error("the save dialog was never asked for");
+  const during = tasks.filter((task) => task.start + task.duration > clickedAt && task.start < asked);
+  return Math.max(0, ...during.map((task) => Math.round(task.duration)));
+}
+
+// Every main-thread task stays below this while a file is made, so typing and clicks are
+// answered at once.
+const LONG_TASK_BOUND_MS = 100;
+
 export function momentExportTests({ expectEqual, openPage }) {
   return [
+    [
+      "keeps the window answering while it makes the PDF report and the images",
+      async (browser, base) => {
+        const { page, seen, close } = await openMoments(openPage, browser, base, { watch: true });
+        try {
+          const longest = {};
+          const pdf = page.getByRole("button", { name: "PDF report" });
+          longest.pdf = await longestTaskBeforeSave(page, pdf);
+          for (const format of ["Square", "Story"]) {
+            await page.getByRole("radio", { name: format }).click();
+            longest[format] = await longestTaskBeforeSave(page, page.getByRole("button", { name: "Save image" }));
+          }
+          for (const [file, duration] of Object.entries(longest))
+            if (duration > LONG_TASK_BOUND_MS) throw new Error(`making the ${file} held the window for ${duration} ms: ${JSON.stringify(longest)}`);
+          expectEqual(seen.errors, [], "page errors");
+        } finally {
+          await close();
+        }
+      },
+    ],
     [
       "saves the moment card as PNG in the square and story sizes, drawn with its theme",
       async (browser, base) => {
@@ -69,7 +124,8 @@ export function momentExportTests({ expectEqual, openPage }) {
               if (r > 40 || g > 70 || b > 60 || a !== 255) throw new Error(`${format} at ${x},${y} is ${[r, g, b, a]}`);
             }
             // The headline's pixel glyphs are drawn in the theme's near-white primary colour.
-            const metricY = format === "Square" ? 330 : 444 + Math.round(330 * 0.8);
+            // The story holds the square card at four fifths of its size, 553 units down.
+            const metricY = format === "Square" ? 330 : 553 + Math.round(330 * 0.8);
             const metricX = format === "Square" ? 90 : 108 + Math.round(90 * 0.8);
             const [r] = await pixelAt(page, bytes, metricX, metricY);
             if (r < 200) throw new Error(`${format} has no headline glyph at ${metricX},${metricY}`);

@@ -81,7 +81,48 @@ function expectEqual(actual, expected, what) {
 
 const backendChunk = /\/assets\/backend-[^/]+\.js$/;
 
+// The scripts the page started to fetch before it reported ready (the start's mark), and
+// whether every icon it drew by then was drawn (none waiting for the kit's whole table).
+async function scriptsBeforeReady(page) {
+  await page.waitForFunction(() => performance.getEntriesByName("qorvex:ready").length > 0, null, { timeout: 10000 });
+  return page.evaluate(() => {
+    const ready = performance.getEntriesByName("qorvex:ready")[0].startTime;
+    return performance
+      .getEntriesByType("resource")
+      .filter((entry) => entry.initiatorType === "script" || /\.js$/.test(entry.name))
+      .filter((entry) => entry.startTime <= ready)
+      .map((entry) => new URL(entry.name).pathname.replace(/^\/assets\//, "").replace(/-[\w-]{8}\.js$/, ""));
+  });
+}
+
+// Code the first screen does not draw: the kit's whole icon table and the pages not shown.
+const laterChunks = ["icons", "TasksPage", "CalendarPage", "NotesPage", "HabitsPage", "FocusPage", "StatisticsPage", "SettingsPage"];
+
+const firstScreenTest = (name, initScript, screenSelector) => [
+  `${name}: draws its first screen before the icon table and the other pages load, which come once it is idle`,
+  async (browser, base) => {
+    const { page, seen, close } = await openPage(browser, base, { initScript });
+    try {
+      const early = await scriptsBeforeReady(page);
+      await page.locator(screenSelector).waitFor({ timeout: 5000 });
+      const loadedEarly = laterChunks.filter((chunk) => early.includes(chunk));
+      expectEqual(loadedEarly, [], "code of later screens fetched before ready");
+      await waitFor(
+        () => laterChunks.every((chunk) => seen.scripts.some((path) => path.startsWith(`/assets/${chunk}-`))),
+        "the later screens' code",
+        10000,
+      );
+      expectEqual(await page.locator(".h-icon.pending").count(), 0, "icons still waiting");
+      expectEqual(seen.errors, [], "page errors");
+    } finally {
+      await close();
+    }
+  },
+];
+
 const tests = [
+  firstScreenTest("in a plain browser", undefined, ".app .sidebar"),
+  firstScreenTest("inside the program, on a new home", programStandIn, ".onb-steps"),
   [
     "boots in a plain browser on the preview backend and reports ready",
     async (browser, base) => {
@@ -218,7 +259,10 @@ async function main() {
   let passed = 0;
   let failed = 0;
   try {
+    // `node run.mjs WORDS` runs only the tests whose name holds WORDS.
+    const only = process.argv[2];
     for (const [name, run] of tests) {
+      if (only && !name.includes(only)) continue;
       try {
         await run(browser, base);
         passed += 1;

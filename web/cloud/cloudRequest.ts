@@ -1,11 +1,11 @@
 // Every call to the cloud API goes through here: the address, the query, the body, the user
 // agent and the bearer header are put together in one place, and every failure leaves as a
 // `CloudError`. Device-proof headers are the callers' (deviceProof.ts).
-import { call, cloudBaseUrl, errorCode, errorText, type CallCommand } from "../core/bridge";
+import { call, cloudBaseUrl, errorCode, errorText, productToken, type CallCommand } from "../core/bridge";
 import type { HttpResponse } from "../core/commands";
 import { CloudError } from "../shared/cloudError";
 
-export const userAgent = "Qorvex/Windows";
+export const userAgent = productToken;
 const defaultTimeoutMs = 15000;
 const refusedMessage = "Qorvex Cloud so'rovni rad etdi.";
 

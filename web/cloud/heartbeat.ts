@@ -6,6 +6,7 @@ import { CloudError } from "../shared/cloudError";
 import type { ObservableStore } from "../shared/feature/startServices";
 import { answerObject, cloudJson, programTransport, type CloudTransport } from "./cloudRequest";
 import { proofHeaders, signDeviceCall } from "./deviceProof";
+import { errorCodes } from "../core/errorCodes";
 
 export const HEARTBEAT_FALLBACK_SECONDS = 300;
 export const HEARTBEAT_MIN_SECONDS = 30;
@@ -98,7 +99,7 @@ export function retryDelaySeconds(failures: number): number {
 }
 
 function isOtaBusy(failure: unknown): boolean {
-  return typeof failure === "object" && failure !== null && (failure as { code?: unknown }).code === "OTA_SESSION_BUSY";
+  return typeof failure === "object" && failure !== null && (failure as { code?: unknown }).code === errorCodes.otaSessionBusy;
 }
 
 interface Loop {

@@ -1,14 +1,16 @@
 // The support service's three calls and the rules that decide when a failed delivery is
 // tried again. Every call names the installation by its support key.
+import { userAgent } from "./cloudRequest";
 import type { HttpResponse } from "../core/commands";
 import { isRecord } from "../shared/storedValue";
 import { supportMultipartBody } from "./supportMultipart";
 import { readReceipt, type SupportReceipt, type SupportTicket } from "./supportOutbox";
+import { errorCodes } from "../core/errorCodes";
 
 export const SUPPORT_TIMEOUT_MS = 45000;
 export const RATE_LIMIT_CODE = "SUPPORT_RATE_LIMIT";
 // Used for every failure that got no HTTP answer.
-export const NETWORK_CODE = "NETWORK";
+export const NETWORK_CODE = errorCodes.network;
 
 const minWaitSeconds = 15;
 const maxWaitSeconds = 86400;
@@ -106,7 +108,7 @@ export function supportApi({ transport, key, randomUUID }: SupportApiOptions): S
     const headers: Record<string, string> = {
       "X-Support-Key": key,
       "Cache-Control": "no-cache",
-      "User-Agent": "Qorvex/Windows Support",
+      "User-Agent": `${userAgent} Support`,
     };
     const options: SupportRequestOptions = { method, headers, timeoutMs: SUPPORT_TIMEOUT_MS };
     if (body.multipart) {

@@ -4,6 +4,7 @@ import type { CommandArgs } from "../core/bridge";
 import type { HttpRequest, HttpResponse } from "../core/commands";
 import { asCall } from "../test/fakeCall";
 import type { CloudTransport } from "./cloudRequest";
+import { errorCodes } from "../core/errorCodes";
 
 export const testBaseUrl = "https://cloud.test/v1";
 
@@ -65,7 +66,7 @@ export class FakeCloud {
     };
     this.requests.push(sent);
     const queue = this.scripts.get(sent.route);
-    if (!queue || queue.length === 0) throw `NETWORK: no answer scripted for ${sent.route}`;
+    if (!queue || queue.length === 0) throw `${errorCodes.network}: no answer scripted for ${sent.route}`;
     let answer = queue.length > 1 ? queue.shift()! : queue[0];
     while (typeof answer === "function") answer = await answer(sent);
     if ("fail" in answer) throw answer.fail;

@@ -3,6 +3,7 @@
 // a signature that shows what was signed.
 import { textToBase64, base64ToText } from "../shared/base64";
 import { FakeCloud } from "./testCloud";
+import { errorCodes } from "../core/errorCodes";
 
 export function signatureOf(payload: string): string {
   return textToBase64(`signed:${payload}`);
@@ -34,7 +35,7 @@ export class FakeVault {
       return this.identity?.id ?? null;
     });
     commands.set("identity_current", () => {
-      if (this.identityFailure || !this.identity) throw this.identityFailure ?? "CREDENTIAL_MISSING";
+      if (this.identityFailure || !this.identity) throw this.identityFailure ?? errorCodes.credentialMissing;
       return { ...this.identity };
     });
     commands.set("identity_sign", ({ payload }) => signatureOf(String(payload)));

@@ -13,8 +13,17 @@ export const isDesktop: boolean = isInsideProgram();
 export const appVersion: string = __APP_VERSION__;
 export const appBuild: string = __APP_BUILD__;
 export const sourceCommit: string = __SOURCE_COMMIT__;
+// How the program names itself to the cloud service (the build's one definition, which the
+// self-test's health request uses too).
+export const productToken: string = __PRODUCT_TOKEN__;
 // The cloud API's base address without a trailing "/": the program's when it names one.
 export const cloudBaseUrl: string = (nativeWindowInfo()?.cloudUrl || __CLOUD_URL__).replace(/\/+$/, "");
+
+// The system settings pages the program can open, as it says; null outside the program.
+export function systemSettingsPages(): readonly string[] | null {
+  const pages = nativeWindowInfo()?.systemSettings;
+  return Array.isArray(pages) ? pages.filter((page): page is string => typeof page === "string") : null;
+}
 
 // Page events carry this prefix so that they never clash with the browser's own.
 const pageEventPrefix = "qorvex:";

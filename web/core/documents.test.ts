@@ -99,6 +99,23 @@ describe("load and loadResult", () => {
     expect(client.text("qorvex.native.focus.goal.v1")).toBe(text);
   });
 
+  it("replaces an unusable document only once its backup's write has ended", async () => {
+    const client = await loaded({ "qorvex.native.habits.v1": "{oops" });
+    const backupWrite = deferred<null>();
+    native.answerOnce("kv_set", () => backupWrite.promise);
+    expect(client.load("qorvex.native.habits.v1", () => ({ n: 0 }), (value) => value)).toEqual({ n: 0 });
+    client.save("qorvex.native.habits.v1", { n: 1 });
+    client.save("other", 1);
+    await settle();
+    expect(writes()).toEqual([
+      ["kv_set", ["qorvex.native.habits.v1.backup.1740823200", "{oops"]],
+      ["kv_set", ["other", "1"]],
+    ]);
+    backupWrite.resolve(null);
+    await settle();
+    expect(writes().at(-1)).toEqual(["kv_set", ["qorvex.native.habits.v1", '{"n":1}']]);
+  });
+
   it.each([
     ["a missing document", undefined, { ok: true, value: 4 }],
     ["a valid document", "7", { ok: true, value: 7 }],
@@ -275,6 +292,18 @@ describe("the journal hooks", () => {
     expect(client.load("other", () => "")).toBe("x");
   });
 
+  it("removes nothing, and asks the journal nothing, for a document that is not there", async () => {
+    const client = await loaded({ kept: "1" });
+    const beforeRemove = vi.fn(() => true);
+    client.attachJournal(fakeJournal({ sourceText: () => undefined, beforeRemove }));
+    client.remove("qorvex.native.tasks.v1");
+    client.remove("absent");
+    client.remove("kept");
+    await settle();
+    expect(beforeRemove).not.toHaveBeenCalled();
+    expect(writes()).toEqual([["kv_remove", "kept"]]);
+  });
+
   it("ends a save or removal that the journal ends, and only for sources", async () => {
     const client = await loaded();
     const beforeSave = vi.fn(() => false);
@@ -285,5 +314,57 @@ describe("the journal hooks", () => {
     await settle();
     expect(beforeSave).toHaveBeenCalledWith("qorvex.native.tasks.v1", "[1]", "session-7");
     expect(writes()).toEqual([["kv_set", ["other", "1"]]]);
+  });
+});
+
+describe("saveSoon", () => {
+  it("makes and writes one text for a burst of saves, once the current task has ended", async () => {
+    const client = await loaded({ k: "0" });
+    const made: number[] = [];
+    for (const value of [1, 2, 3]) {
+      client.saveSoon("k", () => {
+        made.push(value);
+        return String(value);
+      });
+    }
+    await settle();
+    expect(made).toEqual([]);
+    await vi.advanceTimersByTimeAsync(0);
+    await settle();
+    expect(made).toEqual([3]);
+    expect(writes()).toEqual([["kv_set", ["k", "3"]]]);
+  });
+
+  it.each([
+    ["a load of the key", (client: KvDocumentClient) => client.load("k", () => null)],
+    ["a checked load of the key", (client: KvDocumentClient) => client.loadResult("k", null)],
+    ["a flush", (client: KvDocumentClient) => void client.flush()],
+  ])("gives the newest text to %s before the pause ends, and writes it once", async (_name, read) => {
+    const client = await loaded({ k: "0" });
+    const beforeSave = vi.fn(() => true);
+    client.attachJournal({ isSource: (key) => key === "k", sourceText: () => undefined, beforeSave, beforeRemove: () => true });
+    client.saveSoon("k", () => "1");
+    client.saveSoon("k", () => "2");
+    read(client);
+    await vi.advanceTimersByTimeAsync(0);
+    await settle();
+    expect(beforeSave.mock.calls).toEqual([["k", "2", undefined]]);
+    expect(writes()).toEqual([["kv_set", ["k", "2"]]]);
+  });
+
+  it("is replaced by a save or a removal of the key that follows it", async () => {
+    const client = await loaded({ k: "0", r: "0" });
+    const make = vi.fn(() => "late");
+    client.saveSoon("k", make);
+    client.save("k", 5);
+    client.saveSoon("r", make);
+    client.remove("r");
+    await vi.advanceTimersByTimeAsync(0);
+    await settle();
+    expect(make).not.toHaveBeenCalled();
+    expect(writes()).toEqual([
+      ["kv_set", ["k", "5"]],
+      ["kv_remove", "r"],
+    ]);
   });
 });

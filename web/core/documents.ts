@@ -42,6 +42,11 @@ export class KvDocumentClient {
   private readonly writes = new Map<string, Promise<void>>();
   private readonly queued = new Set<string>();
   private readonly failing = new Set<string>();
+  // Saves whose text is made later; see saveSoon.
+  private readonly pending = new Map<string, () => string>();
+  private pendingTimer: ReturnType<typeof setTimeout> | null = null;
+  // A document's backup key, while the document is not yet replaced; see `schedule`.
+  private readonly backups = new Map<string, string>();
   private journal: DocumentJournal | null = null;
   private readOnlyMode = false;
   private loading: Promise<void> | null = null;
@@ -91,12 +96,15 @@ export class KvDocumentClient {
     logDiagnostic("storage.read-only", { error: cutText(String(lastError), 200) });
   }
 
-  // The in-memory text of a key, as stored; undefined when there is none.
+  // The in-memory text of a key, as stored; undefined when there is none. A save still to be
+  // made by saveSoon is not in it: the journal reads the stored texts through here while it
+  // folds in a save, and must not be handed another save in the middle of it.
   text(key: string): string | undefined {
     return this.docs.get(key);
   }
 
   private readText(key: string): string | undefined {
+    this.settle(key);
     if (this.journal?.isSource(key)) return this.journal.sourceText(key);
     return this.docs.get(key);
   }
@@ -113,7 +121,9 @@ export class KvDocumentClient {
     try {
       return validate(JSON.parse(text));
     } catch {
-      this.put(this.backupKey(key), text);
+      const backup = this.backupKey(key);
+      this.put(backup, text);
+      this.backups.set(key, backup);
       return fallback();
     }
   }
@@ -129,12 +139,40 @@ export class KvDocumentClient {
   }
 
   save(key: string, value: unknown, focusSessionId?: string): void {
-    const text = JSON.stringify(value) ?? "null";
+    this.saveText(key, JSON.stringify(value) ?? "null", focusSessionId);
+  }
+
+  private saveText(key: string, text: string, focusSessionId?: string): void {
+    this.pending.delete(key);
     if (this.journal?.isSource(key) && !this.journal.beforeSave(key, text, focusSessionId)) return;
     this.put(key, text);
   }
 
+  // Saves the text `make` gives, made once the current task of the page has ended, or
+  // sooner when the key is read or the writes are flushed. A later save of the key before
+  // then replaces it, so a burst of changes is serialised and written once; nothing is lost,
+  // as a load of the key and a flush make the newest text first.
+  saveSoon(key: string, make: () => string): void {
+    this.pending.set(key, make);
+    this.pendingTimer ??= setTimeout(() => {
+      this.pendingTimer = null;
+      this.settleAll();
+    }, 0);
+  }
+
+  private settle(key: string): void {
+    const make = this.pending.get(key);
+    if (make) this.saveText(key, make());
+  }
+
+  private settleAll(): void {
+    for (const key of [...this.pending.keys()]) this.settle(key);
+  }
+
+  // Removing a document that is not there changes nothing, the journal included.
   remove(key: string): void {
+    const hadPending = this.pending.delete(key);
+    if (!hadPending && !this.docs.has(key) && this.readText(key) === undefined) return;
     if (this.journal?.isSource(key) && !this.journal.beforeRemove(key)) return;
     this.drop(key);
   }
@@ -151,6 +189,7 @@ export class KvDocumentClient {
 
   // Resolves when the writes scheduled so far have ended, however they ended.
   async flush(): Promise<void> {
+    this.settleAll();
     await Promise.all([...this.writes.values()].map((chain) => chain.catch(() => undefined)));
   }
 
@@ -158,9 +197,14 @@ export class KvDocumentClient {
     // A write that has not begun sends the newest text anyway.
     if (this.readOnlyMode || this.queued.has(key)) return;
     this.queued.add(key);
-    const previous = this.writes.get(key) ?? Promise.resolve();
-    const chain: Promise<void> = previous
-      .catch(() => undefined)
+    const previous = (this.writes.get(key) ?? Promise.resolve()).catch(() => undefined);
+    // A document read as unusable is replaced only after its backup's write has ended, so no
+    // moment exists in which neither is on disk.
+    const backup = this.backups.get(key);
+    const backupWrite = backup === undefined ? undefined : this.writes.get(backup);
+    if (backupWrite === undefined) this.backups.delete(key);
+    const ready = backupWrite === undefined ? previous : Promise.all([previous, backupWrite.catch(() => undefined)]);
+    const chain: Promise<void> = ready
       .then(() => this.sync(key))
       .finally(() => {
         if (this.writes.get(key) === chain) this.writes.delete(key);

@@ -7,6 +7,9 @@ export interface NativeWindowInfo {
   label: string;
   // The cloud API's base address, ending in "/v1".
   cloudUrl?: string;
+  // The system settings pages the program can open ("ms-settings:" and the page's name),
+  // where the desktop has them.
+  systemSettings?: string[];
   // The page's one web-channel connection, made on first use and shared by every caller
   // (a second channel on the same transport would take this one's replies).
   connect?: () => Promise<NativeObject>;

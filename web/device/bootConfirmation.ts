@@ -130,6 +130,7 @@ export async function validateBoot(core: UpdaterCore, pending: PendingConfirmati
   core.profile?.end("heartbeat");
   core.device.setFirmwareEligibility("upToDate");
   core.setStage("completed", "success", 1);
+  core.outcomeHeld = true;
 
   try {
     await core.report(identity, "SUCCESS", info);

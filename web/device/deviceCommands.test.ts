@@ -83,6 +83,57 @@ describe("DeviceCommands", () => {
     }
   });
 
+  // Each builder with a hostile number in every numeric argument, and the range of each
+  // numeric field of its line, by the field's place among the line's ":"-separated fields.
+  const hostile = [1e308, -1e308, 1e21, 2 ** 53 + 0.5, Number.NaN, Number.POSITIVE_INFINITY, Number.NEGATIVE_INFINITY, -0.5, 1439.6];
+  const at = new Date(2026, 0, 5, 23, 59, 59);
+  const minute: [number, number] = [0, 1439];
+  const second: [number, number] = [0, 59];
+  const planned: [number, number] = [0, 14400];
+  const percent: [number, number] = [0, 100];
+  const counted: [number, number] = [0, 2147483647];
+  const numericLines: [string, (n: number) => DeviceCommand, Record<number, [number, number]>][] = [
+    [
+      "sleepSchedule",
+      (n) => DeviceCommands.sleepSchedule({ enabled: true, sleepMinute: n, wakeMinute: n }, at),
+      { 2: [1, 1], 3: minute, 4: minute, 5: minute, 6: second },
+    ],
+    [
+      "sleepSchedule at an invalid time",
+      (n) => DeviceCommands.sleepSchedule({ enabled: false, sleepMinute: n, wakeMinute: 0 }, new Date(Number.NaN)),
+      { 2: [0, 0], 3: minute, 4: minute, 5: minute, 6: second },
+    ],
+    ["focusStart", (n) => DeviceCommands.focusStart({ ...session, duration: n }), { 2: planned, 3: planned, 4: [0, 0], 7: [0, 0], 8: [0, 0] }],
+    ["focusTick", (n) => DeviceCommands.focusTick(n, n), { 2: planned, 3: percent }],
+    ["focusResume", (n) => DeviceCommands.focusResume(n, n), { 2: planned, 3: percent }],
+    [
+      "focusCompleted",
+      (n) => DeviceCommands.focusCompleted({ ...session, distractionCount: n }, n),
+      { 3: planned, 4: counted, 5: [0, 0] },
+    ],
+    ["pomodoroFinish", (n) => DeviceCommands.pomodoroFinish(n), { 2: counted }],
+    ["previewMilestone", (n) => DeviceCommands.previewMilestone(n), { 3: [1, 2147483647] }],
+  ];
+  it.each(numericLines)("%s sends whole numbers in range whatever it is given", (_entry, build, ranges) => {
+    for (const value of hostile) {
+      const fields = build(value).raw.split(":");
+      for (const [place, [least, most]] of Object.entries(ranges)) {
+        const field = fields[Number(place)];
+        expect(field, `${value}`).toMatch(/^\d+$/);
+        expect(Number(field), `${value}`).toBeGreaterThanOrEqual(least);
+        expect(Number(field), `${value}`).toBeLessThanOrEqual(most);
+      }
+    }
+  });
+
+  it("sends the stored sleep minutes the page shows", () => {
+    const raw = DeviceCommands.sleepSchedule({ enabled: false, sleepMinute: 1380, wakeMinute: 1e308 }, new Date(2026, 0, 5, 4, 5, 8)).raw;
+    expect(raw).toBe("QORVEX:SLEEP_SCHEDULE:0:1380:1439:245:8");
+    expect(DeviceCommands.sleepSchedule({ enabled: true, sleepMinute: 1380.6, wakeMinute: -3 }, new Date(2026, 0, 5, 4, 5, 8)).raw).toBe(
+      "QORVEX:SLEEP_SCHEDULE:1:1381:0:245:8",
+    );
+  });
+
   it("shares fixed entries that nobody can change", () => {
     expect(Object.isFrozen(DeviceCommands.happy)).toBe(true);
   });

@@ -1,6 +1,7 @@
 // The ready-made lines the front end sends to the device, each with the mood the device
 // session shows after sending it. Lines that carry user text pass it through
 // `cleanDeviceText`, so a title can never add a field or end the line early.
+import { wholeMinuteOfDay } from "../shared/day/dates";
 import { cleanDeviceText } from "../shared/day/deviceText";
 
 export type DeviceMood = "normal" | "happy" | "warning" | "focus" | "paused";
@@ -41,9 +42,23 @@ function title(text: string | null | undefined): string {
   return cleanDeviceText(text, titleLength);
 }
 
-// A whole number of seconds or a count, never negative; anything that is not a number counts as 0.
-function whole(value: number): number {
-  return Number.isFinite(value) ? Math.max(0, Math.floor(value)) : 0;
+// The longest session the focus timer plans, in seconds: no seconds field is ever longer.
+const longestSessionSeconds = 14_400;
+// The largest count the device reads; a count beyond it is not a real one.
+const largestCount = 2_147_483_647;
+
+// A whole number from 0 to `most`, written in plain digits whatever a stored document held;
+// anything that is not a number counts as 0.
+function whole(value: number, most: number): number {
+  return Number.isFinite(value) ? Math.min(most, Math.max(0, Math.floor(value))) : 0;
+}
+
+function seconds(value: number): number {
+  return whole(value, longestSessionSeconds);
+}
+
+function count(value: number): number {
+  return whole(value, largestCount);
 }
 
 // Whole percent of a progress between 0 and 1, truncated.
@@ -68,10 +83,10 @@ export const DeviceCommands = {
   sleepSchedule(schedule: DeviceSleepSchedule, now: Date = new Date()): DeviceCommand {
     const fields = [
       schedule.enabled ? 1 : 0,
-      whole(schedule.sleepMinute),
-      whole(schedule.wakeMinute),
-      now.getHours() * 60 + now.getMinutes(),
-      now.getSeconds(),
+      wholeMinuteOfDay(schedule.sleepMinute),
+      wholeMinuteOfDay(schedule.wakeMinute),
+      wholeMinuteOfDay(now.getHours() * 60 + now.getMinutes()),
+      whole(now.getSeconds(), 59),
     ];
     return line(`QORVEX:SLEEP_SCHEDULE:${fields.join(":")}`);
   },
@@ -92,23 +107,23 @@ export const DeviceCommands = {
     return line(`QORVEX:TASK_DONE:${title(task.deviceDisplayTitle)}`, "happy");
   },
   focusStart(session: DeviceFocusSession): DeviceCommand {
-    const seconds = whole(session.duration);
-    const fields = ["QORVEX:FOCUS_START", seconds, seconds, 0, title(session.deviceDisplayTitleSnapshot), "", 0, 0];
+    const planned = seconds(session.duration);
+    const fields = ["QORVEX:FOCUS_START", planned, planned, 0, title(session.deviceDisplayTitleSnapshot), "", 0, 0];
     return line(fields.join(":"), "focus");
   },
   focusTick(remainingSeconds: number, progress: number): DeviceCommand {
-    return line(`QORVEX:FOCUS_TICK:${whole(remainingSeconds)}:${wholePercent(progress)}`, "focus");
+    return line(`QORVEX:FOCUS_TICK:${seconds(remainingSeconds)}:${wholePercent(progress)}`, "focus");
   },
   focusPause: line("QORVEX:FOCUS_PAUSE:manual", "paused"),
   focusResume(remainingSeconds: number, progress: number): DeviceCommand {
-    return line(`QORVEX:FOCUS_RESUME:${whole(remainingSeconds)}:${wholePercent(progress)}`, "focus");
+    return line(`QORVEX:FOCUS_RESUME:${seconds(remainingSeconds)}:${wholePercent(progress)}`, "focus");
   },
   focusCompleted(session: DeviceFocusSession, focusedSeconds: number): DeviceCommand {
-    const fields = [taskIdField(session.taskId), whole(focusedSeconds), whole(session.distractionCount), 0];
+    const fields = [taskIdField(session.taskId), seconds(focusedSeconds), count(session.distractionCount), 0];
     return line(`QORVEX:FOCUS_DONE:${fields.join(":")}`, "happy");
   },
   pomodoroFinish(sessionsToday: number): DeviceCommand {
-    return line(`QORVEX:POMO_FINISH:${whole(sessionsToday)}`, "happy");
+    return line(`QORVEX:POMO_FINISH:${count(sessionsToday)}`, "happy");
   },
   cancelled(taskId?: string | null): DeviceCommand {
     return line(`QORVEX:FOCUS_CANCELLED:${taskIdField(taskId)}`);
@@ -116,7 +131,7 @@ export const DeviceCommands = {
   previewIdle: line("QORVEX:PREVIEW:IDLE"),
   previewWrite: line("QORVEX:PREVIEW:WRITE"),
   previewMilestone(n = 3): DeviceCommand {
-    return line(`QORVEX:PREVIEW:MILESTONE:${Math.max(1, whole(n))}`, "happy");
+    return line(`QORVEX:PREVIEW:MILESTONE:${Math.max(1, count(n))}`, "happy");
   },
   previewDone: line("QORVEX:PREVIEW:DONE", "happy"),
   previewDrinkWater: line("QORVEX:PREVIEW:DRINK_WATER", "happy"),

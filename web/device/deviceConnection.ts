@@ -19,6 +19,7 @@ import { connectionErrorCodeOf, SerialError, toSerialError } from "./serialError
 import type { SessionLink } from "./sessionLink";
 import { notConnectedError, otaBusyError } from "./sessionLink";
 import { FirmwareUpdateError } from "./updateErrors";
+import { errorCodes } from "../core/errorCodes";
 
 // The device heartbeat of the cloud feature, plugged in by that feature.
 export interface DeviceHeartbeat {
@@ -215,7 +216,7 @@ export class DeviceConnection implements SessionLink {
       const { connectionId, response } = await this.client.connect(port.path);
       this.store.setState({ connectionID: connectionId });
       if (moved()) return false;
-      if (!isPongReply(response)) throw new SerialError("IDENTIFY_FAILED", "Qorvex did not answer the identity handshake.");
+      if (!isPongReply(response)) throw new SerialError(errorCodes.identifyFailed, "Qorvex did not answer the identity handshake.");
       this.replaceSnapshot({
         ...initialDeviceSnapshot(Date.now()),
         connectionState: "connected",
@@ -360,8 +361,8 @@ export class DeviceConnection implements SessionLink {
         });
       } catch (failure) {
         const error = toSerialError(failure);
-        if (error.code === "OTA_SESSION_BUSY") throw error;
-        if (error.code === "NOT_CONNECTED" || !this.sameLink(connectionId)) {
+        if (error.code === errorCodes.otaSessionBusy) throw error;
+        if (error.code === errorCodes.notConnected || !this.sameLink(connectionId)) {
           throw new FirmwareUpdateError("deviceNotConnected");
         }
         this.patchDeviceSnapshot({ lastCommand: line });

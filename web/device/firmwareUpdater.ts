@@ -18,6 +18,7 @@ import { asUpdateError } from "./updateFailures";
 import { isUpdating } from "./updateProgress";
 import { canInstall, expectedTargetSlot, OTA, packageIncompatibility, startDecision, type OtaSlot } from "./updatePolicy";
 import { sleep, UpdaterCore, type FirmwareUpdaterOptions } from "./updaterCore";
+import { errorCodes } from "../core/errorCodes";
 
 export type { FirmwareUpdaterOptions };
 
@@ -93,6 +94,8 @@ export class FirmwareUpdater extends UpdaterCore {
 
   checkForUpdate(silent = false): void {
     if (this.maintenanceRuns() || this.jobRuns || isUpdating(this.state)) return;
+    if (silent && this.outcomeHeld) return;
+    this.outcomeHeld = false;
     this.dropPendingConfirmation();
     this.merge({ progress: 0, activeUpdate: null });
     if (!this.connected()) {
@@ -122,6 +125,7 @@ export class FirmwareUpdater extends UpdaterCore {
   startUpdate(): void {
     if (this.maintenanceRuns() || this.state.interrupted || this.jobRuns || isUpdating(this.state)) return;
     this.dropPendingConfirmation();
+    this.outcomeHeld = false;
     this.merge({ notice: null, progress: 0, transferETASeconds: null });
     this.runJob(async () => {
       const run: UpdateRun = {
@@ -284,9 +288,9 @@ export class FirmwareUpdater extends UpdaterCore {
       path = result.path;
     } catch (failure) {
       const text = typeof failure === "string" ? failure : failure instanceof Error ? failure.message : String(failure);
-      if (text.startsWith("NETWORK")) throw new FirmwareUpdateError("networkUnavailable", text);
-      if (text.startsWith("CHECKSUM_FAILED")) throw new FirmwareUpdateError("checksumFailed", text);
-      if (text.startsWith("MANIFEST_INVALID")) throw new FirmwareUpdateError("manifestInvalid", text);
+      if (text.startsWith(errorCodes.network)) throw new FirmwareUpdateError("networkUnavailable", text);
+      if (text.startsWith(errorCodes.checksumFailed)) throw new FirmwareUpdateError("checksumFailed", text);
+      if (text.startsWith(errorCodes.manifestInvalid)) throw new FirmwareUpdateError("manifestInvalid", text);
       throw new FirmwareUpdateError("packageMissing", text);
     } finally {
       stopProgress();
@@ -334,6 +338,7 @@ export class FirmwareUpdater extends UpdaterCore {
       }
     }
     if (run.journaled && run.identity && proving) await this.reportOutcome(run, status, proving, error);
+    this.outcomeHeld = run.journaled;
     if (status === "ROLLED_BACK") {
       this.merge({ error });
       this.setStage("rolledBack", "rolledBack");
@@ -400,6 +405,7 @@ export class FirmwareUpdater extends UpdaterCore {
       return;
     }
     const check = await detectRollback(this, pending.before, pending.portPath);
+    this.outcomeHeld = true;
     if (check.rolledBack && check.info) {
       this.merge({ deviceInfo: check.info, error });
       this.setStage("rolledBack", "rolledBack");
@@ -421,12 +427,15 @@ export class FirmwareUpdater extends UpdaterCore {
       if (this.state.experience === "deviceDisconnected") this.setStage("checkingDevice", "checking");
       return;
     }
+    // The panel now shows the missing device in place of any outcome.
+    this.outcomeHeld = false;
     this.merge({ error: null, notice: null });
     this.setStage("idle", "deviceDisconnected");
   }
 
   acknowledgeSuccess(): void {
     if (this.state.experience !== "success") return;
+    this.outcomeHeld = false;
     this.merge({ activeUpdate: null, release: null, manifest: null, error: null });
     this.setStage("alreadyUpToDate", "upToDate");
   }
@@ -434,6 +443,7 @@ export class FirmwareUpdater extends UpdaterCore {
   retryInterrupted(): void {
     const { interrupted, recoveryBlocked, recoveryPaused } = this.state;
     if (!interrupted || recoveryBlocked || recoveryPaused || this.jobRuns) return;
+    this.outcomeHeld = false;
     this.merge({ interrupted: false });
     this.runJob(async () => {
       try {

@@ -186,6 +186,49 @@ describe("an update", () => {
   });
 });
 
+describe("the outcome of an update", () => {
+  it.each([
+    ["comesBack", "success"],
+    ["rollsBack", "rolledBack"],
+    ["neverReturns", "failed"],
+  ] as const)("after a device that %s stays through silent checks until the person checks", async (reboot, outcome) => {
+    const t = await makeUpdater({ reboot });
+    t.updater.startUpdate();
+    await settle();
+    expect(t.state().experience).toBe(outcome);
+    const asked = t.cloud.sent.length;
+
+    t.updater.checkForUpdate(true);
+    await settle();
+    t.updater.checkForUpdate(true);
+    await settle();
+    expect(t.state().experience).toBe(outcome);
+    expect(t.cloud.sent).toHaveLength(asked);
+
+    t.updater.checkForUpdate(false);
+    await settle();
+    expect(t.state().experience).not.toBe(outcome);
+  });
+
+  it("gives way to silent checks once the success is acknowledged or the device goes", async () => {
+    const t = await makeUpdater();
+    t.updater.startUpdate();
+    await settle();
+    t.updater.acknowledgeSuccess();
+    expect(t.state().experience).toBe("upToDate");
+    t.updater.checkForUpdate(true);
+    await settle();
+    expect(t.state().logLines[0]).toMatch(/^Device: fw=1\.5\.0,/);
+
+    const rolled = await makeUpdater({ reboot: "rollsBack" });
+    rolled.updater.startUpdate();
+    await settle();
+    rolled.updater.deviceConnectionChanged(false);
+    rolled.updater.checkForUpdate(true);
+    expect(rolled.state().experience).toBe("deviceDisconnected");
+  });
+});
+
 describe("an update that does not start", () => {
   it.each<[string, (t: Awaited<ReturnType<typeof makeUpdater>>) => void, Record<string, unknown>, string[]]>([
     ["during a focus session", (t) => (t.focus.active = true), { kind: "focusSessionActive" }, []],

@@ -1,6 +1,7 @@
 // Every failure of a serial command reaches the device code as a `SerialError` whose code
 // is the command error's code, so callers branch on codes, never on texts.
 import { errorCode, errorText } from "../core/bridge";
+import { errorCodes } from "../core/errorCodes";
 
 export class SerialError extends Error {
   override readonly name = "SerialError";
@@ -19,21 +20,21 @@ export function toSerialError(value: unknown): SerialError {
 }
 
 export function isNotConnectedError(value: unknown): boolean {
-  return toSerialError(value).code === "NOT_CONNECTED";
+  return toSerialError(value).code === errorCodes.notConnected;
 }
 
 export function isOtaBusyError(value: unknown): boolean {
-  return toSerialError(value).code === "OTA_SESSION_BUSY";
+  return toSerialError(value).code === errorCodes.otaSessionBusy;
 }
 
 // The link is gone: a failed read, a port that closed or a connection id that is no longer
 // current. A write that timed out or a line refused as multi-line leave the link as it was.
 export function isLinkFailure(error: SerialError): boolean {
   switch (error.code) {
-    case "READ_FAILED":
-    case "NOT_CONNECTED":
+    case errorCodes.readFailed:
+    case errorCodes.notConnected:
       return true;
-    case "WRITE_FAILED":
+    case errorCodes.writeFailed:
       return !error.message.includes("Timed out") && !error.message.includes("single line");
     default:
       return false;
@@ -48,9 +49,9 @@ export function connectionErrorCodeOf(value: unknown): ConnectionErrorCode {
   switch (toSerialError(value).code) {
     case "NO_PORT_SELECTED":
       return "NO_PORT_SELECTED";
-    case "NOT_CONNECTED":
+    case errorCodes.notConnected:
       return "DEVICE_NOT_CONNECTED";
-    case "EXCLUSIVE_ACCESS_FAILED":
+    case errorCodes.exclusiveAccessFailed:
       return "PORT_BUSY";
     default:
       return "SERIAL_CONNECTION_FAILED";

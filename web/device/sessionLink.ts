@@ -4,6 +4,7 @@
 import type { DeviceSnapshot, DeviceStore } from "./deviceStore";
 import type { SerialClient } from "./serialClient";
 import { SerialError } from "./serialErrors";
+import { errorCodes } from "../core/errorCodes";
 
 export interface SessionLink {
   readonly store: DeviceStore;
@@ -22,9 +23,9 @@ export interface SessionLink {
 }
 
 export function notConnectedError(): SerialError {
-  return new SerialError("NOT_CONNECTED", "Serial device is not connected.");
+  return new SerialError(errorCodes.notConnected, "Serial device is not connected.");
 }
 
 export function otaBusyError(message: string): SerialError {
-  return new SerialError("OTA_SESSION_BUSY", message);
+  return new SerialError(errorCodes.otaSessionBusy, message);
 }

@@ -4,6 +4,7 @@
 import type { SerialPortEntry, SerialStatus } from "../core/commands";
 import type { LinkFailureListener, RequestOptions, SerialClient } from "./serialClient";
 import { isLinkFailure, SerialError } from "./serialErrors";
+import { errorCodes } from "../core/errorCodes";
 
 // A reply: the line, null for none, an error to fail with, or a function of the line.
 export type ScriptedReply = string | null | SerialError | ((line: string) => string | null | SerialError | Promise<string | null>);
@@ -51,7 +52,7 @@ export class FakeSerialClient implements SerialClient {
   }
 
   private fail(error: SerialError): never {
-    if (error.code === "READ_FAILED") this.openPath = null;
+    if (error.code === errorCodes.readFailed) this.openPath = null;
     if (isLinkFailure(error)) for (const listener of [...this.listeners]) listener(error);
     throw error;
   }

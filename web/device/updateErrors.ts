@@ -1,14 +1,15 @@
 // The one error type of the firmware update on the front end. Its kind decides what the user
 // sees; the diagnostic code goes to the technical details and the log, and the Uzbek title
 // (the same in every interface language) is what the cloud receives as the failure reason.
+import { errorCodes } from "../core/errorCodes";
 
 const kinds = {
   deviceNotConnected: ["DEVICE_NOT_CONNECTED", "Qurilma ulanmagan"],
   deviceInfoUnavailable: ["DEVICE_INFO_UNAVAILABLE", "Firmware aniqlanmadi"],
   hardwareMismatch: ["HARDWARE_MISMATCH", "Firmware mos emas"],
-  packageMissing: ["PACKAGE_MISSING", "Firmware paketi topilmadi"],
-  manifestInvalid: ["MANIFEST_INVALID", "Manifest noto'g'ri"],
-  checksumFailed: ["CHECKSUM_FAILED", "Paket tekshiruvidan o'tmadi"],
+  packageMissing: [errorCodes.packageMissing, "Firmware paketi topilmadi"],
+  manifestInvalid: [errorCodes.manifestInvalid, "Manifest noto'g'ri"],
+  checksumFailed: [errorCodes.checksumFailed, "Paket tekshiruvidan o'tmadi"],
   unsupportedProtocol: ["PROTOCOL_UNSUPPORTED", "Protokol mos emas"],
   desktopAppTooOld: ["DESKTOP_UPDATE_REQUIRED", "App versiyasi eski"],
   serialCloseFailed: ["SERIAL_CLOSE_FAILED", "Serial aloqa yopilmadi"],

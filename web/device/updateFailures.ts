@@ -4,6 +4,7 @@
 import { isCloudError } from "../shared/cloudError";
 import { toSerialError } from "./serialErrors";
 import { FirmwareUpdateError } from "./updateErrors";
+import { errorCodes } from "../core/errorCodes";
 
 export function asUpdateError(failure: unknown): FirmwareUpdateError {
   if (failure instanceof FirmwareUpdateError) return failure;
@@ -14,7 +15,7 @@ export function asUpdateError(failure: unknown): FirmwareUpdateError {
       case "rejected":
         return new FirmwareUpdateError("cloudRejected", failure.code);
       case "credentialMissing":
-        return new FirmwareUpdateError("cloudRejected", "CREDENTIAL_MISSING");
+        return new FirmwareUpdateError("cloudRejected", errorCodes.credentialMissing);
       case "hardwareProofUnavailable":
         return new FirmwareUpdateError("cloudRejected", "HARDWARE_PROOF_UNAVAILABLE");
       case "invalidResponse":
@@ -22,6 +23,6 @@ export function asUpdateError(failure: unknown): FirmwareUpdateError {
     }
   }
   const serial = toSerialError(failure);
-  if (serial.code === "NOT_CONNECTED") return new FirmwareUpdateError("deviceNotConnected");
+  if (serial.code === errorCodes.notConnected) return new FirmwareUpdateError("deviceNotConnected");
   return new FirmwareUpdateError("flashFailed", serial.message);
 }

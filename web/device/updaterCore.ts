@@ -99,6 +99,9 @@ export abstract class UpdaterCore {
   readonly newProfile: (windowSize: number) => OtaProfile;
   profile: OtaProfile | null = null;
   pending: PendingConfirmation | null = null;
+  // The outcome of an update that just ended is on screen and the person has not acted on it
+  // yet: silent checks leave it there.
+  outcomeHeld = false;
   private jobRunning = false;
   private recheckTimer: ReturnType<typeof setTimeout> | null = null;
 

@@ -119,6 +119,9 @@ export function fakeStartServices(onboarding: Partial<OnboardingView> = {}): Fak
     notificationRouting: { start: spy("notificationRouting.start") },
     wakeWatcher: { start: spy("wakeWatcher.start") },
     quickNoteBridge: { start: spy("quickNoteBridge.start") },
+    prepareLaterScreens: vi.fn(async () => {
+      order.push("prepareLaterScreens");
+    }),
   };
   return { services, order, stores, spy };
 }

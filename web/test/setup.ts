@@ -1,5 +1,6 @@
 // Shared set-up of the Vitest runs (jsdom).
 import { afterEach, vi } from "vitest";
+import type * as IconSet from "../shared/kit/iconSet";
 import { cleanup } from "@testing-library/react";
 
 // The browser preview traces every command to the developer console; tests leave that out.
@@ -12,4 +13,12 @@ console.debug = (...args: unknown[]) => {
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
+});
+
+// The kit's icon table loads after the first screen in the program; the tests draw with it
+// there from the start, in every fresh module graph too (the tests of its loading reset it).
+vi.mock("../shared/kit/iconSet", async (importOriginal) => {
+  const iconSet = await importOriginal<typeof IconSet>();
+  await iconSet.loadAllIcons();
+  return iconSet;
 });

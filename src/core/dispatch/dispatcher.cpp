@@ -2,6 +2,8 @@
 
 #include "base/error_codes.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace qorvex {
@@ -27,15 +29,27 @@ const std::array<std::string_view, 47> kCommandNames = {
     "identity_existing_id", "identity_current", "identity_sign", "sha256_hex", "http_request",
 };
 
-Dispatcher::Dispatcher(TaskPool& pool) : pool_(pool) {}
+Dispatcher::Dispatcher(TaskPool& pool) : Dispatcher(pool, pool) {}
 
-bool Dispatcher::add(CommandSpec entry) {
+Dispatcher::Dispatcher(TaskPool& pool, TaskPool& http_pool) : pool_(pool), http_pool_(http_pool) {}
+
+void Dispatcher::add(CommandSpec entry) {
   bool known = false;
   for (auto name : kCommandNames) known = known || name == entry.name;
-  if (!known) return false;
+  if (!known) {
+    std::fprintf(stderr, "qorvex: a command named \"%s\" was registered, but the front end knows no such command\n",
+                 entry.name.c_str());
+    std::abort();
+  }
   std::string name = entry.name;
   commands_.insert_or_assign(std::move(name), std::move(entry));
-  return true;
+}
+
+std::vector<std::string_view> Dispatcher::missing() const {
+  std::vector<std::string_view> names;
+  for (auto name : kCommandNames)
+    if (!commands_.contains(std::string(name))) names.push_back(name);
+  return names;
 }
 
 std::string Dispatcher::not_found_text(std::string_view name) {
@@ -69,19 +83,10 @@ bool Dispatcher::dispatch(std::string_view name, std::string_view args_json, Cal
     return true;
   }
   // The entry stays valid: commands are installed at start-up, before the first call.
-  pool_.post([&entry, args = std::string(args_json), call = std::move(call),
+  TaskPool& pool = entry.run_on == RunOn::Http ? http_pool_ : pool_;
+  pool.post([&entry, args = std::string(args_json), call = std::move(call),
               respond = std::move(respond)] { respond(run_body(entry, args, call)); });
   return true;
-}
-
-CommandSpec unavailable_command(std::string_view name, RunOn run_on) {
-  CommandSpec entry;
-  entry.name = std::string(name);
-  entry.run_on = run_on;
-  entry.body = [n = std::string(name)](const ArgReader&, const CallContext&) -> CommandResult {
-    return make_error(error_code::kNotAvailable, n + " is not part of this build yet");
-  };
-  return entry;
 }
 
 }  // namespace qorvex

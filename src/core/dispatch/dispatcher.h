@@ -1,6 +1,6 @@
 // The one entry of the front end's own commands. A command is matched by its exact name,
 // its arguments are decoded, and its body runs either at once on the calling (main) thread
-// or as a task on the worker pool. Every handled call is answered exactly once through its
+// or as a task on a worker pool. Every handled call is answered exactly once through its
 // responder; a name that is not a command is not handled at all.
 #pragma once
 
@@ -14,12 +14,15 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace qorvex {
 
 enum class RunOn {
   Main,  // synchronously, inside dispatch(), on the thread that delivered the call
   Task,  // as a task on the worker pool
+  Http,  // as a task on the pool of HTTPS requests, which wait up to minutes each: a full
+         // one holds up no other command
 };
 
 struct CallContext {
@@ -47,11 +50,18 @@ extern const std::array<std::string_view, 47> kCommandNames;
 
 class Dispatcher {
  public:
+  // Http commands run on `pool` too.
   explicit Dispatcher(TaskPool& pool);
+  Dispatcher(TaskPool& pool, TaskPool& http_pool);
 
-  // Installs or replaces the command of entry.name. Names outside kCommandNames are refused
-  // (returns false) so a typo cannot add a command the front end does not know.
-  bool add(CommandSpec entry);
+  // Installs or replaces the command of entry.name. A name outside kCommandNames is a fault
+  // of the program, never of its input: the process ends at once with a message naming it,
+  // so a misspelt registration cannot ship.
+  void add(CommandSpec entry);
+
+  // The names of kCommandNames that have no command, in the table's order. Start-up checks
+  // that it is empty once every module has registered its commands.
+  std::vector<std::string_view> missing() const;
 
   // Returns false when `name` is no command; otherwise the call is answered through
   // `respond`, before returning for Main commands and from a worker thread for Task ones.
@@ -66,10 +76,8 @@ class Dispatcher {
                                 const CallContext& call);
 
   TaskPool& pool_;
+  TaskPool& http_pool_;
   std::unordered_map<std::string, CommandSpec> commands_;
 };
-
-// Until a command's subsystem is built, its name answers this error.
-CommandSpec unavailable_command(std::string_view name, RunOn run_on);
 
 }  // namespace qorvex

@@ -23,7 +23,7 @@ Result<DownloadArgs> decode_download(const ArgReader& a) {
 }  // namespace
 
 void register_firmware_commands(Dispatcher& d, FirmwareCommandState& s) {
-  d.add({"firmware_download", RunOn::Task, [&s](const ArgReader& a, const CallContext&) -> CommandResult {
+  d.add({"firmware_download", RunOn::Http, [&s](const ArgReader& a, const CallContext&) -> CommandResult {
            auto args = decode_download(a);
            if (!args) return args.error_value();
            if (s.http == nullptr) return make_error(error_code::kNetwork, "the HTTPS client could not be set up");

@@ -94,7 +94,13 @@ Result<DownloadResult> download_firmware(FirmwareDownloader& d, const DownloadAr
     return package_io_error(made.error_value());
   auto uuid = random_uuid_v4();
   if (!uuid) return make_error(error_code::kPackageMissing, uuid.error());
-  const fs::path partial = partial_dir / (*uuid + ".part");
+  const fs::path partial = partial_dir / firmware_partial_name(*uuid);
+  // Held until the call ends, and then by the guard's removal, so that the clean-up at
+  // start (remove_abandoned_firmware_files) in this or another process leaves it alone.
+  bool busy = false;
+  auto held = files.try_lock(partial, &busy);
+  if (!held) return package_io_error(held.error_value());
+  if (*held == nullptr) return make_error(error_code::kPackageMissing, "the partial file is in use");
   PartialFileGuard guard(files, partial);
 
   Stream s;

@@ -55,7 +55,8 @@ struct FirmwareDownloader {
 // "CHECKSUM_FAILED: Expected <hex>, received <hex>.",
 // "MANIFEST_INVALID: Cloud firmware signature is invalid.". Other failures:
 // the folder resolver's text, "PACKAGE_MISSING: HTTP <status>", "PACKAGE_MISSING: <system
-// text>", the network error texts. No partial file outlives the call. The verified bytes,
+// text>", the network error texts. No partial file outlives the call; it stays locked while
+// the call runs, so the clean-up at start (remove_abandoned_firmware_files) passes it by. The verified bytes,
 // as held in memory, replace any earlier image of the same version and build by an atomic
 // rename (the earlier one stays whole when storing the new one fails), and then the record
 // of their digest and signature beside them (image_record.h), which the OTA transfer

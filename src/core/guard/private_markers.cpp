@@ -1,29 +1,12 @@
 #include "core/guard/private_markers.h"
 
-#include "base/utf8.h"
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 
 namespace qorvex {
 namespace {
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 template <std::size_t N>
 bool holds_marker(std::string_view text, const std::array<std::string_view, N>& markers) {
@@ -36,22 +19,9 @@ bool holds_marker(std::string_view text, const std::array<std::string_view, N>& 
 
 std::string lower_case_for_markers(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
-  for (char32_t cp : utf8_code_points(text)) {
-    if (cp >= U'A' && cp <= U'Z') {
-      cp += 0x20;
-    } else if (cp >= 0x0410 && cp <= 0x042F) {  // А..Я
-      cp += 0x20;
-    } else if (cp >= 0x0400 && cp <= 0x040F) {  // Ѐ..Џ
-      cp += 0x50;
-    } else if (cp == 0x212A) {  // Kelvin sign
-      cp = U'k';
-    } else if (cp == 0x0130) {  // İ
-      out += "i\xCC\x87";
-      continue;
-    }
-    append_utf8(out, cp);
-  }
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(out);
   return out;
 }
 

@@ -26,11 +26,9 @@ bool title_marks_private(std::string_view title);
 // button marker.
 bool buttons_mark_private(const std::vector<std::string>& button_names);
 
-// `text` lower-cased as far as the markers can tell: ASCII and basic Cyrillic capitals,
-// the Kelvin sign, and the dotted capital I (which becomes "i" and a combining dot, so
-// that it does not read as a plain "i"). No other code point lower-cases to a letter of
-// a marker, so a marker is found in this text exactly when it is found in the fully
-// lower-cased text. Ill-formed UTF-8 becomes U+FFFD.
+// `text` lower-cased by the Unicode default case mapping, whatever the user's language
+// (the dotted capital I becomes "i" and a combining dot, so that it does not read as a
+// plain "i"). Ill-formed UTF-8 becomes U+FFFD.
 std::string lower_case_for_markers(std::string_view text);
 
 }  // namespace qorvex

@@ -306,6 +306,13 @@ CURLcode exchange(CURL* easy, CURLSH* share, const HttpClientSettings& s, const 
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
   }
 
+  // When a reused connection closes before any answer, the transport sends the request
+  // again on a new one and reports only the second answer, so the server may act twice.
+  // A request that may change something goes on a connection of its own: a drop is then
+  // its failure, for the caller to decide about.
+  const bool may_change_something = hop.body || (hop.method != "GET" && hop.method != "HEAD");
+  if (may_change_something) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+
   const CURLcode code = curl_easy_perform(easy);
   // Drop pointers into the caller's frame before the handle can go back to the pool.
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);

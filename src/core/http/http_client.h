@@ -98,7 +98,9 @@ class HttpClient {
   // `network_error_text` ("NETWORK: ..."). Redirects are followed up to the limit and
   // only to https URLs, each redirect's body read to at most kMaxRedirectBodyBytes;
   // once the chain leaves the request's origin, the credential headers (Authorization,
-  // Proxy-Authorization, Cookie, x-qorvex-*) are no longer sent.
+  // Proxy-Authorization, Cookie, x-qorvex-*) are no longer sent. Nothing is retried: a
+  // request with a body or a method other than GET and HEAD goes on a new connection, so it
+  // reaches the server at most once, and a dropped connection is its failure.
   // Safe to call from any number of threads at once; the callbacks run on the calling
   // thread.
   Result<HttpResponse> perform(const HttpRequestSpec& request);

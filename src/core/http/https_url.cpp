@@ -130,6 +130,7 @@ std::string normalise_path(std::string_view raw) {
 }  // namespace
 
 Result<HttpsUrl> parse_https_url(std::string_view text) {
+  if (text.size() > kMaxUrlBytes) return kInvalid;
   const std::string input = clean_url_text(text);
   auto parts = split_special_url(input);
   if (!parts) return kInvalid;

@@ -88,6 +88,7 @@ Result<HttpRequestSpec> build_proxy_request(const ProxyRequestArgs& args) {
   if (!url) return url.error_value();
   request.url = std::move(*url);
 
+  if (args.method.size() > kMaxMethodBytes) return make_error(error_code::kInvalidMethod);
   request.method = ascii_upper(args.method);
   if (!is_token(request.method)) return make_error(error_code::kInvalidMethod);
 

@@ -7,6 +7,7 @@
 #include "base/result.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ namespace qorvex {
 inline constexpr std::chrono::milliseconds kProxyDefaultTimeout{20000};
 inline constexpr std::chrono::milliseconds kProxyShortestTimeout{1000};
 inline constexpr std::chrono::milliseconds kProxyLongestTimeout{120000};
+
+// The longest method accepted: every method in use is a short word.
+inline constexpr std::size_t kMaxMethodBytes = 64;
 
 // The `request` argument as decoded, before any check.
 struct ProxyRequestArgs {
@@ -38,7 +42,8 @@ Result<ProxyRequestArgs> decode_proxy_request(const ArgReader& args, std::string
 std::chrono::milliseconds proxy_timeout(std::optional<uint64_t> timeout_ms);
 
 // Checks the request in this order and builds it; the first failure is the answer:
-// "INVALID_URL" / "INSECURE_URL", "INVALID_METHOD" (upper-cased, then an HTTP token),
+// "INVALID_URL" / "INSECURE_URL" (a URL over kMaxUrlBytes is invalid), "INVALID_METHOD"
+// (upper-cased, then an HTTP token of at most kMaxMethodBytes),
 // "INVALID_HEADER" (names sent in lower case, the last of one name wins), then the
 // time-out, then the body ("INVALID_BODY" for bad base64, checked only without `body`).
 Result<HttpRequestSpec> build_proxy_request(const ProxyRequestArgs& args);

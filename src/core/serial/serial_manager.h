@@ -101,6 +101,12 @@ class SerialManager {
   // may run on the main thread while an exchange holds the port.
   SerialStatus status_snapshot() const;
 
+  // The process is ending: a transfer waiting for the device's acknowledgements gives up
+  // within a few milliseconds instead of holding the port, and the worker running it, for
+  // seconds. Never undone.
+  void stop_transfers() { stopping_.store(true); }
+  bool transfers_stopped() const { return stopping_.load(); }
+
   bool ota_active() const { return ota_session_.load(); }
   // Sets the flag; returns its previous value.
   bool swap_ota_active() { return ota_session_.exchange(true); }
@@ -132,6 +138,7 @@ class SerialManager {
   std::timed_mutex port_mutex_;
   PortState port_;
   std::atomic<bool> ota_session_{false};
+  std::atomic<bool> stopping_{false};
   std::atomic<uint64_t> connection_id_copy_{0};
 };
 

@@ -93,13 +93,6 @@ class DescriptorWriter final : public FileWriter {
   FileDescriptor fd_;
 };
 
-// Flushes what was renamed into `folder` to the disk, so the new name survives a crash.
-// Best effort: the rename has happened whether or not the flush works.
-void sync_folder(const fs::path& folder) {
-  FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.valid()) ::fsync(fd.get());
-}
-
 std::string next_temporary_suffix() {
   return "." + std::to_string(::getpid()) + "." + std::to_string(g_temp_counter.fetch_add(1)) + ".tmp";
 }
@@ -172,7 +165,7 @@ Status PosixFileSystem::place_through_temporary(const fs::path& temp, const fs::
     // through O_CREAT.
     if (!how.umask_applies && ::fchmod(fd.get(), how.mode) != 0) return fail(os_error(errno));
     if (Status written = write_fully(fd.get(), bytes); !written.ok()) return fail(written.error_value());
-    if (::fsync(fd.get()) != 0) return fail(os_error(errno));
+    if (const int error = hooks_.sync_file(fd.get(), temp); error != 0) return fail(os_error(error));
     if (const int error = fd.close_now(); error != 0) return fail(os_error(error));
     if (how.verify) {
       FileRead back = read_file(temp, bytes.size());
@@ -194,7 +187,7 @@ Status PosixFileSystem::place_through_temporary(const fs::path& temp, const fs::
       return os_error(error);
     }
   }
-  sync_folder(target.parent_path());
+  hooks_.sync_folder(target.parent_path());
   return ok_status();
 }
 
@@ -432,6 +425,13 @@ int FileSystemHooks::remove(const fs::path& path) { return ::unlink(path.c_str()
 std::chrono::steady_clock::time_point FileSystemHooks::now() { return std::chrono::steady_clock::now(); }
 
 void FileSystemHooks::sleep(std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }
+
+int FileSystemHooks::sync_file(int descriptor, const fs::path&) { return ::fsync(descriptor) == 0 ? 0 : errno; }
+
+void FileSystemHooks::sync_folder(const fs::path& folder) {
+  FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.valid()) ::fsync(fd.get());
+}
 
 FileSystemHooks& FileSystemHooks::system() {
   static FileSystemHooks hooks;

@@ -39,23 +39,35 @@ TEST_F(DispatcherTest, KnowsExactlyTheProgramsCommandNames) {
     EXPECT_GE(name.size(), 6u) << name;
     EXPECT_LE(name.size(), 24u) << name;
   }
-  EXPECT_FALSE(dispatcher_.add({"kv_set2", RunOn::Main, nullptr, nullptr})) << "not a command name";
+}
+
+TEST_F(DispatcherTest, RegisteringANameTheFrontEndDoesNotKnowEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the pool's threads are running
+  for (const char* name : {"kv_delete", "kv_set2", "KV_SET", ""}) {
+    EXPECT_DEATH(dispatcher_.add({name, RunOn::Main, nullptr, nullptr}), "no such command") << name;
+  }
+}
+
+TEST_F(DispatcherTest, MissingNamesTheCommandsNoModuleRegistered) {
+  EXPECT_EQ(dispatcher_.missing().size(), kCommandNames.size());
+  for (auto name : kCommandNames)
+    if (name != "kv_remove" && name != "os_info") dispatcher_.add({std::string(name), RunOn::Main, nullptr, nullptr});
+  EXPECT_EQ(dispatcher_.missing(), (std::vector<std::string_view>{"kv_remove", "os_info"}));
+  dispatcher_.add({"os_info", RunOn::Main, nullptr, nullptr});
+  dispatcher_.add({"kv_remove", RunOn::Main, nullptr, nullptr});
+  EXPECT_TRUE(dispatcher_.missing().empty());
 }
 
 TEST_F(DispatcherTest, UnknownAndMisspeltNamesAreNotHandled) {
-  for (auto name : kCommandNames) dispatcher_.add(unavailable_command(name, RunOn::Main));
+  for (auto name : kCommandNames) {
+    dispatcher_.add({std::string(name), RunOn::Main, [](const ArgReader&, const CallContext&) -> CommandResult {
+                       return Json(nullptr);
+                     }});
+  }
   for (std::string_view name : {"kv_Set", "KV_SET", "kv_se", "kv_settt", "", "app_read", "os_info "}) {
     EXPECT_FALSE(call(name, "{}").has_value()) << name;
   }
   EXPECT_EQ(Dispatcher::not_found_text("kv_Set"), "Command kv_Set not found");
-}
-
-TEST_F(DispatcherTest, CommandsOfLaterSubsystemsAnswerAClearError) {
-  dispatcher_.add(unavailable_command("serial_connect", RunOn::Task));
-  auto answer = call("serial_connect", R"({"path":"/dev/ttyACM0"})");
-  ASSERT_TRUE(answer);
-  EXPECT_FALSE(answer->ok);
-  EXPECT_EQ(answer->text, "NOT_AVAILABLE: serial_connect is not part of this build yet");
 }
 
 TEST_F(DispatcherTest, MainCommandsAnswerBeforeDispatchReturnsOnTheCallingThread) {

@@ -16,7 +16,11 @@ TEST(PrivateMarkers, LowerCasingKeepsEverythingAMarkerCouldMatch) {
       {"ЁЖИК Ѓ", "ёжик ѓ"},
       {"\u212Aelvin", "kelvin"},
       {"\u0130NCOGNITO", "i\u0307ncognito"},
-      {"ÀÉ ΣΤ ｉ", "ÀÉ ΣΤ ｉ"},  // no marker letter comes from these
+      {"ÀÉ ΣΤ ｉ", "àé στ ｉ"},
+      {"ΙΔΙΩΤΙΚΗ ΠΕΡΙΗΓΗΣΗ ΣΑΣ", "ιδιωτικη περιηγηση σας"},  // a final sigma as such
+      {"ѢѲ ҐЄЇ ӀӘ", "ѣѳ ґєї ӏә"},                                // Cyrillic past the basic block
+      {"\u0130\u0131I", "i\u0307\u0131i"},  // Turkish letters: the root mapping, not the Turkish one
+      {"\U00010400", "\U00010428"},           // outside the basic plane
       {std::string("a\xFF"), "a\uFFFD"},
   };
   for (const Case& c : cases) {

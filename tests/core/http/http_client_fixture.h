@@ -34,6 +34,7 @@ inline bool starts_with(const std::string& text, std::string_view prefix) { retu
 //   /echo       the request's method, headers and body, one per line
 //   /redirect/S?to=URL  answers status S with Location URL
 //   /redirect-body/N    a 302 to /hop/0 with N bytes of body, or one without end for "endless"
+//   /drop       no answer: the connection is closed once the request is read
 //   anything else 404 with "missing"
 inline TestResponse reply(int status, testing::TestHeaders headers, std::string body) {
   TestResponse response;
@@ -79,6 +80,11 @@ inline TestResponse answer(const TestRequest& request, uint16_t port) {
     const bool endless = size == "endless";
     TestResponse response = reply(302, {{"Location", "/hop/0"}}, std::string(endless ? 4096 : std::stoul(size), 'r'));
     response.endless = endless;
+    return response;
+  }
+  if (target == "/drop") {
+    TestResponse response;
+    response.drop = true;
     return response;
   }
   if (target == "/echo") {

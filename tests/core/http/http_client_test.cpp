@@ -277,6 +277,42 @@ TEST_F(HttpClientTest, ReusesOneConnectionForConsecutiveRequests) {
   EXPECT_EQ(server_.connections_accepted(), 1);
 }
 
+// A kept-alive connection that the server drops after reading the request: the transport
+// would send the request again on a new connection and hide the first attempt. A request
+// that may change something reaches the server once and the call fails.
+TEST_F(HttpClientTest, ARequestThatMayChangeSomethingIsSentOnceWhenItsConnectionDrops) {
+  const struct {
+    const char* method;
+    std::optional<std::string> body;
+  } kCases[] = {
+      {"POST", std::string("{\"ticket\":1}")},
+      {"POST", std::nullopt},
+      {"PUT", std::string("")},
+      {"PATCH", std::string("patch")},
+      {"DELETE", std::nullopt},
+      {"GET", std::string("a body")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.method);
+    // A connection in the pool, as after any earlier request to the cloud.
+    ASSERT_TRUE(client_->perform(get(server_.url("/bytes/10"))).ok());
+    const std::size_t before = server_.requests().size();
+    auto request = get(server_.url("/drop"));
+    request.method = c.method;
+    request.body = c.body;
+    auto response = client_->perform(request);
+    ASSERT_FALSE(response.ok());
+    EXPECT_TRUE(starts_with(response.error(), "NETWORK: ")) << response.error();
+    EXPECT_EQ(server_.requests().size(), before + 1) << "the request reached the server more than once";
+  }
+  // Requests that change nothing keep reusing the pooled connection, which the dropped
+  // ones did not disturb.
+  const int connections = server_.connections_accepted();
+  ASSERT_TRUE(client_->perform(get(server_.url("/bytes/10"))).ok());
+  ASSERT_TRUE(client_->perform(get(server_.url("/bytes/10"))).ok());
+  EXPECT_EQ(server_.connections_accepted(), connections);
+}
+
 TEST_F(HttpClientTest, ServesManyThreadsAtOnce) {
   constexpr int kThreads = 8;
   constexpr int kEach = 5;

@@ -25,6 +25,9 @@ TEST(ProxyRequestChecks, RefuseTheFirstFaultInOrder) {
   const std::string kUrl = "https://cloud.example/v1/items";
   ProxyRequestArgs broken_body = args("POST", kUrl);
   broken_body.body_base64 = "not base64!";
+  // Over-long texts are refused by the checks, never handed on to the transport.
+  const std::string kLongestUrl = kUrl + "/" + std::string(kMaxUrlBytes - kUrl.size() - 1, 'p');
+  const std::string kLongestMethod(kMaxMethodBytes, 'M');
   ProxyRequestArgs everything_broken = args("bad method", "http://cloud.example/", {{"bad name", "x"}});
   everything_broken.body_base64 = "%%%";
   struct Case {
@@ -39,6 +42,12 @@ TEST(ProxyRequestChecks, RefuseTheFirstFaultInOrder) {
       {"http url", args("GET", "http://cloud.example/"), "INSECURE_URL"},
       {"http url before a bad method and header", everything_broken, "INSECURE_URL"},
       {"ftp url", args("GET", "ftp://cloud.example/"), "INSECURE_URL"},
+      {"url of the longest length", args("GET", kLongestUrl), "ok"},
+      {"url one byte longer", args("GET", kLongestUrl + "p"), "INVALID_URL"},
+      {"url of 64 MiB", args("GET", kLongestUrl + std::string(64 << 20, 'p')), "INVALID_URL"},
+      {"over-long http url", args("GET", "http://cloud.example/" + std::string(kMaxUrlBytes, 'p')), "INVALID_URL"},
+      {"method of the longest length", args(kLongestMethod, kUrl), "ok"},
+      {"method one byte longer", args(kLongestMethod + "M", kUrl), "INVALID_METHOD"},
       {"empty method", args("", kUrl), "INVALID_METHOD"},
       {"blank inside method", args("GE T", kUrl), "INVALID_METHOD"},
       {"method with a colon", args("GET:", kUrl), "INVALID_METHOD"},

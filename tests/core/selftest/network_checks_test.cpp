@@ -54,7 +54,7 @@ TEST_F(HttpsCheck, Answers) {
     testing::TlsTestServer server(certificates_, [&](const TestRequest&) { return c.response; });
     testing::ScriptedClock clock({}, {std::chrono::microseconds(0), std::chrono::microseconds(7900)});
     const std::string url = server.url("/health");
-    const auto outcome = check_https(settings(), url, "Qorvex/Linux 1.1.4 self-test", clock);
+    const auto outcome = check_https(settings(), url, "Qorvex/Windows 1.1.4 self-test", clock);
     std::string detail = c.detail;
     if (auto at = detail.find("{url}"); at != std::string::npos) detail.replace(at, 5, url);
     EXPECT_EQ(outcome.ok, c.ok);
@@ -63,7 +63,7 @@ TEST_F(HttpsCheck, Answers) {
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].method, "GET");
     EXPECT_EQ(server.requests()[0].target, "/health");
-    EXPECT_EQ(server.requests()[0].header("User-Agent"), "Qorvex/Linux 1.1.4 self-test");
+    EXPECT_EQ(server.requests()[0].header("User-Agent"), "Qorvex/Windows 1.1.4 self-test");
   }
 }
 

@@ -56,13 +56,14 @@ struct AckingDevice {
 
 class OtaTransferTest : public ::testing::Test {
  protected:
-  std::shared_ptr<testing::DeviceScript> connect_in_session() {
-    auto held = manager.lock_port();
+  std::shared_ptr<testing::DeviceScript> connect_in_session() { return connect_in_session(manager); }
+  std::shared_ptr<testing::DeviceScript> connect_in_session(SerialManager& link) {
+    auto held = link.lock_port();
     auto opened = opener.open("/dev/ttyACM0");
-    manager.note_opened(*held);
+    link.note_opened(*held);
     held->open_port = std::move(opened.port);
     held->port_name = "/dev/ttyACM0";
-    manager.swap_ota_active();
+    link.swap_ota_active();
     auto device = opener.script;
     device->answer = std::ref(acking);
     return device;
@@ -85,6 +86,42 @@ class OtaTransferTest : public ::testing::Test {
   testing::TestSigningKey signer;
   AckingDevice acking;
 };
+
+// The test's clock, which tells `manager` to stop its transfers once `after` has passed, as
+// the quitting program does from another thread.
+class StopAfter : public LinkClock {
+ public:
+  StopAfter(testing::FakeClock& clock, std::chrono::milliseconds after) : clock_(clock), at_(clock.now() + after) {}
+  std::chrono::steady_clock::time_point now() override {
+    const auto now = clock_.now();
+    if (manager && now >= at_) manager->stop_transfers();
+    return now;
+  }
+  void sleep(std::chrono::milliseconds pause) override { clock_.sleep(pause); }
+  SerialManager* manager = nullptr;
+
+ private:
+  testing::FakeClock& clock_;
+  std::chrono::steady_clock::time_point at_;
+};
+
+TEST_F(OtaTransferTest, AStopEndsTheWaitForAnAcknowledgementAtOnce) {
+  StopAfter stopping(clock, 1000ms);
+  SerialManager quitting(opener, stopping);
+  stopping.manager = &quitting;
+  auto device = connect_in_session(quitting);
+  // The device takes the second chunk and never answers it.
+  acking.fault = [](std::size_t chunk, uint64_t) -> std::optional<std::string> {
+    return chunk == 1 ? std::optional<std::string>("") : std::nullopt;
+  };
+  const auto started = clock.elapsed();
+  auto sent = transfer_ota_image(quitting, events, {write_image(1000), 1000, 384}, source());
+  ASSERT_FALSE(sent.ok());
+  EXPECT_EQ(sent.error(), "SERIAL_TASK_FAILED: the program is ending: the transfer stopped at 384");
+  EXPECT_LE(clock.elapsed() - started, 1100ms) << "not the 8 s of an acknowledgement time-out";
+  EXPECT_EQ(device->lines().size(), 2u) << "nothing goes out after the stop";
+  EXPECT_FALSE(quitting.lock_port()->open_port == nullptr) << "the port is left to the quit's release";
+}
 
 TEST_F(OtaTransferTest, ThousandBytesInOne1024WindowGoOutInOneWrite) {
   auto device = connect_in_session();

@@ -55,15 +55,61 @@ TEST(PosixFileSystem, WhatTheProgramWritesIsTheUsersAlone) {
   EXPECT_EQ(mode_of(dir / "folder"), 0700u);
 }
 
+// Sees the steps of an atomic write as they happen, and lets each one go through.
+class StepRecorder : public FileSystemHooks {
+ public:
+  int sync_file(int descriptor, const fs::path& path) override {
+    steps.push_back("sync " + path.filename().string() + " holding \"" + read_file(path) + "\"");
+    return FileSystemHooks::sync_file(descriptor, path);
+  }
+  int rename(const fs::path& from, const fs::path& to) override {
+    temps.push_back(from);
+    modes.push_back(mode_of(from));
+    steps.push_back("rename " + from.filename().string() + " to " + to.filename().string());
+    return FileSystemHooks::rename(from, to);
+  }
+  void sync_folder(const fs::path& folder) override {
+    steps.push_back("sync folder " + folder.filename().string());
+    FileSystemHooks::sync_folder(folder);
+  }
+  std::vector<std::string> steps;
+  std::vector<fs::path> temps;
+  std::vector<unsigned> modes;  // of the temporary file, just before its rename
+};
+
+TEST(PosixFileSystem, AnAtomicWriteSyncsTheFullFileBeforeTheRenameAndTheFolderAfter) {
+  ScratchDir dir;
+  fs::create_directories(dir / "store");
+  StepRecorder hooks;
+  PosixFileSystem files(hooks);
+  ASSERT_TRUE(files.write_atomically(dir / "store" / "doc.json", "second").ok());
+  ASSERT_EQ(hooks.temps.size(), 1u);
+  const std::string temp = hooks.temps[0].filename().string();
+  EXPECT_EQ(hooks.steps, (std::vector<std::string>{"sync " + temp + " holding \"second\"",
+                                                   "rename " + temp + " to doc.json", "sync folder store"}));
+}
+
 TEST(PosixFileSystem, ALeftOverTemporaryNameGetsThePrivateModeToo) {
   UsualUmask umask;
   ScratchDir dir;
-  PosixFileSystem files;
-  // A file already under the name the write will use keeps its mode through O_CREAT.
+  StepRecorder hooks;
+  PosixFileSystem files(hooks);
   const fs::path target = dir / "doc.json";
   ASSERT_TRUE(files.write_atomically(target, "first").ok());
-  ::chmod(target.c_str(), 0644);
+  // The next write takes the next counter value: a file of a writer that died half-way
+  // already lies under that name, open to others, and keeps its mode through O_CREAT.
+  const std::string first = hooks.temps.at(0).string();
+  const std::string stem = first.substr(0, first.size() - std::string(".tmp").size());
+  const std::string counter = stem.substr(stem.rfind('.') + 1);
+  const fs::path left_over =
+      stem.substr(0, stem.size() - counter.size()) + std::to_string(std::stoull(counter) + 1) + ".tmp";
+  write_file(left_over, "half-way");
+  ::chmod(left_over.c_str(), 0644);
+
   ASSERT_TRUE(files.write_atomically(target, "second").ok());
+  ASSERT_EQ(hooks.temps.size(), 2u);
+  EXPECT_EQ(hooks.temps[1], left_over) << "the write reuses the name of the left-over file";
+  EXPECT_EQ(hooks.modes[1], 0600u) << "before the rename, while only the temporary name exists";
   EXPECT_EQ(mode_of(target), 0600u);
   EXPECT_EQ(read_file(target), "second");
 }

@@ -8,11 +8,16 @@
 #include "shell/page_bridge.h"
 #include "shell/shell_services.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,9 +34,29 @@ QGuiApplication& app() {
   return instance;
 }
 
+// A settings tool that knows the pages `commands` gives and notes each page asked for.
+class FakeSystemSettings final : public SystemSettings {
+ public:
+  FakeSystemSettings(std::map<std::string, std::vector<std::string>> commands, std::vector<std::string>* asked)
+      : commands_(std::move(commands)), asked_(asked) {}
+  std::vector<std::string> command_for(std::string_view page) const override {
+    if (asked_) asked_->push_back("ms-settings:" + std::string(page));
+    auto it = commands_.find(std::string(page));
+    return it == commands_.end() ? std::vector<std::string>{} : it->second;
+  }
+
+ private:
+  std::map<std::string, std::vector<std::string>> commands_;
+  std::vector<std::string>* asked_;
+};
+
 class FrameworkCommandsTest : public ::testing::Test {
  protected:
-  void SetUp() override { app(); }
+  void SetUp() override {
+    app();
+    framework_.set_system_settings(
+        std::make_unique<FakeSystemSettings>(std::map<std::string, std::vector<std::string>>{{"notifications", {"/bin/true"}}}, &settings_asked_));
+  }
 
   CommandResult call(const std::string& name, const std::string& args = "{}") {
     auto judged = judge_call(permissions_, name, "main", "main", CallOrigin::local());
@@ -43,6 +68,7 @@ class FrameworkCommandsTest : public ::testing::Test {
   EventHub events_;
   DesktopCommands desktop_{nullptr, nullptr, events_};
   std::vector<std::string> opened_;
+  std::vector<std::string> settings_asked_;
   FrameworkCommands framework_{permissions_, events_, desktop_, [this](const QUrl& url) {
                                  opened_.push_back(url.toString(QUrl::FullyEncoded).toStdString());
                                  return true;
@@ -81,7 +107,7 @@ TEST_F(FrameworkCommandsTest, FollowedLinksTakeTheOpenersCheck) {
       {"https://example.com/privacy", "main", CallOrigin::local(), true},
       {"http://example.com/", "quicknote", CallOrigin::local(), true},
       {"mailto:help@example.com", "main", CallOrigin::local(), true},
-      {"ms-settings:notifications", "main", CallOrigin::local(), true},  // the settings-page scope
+      {"ms-settings:notifications", "main", CallOrigin::local(), true},  // the settings-page scope, to the settings tool
       {"file:///etc/passwd", "main", CallOrigin::local(), false},
       {"javascript:alert(1)", "main", CallOrigin::local(), false},
       {"https://example.com/", "other", CallOrigin::local(), false},  // not one of the program's windows
@@ -90,10 +116,61 @@ TEST_F(FrameworkCommandsTest, FollowedLinksTakeTheOpenersCheck) {
   };
   for (const auto& c : cases) {
     opened_.clear();
+    settings_asked_.clear();
     framework_.open_link(QUrl(QString::fromLatin1(c.url)), c.window, c.from);
-    EXPECT_EQ(opened_, c.opened ? std::vector<std::string>{c.url} : std::vector<std::string>{})
+    std::vector<std::string> handled = opened_;
+    handled.insert(handled.end(), settings_asked_.begin(), settings_asked_.end());
+    EXPECT_EQ(handled, c.opened ? std::vector<std::string>{c.url} : std::vector<std::string>{})
         << c.url << " from " << c.window;
   }
+}
+
+// A system settings address starts the desktop's own settings tool at that page; one this
+// desktop has no tool for fails, and neither reaches the URL handler (a browser).
+TEST_F(FrameworkCommandsTest, SystemSettingsAddressesOpenTheDesktopsToolNeverTheBrowser) {
+  QTemporaryDir scratch;
+  ASSERT_TRUE(scratch.isValid());
+  const std::string mark = scratch.filePath("opened").toStdString();
+  framework_.set_system_settings(std::make_unique<FakeSystemSettings>(
+      std::map<std::string, std::vector<std::string>>{{"notifications", {"/bin/sh", "-c", "touch \"$0\"", mark}}}, nullptr));
+  EXPECT_EQ(framework_.system_settings_pages(), std::vector<std::string>{"notifications"});
+
+  auto opened = call("opener:open_url", R"({"url":"ms-settings:notifications"})");
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  for (int i = 0; i < 100 && !std::filesystem::exists(mark); ++i) QThread::msleep(20);
+  EXPECT_TRUE(std::filesystem::exists(mark)) << "the settings tool was not started";
+
+  auto unknown = call("opener:open_url", R"({"url":"ms-settings:privacy"})");
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_EQ(unknown.error(), "Failed to open url ms-settings:privacy: this desktop has no settings page for it");
+  EXPECT_EQ(opened_, std::vector<std::string>{});
+
+  framework_.set_system_settings(std::make_unique<FakeSystemSettings>(std::map<std::string, std::vector<std::string>>{}, nullptr));
+  EXPECT_EQ(framework_.system_settings_pages(), std::vector<std::string>{});
+  EXPECT_FALSE(call("opener:open_url", R"({"url":"ms-settings:notifications"})").ok());
+}
+
+// A file dialog never opens in the program's working folder: a bare name or a folder that is
+// not there puts it in the home folder.
+TEST(DialogStartPath, OpensInAFolderThatExistsAndNeverInTheWorkingFolder) {
+  QTemporaryDir scratch;
+  ASSERT_TRUE(scratch.isValid());
+  const QString home = scratch.filePath("home");
+  const QString pictures = scratch.filePath("Pictures");
+  ASSERT_TRUE(QDir().mkpath(home));
+  ASSERT_TRUE(QDir().mkpath(pictures));
+  const struct {
+    QString given;
+    QString start;
+  } cases[] = {
+      {"", home},
+      {"Qorvex-Moment.png", home + "/Qorvex-Moment.png"},
+      {pictures + "/Qorvex-Moment.png", pictures + "/Qorvex-Moment.png"},
+      {pictures, pictures},
+      {scratch.filePath("Documents") + "/Qorvex-Moment.pdf", home + "/Qorvex-Moment.pdf"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(dialog_start_path(c.given, home).toStdString(), c.start.toStdString()) << c.given.toStdString();
 }
 
 }  // namespace

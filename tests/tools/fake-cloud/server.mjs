@@ -40,10 +40,18 @@ function pairingAndProfileRoutes() {
   return [...pairingRoutes(accounts, { claimCodes, deviceSecret }), ...profileRoutes(accounts)];
 }
 
+// GET /test/health gives the User-Agent of each health request so far.
+const healthAgents = [];
+
 const routes = [
   { method: 'GET', match: (url) => url.pathname === '/health', handle: (req, res) => {
+    healthAgents.push(req.headers['user-agent'] ?? null);
     res.writeHead(200, { 'Content-Type': 'application/json' });
     res.end('{"ok":true}\n');
+  } },
+  { method: 'GET', match: (url) => url.pathname === '/test/health', handle: (req, res) => {
+    res.writeHead(200, { 'Content-Type': 'application/json' });
+    res.end(JSON.stringify({ userAgents: healthAgents }));
   } },
   ...firmwareRoutes(imagesDir),
   ...pairingAndProfileRoutes(),

@@ -40,9 +40,11 @@ class StdoutEvents : public qorvex::EventSink {
   }
 };
 
+// The shell's commands, and the focus guard's, whose probes the desktop program builds.
 bool is_desktop_command(std::string_view name) {
-  return name.rfind("app_", 0) == 0 || name.rfind("tray_", 0) == 0 || name == "quick_note_open" ||
-         name == "window_set_material" || name == "notify" || name == "notifications_allowed";
+  return name.rfind("app_", 0) == 0 || name.rfind("tray_", 0) == 0 || name.rfind("guard_", 0) == 0 ||
+         name == "quick_note_open" || name == "window_set_material" || name == "notify" ||
+         name == "notifications_allowed";
 }
 
 }  // namespace
@@ -65,11 +67,13 @@ int main(int argc, char** argv) {
   StdoutEvents events;
   qorvex::TaskPool pool(4);
   qorvex::Dispatcher dispatcher(pool);
-  for (auto name : qorvex::kCommandNames) {
-    dispatcher.add(is_desktop_command(name) ? qorvex::needs_desktop_command(name)
-                                            : qorvex::unavailable_command(name, qorvex::RunOn::Task));
-  }
+  for (auto name : qorvex::kCommandNames)
+    if (is_desktop_command(name)) dispatcher.add(qorvex::needs_desktop_command(name));
   (*services)->register_commands(dispatcher, events);
+  if (auto missing = dispatcher.missing(); !missing.empty()) {
+    for (auto name : missing) std::fprintf(stderr, "qorvex-dispatch: no module answers %.*s\n", int(name.size()), name.data());
+    return 101;
+  }
 
   std::string line;
   while (std::getline(std::cin, line)) {

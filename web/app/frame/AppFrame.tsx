@@ -26,7 +26,7 @@ function SectionPage({ section, registry }: { section: Section; registry: FrameR
   const placeholder = <PlaceholderPage titleKey={SECTION_LABELS[section]} />;
   const loader = registry.sections[section];
   if (!loader) return placeholder;
-  const Page: ComponentType = lazyComponent(loader);
+  const Page: ComponentType = lazyComponent(loader, true);
   return (
     <LoadBoundary name={`the ${section} page`} fallback={placeholder}>
       <Suspense fallback={null}>

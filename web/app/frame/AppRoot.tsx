@@ -20,7 +20,7 @@ export function AppRoot({ registry = FRAME_REGISTRY }: { registry?: FrameRegistr
   const onboarding = FrameLinkStore((links) => links.onboarding);
   // Without onboarding in the program there is nothing to complete first.
   const completed = useLinked(onboarding?.state, (state) => state.onboardingCompleted, true);
-  const Onboarding = !completed && registry.onboarding ? lazyComponent(registry.onboarding) : null;
+  const Onboarding = !completed && registry.onboarding ? lazyComponent(registry.onboarding, true) : null;
   return (
     <>
       {Onboarding ? (

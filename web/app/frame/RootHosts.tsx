@@ -10,8 +10,17 @@ import type { FrameRegistry } from "./registry";
 import { MomentsStore } from "../../productivity/statistics/momentsStore";
 import { TaskEditorStore } from "../../productivity/tasks/taskEditorStore";
 
-function Hosted<P extends object>({ name, loader, props }: { name: string; loader: ComponentLoader<P>; props: P }) {
-  const Screen = lazyComponent(loader);
+interface HostedProps<P> {
+  name: string;
+  loader: ComponentLoader<P>;
+  props: P;
+  // Mounted for the window's life, drawing only once asked: its code is no reason to fetch
+  // the icon table.
+  alwaysMounted?: boolean;
+}
+
+function Hosted<P extends object>({ name, loader, props, alwaysMounted = false }: HostedProps<P>) {
+  const Screen = lazyComponent(loader, !alwaysMounted);
   return (
     <LoadBoundary name={name} fallback={null}>
       <Suspense fallback={null}>
@@ -53,9 +62,9 @@ export function RootHosts({ registry }: { registry: FrameRegistry }) {
           props={{ editor: taskEditor, onClose: TaskEditorStore.closeTaskEditor }}
         />
       ) : null}
-      {registry.noteEditorHost ? <Hosted name="the note editor" loader={registry.noteEditorHost} props={{}} /> : null}
+      {registry.noteEditorHost ? <Hosted name="the note editor" loader={registry.noteEditorHost} props={{}} alwaysMounted /> : null}
       {registry.quickNoteEditor ? (
-        <Hosted name="the quick-note editor" loader={registry.quickNoteEditor} props={{}} />
+        <Hosted name="the quick-note editor" loader={registry.quickNoteEditor} props={{}} alwaysMounted />
       ) : null}
       {moments !== null && registry.moments ? (
         <Hosted

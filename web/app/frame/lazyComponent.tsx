@@ -4,6 +4,7 @@ import { Component, lazy, type ComponentType, type ErrorInfo, type ReactNode } f
 import { errorText } from "../../core/bridge";
 import { logDiagnostic } from "../../core/diagnostics";
 import type { ComponentLoader } from "../../shared/feature/screens";
+import { loadAllIcons } from "../../shared/kit/iconSet";
 
 const loaded = new WeakMap<ComponentLoader<never>, ComponentType<never>>();
 
@@ -19,10 +20,18 @@ export async function preloadComponent<P extends object>(loader: ComponentLoader
   }
 }
 
-export function lazyComponent<P extends object>(loader: ComponentLoader<P>): ComponentType<P> {
+// `withIcons`: the component is shown as soon as it loads (a page, an opened dialog), so the
+// kit's icon table comes with it; a host that is always mounted and draws nothing until
+// asked leaves the table to the page's idle loading.
+export function lazyComponent<P extends object>(loader: ComponentLoader<P>, withIcons = false): ComponentType<P> {
   let component = loaded.get(loader as ComponentLoader<never>) as ComponentType<P> | undefined;
   if (!component) {
-    component = lazy(loader) as unknown as ComponentType<P>;
+    // Reached before the page's idle loading got to it: the icon table comes with the screen,
+    // so that it does not draw its icons a moment after itself.
+    const load = withIcons
+      ? () => Promise.all([loader(), loadAllIcons().catch(() => undefined)]).then(([module]) => module)
+      : loader;
+    component = lazy(load) as unknown as ComponentType<P>;
     loaded.set(loader as ComponentLoader<never>, component as ComponentType<never>);
   }
   return component;

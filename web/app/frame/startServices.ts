@@ -4,7 +4,7 @@ import type { StartServices } from "../../shared/feature/startServices";
 import { routeToastActivation } from "../../shared/notifier/router";
 import { AppRoot } from "./AppRoot";
 import { AutostartSync } from "./autostartSync";
-import { preloadFirstScreen } from "./firstScreen";
+import { preloadFirstScreen, prepareLaterScreens } from "./firstScreen";
 import { frameLinks, linkFrame } from "../../shared/feature/frameLinks";
 import { Navigator } from "./navigator";
 import { ShellActions } from "./shellActions";
@@ -25,6 +25,7 @@ export type FrameStartServices = Required<
     StartServices,
     | "root"
     | "preloadFirstScreen"
+    | "prepareLaterScreens"
     | "shellActions"
     | "navigator"
     | "ui"
@@ -52,6 +53,7 @@ export function frameStartServices(): FrameStartServices {
   return {
     root: AppRoot,
     preloadFirstScreen: () => preloadFirstScreen(),
+    prepareLaterScreens: () => prepareLaterScreens(),
     shellActions: ShellActions,
     navigator: Navigator,
     ui: { openShortcuts: () => openShortcuts() },

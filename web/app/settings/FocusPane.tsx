@@ -1,13 +1,14 @@
 // The focus pane: the daily goal, the completion sound, notifications and their permission,
 // the note restore switches and the focus guard.
 import { useEffect, useState } from "react";
-import { openExternal } from "../../core/bridge";
 import { GuardSettingsPanel } from "../../guard/GuardSettingsPanel";
 import { Button } from "../../shared/kit/Button";
 import { Icon } from "../../shared/kit/Icon";
 import { Stepper } from "../../shared/kit/Stepper";
+import { NotificationSettings } from "../../shared/notifier/notificationSettings";
 import { SettingsRow, SettingsSection, ToggleRow } from "../../shared/settings/SettingsBlocks";
 import { SettingsStore, useTranslate } from "../../shared/settings/settingsStore";
+import { desktopWording } from "../../shared/texts/platformWording";
 import { FocusTimer } from "../../productivity/focus/focusTimer";
 import { SettingsOwners } from "./settingsOwners";
 
@@ -33,18 +34,20 @@ function NotificationStatus() {
         {allowed === false ? (
           <span className="set-warning">
             <Icon name="warning" size={14} />
-            {t("win.notificationsOff")}
+            {t(desktopWording("win.notificationsOff"))}
           </span>
         ) : null}
-        {tested !== null ? <span className={tested ? "set-ok" : "set-warning"}>{t(tested ? "habits.sentMac" : "win.notificationsOff")}</span> : null}
+        {tested !== null ? <span className={tested ? "set-ok" : "set-warning"}>{t(tested ? "habits.sentMac" : desktopWording("win.notificationsOff"))}</span> : null}
       </div>
       <span className="set-control">
         <Button size="compact" icon="bell" onClick={() => void test()}>
           {t("win.testNotification")}
         </Button>
-        <Button size="compact" variant="ghost" icon="openExternal" onClick={() => void openExternal("ms-settings:notifications").catch(() => undefined)}>
-          {t("win.openNotificationSettings")}
-        </Button>
+        {NotificationSettings.available() ? (
+          <Button size="compact" variant="ghost" icon="openExternal" onClick={() => NotificationSettings.open()}>
+            {t("win.openNotificationSettings")}
+          </Button>
+        ) : null}
       </span>
     </div>
   );

@@ -10,6 +10,8 @@ import { SettingsRow, SettingsSection, ToggleRow } from "../../shared/settings/S
 import { SettingsStore, useTranslate } from "../../shared/settings/settingsStore";
 import { APPEARANCES, QUICK_NOTE_SHORTCUTS, type Appearance } from "../../shared/settings/fields";
 import { LANGUAGE_NAMES, LANGUAGES } from "../../shared/texts/language";
+import { desktopSectionTitle, desktopWording } from "../../shared/texts/platformWording";
+import { isLinuxDesktop } from "../../shared/styles/platform";
 import { AutostartSync } from "../frame/autostartSync";
 import { OwnerProfileEditor } from "./OwnerProfileEditor";
 import { PairingRow } from "./PairingRow";
@@ -43,6 +45,8 @@ export function GeneralPane() {
   const info = useOsInfo();
   useEffect(() => void AutostartSync.sync(), []);
   const materialUnavailable = info !== null && !info.material;
+  // Linux has no window material: a row that can never be switched on is not shown there.
+  const showMaterial = !isLinuxDesktop() || info?.material === true;
 
   return (
     <>
@@ -78,12 +82,12 @@ export function GeneralPane() {
         />
         <ToggleRow
           icon="power"
-          title={t("settings.startup.title")}
-          subtitle={t("settings.startup.subtitle")}
+          title={t(desktopWording("settings.startup.title"))}
+          subtitle={t(desktopWording("settings.startup.subtitle"))}
           checked={settings.launchAtLogin}
           onChange={(enabled) => void AutostartSync.set(enabled)}
         />
-        {settings.launchAtLoginError ? <p className="set-error">{t("settings.startup.error")}</p> : null}
+        {settings.launchAtLoginError ? <p className="set-error">{t(desktopWording("settings.startup.error"))}</p> : null}
       </SettingsSection>
 
       <SettingsSection title={t("settings.section.appearance")}>
@@ -101,17 +105,19 @@ export function GeneralPane() {
             />
           }
         />
-        <ToggleRow
-          icon="sparkle"
-          title={t("win.material")}
-          subtitle={t(materialUnavailable ? "win.materialUnavailable" : "win.materialSubtitle")}
-          checked={settings.material}
-          disabled={materialUnavailable}
-          onChange={(enabled) => SettingsStore.setMaterial(enabled)}
-        />
+        {showMaterial ? (
+          <ToggleRow
+            icon="sparkle"
+            title={t("win.material")}
+            subtitle={t(materialUnavailable ? "win.materialUnavailable" : "win.materialSubtitle")}
+            checked={settings.material}
+            disabled={materialUnavailable}
+            onChange={(enabled) => SettingsStore.setMaterial(enabled)}
+          />
+        ) : null}
       </SettingsSection>
 
-      <SettingsSection title="Windows">
+      <SettingsSection title={desktopSectionTitle(t)}>
         <SettingsRow
           icon="keyboard"
           title={t("win.shortcut")}

@@ -14,6 +14,8 @@ import { SETTING_FIELDS } from "../../shared/settings/fields";
 import { SettingsStore } from "../../shared/settings/settingsStore";
 import type { StoredSettings } from "../../shared/settings/fields";
 import { chooseFromMenu } from "../../test/menu";
+import { NotificationSettings } from "../../shared/notifier/notificationSettings";
+import { QuickNoteShortcut } from "../frame/quickNoteShortcut";
 import { UiStore, initialUiState } from "../frame/uiStore";
 import { Navigator as navigator } from "../frame/navigator";
 import { ONBOARDING_DOCUMENT } from "../onboarding/onboardingState";
@@ -96,6 +98,45 @@ describe("the general pane", () => {
     expect(savedSetting("quickNoteShortcut")).toEqual(["Super+Alt+N"]);
     chooseFromMenu(screen.getByRole("button", { name: "Quick note shortcut" }), "Off");
     expect(SettingsStore.getState().quickNoteShortcut).toBe("off");
+  });
+});
+
+describe("the quick-note shortcut", () => {
+  it("is moved to the chosen keys at once, not only stored", async () => {
+    const choose = vi.spyOn(QuickNoteShortcut, "choose").mockResolvedValue(undefined);
+    await showPane("General");
+    chooseFromMenu(screen.getByRole("button", { name: "Quick note shortcut" }), "Ctrl+Shift+Space");
+    chooseFromMenu(screen.getByRole("button", { name: "Quick note shortcut" }), "Off");
+    expect(choose.mock.calls).toEqual([["Ctrl+Shift+Space"], ["off"]]);
+  });
+});
+
+describe("the desktop's own words", () => {
+  afterEach(() => delete document.documentElement.dataset.platform);
+
+  it.each([
+    ["windows", undefined, ["Start with Windows", "Windows", "Translucent window"], ["Start at log-in", "Desktop"]],
+    ["linux", "linux", ["Start at log-in", "Desktop"], ["Start with Windows", "Windows", "Translucent window", "Requires Windows 11."]],
+  ])("the general pane on %s", async (_, platform, shown, absent) => {
+    if (platform) document.documentElement.dataset.platform = platform;
+    await showPane("General");
+    await act(async () => undefined);
+    for (const text of shown) expect(screen.getAllByText(text).length, text).toBeGreaterThan(0);
+    for (const text of absent) expect(screen.queryByText(text), text).toBeNull();
+  });
+
+  it.each([
+    ["windows", undefined, null, "Windows notifications are off for Qorvex.", true],
+    ["a Linux desktop with a known notification settings tool", "linux", ["notifications"], "Desktop notifications are off for Qorvex.", true],
+    ["a Linux desktop without one", "linux", [], "Desktop notifications are off for Qorvex.", false],
+    ["a Linux page outside the program", "linux", null, "Desktop notifications are off for Qorvex.", false],
+  ])("the focus pane on %s", async (_, platform, pages, warning, button) => {
+    if (platform) document.documentElement.dataset.platform = platform;
+    vi.spyOn(NotificationSettings, "pages").mockReturnValue(pages);
+    SettingsOwners.notificationsAllowed = () => Promise.resolve(false);
+    await showPane("Focus");
+    expect(await screen.findByText(warning)).toBeTruthy();
+    expect(screen.queryByRole("button", { name: "Notification settings" }) !== null).toBe(button);
   });
 });
 

@@ -15,9 +15,9 @@ import { normalizeFullName } from "../../shared/fullName";
 import { DeviceDetailsDialog } from "../../device/hub/DeviceDetailsDialog";
 import DeviceHub from "../../device/hub/DeviceHub";
 import { Notifier } from "../../shared/notifier/notifier";
-import { SettingsStore } from "../../shared/settings/settingsStore";
 import type { Language } from "../../shared/texts/language";
-import type { QuickNoteShortcut } from "../../shared/settings/fields";
+import type { QuickNoteShortcut as Shortcut } from "../../shared/settings/fields";
+import { QuickNoteShortcut } from "../frame/quickNoteShortcut";
 import { OnboardingStore } from "../onboarding/onboardingStore";
 
 export type OwnerProfile = Pick<ProfileSync, "store" | "refreshSession" | "save" | "retry" | "acceptServerVersion" | "synchronize">;
@@ -30,8 +30,9 @@ export interface SettingsPairing extends PairingStatus {
 export interface SettingsOwners {
   // Sets the settings' language and records it in the setup's document.
   updateLanguage(language: Language): void;
-  // Registers the system-wide shortcut once the quick-note window's shortcut exists.
-  chooseShortcut(shortcut: QuickNoteShortcut): void;
+  // Stores the quick-note shortcut and moves the system-wide registration to it at once:
+  // the old keys are released, and a busy new one is marked for the page to show.
+  chooseShortcut(shortcut: Shortcut): void;
   // Whether the system lets the program show notifications; null when unknown.
   notificationsAllowed(): Promise<boolean | null>;
   testNotification(): Promise<boolean>;
@@ -51,7 +52,7 @@ export interface SettingsOwners {
 
 export const SettingsOwners: SettingsOwners = {
   updateLanguage: (language) => OnboardingStore.updateLanguage(language),
-  chooseShortcut: (shortcut) => SettingsStore.setQuickNoteShortcut(shortcut),
+  chooseShortcut: (shortcut) => void QuickNoteShortcut.choose(shortcut),
   async notificationsAllowed() {
     if (!isDesktop) return null;
     try {

@@ -20,6 +20,8 @@ describe("the links the app makes between features", () => {
     linkFeatureStores();
     TaskStore.init();
     TaskStore.completeTask({ id: "a" });
+    // The task list is saved once the current task has ended, or at a flush.
+    await documents.flush();
     const journal = JSON.parse(documents.text(MOMENTS_HISTORY_DOCUMENT) ?? "null") as { taskEvents: { kind: string }[] };
     expect(journal.taskEvents.map((event) => event.kind)).toEqual(["complete"]);
   });

@@ -8,8 +8,11 @@ import { frameStartServices } from "../frame/startServices";
 import { Notifier } from "../../shared/notifier/notifier";
 import { SettingsStore } from "../../shared/settings/settingsStore";
 import type { StartServices } from "../../shared/feature/startServices";
+import { addIcons } from "../../shared/kit/iconSet";
+import { FIRST_SCREEN_ICONS } from "../frame/firstScreenIcons";
 
 export function mainWindowServices(): StartServices {
+  addIcons(FIRST_SCREEN_ICONS);
   linkFeatures();
   linkFeatureStores();
   return {

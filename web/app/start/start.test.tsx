@@ -44,7 +44,7 @@ async function run(start: (services?: StartServices) => Promise<void>, services?
 }
 
 describe("start", () => {
-  it("runs its steps in order and reports ready last", async () => {
+  it("runs its steps in order, reports ready, and only then fetches the other screens", async () => {
     const start = await freshStart();
     const fake = fakeStartServices({ onboardingCompleted: true, currentStep: "complete" });
     native.answer("app_ready", () => {
@@ -78,6 +78,7 @@ describe("start", () => {
       "quickNoteBridge.start",
       "notes.scheduleNoteRestore",
       "app_ready",
+      "prepareLaterScreens",
     ]);
     expect(native.commands().slice(0, 1)).toEqual(["kv_load_all"]);
     expect(fake.spy("previewPairingGuard.install")).not.toHaveBeenCalled();

@@ -103,4 +103,6 @@ export async function start(services: StartServices = {}): Promise<void> {
   await afterTwoFrames();
   performance.mark("qorvex:ready");
   await call("app_ready").catch(() => undefined);
+  // The window is up: what the first screen did not need comes while the page is idle.
+  void services.prepareLaterScreens?.().then(() => performance.mark("qorvex:screens-prepared"));
 }

@@ -5,6 +5,7 @@
 import type { CommandArgs } from "../bridge";
 import { httpRequest, sha256Hex } from "./network";
 import { kvLoadAll, kvRemove, kvSet, secretDelete, secretGet, secretSet, vaultRead, vaultWrite } from "./storage";
+import { errorCodes } from "../errorCodes";
 
 type Handler = (args: CommandArgs) => unknown;
 
@@ -86,14 +87,14 @@ const commands: Record<string, Handler> = {
     evidence: "port=none; connection=0; exclusive=false; verified=false",
   }),
   serial_connect: () => {
-    throw "NOT_CONNECTED";
+    throw errorCodes.notConnected;
   },
   serial_disconnect: none,
   serial_request: () => {
-    throw "NOT_CONNECTED";
+    throw errorCodes.notConnected;
   },
   serial_wait_response: () => {
-    throw "NOT_CONNECTED";
+    throw errorCodes.notConnected;
   },
   guard_sample: () => ({
     browser: null,
@@ -112,7 +113,11 @@ const commands: Record<string, Handler> = {
   "global_shortcut:register": none,
   "global_shortcut:unregister": none,
   // The browser downloads under the suggested name, so a save goes through without a dialog.
-  "dialog:save": (args) => (typeof args.defaultPath === "string" && args.defaultPath !== "" ? args.defaultPath : null),
+  // The answer comes in a later task, as a real dialog's does.
+  "dialog:save": (args) =>
+    new Promise((resolve) =>
+      setTimeout(() => resolve(typeof args.defaultPath === "string" && args.defaultPath !== "" ? args.defaultPath : null), 0),
+    ),
   "dialog:open": none,
   "window:is_maximized": no,
 };

@@ -2,6 +2,7 @@
 // fetch and crypto. Cross-origin rules of the browser apply, so a cloud service that does
 // not allow the preview's origin answers with a network error here.
 import type { CommandArgs } from "../bridge";
+import { errorCodes } from "../errorCodes";
 
 const defaultTimeoutMs = 20000;
 
@@ -26,18 +27,18 @@ export async function httpRequest(args: CommandArgs): Promise<unknown> {
   try {
     url = new URL(String(request.url));
   } catch {
-    throw "INVALID_URL";
+    throw errorCodes.invalidUrl;
   }
-  if (url.protocol !== "https:") throw "INSECURE_URL";
+  if (url.protocol !== "https:") throw errorCodes.insecureUrl;
   const method = String(request.method ?? "").toUpperCase();
-  if (!/^[A-Z0-9!#$%&'*+.^_`|~-]+$/.test(method)) throw "INVALID_METHOD";
+  if (!/^[A-Z0-9!#$%&'*+.^_`|~-]+$/.test(method)) throw errorCodes.invalidMethod;
   const headers = new Headers();
   for (const pair of (request.headers as unknown[] | undefined) ?? []) {
     const [name, value] = pair as [string, string];
     try {
       headers.set(name, value);
     } catch {
-      throw "INVALID_HEADER";
+      throw errorCodes.invalidHeader;
     }
   }
   let body: BodyInit | undefined;
@@ -46,7 +47,7 @@ export async function httpRequest(args: CommandArgs): Promise<unknown> {
     try {
       body = base64Bytes(request.bodyBase64);
     } catch {
-      throw "INVALID_BODY";
+      throw errorCodes.invalidBody;
     }
   }
   const abort = new AbortController();
@@ -60,8 +61,8 @@ export async function httpRequest(args: CommandArgs): Promise<unknown> {
     });
     return { status: response.status, headers: responseHeaders, body: text };
   } catch (error) {
-    if (abort.signal.aborted) throw "NETWORK: timeout";
-    throw `NETWORK: ${error instanceof Error ? error.message : String(error)}`;
+    if (abort.signal.aborted) throw `${errorCodes.network}: timeout`;
+    throw `${errorCodes.network}: ${error instanceof Error ? error.message : String(error)}`;
   } finally {
     clearTimeout(timer);
   }

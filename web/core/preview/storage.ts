@@ -2,6 +2,7 @@
 // storage of the page's origin. Nothing here is protected: the preview is a development
 // aid and must never hold real credentials.
 import type { CommandArgs } from "../bridge";
+import { errorCodes } from "../errorCodes";
 
 const documentPrefix = "qorvex.preview.kv:";
 const vaultPrefix = "qorvex.preview.vault:";
@@ -17,13 +18,13 @@ function requireText(args: CommandArgs, name: string, command: string): string {
 
 function checkKey(key: string): void {
   if (key.length === 0 || key.length > maxKeyBytes || !/^[A-Za-z0-9._-]+$/.test(key) || key.startsWith(".")) {
-    throw "INVALID_NAME";
+    throw errorCodes.invalidName;
   }
 }
 
 function checkVaultName(name: string): void {
-  if (name === nativeOnlyItem) throw "SECRET_NATIVE_ONLY";
-  if (!/^[a-z0-9-]{1,64}$/.test(name)) throw "SECRET_INVALID_ACCOUNT";
+  if (name === nativeOnlyItem) throw errorCodes.secretNativeOnly;
+  if (!/^[a-z0-9-]{1,64}$/.test(name)) throw errorCodes.secretInvalidAccount;
 }
 
 function storage(prefixOfError: string): Storage {
@@ -35,7 +36,7 @@ function storage(prefixOfError: string): Storage {
 }
 
 export function kvLoadAll(): Record<string, string> {
-  const store = storage("STORE_UNAVAILABLE");
+  const store = storage(errorCodes.storeUnavailable);
   const all: Record<string, string> = {};
   try {
     for (let i = 0; i < store.length; i += 1) {
@@ -45,7 +46,7 @@ export function kvLoadAll(): Record<string, string> {
       if (text !== null) all[name.slice(documentPrefix.length)] = text;
     }
   } catch (error) {
-    throw `STORE_UNAVAILABLE: ${String(error)}`;
+    throw `${errorCodes.storeUnavailable}: ${String(error)}`;
   }
   return all;
 }
@@ -54,11 +55,11 @@ export function kvSet(args: CommandArgs): null {
   const key = requireText(args, "key", "kv_set");
   const value = requireText(args, "value", "kv_set");
   checkKey(key);
-  if (new TextEncoder().encode(value).length > maxDocumentBytes) throw "STORE_DOCUMENT_TOO_LARGE";
+  if (new TextEncoder().encode(value).length > maxDocumentBytes) throw errorCodes.storeDocumentTooLarge;
   try {
-    storage("STORE_UNAVAILABLE").setItem(documentPrefix + key, value);
+    storage(errorCodes.storeUnavailable).setItem(documentPrefix + key, value);
   } catch (error) {
-    throw `STORE_WRITE_FAILED: ${String(error)}`;
+    throw `${errorCodes.storeWriteFailed}: ${String(error)}`;
   }
   return null;
 }
@@ -67,28 +68,28 @@ export function kvRemove(args: CommandArgs): null {
   const key = requireText(args, "key", "kv_remove");
   checkKey(key);
   try {
-    storage("STORE_UNAVAILABLE").removeItem(documentPrefix + key);
+    storage(errorCodes.storeUnavailable).removeItem(documentPrefix + key);
   } catch (error) {
-    throw `STORE_WRITE_FAILED: ${String(error)}`;
+    throw `${errorCodes.storeWriteFailed}: ${String(error)}`;
   }
   return null;
 }
 
 function readItem(name: string): string | null {
   try {
-    return storage("SECRET_UNAVAILABLE").getItem(vaultPrefix + name);
+    return storage(errorCodes.secretUnavailable).getItem(vaultPrefix + name);
   } catch (error) {
-    throw `SECRET_UNAVAILABLE: ${String(error)}`;
+    throw `${errorCodes.secretUnavailable}: ${String(error)}`;
   }
 }
 
 function writeItem(name: string, text: string | null): null {
   try {
-    const store = storage("SECRET_WRITE_FAILED");
+    const store = storage(errorCodes.secretWriteFailed);
     if (text === null) store.removeItem(vaultPrefix + name);
     else store.setItem(vaultPrefix + name, text);
   } catch (error) {
-    throw `SECRET_WRITE_FAILED: ${String(error)}`;
+    throw `${errorCodes.secretWriteFailed}: ${String(error)}`;
   }
   return null;
 }
@@ -120,7 +121,7 @@ export function secretSet(args: CommandArgs): null {
   try {
     atob(value);
   } catch {
-    throw "SECRET_INVALID_VALUE";
+    throw errorCodes.secretInvalidValue;
   }
   return writeItem(account, value);
 }
@@ -146,6 +147,6 @@ function base64ToText(encoded: string): string {
   try {
     return new TextDecoder("utf-8", { fatal: true }).decode(bytes);
   } catch {
-    throw "SECRET_CORRUPT";
+    throw errorCodes.secretCorrupt;
   }
 }

@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { NotificationSettings } from "../../shared/notifier/notificationSettings";
 import { createStore } from "../../shared/kit/store";
 import { OverlayStore, isMenuAction } from "../../shared/kit/overlayStore";
 import { resetPages } from "../tasks/testing";
@@ -126,5 +127,26 @@ describe("without the delivery loop", () => {
     render(<HabitsPage />);
     const tests = screen.getAllByRole("button", { name: "Send a test reminder" }) as HTMLButtonElement[];
     expect(tests.every((button) => button.disabled)).toBe(true);
+  });
+});
+
+describe("notifications turned off", () => {
+  afterEach(() => {
+    delete document.documentElement.dataset.platform;
+    vi.restoreAllMocks();
+  });
+
+  it.each([
+    ["on Windows", undefined, null, "Windows notifications are turned off", true],
+    ["on a Linux desktop with a known settings tool", "linux", ["notifications"], "Desktop notifications are turned off", true],
+    ["on a Linux desktop without one", "linux", [], "Desktop notifications are turned off", false],
+  ])("%s: the desktop's words, and the button only where it leads somewhere", (_, platform, pages, warning, button) => {
+    if (platform) document.documentElement.dataset.platform = platform;
+    vi.spyOn(NotificationSettings, "pages").mockReturnValue(pages);
+    act(() => delivery.setState({ notificationsAllowed: false }));
+    render(<HabitsPage />);
+    expect(screen.getByText(new RegExp(`^${warning} for Qorvex`))).toBeTruthy();
+    expect(screen.queryAllByText(/Windows/).length === 0).toBe(platform === "linux");
+    expect(screen.queryByRole("button", { name: "Allow" }) !== null).toBe(button);
   });
 });

@@ -1,8 +1,9 @@
 // The habits page: the three habits with today's progress and reminder status, the sleep
 // schedule, and what stands in the way of reminders.
 import { useEffect, useState } from "react";
-import { openExternal } from "../../core/bridge";
+import { NotificationSettings } from "../../shared/notifier/notificationSettings";
 import { useTranslate } from "../../shared/settings/settingsStore";
+import { desktopWording } from "../../shared/texts/platformWording";
 import { Button } from "../../shared/kit/Button";
 import { Divider } from "../../shared/kit/Divider";
 import { Icon } from "../../shared/kit/Icon";
@@ -26,18 +27,20 @@ function DeliverySection({ notificationsAllowed }: { notificationsAllowed: boole
       {!notificationsAllowed ? (
         <div className="delivery-row">
           <Icon name="bell" size={16} />
-          <span>{t("habits.permission")}</span>
-          <Button size="compact" icon="openExternal" onClick={() => void openExternal("ms-settings:notifications").catch(() => undefined)}>
-            {t("habits.allow")}
-          </Button>
+          <span>{t(desktopWording("habits.permission"))}</span>
+          {NotificationSettings.available() ? (
+            <Button size="compact" icon="openExternal" onClick={() => NotificationSettings.open()}>
+              {t("habits.allow")}
+            </Button>
+          ) : null}
         </div>
       ) : !connected ? (
         <div className="delivery-row">
           <Icon name="laptop" size={16} />
-          <span>{t("habits.offline")}</span>
+          <span>{t(desktopWording("habits.offline"))}</span>
         </div>
       ) : null}
-      <p className="availability">{t("habits.availability")}</p>
+      <p className="availability">{t(desktopWording("habits.availability"))}</p>
     </section>
   );
 }

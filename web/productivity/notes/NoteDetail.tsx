@@ -6,13 +6,20 @@ import { EmptyState } from "../../shared/kit/EmptyState";
 import { openMenu } from "../../shared/kit/overlayStore";
 import { Spinner } from "../../shared/kit/Spinner";
 import { DevicePreview } from "../../shared/notes/DevicePreview";
-import { SettingsStore, useTranslate } from "../../shared/settings/settingsStore";
+import { SettingsStore, useTranslate, type Translate } from "../../shared/settings/settingsStore";
 import { formatDate, formatTime } from "../../shared/texts/dates";
 import { NOTE_DEVICE_LIMIT, type Note } from "./note";
 import { editNote, noteMenuItems } from "./noteMenu";
 import type { NoteStoreApi } from "./noteStore";
 import { codePointLength, noteListTitle } from "./noteText";
 import type { NoteConditions } from "./useNoteConditions";
+
+// Why the show button is off when it is, else what it does.
+export function showTip(t: Translate, conditions: NoteConditions): string {
+  if (conditions.focusBusy) return t("notes.showAfterFocus");
+  if (conditions.needsFirmware) return t("notes.msg.firmware");
+  return t("notes.showHint");
+}
 
 interface DetailProps {
   notes: NoteStoreApi;
@@ -76,7 +83,7 @@ export function NoteDetail({ notes, note, conditions }: DetailProps) {
           variant="prominent"
           icon="display"
           disabled={!canShow}
-          tip={conditions.focusBusy ? t("notes.showAfterFocus") : t("notes.showHint")}
+          tip={showTip(t, conditions)}
           onClick={() => void notes.sendSelectedNote()}
         >
           {t("notes.show")}

@@ -15,6 +15,7 @@ export function deviceStatusText(
   if (!conditions.connected) return t("notes.conn.offline");
   if (conditions.updateHold) return t("notes.conn.updating");
   if (conditions.focusBusy) return t("notes.conn.focus");
+  if (conditions.needsFirmware) return t("notes.msg.firmware");
   if (state.isRestoringNote) return t("notes.conn.restoring");
   if (state.cacheNeedsRetry) return t("notes.conn.retry");
   if (state.cachedNoteCount > 0) return t("notes.conn.cached", state.cachedNoteCount);

@@ -9,7 +9,7 @@ beforeEach(() => {
   SettingsStore.setState({ language: "en" });
 });
 
-const ready: NoteConditions = { connected: true, updateHold: false, protocolVersion: 7, focusBusy: false };
+const ready: NoteConditions = { connected: true, updateHold: false, protocolVersion: 7, focusBusy: false, needsFirmware: false };
 
 function openEditor(conditions: NoteConditions = ready) {
   const made = makeNoteStore();
@@ -117,5 +117,36 @@ describe("the editor's keys", () => {
     fireEvent.keyDown(dialog, { key: "S", metaKey: true });
     expect(notes.getState().isEditorPresented).toBe(false);
     expect(notes.getState().notes.map((note) => note.body)).toEqual(["Off the call"]);
+  });
+});
+
+describe("a press beside the editor", () => {
+  const pressBackdrop = () => fireEvent.mouseDown(document.querySelector(".h-smoke")!);
+
+  it.each([
+    { name: "a new note with typed text stays open and keeps it", field: "Note text", text: "Back at 3", open: true },
+    { name: "a new note with only a title stays open", field: "Title", text: "Standup", open: true },
+    { name: "a new note with nothing typed closes", field: "Note text", text: "  ", open: false },
+  ])("$name", ({ field, text, open }) => {
+    const { type, notes } = openEditor();
+    type(field, text);
+    pressBackdrop();
+    expect(notes.getState().isEditorPresented).toBe(open);
+    if (open) expect((screen.getByLabelText(field) as HTMLInputElement).value).toBe(text);
+  });
+
+  it("closes a saved note only while it is unchanged", () => {
+    const made = makeNoteStore();
+    made.notes.updateDraft((note) => ({ ...note, body: "Lunch" }));
+    const saved = made.notes.saveDraft()!;
+    made.notes.editSaved(saved);
+    const view = render(<NoteEditor notes={made.notes} conditions={ready} />);
+    fireEvent.change(screen.getByLabelText("Note text"), { target: { value: "Lunch till 2" } });
+    pressBackdrop();
+    expect(made.notes.getState().isEditorPresented).toBe(true);
+    fireEvent.change(screen.getByLabelText("Note text"), { target: { value: "Lunch" } });
+    pressBackdrop();
+    expect(made.notes.getState().isEditorPresented).toBe(false);
+    view.unmount();
   });
 });

@@ -76,6 +76,15 @@ function Swatches({
   );
 }
 
+// The draft holds text or a look that closing would drop: a note not saved yet with a title or
+// text, or a saved note changed since.
+export function hasUnsavedEdits(draft: Note, notes: readonly Note[]): boolean {
+  const saved = notes.find((note) => note.id === draft.id);
+  if (!saved) return draft.title.trim() !== "" || draft.body.trim() !== "";
+  const fields = ["title", "body", "backgroundHex", "textHex", "fontSize", "alignment"] as const;
+  return fields.some((field) => saved[field] !== draft[field]);
+}
+
 export interface NoteEditorProps {
   notes: NoteStoreApi;
   conditions: NoteConditions;
@@ -86,6 +95,7 @@ export function NoteEditor({ notes, conditions }: NoteEditorProps) {
   const draft = notes((state) => state.draft);
   const selectedSavedNoteID = notes((state) => state.selectedSavedNoteID);
   const isSending = notes((state) => state.isSending);
+  const unsaved = notes((state) => hasUnsavedEdits(state.draft, state.notes));
   notes((state) => state.isRestoringNote);
 
   const update = (change: Partial<Note>) => notes.updateDraft((current) => ({ ...current, ...change }));
@@ -123,7 +133,7 @@ export function NoteEditor({ notes, conditions }: NoteEditorProps) {
       <Button disabled={empty} tip="Ctrl+S" icon="save" onClick={save}>
         {t("notes.save")}
       </Button>
-      <Button variant="prominent" icon="display" loading={isSending} disabled={!canSend} tip="Ctrl+Enter" onClick={send}>
+      <Button variant="prominent" icon="display" loading={isSending} disabled={!canSend} tip={conditions.needsFirmware ? t("notes.msg.firmware") : "Ctrl+Enter"} onClick={send}>
         {sendLabel}
       </Button>
     </>
@@ -133,6 +143,7 @@ export function NoteEditor({ notes, conditions }: NoteEditorProps) {
     <Dialog
       open
       onClose={() => notes.closeEditor()}
+      keepOnBackdrop={unsaved}
       title={selectedSavedNoteID === null ? t("notes.new") : t("notes.editTitle")}
       icon="compose"
       width={560}

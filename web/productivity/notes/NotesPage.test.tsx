@@ -3,16 +3,19 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { SettingsStore, translate as translateInSettings } from "../../shared/settings/settingsStore";
 import { deviceStatusText } from "./NoteDeviceStatus";
 import { listedNotes } from "./NoteLibrary";
-import { NotesView } from "./NotesPage";
+import NotesPage, { NotesView } from "./NotesPage";
 import { noteTemplates } from "./noteTemplates";
 import { makeNoteStore, savedNote } from "./testNotes";
+import { deviceSession } from "../../device/public";
+import { linkNoteDevice, NoteStore } from "./mainNoteStore";
+import type { FirmwareInfo } from "../../device/testing";
 import type { NoteConditions } from "./useNoteConditions";
 
 beforeEach(() => {
   SettingsStore.setState({ language: "en" });
 });
 
-const ready: NoteConditions = { connected: true, updateHold: false, protocolVersion: 7, focusBusy: false };
+const ready: NoteConditions = { connected: true, updateHold: false, protocolVersion: 7, focusBusy: false, needsFirmware: false };
 
 describe("the library's list", () => {
   const saved = [
@@ -40,6 +43,8 @@ describe("the device status line", () => {
     { conditions: { ...ready, connected: false, updateHold: true }, state, text: "Notes are saved on this PC" },
     { conditions: { ...ready, updateHold: true, focusBusy: true }, state, text: "Notes wait while Qorvex updates" },
     { conditions: { ...ready, focusBusy: true }, state: { ...state, isRestoringNote: true }, text: "During focus the display shows the timer" },
+    { conditions: { ...ready, focusBusy: true, needsFirmware: true }, state, text: "During focus the display shows the timer" },
+    { conditions: { ...ready, needsFirmware: true }, state: { ...state, cachedNoteCount: 3 }, text: "Notes need a firmware update." },
     { conditions: ready, state: { ...state, isRestoringNote: true, cacheNeedsRetry: true }, text: "Putting notes back on Qorvex..." },
     { conditions: ready, state: { ...state, cacheNeedsRetry: true, cachedNoteCount: 3 }, text: "Notes are not on Qorvex yet" },
     { conditions: ready, state: { ...state, cachedNoteCount: 3 }, text: "3 notes are on Qorvex" },
@@ -73,5 +78,30 @@ describe("the notes page", () => {
     act(() => notes.delete(selected));
     expect(screen.getByText("Note deleted.")).toBeTruthy();
     expect(notes.getState().selectedSavedNoteID).not.toBeNull();
+  }, pageTimeoutMs);
+});
+
+describe("the notes page with a connected device", () => {
+  const connectedWith = (protocolVersion: number) =>
+    act(() =>
+      deviceSession.store.setState((state) => ({
+        snapshot: { ...state.snapshot, connectionState: "connected", firmwareInfo: { protocolVersion } as FirmwareInfo },
+      })),
+    );
+
+  it.each([
+    { version: 3, status: "Notes need a firmware update.", enabled: false, tip: "Notes need a firmware update." },
+    { version: 7, status: "Qorvex is ready to show notes", enabled: true, tip: "Show this note full screen on the Qorvex display" },
+  ])("of protocol $version says '$status'", ({ version, status, enabled, tip }) => {
+    linkNoteDevice(deviceSession);
+    NoteStore.setState({ notes: [savedNote("a", { title: "Lunch", body: "Back at 2" })] });
+    connectedWith(version);
+    render(<NotesPage />);
+    expect(screen.getByText(status)).toBeTruthy();
+    // The test's page is narrow: the detail opens from its row.
+    fireEvent.click(screen.getByRole("option", { name: /Lunch/ }));
+    const show = screen.getByRole("button", { name: "Show on Qorvex" }) as HTMLButtonElement;
+    expect(show.disabled).toBe(!enabled);
+    expect(show.getAttribute("data-tip")).toBe(tip);
   }, pageTimeoutMs);
 });

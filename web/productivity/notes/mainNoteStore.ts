@@ -8,6 +8,7 @@ import { isTextKey } from "../../shared/texts/textTable";
 import type { NoteDevice } from "./noteContext";
 import { sessionNoteDevice } from "./noteDevice";
 import { createNoteStore, type NoteStoreApi } from "./noteStore";
+import { errorCodes } from "../../core/errorCodes";
 
 let linked: NoteDevice | null = null;
 
@@ -18,9 +19,9 @@ const device: NoteDevice = {
   updateHold: () => linked?.updateHold() ?? false,
   protocolVersion: () => linked?.protocolVersion() ?? 0,
   connectionId: () => linked?.connectionId() ?? 0,
-  syncNotesToDevice: (list, shown) => (linked ? linked.syncNotesToDevice(list, shown) : Promise.reject(new Error("NOT_CONNECTED"))),
-  cacheNotesForTouch: (list) => (linked ? linked.cacheNotesForTouch(list) : Promise.reject(new Error("NOT_CONNECTED"))),
-  clearNoteFromDevice: () => (linked ? linked.clearNoteFromDevice() : Promise.reject(new Error("NOT_CONNECTED"))),
+  syncNotesToDevice: (list, shown) => (linked ? linked.syncNotesToDevice(list, shown) : Promise.reject(new Error(errorCodes.notConnected))),
+  cacheNotesForTouch: (list) => (linked ? linked.cacheNotesForTouch(list) : Promise.reject(new Error(errorCodes.notConnected))),
+  clearNoteFromDevice: () => (linked ? linked.clearNoteFromDevice() : Promise.reject(new Error(errorCodes.notConnected))),
   // The firmware updater offers the update itself once it is part of the program.
   checkForUpdate: () => linked?.checkForUpdate(),
 };

@@ -46,22 +46,28 @@ const credited = { id: "a", title: "Report", focusedSeconds: 1500, focusSessionC
 const session = focusSession({ id: "s1", taskID: "a", taskTitle: "Report", startedAt: local(2026, 3, 9, 9), endedAt: local(2026, 3, 9, 9, 25) });
 
 describe("crediting focus sessions at start", () => {
-  // A damaged journal is dropped at start when the timer clears the empty active session,
-  // and the next read builds a new one.
-  it.each([
-    ["no journal yet", {}],
-    ["a damaged journal", { [MOMENTS_HISTORY_DOCUMENT]: "{" }],
-  ])("does not credit a session again to its task with %s", async (_name, journalDocument) => {
+  it("does not credit a session again to its task with no journal yet", async () => {
     const { tasks, journal } = await start({
       [TASKS_DOCUMENT]: [taskRecord(credited)],
       [FOCUS_HISTORY_DOCUMENT]: [session],
-      ...journalDocument,
     });
     expect(tasks.getState().tasks[0]).toMatchObject({ focusedSeconds: 1500, focusSessionCount: 1 });
     tasks.recordCompletedFocus(session, 1500);
     expect(tasks.getState().tasks[0]).toMatchObject({ focusedSeconds: 1500, focusSessionCount: 1 });
     expect(journal.momentsLoadFailed).toBe(false);
     expect(journal.momentsHistory().appliedFocusSessions).toEqual(["s1"]);
+  });
+
+  // A damaged journal stays as it is; it lists no sessions, so the start credits none.
+  it("does not credit a session again at start with a damaged journal, and leaves the journal", async () => {
+    const { tasks, journal, documents } = await start({
+      [TASKS_DOCUMENT]: [taskRecord(credited)],
+      [FOCUS_HISTORY_DOCUMENT]: [session],
+      [MOMENTS_HISTORY_DOCUMENT]: "{",
+    });
+    expect(tasks.getState().tasks[0]).toMatchObject({ focusedSeconds: 1500, focusSessionCount: 1 });
+    expect(journal.momentsLoadFailed).toBe(true);
+    expect(documents.text(MOMENTS_HISTORY_DOCUMENT)).toBe("{");
   });
 
   it("credits a session the journal has seen end but not credited", async () => {

@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { localDayKey } from "../../shared/day/dates";
 import { MomentsJournal, type JournalDocuments } from "./momentsJournal";
 import {
@@ -169,6 +169,24 @@ describe("folding source saves", () => {
     expect(journal.momentsHistory().habitDays.map((day) => day.values[0].count)).toEqual([1, 2]);
   });
 
+  it("reads each task list text once, not again as the previous text of the next save", () => {
+    const { save } = setUp({ [TASKS_SOURCE]: [taskRecord({ id: "once" })] });
+    const first = [taskRecord({ id: "once", isCompleted: true, completedAt: local(2026, 3, 10, 9) })];
+    save(TASKS_SOURCE, first);
+    const real = JSON.parse;
+    let readsOfFirst = 0;
+    const parse = vi.spyOn(JSON, "parse").mockImplementation((text: string) => {
+      if (text === JSON.stringify(first)) readsOfFirst += 1;
+      return real(text) as unknown;
+    });
+    try {
+      save(TASKS_SOURCE, [...first, taskRecord({ id: "twice" })]);
+      expect(readsOfFirst).toBe(0);
+    } finally {
+      parse.mockRestore();
+    }
+  });
+
   it("wraps the revision after the largest unsigned 32-bit value", () => {
     const stored = { schemaVersion: 1, startedAt: NOW, revision: 4294967295 };
     const { journal, save } = setUp({ [MOMENTS_HISTORY_DOCUMENT]: stored });
@@ -219,22 +237,27 @@ describe("a stored journal that does not read", () => {
     ["text that is not JSON", "{"],
     ["another schema", JSON.stringify({ schemaVersion: 2, startedAt: 1 })],
     ["no start", JSON.stringify({ schemaVersion: 1 })],
-  ])("(%s) stays on disk while saves write only their sources, and goes with a removed source", (_name, damaged) => {
-    const { journal, documents, save, remove, setNow } = setUp({ [MOMENTS_HISTORY_DOCUMENT]: damaged, [TASKS_SOURCE]: [] });
+  ])("(%s) stays on disk as it is while sources are saved and removed", (_name, damaged) => {
+    const { journal, documents, save, remove, setNow } = setUp({
+      [MOMENTS_HISTORY_DOCUMENT]: damaged,
+      [TASKS_SOURCE]: [],
+      [FOCUS_ACTIVE_SOURCE]: { id: "live" },
+    });
     expect(journal.momentsHistory().revision).toBe(0);
     expect(journal.momentsLoadFailed).toBe(true);
     save(TASKS_SOURCE, [taskRecord({ id: "a" })]);
     expect(journal.sourceText(TASKS_SOURCE)).toBe(documents.text(TASKS_SOURCE));
     expect(journal.claimMilestone("tasks100")).toBe(false);
-    expect(documents.text(MOMENTS_HISTORY_DOCUMENT)).toBe(damaged);
 
     setNow(NOW + 1000);
     remove(FOCUS_ACTIVE_SOURCE);
-    expect(documents.text(MOMENTS_HISTORY_DOCUMENT)).toBeUndefined();
-    expect(journal.momentsLoadFailed).toBe(false);
-    const rebuilt = journal.momentsHistory();
-    expect(rebuilt.startedAt).toBe(NOW + 1000);
-    expect(JSON.parse(rebuilt.sources[TASKS_SOURCE])).toMatchObject([{ id: "a" }]);
+    remove(TASKS_SOURCE);
+    expect(documents.text(FOCUS_ACTIVE_SOURCE)).toBeUndefined();
+    expect(documents.text(MOMENTS_HISTORY_DOCUMENT)).toBe(damaged);
+    expect(documents.writes).not.toContain(MOMENTS_HISTORY_DOCUMENT);
+    expect(documents.writes).not.toContain(`-${MOMENTS_HISTORY_DOCUMENT}`);
+    expect(journal.momentsLoadFailed).toBe(true);
+    expect(journal.momentsHistory().startedAt).toBe(NOW + 1000);
   });
 });
 

@@ -1,7 +1,8 @@
 // The journal's hooks in the document client. While the stored journal reads, it is the
 // authority for the texts of its five sources: a store saving a source goes through
 // `beforeSave`, which folds the change in and writes the journal before the source itself.
-// A journal that does not read is left untouched on disk until a source is removed.
+// A journal that does not read is never written or removed: it may hold the only copy of
+// years of history, and someone may still mend it.
 import { documents as mainDocuments, type DocumentJournal } from "../../core/documents";
 import type { Instant } from "../../shared/day/dates";
 import type { FocusSession } from "../focus/public";
@@ -133,13 +134,9 @@ export class MomentsJournal implements DocumentJournal {
 
   beforeRemove(key: string): boolean {
     const current = this.momentsHistory();
-    if (this.failed) {
-      // The damaged journal goes with the source; the next read builds one from what is left.
-      this.documents.drop(MOMENTS_HISTORY_DOCUMENT);
-      this.cached = null;
-      this.failed = false;
-      return true;
-    }
+    // A journal that does not read holds history nothing else keeps: it stays as it is, and
+    // only the source goes.
+    if (this.failed) return true;
     const journal = copyJournal(current);
     delete journal.sources[key];
     if (key === TASKS_SOURCE) journal.taskEvents = [];

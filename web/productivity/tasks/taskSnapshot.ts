@@ -1,6 +1,6 @@
 // The day view of the task list at one instant, which the task pages group by. It is rebuilt
 // after every change of the list and when the day turns.
-import { startOfDay, type Instant } from "../../shared/day/dates";
+import { addDays, startOfDay, type Instant } from "../../shared/day/dates";
 import { isActiveTask, isDoneTask, type Task } from "./task";
 
 export interface TaskSnapshot {
@@ -35,27 +35,54 @@ function completionTime(task: Task): Instant {
 
 export function buildTaskSnapshot(tasks: readonly Task[], now: Instant): TaskSnapshot {
   const day = startOfDay(now);
-  const active = tasks.filter(isActiveTask);
-  const completed = tasks
-    .filter((task) => isDoneTask(task) && task.status !== "archived")
-    .sort((a, b) => completionTime(b) - completionTime(a));
+  const nextDay = addDays(day, 1);
+  // Many tasks share a planned day: each distinct instant is turned into its day once.
+  const days = new Map<Instant, Instant>();
+  const dayOf = (instant: Instant) => {
+    let start = days.get(instant);
+    if (start === undefined) {
+      start = startOfDay(instant);
+      days.set(instant, start);
+    }
+    return start;
+  };
+  const active: Task[] = [];
+  const completed: Task[] = [];
+  const today: Task[] = [];
+  const overdue: Task[] = [];
+  const later: Task[] = [];
+  const unscheduled: Task[] = [];
+  for (const task of tasks) {
+    if (isActiveTask(task)) {
+      active.push(task);
+      if (task.plannedDate === null) unscheduled.push(task);
+      else {
+        const planned = dayOf(task.plannedDate);
+        (planned === day ? today : planned < day ? overdue : later).push(task);
+      }
+    } else if (isDoneTask(task) && task.status !== "archived") completed.push(task);
+  }
+  completed.sort((a, b) => completionTime(b) - completionTime(a));
   const byDay = new Map<Instant, Task[]>();
-  for (const task of [...active, ...completed]) {
-    if (task.plannedDate === null) continue;
-    const key = startOfDay(task.plannedDate);
+  const addToDay = (task: Task) => {
+    if (task.plannedDate === null) return;
+    const key = dayOf(task.plannedDate);
     const list = byDay.get(key);
     if (list) list.push(task);
     else byDay.set(key, [task]);
-  }
+  };
+  active.forEach(addToDay);
+  completed.forEach(addToDay);
   return {
     day,
     active,
     completed,
-    today: active.filter((task) => task.plannedDate !== null && startOfDay(task.plannedDate) === day),
-    overdue: active.filter((task) => task.plannedDate !== null && startOfDay(task.plannedDate) < day),
-    later: active.filter((task) => task.plannedDate !== null && startOfDay(task.plannedDate) > day),
-    unscheduled: active.filter((task) => task.plannedDate === null),
-    completedToday: completed.filter((task) => task.completedAt !== null && startOfDay(task.completedAt) === day),
+    today,
+    overdue,
+    later,
+    unscheduled,
+    // The day is [day, nextDay): no instant of it needs turning into its day.
+    completedToday: completed.filter((task) => task.completedAt !== null && task.completedAt >= day && task.completedAt < nextDay),
     byId: new Map(tasks.map((task) => [task.id, task])),
     byDay,
   };

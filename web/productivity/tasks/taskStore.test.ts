@@ -450,3 +450,40 @@ describe("device lines of the pages and the editor", () => {
     expect(store.getState().tasks.find((task) => task.id === "a")?.isCompleted).toBe(true);
   });
 });
+
+describe("saving", () => {
+  it("writes a burst of changes once, with the list all of them made", async () => {
+    const { store, documents, written } = await setUp(stored([{ id: "a", title: "A" }, { id: "b", title: "B" }]));
+    store.completeTask({ id: "a" });
+    store.addTask({ title: "C" });
+    store.deleteTask({ id: "b" });
+    expect(native.callsOf("kv_set")).toEqual([]);
+    const saves = await written();
+    expect(saves).toHaveLength(1);
+    expect(saves[0]).toEqual(store.getState().tasks);
+    // The text is exactly what serialising the whole list gives.
+    expect(documents.text(TASKS_DOCUMENT)).toBe(JSON.stringify(store.getState().tasks));
+  });
+
+  it("loses no change: a reload or a flush before the pause ends sees the newest list", async () => {
+    const { store, documents } = await setUp(stored([{ id: "a", title: "A" }]));
+    store.updateTask("a", edit);
+    store.reload();
+    expect(store.getState().tasks[0]).toMatchObject({ title: "Edited" });
+    store.completeTask({ id: "a" });
+    await documents.flush();
+    const sets = native.callsOf("kv_set").filter((args) => args.key === TASKS_DOCUMENT);
+    expect(JSON.parse(sets.at(-1)!.value as string)).toEqual(store.getState().tasks);
+    expect(store.getState().tasks[0]).toMatchObject({ title: "Edited", isCompleted: true });
+  });
+
+  it("writes once the page's current task has ended, without a flush", async () => {
+    const { store } = await setUp(stored([{ id: "a", title: "A" }]));
+    store.completeTask({ id: "a" });
+    await new Promise((resolve) => setTimeout(resolve, 5));
+    // Only this store's list: a store of an earlier test may write in the same pause.
+    const sets = native.callsOf("kv_set").filter((args) => args.key === TASKS_DOCUMENT && args.value === JSON.stringify(store.getState().tasks));
+    expect(sets).toHaveLength(1);
+    expect(store.getState().tasks[0]).toMatchObject({ id: "a", isCompleted: true });
+  });
+});

@@ -1,10 +1,12 @@
-// The task list and its document. Every change goes through one commit: the list is sorted,
-// the day view rebuilt, and the document saved unless the stored one could not be read (it
-// then stays untouched on disk until a later load succeeds).
+// The task list and its document. Every change goes through one commit: the changed task is
+// moved to its place in the sorted list, the day view rebuilt, and the document saved unless
+// the stored one could not be read (it then stays untouched on disk until a later load
+// succeeds). The save's text is made once the page's current task has ended, once for a
+// burst of changes, so the click that made a change is not held by serialising the list.
 import { documents as mainDocuments, type KvDocumentClient } from "../../core/documents";
 import { atTimeOfDay, startOfDay, type Instant } from "../../shared/day/dates";
 import { createStore, type Store } from "../../shared/kit/store";
-import { sortTasks } from "./taskOrder";
+import { inTaskOrder, withTaskAdded, withTaskReplaced } from "./taskOrder";
 import { buildTaskSnapshot, type TaskSnapshot } from "./taskSnapshot";
 import {
   focusSecondsFromMinutes,
@@ -80,7 +82,7 @@ export interface TaskStoreLinks {
 }
 
 export interface TaskStoreEnvironment {
-  documents: Pick<KvDocumentClient, "loadResult" | "save">;
+  documents: Pick<KvDocumentClient, "loadResult" | "save" | "saveSoon">;
   now?: () => Instant;
   newId?: () => string;
 }
@@ -141,14 +143,17 @@ export function createTaskStore(env: TaskStoreEnvironment): TaskStoreApi {
   const links: TaskStoreLinks = { device: null, journal: null };
   const store = createStore<TaskState>(() => initialTaskState(now()));
 
-  function commit(tasks: Task[], focusSessionId?: string): void {
-    const sorted = sortTasks(tasks);
+  // Takes a list already in task order.
+  function commit(sorted: Task[], focusSessionId?: string): void {
     store.setState({ tasks: sorted, snapshot: buildTaskSnapshot(sorted, now()) });
-    if (store.getState().loadError === null) env.documents.save(TASKS_DOCUMENT, sorted, focusSessionId);
+    if (store.getState().loadError !== null) return;
+    // The journal is told which focus period a save credits, with that save's own text.
+    if (focusSessionId !== undefined) env.documents.save(TASKS_DOCUMENT, sorted, focusSessionId);
+    else env.documents.saveSoon(TASKS_DOCUMENT, () => JSON.stringify(sorted));
   }
 
   function listed(id: string): Task | undefined {
-    return store.getState().tasks.find((task) => task.id === id);
+    return store.getState().snapshot.byId.get(id);
   }
 
   // Applies a change to a copy of one listed task; nothing happens for an unknown id.
@@ -159,7 +164,7 @@ export function createTaskStore(env: TaskStoreEnvironment): TaskStoreApi {
     const changed = apply({ ...tasks[index] });
     if (!changed) return null;
     const settled = settleTask(changed);
-    commit(tasks.map((task, i) => (i === index ? settled : task)), focusSessionId);
+    commit(withTaskReplaced(tasks, index, settled), focusSessionId);
     return settled;
   }
 
@@ -168,7 +173,7 @@ export function createTaskStore(env: TaskStoreEnvironment): TaskStoreApi {
     const result = env.documents.loadResult<Task[]>(TASKS_DOCUMENT, [], (value) =>
       readTaskDocument(value, { now: at, newId }),
     );
-    const tasks = result.ok ? sortTasks(result.value) : [];
+    const tasks = result.ok ? inTaskOrder(result.value) : [];
     store.setState({
       tasks,
       snapshot: buildTaskSnapshot(tasks, at),
@@ -179,7 +184,7 @@ export function createTaskStore(env: TaskStoreEnvironment): TaskStoreApi {
   function addTask(input: NewTask): Task {
     const at = now();
     const tasks = store.getState().tasks;
-    const smallest = tasks.length === 0 ? 0 : Math.min(...tasks.map((task) => task.sortOrder));
+    const smallest = tasks.reduce((least, task) => Math.min(least, task.sortOrder), tasks.length === 0 ? 0 : Infinity);
     const task = settleTask(
       readStoredTask(
         {
@@ -199,7 +204,7 @@ export function createTaskStore(env: TaskStoreEnvironment): TaskStoreApi {
         { now: at, newId },
       ),
     );
-    commit([task, ...tasks]);
+    commit(withTaskAdded(tasks, task));
     return task;
   }
 

@@ -1,5 +1,6 @@
 // Hour and minute inputs for a time of day (a minute of day, 0..1439).
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { wholeMinuteOfDay } from "./dates";
 
 export interface TimePickerProps {
   minute: number;
@@ -18,7 +19,7 @@ function twoDigits(value: number): string {
 
 // Any number becomes a valid minute of day, so a bad stored value still shows a time.
 function splitMinute(minute: number): { hour: number; minute: number } {
-  const whole = Number.isFinite(minute) ? Math.min(1439, Math.max(0, Math.round(minute))) : 0;
+  const whole = wholeMinuteOfDay(minute);
   return { hour: Math.floor(whole / 60), minute: whole % 60 };
 }
 

@@ -96,6 +96,12 @@ export function minuteOfDay(t: Instant): number {
   return d.getHours() * 60 + d.getMinutes();
 }
 
+// Any number as a minute of the day, 0..1439: rounded, held to the day, 0 when not a number.
+// What a time picker shows of a stored minute and what the device is sent are both this.
+export function wholeMinuteOfDay(minute: number): number {
+  return Number.isFinite(minute) ? Math.min(1439, Math.max(0, Math.round(minute))) : 0;
+}
+
 export function atTimeOfDay(t: Instant, hour: number, minute: number): Instant {
   const f = fieldsOf(t);
   return localInstant({ ...f, hours: hour, minutes: minute, seconds: 0, millis: 0 });

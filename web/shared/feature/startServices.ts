@@ -77,6 +77,8 @@ export interface StartServices {
   root?: ComponentType;
   // Loads the code of the screen the root shows first, so that the window shows it drawn.
   preloadFirstScreen?: () => Promise<void>;
+  // Fetches the other screens' code once the window is up, while the page is idle.
+  prepareLaterScreens?: () => Promise<void>;
   // The frame's actions behind the keyboard shortcuts and the quit flow.
   shellActions?: {
     support(): void;

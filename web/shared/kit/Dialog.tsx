@@ -30,6 +30,9 @@ export interface DialogProps extends Omit<HTMLAttributes<HTMLDivElement>, "title
   height?: number | string;
   /** Escape and the backdrop close it, and the close button unless `closable` says otherwise. */
   dismissible?: boolean;
+  /** A press on the backdrop leaves it open (Escape and the close button still close it), for
+   * a dialog holding work that a stray click beside it would throw away. */
+  keepOnBackdrop?: boolean;
   /** The head's close button: shown, left out, or shown disabled; by default shown while dismissible. */
   closable?: boolean | "disabled";
   closeLabel?: string;
@@ -60,6 +63,7 @@ function OpenDialog({
   width = 540,
   height,
   dismissible = true,
+  keepOnBackdrop = false,
   closable = dismissible,
   closeLabel,
   bare = false,
@@ -118,7 +122,7 @@ function OpenDialog({
     <div
       className="h-smoke"
       onMouseDown={(event) => {
-        if (event.target === event.currentTarget && dismissible) onClose();
+        if (event.target === event.currentTarget && dismissible && !keepOnBackdrop) onClose();
       }}
     >
       <div

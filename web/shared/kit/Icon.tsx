@@ -1,6 +1,10 @@
-import type { CSSProperties, SVGAttributes } from "react";
+import { useEffect, type CSSProperties, type SVGAttributes } from "react";
 import { cx } from "./classNames";
-import { KIT_ICONS, MIRRORED_ICONS, type KitIconName } from "./icons";
+import type { KitIconName } from "./icons";
+import { IconSetStore, loadAllIcons } from "./iconSet";
+
+/** Icons that point along the reading direction and turn round in right-to-left layouts. */
+const MIRRORED_ICONS: ReadonlySet<KitIconName> = new Set<KitIconName>(["sync", "undo", "send"]);
 
 export interface IconProps extends Omit<SVGAttributes<SVGSVGElement>, "name"> {
   name: KitIconName;
@@ -13,7 +17,28 @@ export interface IconProps extends Omit<SVGAttributes<SVGSVGElement>, "name"> {
 }
 
 export function Icon({ name, size = 16, className, style, label, ...rest }: IconProps) {
-  const Glyph = KIT_ICONS[name];
+  const Glyph = IconSetStore((state) => state.glyphs[name]);
+  const complete = IconSetStore((state) => state.complete);
+  const pending = !Glyph && !complete;
+  useEffect(() => {
+    // A failed load leaves the square empty; the next icon that misses asks again.
+    if (pending) loadAllIcons().catch(() => undefined);
+  }, [pending]);
+  if (pending) {
+    // Holds the icon's place so that nothing moves when it arrives.
+    return (
+      <svg
+        {...rest}
+        className={cx("h-icon", "pending", className)}
+        style={{ width: size, height: size, ...style }}
+        data-icon={name}
+        aria-label={label}
+        aria-hidden={label ? undefined : true}
+        role={label ? "img" : undefined}
+        focusable="false"
+      />
+    );
+  }
   // A name from stored data that is not in the set draws nothing rather than failing the page.
   if (!Glyph) return null;
   return (

@@ -1,7 +1,8 @@
-import { cleanup, render } from "@testing-library/react";
+import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import { Icon } from "./Icon";
 import { KIT_ICONS, type KitIconName } from "./icons";
+import { IconSetStore, loadAllIcons } from "./iconSet";
 import { applyWidthClasses } from "./pageWidth";
 
 afterEach(cleanup);
@@ -52,6 +53,26 @@ describe("KIT_ICONS", () => {
   it("draws nothing for a name outside the set instead of failing", () => {
     const view = render(<Icon name={"notAnIcon" as KitIconName} />);
     expect(view.container.innerHTML).toBe("");
+  });
+});
+
+describe("the icon table loading after the first screen", () => {
+  it("holds an icon's place at its size until the table arrives, then draws it", async () => {
+    IconSetStore.setState({ glyphs: { close: KIT_ICONS.close }, complete: false }, true);
+    const view = render(
+      <div>
+        <Icon name="close" size={20} />
+        <Icon name="add" size={24} label="Add" />
+      </div>,
+    );
+    const pending = view.container.querySelector("svg.pending") as SVGElement;
+    expect(pending.getAttribute("data-icon")).toBe("add");
+    expect([pending.style.width, pending.style.height, pending.getAttribute("aria-label")]).toEqual(["24px", "24px", "Add"]);
+    expect(view.container.querySelectorAll("svg.h-icon path").length).toBeGreaterThan(0);
+    await act(() => loadAllIcons());
+    expect(view.container.querySelector("svg.pending")).toBeNull();
+    expect(view.container.querySelectorAll("svg.h-icon")).toHaveLength(2);
+    for (const svg of view.container.querySelectorAll("svg.h-icon")) expect(svg.querySelector("path")).not.toBeNull();
   });
 });
 

@@ -1,6 +1,7 @@
 // The kit's icon set: each name is a 20-pixel Fluent UI icon (regular unless
 // the name says filled). Each icon is imported from its own module so only
-// these are bundled and loaded.
+// these are bundled. The page loads this table after its first screen
+// (iconSet.ts); nothing the first screen draws imports it.
 import type { FluentIcon } from "@fluentui/react-icons";
 import { Add20Regular } from "@fluentui/react-icons/svg/add";
 import { Alert20Regular } from "@fluentui/react-icons/svg/alert";
@@ -231,9 +232,6 @@ export const KIT_ICONS = {
 } satisfies Record<string, FluentIcon>;
 
 export type KitIconName = keyof typeof KIT_ICONS;
-
-/** Icons that point along the reading direction and turn round in right-to-left layouts. */
-export const MIRRORED_ICONS: ReadonlySet<KitIconName> = new Set<KitIconName>(["sync", "undo", "send"]);
 
 export function isKitIconName(name: string): name is KitIconName {
   return Object.prototype.hasOwnProperty.call(KIT_ICONS, name);

@@ -136,13 +136,19 @@ export function readToWindow(payload: unknown, fallbackLanguage: Language): ToWi
     : { type: "environment", ...environment };
 }
 
+// A connected device whose protocol has no note lines: the user is told to update it, and
+// nothing offers to send. The practice port shows every note.
+export function needsNoteFirmware(context: Pick<QuickNoteContext, "connected" | "isMock" | "supportsNotes">): boolean {
+  return context.connected && !context.isMock && !context.supportsNotes;
+}
+
 export type QuickNoteSendState = "tooLong" | "updating" | "focus" | "firmware" | "ready" | "offline";
 
 export function quickNoteSendState(draft: Note, context: QuickNoteContext): QuickNoteSendState {
   if ([...normalizeNoteBody(draft.body, false)].length > NOTE_DEVICE_LIMIT) return "tooLong";
   if (context.updating) return "updating";
   if (context.focusActive) return "focus";
-  if (context.connected && !context.isMock && !context.supportsNotes) return "firmware";
+  if (needsNoteFirmware(context)) return "firmware";
   return context.connected ? "ready" : "offline";
 }
 

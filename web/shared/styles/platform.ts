@@ -4,3 +4,8 @@
 export function markPlatform(root: HTMLElement = document.documentElement, platform: string = navigator.platform): void {
   if (/linux/i.test(platform)) root.dataset.platform = "linux";
 }
+
+// Whether the page runs on a Linux desktop, as markPlatform recorded it.
+export function isLinuxDesktop(root: HTMLElement = document.documentElement): boolean {
+  return root.dataset.platform === "linux";
+}

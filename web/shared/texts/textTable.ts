@@ -2,13 +2,15 @@
 // names the area ("notes.msg.saved"). Both windows share it.
 
 import { formatText, type TextArgument } from "./format";
-import { LANGUAGES, type Language } from "./language";
+import { LANGUAGES, LOCALE_TAGS, type Language } from "./language";
 import { cloudTexts } from "./table/cloud";
 import { commonTexts } from "./table/common";
+import { countTexts } from "./table/counts";
 import { deviceTexts } from "./table/device";
 import { firmwareTexts } from "./table/firmware";
 import { focusTexts } from "./table/focus";
 import { habitTexts } from "./table/habits";
+import { linuxTexts } from "./table/linux";
 import { noteTexts } from "./table/notes";
 import { onboardingTexts } from "./table/onboarding";
 import { settingsTexts } from "./table/settings";
@@ -25,6 +27,7 @@ export const TEXT_SECTIONS = [
   firmwareTexts,
   focusTexts,
   habitTexts,
+  linuxTexts,
   noteTexts,
   onboardingTexts,
   settingsTexts,
@@ -62,9 +65,35 @@ export function lookupText(key: string, language: Language): string {
   return text ? text : row[0] || key;
 }
 
-// Without arguments the text is returned untouched, placeholders included; with arguments they
-// are filled in.
-export function translate(language: Language, key: string, ...args: TextArgument[]): string {
+const pluralRules = new Map<Language, Intl.PluralRules | null>();
+
+// The plural category of a whole count in the language; "other" where the platform has no
+// rules for it.
+export function pluralCategory(language: Language, count: number): Intl.LDMLPluralRule {
+  if (!pluralRules.has(language)) {
+    let rules: Intl.PluralRules | null = null;
+    try {
+      rules = new Intl.PluralRules(LOCALE_TAGS[language]);
+    } catch {
+      // an engine without plural rules reads every count as "other"
+    }
+    pluralRules.set(language, rules);
+  }
+  return pluralRules.get(language)?.select(count) ?? "other";
+}
+
+// The key's text for the count its arguments carry (the first number among them), so that "1
+// note" and "2 notes" both read right; the plain text when the key has no forms for the language.
+function countedText(key: string, language: Language, args: readonly TextArgument[]): string {
   const text = lookupText(key, language);
-  return args.length > 0 ? formatText(text, args) : text;
+  const forms = countTexts[key]?.[language];
+  const count = args.find((arg): arg is number => typeof arg === "number" && Number.isFinite(arg));
+  if (!forms || count === undefined) return text;
+  return forms[pluralCategory(language, Math.trunc(count))] ?? text;
+}
+
+// Without arguments the text is returned untouched, placeholders included; with arguments they
+// are filled in, in the words that go with the count they carry.
+export function translate(language: Language, key: string, ...args: TextArgument[]): string {
+  return args.length > 0 ? formatText(countedText(key, language, args), args) : lookupText(key, language);
 }

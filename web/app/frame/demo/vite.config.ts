@@ -12,6 +12,7 @@ export default defineConfig({
     __APP_VERSION__: JSON.stringify("0.0.0-demo"),
     __APP_BUILD__: JSON.stringify("0"),
     __SOURCE_COMMIT__: JSON.stringify("0".repeat(40)),
+    __PRODUCT_TOKEN__: JSON.stringify("Qorvex/Windows"),
     __CLOUD_URL__: JSON.stringify("https://127.0.0.1/v1"),
   },
   esbuild: { jsx: "automatic" },

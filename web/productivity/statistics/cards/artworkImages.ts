@@ -5,8 +5,10 @@ import { MOMENT_THEMES } from "../momentProjection";
 
 const GLYPH_SOURCE = "/assets/qorvex-glyph.png";
 
+type ArtworkImage = HTMLImageElement | ImageBitmap;
+
 interface LoadedImage {
-  image: HTMLImageElement | null;
+  image: ArtworkImage | null;
   ready: Promise<void>;
   loaded: boolean;
 }
@@ -29,26 +31,60 @@ function load(source: string): LoadedImage {
 
 const glows = MOMENT_THEMES.map((theme) => load(`/assets/glow-${theme.name.toLowerCase()}.png`));
 const glyph = load(GLYPH_SOURCE);
-const tinted = new Map<string, HTMLCanvasElement>();
+const tinted = new Map<string, HTMLCanvasElement | OffscreenCanvas>();
 
 export const artworkImagesReady: Promise<void> = Promise.all([...glows, glyph].map((entry) => entry.ready)).then(() => undefined);
 
-export function glowImage(themeId: number): HTMLImageElement | null {
+// A canvas of the page, or an offscreen one in a worker.
+export function newCanvas(width: number, height: number): HTMLCanvasElement | OffscreenCanvas {
+  if (typeof document === "undefined") return new OffscreenCanvas(width, height);
+  const canvas = document.createElement("canvas");
+  canvas.width = width;
+  canvas.height = height;
+  return canvas;
+}
+
+// The loaded images as bitmaps, which a worker can be handed (it cannot load them itself).
+export interface ArtworkBitmaps {
+  glows: Array<ImageBitmap | null>;
+  glyph: ImageBitmap | null;
+}
+
+let bitmaps: Promise<ArtworkBitmaps> | null = null;
+
+export function artworkBitmaps(): Promise<ArtworkBitmaps> {
+  const bitmap = (entry: LoadedImage) =>
+    entry.loaded && entry.image ? createImageBitmap(entry.image).catch(() => null) : Promise.resolve(null);
+  bitmaps ??= artworkImagesReady.then(async () => ({ glows: await Promise.all(glows.map(bitmap)), glyph: await bitmap(glyph) }));
+  return bitmaps;
+}
+
+// In the worker: draws with the page's images from now on.
+export function adoptArtworkBitmaps(given: ArtworkBitmaps): void {
+  const adopt = (entry: LoadedImage | undefined, image: ImageBitmap | null | undefined) => {
+    if (!entry || !image || entry.loaded) return;
+    entry.image = image;
+    entry.loaded = true;
+  };
+  given.glows.forEach((image, index) => adopt(glows[index], image));
+  adopt(glyph, given.glyph);
+}
+
+export function glowImage(themeId: number): ArtworkImage | null {
   const entry = glows[themeId];
   return entry?.loaded ? entry.image : null;
 }
 
 // The glyph filled with one colour through its alpha; made once per colour.
-export function tintedGlyph(colour: string): HTMLCanvasElement | null {
-  if (!glyph.loaded || !glyph.image) return null;
+export function tintedGlyph(colour: string): HTMLCanvasElement | OffscreenCanvas | null {
+  const image = glyph.image;
+  if (!glyph.loaded || !image) return null;
   const cached = tinted.get(colour);
   if (cached) return cached;
-  const canvas = document.createElement("canvas");
-  canvas.width = glyph.image.naturalWidth;
-  canvas.height = glyph.image.naturalHeight;
-  const context = canvas.getContext("2d");
+  const canvas = "naturalWidth" in image ? newCanvas(image.naturalWidth, image.naturalHeight) : newCanvas(image.width, image.height);
+  const context = canvas.getContext("2d") as CanvasRenderingContext2D | null;
   if (!context) return null;
-  context.drawImage(glyph.image, 0, 0);
+  context.drawImage(image, 0, 0);
   context.globalCompositeOperation = "source-in";
   context.fillStyle = colour;
   context.fillRect(0, 0, canvas.width, canvas.height);

@@ -75,6 +75,46 @@ describe("moment artwork", () => {
   });
 });
 
+describe("the story", () => {
+  const story = (values: Parameters<typeof snapshotWith>[0], snapshot: Parameters<typeof snapshotWith>[1] = {}, primary: MomentInput["primaryMetricKey"] = "focusSeconds") => {
+    const projection = projectMoment({
+      momentId: "m",
+      snapshot: snapshotWith(values, snapshot),
+      template: 1,
+      primaryMetricKey: primary,
+      supportingMetricKeys: ["tasks"],
+      themeId: 0,
+      privacyOptions: DEFAULT_PRIVACY,
+      reducedMotion: true,
+      name: "",
+    });
+    const recording = recordingContext();
+    renderMomentArtwork(recording.context, projection, "story");
+    return { projection, texts: recording.texts };
+  };
+
+  it.each([
+    { name: "a notice", values: { focusSeconds: 5400, tasks: 2 }, snapshot: { dataWarnings: ["partial"] }, once: "Recorded history", closing: "Your recorded moment." },
+    { name: "a zero result", values: { focusSeconds: 0, tasks: 0 }, snapshot: {}, once: "No focus recorded today yet", closing: "Your recorded moment." },
+    { name: "a zero result beside a goal", values: { tasks: 0 }, snapshot: { taskGoal: { numerator: 0, denominator: 2 } }, primary: "tasks" as const, once: "Your recorded result so far", closing: "Your recorded result so far" },
+  ])("shows each text once, with $name", ({ values, snapshot, primary, once, closing }) => {
+    const { texts } = story(values, snapshot, primary);
+    expect(texts.filter((t) => t.text === once)).toHaveLength(1);
+    expect(texts.at(-1)?.text).toBe(closing);
+  });
+
+  it("stands in the middle of the tall format, leaving as much room below as above", () => {
+    const { texts } = story({ focusSeconds: 5400, tasks: 2 });
+    // The story's own brand row opens it and its closing line ends it; the card between them
+    // is drawn in its own units.
+    const brand = texts.find((t) => t.text === "Qorvex")!;
+    const closing = texts.at(-1)!;
+    const above = brand.y - brand.size;
+    const below = 1920 - (closing.y + 120);
+    expect(Math.abs(above - below)).toBeLessThan(60);
+  });
+});
+
 describe("the Spark card on the device", () => {
   it("gives its supporting lines the place of the notice, which they would overlap", () => {
     const fields = { template: 5 as const, themeId: 3, primaryMetricKey: "tasks" as const };

@@ -3,7 +3,7 @@
 import { deviceMetricText, deviceMomentView, deviceUnitText } from "../deviceMoment";
 import { effectiveTheme, goalPercent, MOMENT_THEMES, type MomentProjection } from "../momentProjection";
 import { ReportText } from "../reportText";
-import { artworkImagesReady, glowImage } from "./artworkImages";
+import { artworkImagesReady, glowImage, newCanvas } from "./artworkImages";
 import { drawBrandRow, drawGlyph, drawSupportIcon, supportIconKind } from "./cardParts";
 import { drawFittedText } from "./fittedText";
 import { ARTWORK_FORMATS, FINAL_FRAME, timelineAt, type ArtworkFormat, type ArtworkState, type Timeline } from "./momentTimeline";
@@ -156,20 +156,34 @@ function drawCard(context: CanvasRenderingContext2D, projection: MomentProjectio
   context.restore();
 }
 
+// The story's closing line says what the card above it does not: the zero line or the notice
+// when the card leaves it out, else a line of its own. The square card always shows the notice
+// at its foot, and the zero line where a goal would stand.
+export function storyClosingLine(projection: MomentProjection): string {
+  const onCard = [projection.notice, projection.goal ? "" : projection.zeroMessage];
+  const left = [projection.zeroMessage, projection.notice].find((text) => text !== "" && !onCard.includes(text));
+  return left ?? new ReportText(projection.language).text("Qayd etilgan natijangiz.", "Your recorded moment.", "Ваш записанный результат.");
+}
+
+// The story's brand row, card and closing line keep their sizes and the gaps between them, and
+// stand in the middle of the tall format instead of leaving its lower part empty.
+const STORY_BRAND_TOP = 193;
+const STORY_CLOSING_END = 1390 + 120;
+const STORY_SHIFT = Math.round((ARTWORK_FORMATS.story.height - (STORY_CLOSING_END - STORY_BRAND_TOP)) / 2) - STORY_BRAND_TOP;
+
 function drawStory(context: CanvasRenderingContext2D, projection: MomentProjection, t: Timeline): void {
   const { width: W, height: H } = ARTWORK_FORMATS.story;
   const themeId = effectiveTheme(projection);
   const theme = MOMENT_THEMES[themeId];
+  const dy = STORY_SHIFT;
   drawGlow(context, themeId, W, H, 0.48);
-  drawBrandRow(context, H, { x: 96, width: 888, height: 52, bottom: H - 245 }, theme, projection.period, t.accent, t.bounce);
+  drawBrandRow(context, H, { x: 96, width: 888, height: 52, bottom: H - 245 - dy }, theme, projection.period, t.accent, t.bounce);
   context.save();
-  context.translate(108, 444);
+  context.translate(108, 444 + dy);
   context.scale(864 / 1080, 864 / 1080);
   drawCard(context, projection, false, t);
   context.restore();
-  const report = new ReportText(projection.language);
-  const closing = projection.zeroMessage || projection.notice || report.text("Qayd etilgan natijangiz.", "Your recorded moment.", "Ваш записанный результат.");
-  drawFittedText(context, closing, { x: 112, y: 1390, width: 856, height: 120 }, {
+  drawFittedText(context, storyClosingLine(projection), { x: 112, y: 1390 + dy, width: 856, height: 120 }, {
     size: 32,
     lines: 3,
     colour: rgba(theme.primary),
@@ -198,23 +212,28 @@ export function renderMomentArtwork(
   context.restore();
 }
 
-// The last frame on a new canvas, once the images and the page's fonts are in.
-export async function renderMomentImage(projection: MomentProjection, format: ArtworkFormat, scale = 1): Promise<HTMLCanvasElement> {
+type ExportCanvas = HTMLCanvasElement | OffscreenCanvas;
+
+// The last frame on a new canvas (an offscreen one in a worker), once the images and the page's
+// fonts are in.
+export async function renderMomentImage(projection: MomentProjection, format: ArtworkFormat, scale = 1): Promise<ExportCanvas> {
   await artworkImagesReady;
-  await document.fonts?.ready;
+  if (typeof document !== "undefined") await document.fonts?.ready;
   const { width, height } = ARTWORK_FORMATS[format];
-  const canvas = document.createElement("canvas");
-  canvas.width = Math.round(width * scale);
-  canvas.height = Math.round(height * scale);
-  const context = canvas.getContext("2d");
+  const canvas = newCanvas(Math.round(width * scale), Math.round(height * scale));
+  // The offscreen canvas draws with the same calls.
+  const context = canvas.getContext("2d") as CanvasRenderingContext2D | null;
   if (!context) throw new Error("rendering");
   context.scale(scale, scale);
   renderMomentArtwork(context, projection, format, FINAL_FRAME);
   return canvas;
 }
 
-export async function canvasPngBytes(canvas: HTMLCanvasElement): Promise<Uint8Array> {
-  const blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, "image/png"));
+export async function canvasPngBytes(canvas: ExportCanvas): Promise<Uint8Array> {
+  const blob =
+    "convertToBlob" in canvas
+      ? await canvas.convertToBlob({ type: "image/png" }).catch(() => null)
+      : await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, "image/png"));
   if (!blob || blob.size === 0) throw new Error("rendering");
   return new Uint8Array(await blob.arrayBuffer());
 }

@@ -58,7 +58,7 @@ function Footer({ m }: { m: MomentsDialogModel }) {
         <Icon name={link.connected ? "cable" : "cableOff"} size={16} />
         <span>{status}</span>
       </div>
-      <Button icon="pdf" onClick={() => m.save("pdf")} disabled={m.exporting || !m.available}>
+      <Button icon="pdf" loading={m.saving === "pdf"} onClick={() => m.save("pdf")} disabled={m.exporting || !m.available}>
         {texts.pdf}
       </Button>
       {m.active ? <Button onClick={m.finish}>{texts.finish}</Button> : null}
@@ -72,8 +72,8 @@ function Footer({ m }: { m: MomentsDialogModel }) {
           {texts.show}
         </Button>
       ) : (
-        <Button variant="accent" icon={m.exporting ? undefined : "image"} onClick={() => m.save("image")} disabled={m.exporting || !m.available}>
-          {m.exporting ? <Spinner size={14} /> : null}
+        <Button variant="accent" icon={m.saving === "image" ? undefined : "image"} onClick={() => m.save("image")} disabled={m.exporting || !m.available}>
+          {m.saving === "image" ? <Spinner size={14} /> : null}
           {texts.saveImage}
         </Button>
       )}

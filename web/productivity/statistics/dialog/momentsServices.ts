@@ -2,6 +2,7 @@
 // tests.
 import { deviceSession, isConnected } from "../../../device/public";
 import { saveExportFile } from "../../../shared/files/exportFiles";
+import { exportInWorker } from "../cards/exportJobs";
 import { canvasPngBytes, renderMomentImage } from "../cards/momentArtwork";
 import type { MomentDevice } from "../momentPresentation";
 import type { MomentProjection } from "../momentProjection";
@@ -36,6 +37,7 @@ export const programServices: MomentsDialogServices = {
   saveFile: saveExportFile,
   // The report module and its PDF library arrive with the first report.
   renderReport: async (projection) => (await import("../cards/momentReport")).renderMomentReport(projection),
-  renderImage: async (projection, format) => canvasPngBytes(await renderMomentImage(projection, format, 1)),
+  renderImage: async (projection, format) =>
+    (await exportInWorker({ kind: "image", projection, format, scale: 1 })) ?? canvasPngBytes(await renderMomentImage(projection, format, 1)),
   now: () => Date.now(),
 };

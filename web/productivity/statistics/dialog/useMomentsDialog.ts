@@ -42,7 +42,9 @@ export function useMomentsDialog(opened: StatisticsSnapshot, services: MomentsDi
   }));
   const [momentId, setMomentId] = useState(newUuid);
   const [resultsChanged, setResultsChanged] = useState(false);
-  const [exporting, setExporting] = useState(false);
+  // The file being made, shown on its button from the click on.
+  const [saving, setSaving] = useState<"pdf" | "image" | null>(null);
+  const exporting = saving !== null;
   const [message, setMessage] = useState("");
   const [view, setView] = useState<PresentationView>({ status: null, message: null });
   const [format, setFormatState] = useState<ArtworkFormat>("device");
@@ -68,7 +70,13 @@ export function useMomentsDialog(opened: StatisticsSnapshot, services: MomentsDi
   }, [services]);
 
   const context = { momentId, snapshot, reducedMotion, name };
-  const card = cardOf(choices, context);
+  // The same card objects until a choice changes, so the previews are not drawn again on every
+  // render (a save's busy state among them).
+  const cards = useMemo(
+    () => ({ card: cardOf(choices, context), styles: ([0, 1, 2, 3] as const).map((theme) => styleCardOf(theme, choices, context)) }),
+    [choices, momentId, snapshot, reducedMotion, name],
+  );
+  const card = cards.card;
   const available = templateAvailable(choices.template, snapshot);
   const active = presentationActive(view.status);
   const locked = active || exporting;
@@ -125,7 +133,7 @@ export function useMomentsDialog(opened: StatisticsSnapshot, services: MomentsDi
   };
 
   const save = async (kind: "pdf" | "image") => {
-    setExporting(true);
+    setSaving(kind);
     try {
       const saved =
         kind === "pdf"
@@ -143,7 +151,7 @@ export function useMomentsDialog(opened: StatisticsSnapshot, services: MomentsDi
     } catch {
       setMessage(texts.saveFailed);
     } finally {
-      setExporting(false);
+      setSaving(null);
     }
   };
 
@@ -158,6 +166,7 @@ export function useMomentsDialog(opened: StatisticsSnapshot, services: MomentsDi
     active,
     locked,
     exporting,
+    saving,
     resultsChanged,
     message: message || view.message || "",
     status: view.status,
@@ -166,7 +175,7 @@ export function useMomentsDialog(opened: StatisticsSnapshot, services: MomentsDi
     animation: animation && !reducedMotion,
     reducedMotion,
     time: animator.time,
-    styleCard: (theme: MomentThemeId) => styleCardOf(theme, choices, context),
+    styleCard: (theme: MomentThemeId) => cards.styles[theme],
     choose: (change: Partial<CardChoices>) => setChoices((current) => ({ ...current, ...change })),
     chooseStyle: (theme: MomentThemeId) => setChoices((current) => ({ ...current, ...styleChoice(theme, current, week), theme })),
     setPeriod: (forWeek: boolean) => refresh(forWeek),

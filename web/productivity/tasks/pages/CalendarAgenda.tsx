@@ -7,10 +7,10 @@ import { EmptyState } from "../../../shared/kit/EmptyState";
 import type { Instant } from "../../../shared/day/dates";
 import { capitalizeFirst, formatDate } from "../../../shared/texts/dates";
 import { isDoneTask } from "../task";
-import { TaskRow } from "../row/TaskRow";
 import { tasksOfDay } from "../taskSnapshot";
 import { TaskStore } from "../taskStore";
-import { editTask, openNewTask } from "./taskPageParts";
+import { TaskList } from "./TaskList";
+import { openNewTask } from "./taskPageParts";
 
 export interface CalendarAgendaProps {
   day: Instant;
@@ -40,9 +40,7 @@ export function CalendarAgenda({ day, showDone, onShowDone }: CalendarAgendaProp
       {tasks.length === 0 ? (
         <EmptyState icon="calendar" title={t("workflow.noDayTasks")} action={add} actionLabel={t("workflow.addDay")} />
       ) : null}
-      {open.map((task) => (
-        <TaskRow key={task.id} task={task} onEdit={editTask} showDate={false} />
-      ))}
+      {open.length > 0 ? <TaskList tasks={open} showDate={false} /> : null}
       {done.length > 0 ? (
         <Disclosure
           title={`${t("workflow.completed")} · ${done.length}`}
@@ -51,9 +49,7 @@ export function CalendarAgenda({ day, showDone, onShowDone }: CalendarAgendaProp
           open={showDone}
           onToggle={onShowDone}
         >
-          {done.map((task) => (
-            <TaskRow key={task.id} task={task} onEdit={editTask} showDate={false} />
-          ))}
+          <TaskList tasks={done} showDate={false} />
         </Disclosure>
       ) : null}
     </div>

@@ -1,5 +1,5 @@
 // Every task, grouped by plan, with a filter and a search.
-import { useState, type KeyboardEvent } from "react";
+import { useMemo, useState, type KeyboardEvent } from "react";
 import { useTranslate } from "../../../shared/settings/settingsStore";
 import { EmptyState } from "../../../shared/kit/EmptyState";
 import { PageShell } from "../../../shared/kit/PageShell";
@@ -7,10 +7,10 @@ import { SegmentedControl } from "../../../shared/kit/SegmentedControl";
 import { TextField } from "../../../shared/kit/TextField";
 import type { KitIconName } from "../../../shared/kit/icons";
 import { NewTaskButton } from "../NewTaskButton";
-import { TaskRow } from "../row/TaskRow";
 import { taskGroups, type TaskFilter, type TaskSnapshot } from "../taskSnapshot";
 import { TaskStore } from "../taskStore";
-import { editTask, LoadErrorState, openNewTask, SectionHeading, useLoadError, useNewTaskRequest } from "./taskPageParts";
+import { TaskList } from "./TaskList";
+import { LoadErrorState, openNewTask, SectionHeading, useLoadError, useNewTaskRequest } from "./taskPageParts";
 
 const FILTERS: readonly TaskFilter[] = ["active", "all", "completed"];
 
@@ -39,7 +39,7 @@ export function TasksPage() {
   useNewTaskRequest(() => TaskStore.getState().snapshot.day);
 
   const searching = search.trim() !== "";
-  const groups = taskGroups(snapshot, filter, search);
+  const groups = useMemo(() => taskGroups(snapshot, filter, search), [snapshot, filter, search]);
   const found = groups.reduce((sum, group) => sum + group.tasks.length, 0);
   const onSearchKey = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key !== "Escape" || search === "") return;
@@ -63,9 +63,7 @@ export function TasksPage() {
     body = groups.map((group) => (
       <section key={group.name} className="tasks-group">
         <SectionHeading title={t(`workflow.${group.name}`)} count={group.tasks.length} />
-        {group.tasks.map((task) => (
-          <TaskRow key={task.id} task={task} onEdit={editTask} />
-        ))}
+        <TaskList tasks={group.tasks} />
       </section>
     ));
   }

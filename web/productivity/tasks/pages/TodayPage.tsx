@@ -5,11 +5,11 @@ import { EmptyState } from "../../../shared/kit/EmptyState";
 import { PageShell } from "../../../shared/kit/PageShell";
 import { formatDate } from "../../../shared/texts/dates";
 import { NewTaskButton } from "../NewTaskButton";
-import { TaskRow } from "../row/TaskRow";
 import { TaskStore } from "../taskStore";
 import { TodayFocusCard } from "./TodayFocusCard";
 import { TodayProgress } from "./TodayProgress";
-import { editTask, LoadErrorState, navigate, openNewTask, SectionHeading, useLoadError, useNewTaskRequest } from "./taskPageParts";
+import { TaskList } from "./TaskList";
+import { LoadErrorState, navigate, openNewTask, SectionHeading, useLoadError, useNewTaskRequest } from "./taskPageParts";
 import { firstName, greetingKey, todayEmptyKind } from "./todaySummary";
 
 function TodayPlan() {
@@ -35,11 +35,7 @@ function TodayPlan() {
     );
   } else {
     plan = (
-      <div className="today-list">
-        {today.map((task) => (
-          <TaskRow key={task.id} task={task} onEdit={editTask} showDate={false} todayItem />
-        ))}
-      </div>
+      <TaskList className="today-list" tasks={today} showDate={false} todayItem />
     );
   }
   return (
@@ -54,11 +50,7 @@ function TodayPlan() {
       {overdue.length > 0 ? (
         <section className="today-overdue">
           <SectionHeading title={t("workflow.overdue")} count={overdue.length} />
-          <div className="today-list">
-            {overdue.map((task) => (
-              <TaskRow key={task.id} task={task} onEdit={editTask} todayItem />
-            ))}
-          </div>
+          <TaskList className="today-list" tasks={overdue} todayItem />
         </section>
       ) : null}
     </section>

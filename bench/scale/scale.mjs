@@ -1,0 +1,345 @@
+// The program with a lot of the person's own data: profiles of 100 / 1,000 / 10,000 tasks,
+// 10 / 100 / 1,000 notes and 1 / 30 / 365 days of focus sessions and habit days, next to an
+// empty set-up profile. The documents are written before the program starts; one start lets
+// the program settle them (as any later start finds them), then each measured start is
+// driven over the debugging port. Prints medians of: start to first paint, the first opening
+// of the Tasks, Today and Calendar pages (click to the frame after the page is drawn), one
+// edit (completing the first task on the Tasks page: the longest main-thread task around it
+// and the time from the click to the document on disk) and the private memory of the process
+// tree, idle and after the edit.
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
+import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
+import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
+
+const runs = Number(process.env.QORVEX_BENCH_RUNS ?? 3);
+const DAY = 86400000;
+const TASKS = "qorvex.native.tasks.v1";
+const FOCUS_HISTORY = "qorvex.native.focus.history.v1";
+
+const profiles = [
+  { name: "empty", tasks: 0, notes: 0, days: 0 },
+  { name: "100 tasks", tasks: 100, notes: 10, days: 1 },
+  { name: "1,000 tasks", tasks: 1000, notes: 100, days: 30 },
+  { name: "10,000 tasks", tasks: 10000, notes: 1000, days: 365 },
+];
+
+function startOfToday() {
+  const d = new Date();
+  d.setHours(0, 0, 0, 0);
+  return d.getTime();
+}
+
+// A planner's year: the tasks spread over the past year and the next weeks, most past ones
+// done, a few left open (overdue), some unscheduled.
+function taskDocument(count) {
+  const today = startOfToday();
+  const tasks = [];
+  for (let i = 0; i < count; i++) {
+    const offset = Math.round((i / Math.max(1, count)) * 400) - 365;
+    const unscheduled = i % 50 === 7;
+    const plannedDate = unscheduled ? null : today + offset * DAY;
+    const done = !unscheduled && offset < 0 && i % 10 !== 3;
+    const created = today + (offset - 3) * DAY;
+    tasks.push({
+      id: `bench-task-${i}`,
+      title: `Task ${i}`,
+      deviceDisplayTitle: `Task ${i}`,
+      displayTitle: `Task ${i}`,
+      displayTitleManuallyEdited: false,
+      focusDurationSec: 1500,
+      plannedDate,
+      plannedTime: i % 4 === 0 && plannedDate !== null ? plannedDate + 9 * 3600000 + (i % 8) * 1800000 : null,
+      tag: "Deep Work",
+      status: done ? "completed" : "open",
+      priority: ["low", "normal", "high"][i % 3],
+      focusedSeconds: done ? 1500 : 0,
+      focusSessionCount: done ? 1 : 0,
+      lastFocusedAt: null,
+      subtasks: [],
+      isCompleted: done,
+      createdAt: created,
+      updatedAt: created,
+      completedAt: done ? plannedDate + 17 * 3600000 : null,
+      sortOrder: i,
+    });
+  }
+  return tasks;
+}
+
+function noteDocument(count) {
+  const notes = [];
+  for (let i = 0; i < count; i++) {
+    notes.push({
+      id: `bench-note-${i}`,
+      title: `Note ${i}`,
+      body: `The body of note ${i}.\nA second line with a few more words in it.`,
+      backgroundHex: "#1F1F1D",
+      textHex: "#F4F2ED",
+      fontSize: "medium",
+      alignment: "leading",
+      isFavorite: i % 9 === 0,
+      isPinnedToDevice: false,
+      lastShownAt: null,
+      createdAt: Date.now() - i * 3600000,
+      updatedAt: Date.now() - i * 3600000,
+      templateId: null,
+    });
+  }
+  return { notes, pinnedNote: null };
+}
+
+// Four focus sessions a day and one observed habit day, in the moments journal; the focus
+// history keeps its own latest sessions.
+function journalDocuments(days) {
+  const today = startOfToday();
+  const focus = [];
+  const habitDays = [];
+  const zone = Intl.DateTimeFormat().resolvedOptions().timeZone;
+  for (let d = days - 1; d >= 0; d--) {
+    const day = today - d * DAY;
+    for (let s = 0; s < 4; s++) {
+      const startedAt = day + (9 + s * 2) * 3600000;
+      const endedAt = startedAt + 1500000;
+      focus.push({
+        id: `bench-focus-${d}-${s}`,
+        taskID: null,
+        taskTitle: "",
+        displayTitle: "",
+        deviceDisplayTitleSnapshot: "",
+        durationSec: 1500,
+        kind: "pomodoro",
+        duration: 1500,
+        startedAt,
+        endedAt,
+        focusSeconds: 1500,
+        completed: true,
+        distractionCount: 0,
+        subtaskID: null,
+        subtaskTitle: null,
+        subtaskIndex: 0,
+        subtaskTotal: 0,
+        activeIntervals: [{ start: startedAt, end: endedAt }],
+        activeSince: null,
+        observedUntil: endedAt,
+      });
+    }
+    const date = new Date(day);
+    const dayKey = `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, "0")}-${String(date.getDate()).padStart(2, "0")}`;
+    habitDays.push({
+      id: `${dayKey}-${day + 22 * 3600000}`,
+      dayKey,
+      timeZoneIdentifier: zone,
+      observedAt: day + 22 * 3600000,
+      baseline: false,
+      values: [0, 1, 2].map((h) => ({ id: `h${h}`, title: `Habit ${h}`, count: 1, target: 2, enabled: true, unit: "checkIn" })),
+    });
+  }
+  const journal = {
+    schemaVersion: 1,
+    revision: 1,
+    startedAt: today - days * DAY,
+    sources: {},
+    focus,
+    taskEvents: [],
+    habitDays,
+    milestones: {},
+    appliedFocusSessions: [],
+  };
+  return { history: focus.slice(-120), moments: journal };
+}
+
+function storeOf(home) {
+  return join(home, ".config/uz.qorvex.companion/store");
+}
+
+function writeProfile(profile) {
+  const home = mkdtempSync(join(tmpdir(), "qorvex-bench-scale-"));
+  completeSetup(home);
+  const store = storeOf(home);
+  mkdirSync(store, { recursive: true });
+  const texts = {};
+  if (profile.tasks > 0) {
+    const journal = journalDocuments(profile.days);
+    texts[TASKS] = JSON.stringify(taskDocument(profile.tasks));
+    texts["qorvex.native.notes.v1"] = JSON.stringify(noteDocument(profile.notes));
+    texts[FOCUS_HISTORY] = JSON.stringify(journal.history);
+    // The journal as the program keeps it: the latest text of the documents it mirrors.
+    journal.moments.sources = { [TASKS]: texts[TASKS], [FOCUS_HISTORY]: texts[FOCUS_HISTORY] };
+    texts["qorvex.native.moments.history.v1"] = JSON.stringify(journal.moments);
+  }
+  for (const [key, text] of Object.entries(texts)) writeFileSync(join(store, `${key}.json`), text);
+  return home;
+}
+
+// Private (not shared) memory of the process and its descendants, in KiB; children are read
+// from each thread's list of the processes it started.
+function treePrivateKiB(pid) {
+  let total = 0;
+  try {
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+    for (const field of ["Private_Clean", "Private_Dirty"]) total += Number(rollup.match(new RegExp(`${field}:\\s+(\\d+)`))?.[1] ?? 0);
+    for (const thread of readdirSync(`/proc/${pid}/task`)) {
+      const children = readFileSync(`/proc/${pid}/task/${thread}/children`, "utf8").trim();
+      for (const child of children ? children.split(" ") : []) total += treePrivateKiB(Number(child));
+    }
+  } catch {
+    // the process ended meanwhile
+  }
+  return total;
+}
+
+// Clicks the sidebar's row for `label` and resolves, in the page, to the milliseconds until
+// `ready` holds and a frame after it has been drawn.
+function openPage(page, label, ready) {
+  return page.evaluate(`new Promise((resolve) => {
+    const row = [...document.querySelectorAll(".nav-row")].find((r) => r.textContent.includes(${JSON.stringify(label)}));
+    const begun = performance.now();
+    row.click();
+    const check = () => {
+      if (!(${ready})) return requestAnimationFrame(check);
+      requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - begun), 0));
+    };
+    check();
+  })`);
+}
+
+const pages = [
+  { label: "Tasks", ready: `document.querySelector(".tasks .task-row, .tasks .h-empty") !== null` },
+  { label: "Today", ready: `document.querySelector(".today") !== null` },
+  { label: "Calendar", ready: `document.querySelector(".agenda") !== null` },
+];
+
+async function measure(display, home, profile) {
+  const program = await startProgram({ display, home });
+  try {
+    const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 120000);
+    const page = await CdpSession.open(target);
+    try {
+      await page.waitFor(`document.querySelector(".sidebar .nav-row") !== null`, 120000);
+      await page.waitFor(`performance.getEntriesByType("paint").length > 0`, 120000);
+      const paint = JSON.parse(await page.evaluate(
+        `JSON.stringify([performance.timeOrigin, performance.getEntriesByType("paint").find((p) => p.name === "first-contentful-paint")?.startTime ?? performance.getEntriesByType("paint")[0].startTime])`,
+      ));
+      const firstPaint = Math.round(paint[0] + paint[1] - program.started);
+      // The start's own work is over before the pages are opened.
+      await sleep(3000);
+      const opened = {};
+      // The program starts on Today: it is opened from the Calendar, the Tasks page last,
+      // where the edit is made.
+      for (const { label, ready } of [pages[2], pages[1], pages[0]]) {
+        opened[label] = Math.round(await openPage(page, label, ready));
+        await sleep(500);
+      }
+      await sleep(1500);
+      const idleKiB = treePrivateKiB(program.proc.pid);
+      let edit = { longest: null, toDisk: null };
+      if (profile.tasks > 0) edit = await completeFirstTask(page, home);
+      await sleep(2000);
+      const afterKiB = treePrivateKiB(program.proc.pid);
+      return { firstPaint, opened, ...edit, idleKiB, afterKiB };
+    } finally {
+      page.close();
+    }
+  } finally {
+    await program.stop();
+  }
+}
+
+// Completes the first task shown on the Tasks page; the longest task is read from the
+// page's long-task entries (tasks of 50 ms and more), so "<50" means none was that long.
+async function completeFirstTask(page, home) {
+  const file = join(storeOf(home), `${TASKS}.json`);
+  const title = await page.evaluate(`(() => {
+    window.__benchLong = 0;
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.__benchLong = Math.max(window.__benchLong, e.duration);
+    }).observe({ type: "longtask" });
+    return document.querySelector(".tasks .task-row .task-title").textContent;
+  })()`);
+  const id = `bench-task-${title.replace(/^Task /, "")}`;
+  const before = statSync(file).mtimeMs;
+  const clicked = await page.evaluate(`(() => { const at = Date.now(); document.querySelector(".tasks .task-row .task-check").click(); return at; })()`);
+  let toDisk = null;
+  const deadline = Date.now() + 60000;
+  while (Date.now() < deadline) {
+    const stat = statSync(file, { throwIfNoEntry: false });
+    if (stat && stat.mtimeMs !== before) {
+      try {
+        const done = JSON.parse(readFileSync(file, "utf8")).find((task) => task.id === id)?.isCompleted;
+        if (done) {
+          toDisk = Date.now() - clicked;
+          break;
+        }
+      } catch {
+        // caught between the write and its rename
+      }
+    }
+    await sleep(2);
+  }
+  await sleep(1000);
+  const longest = await page.evaluate(`window.__benchLong`);
+  return { longest: Math.round(longest), toDisk };
+}
+
+const median = (values) => {
+  const known = values.filter((v) => v !== null && Number.isFinite(v));
+  return known.length ? [...known].sort((a, b) => a - b)[Math.floor(known.length / 2)] : null;
+};
+
+const display = await startDisplay();
+const results = Object.fromEntries(profiles.map((p) => [p.name, []]));
+try {
+  const homes = profiles.map((profile) => writeProfile(profile));
+  // The first start of each profile lets the program settle its documents.
+  for (const [i, profile] of profiles.entries()) {
+    const program = await startProgram({ display: display.display, home: homes[i] });
+    try {
+      const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 120000);
+      const page = await CdpSession.open(target);
+      await page.waitFor(`document.querySelector(".sidebar .nav-row") !== null`, 120000);
+      page.close();
+      await sleep(5000);
+    } finally {
+      await program.stop();
+    }
+    if (profile.tasks > 0 && !existsSync(join(storeOf(homes[i]), `${TASKS}.json`))) throw new Error("the tasks document went missing");
+  }
+  for (let r = 0; r < runs; r++) {
+    const order = r % 2 === 0 ? profiles : [...profiles].reverse();
+    for (const profile of order) {
+      const i = profiles.indexOf(profile);
+      results[profile.name].push(await measure(display.display, homes[i], profile));
+    }
+  }
+  for (const home of homes) rmSync(home, { recursive: true, force: true });
+} finally {
+  display.stop();
+}
+
+const cell = (v, width = 10) => String(v ?? "—").padStart(width);
+console.log(`the program with a lot of data, median of ${runs} starts each (ms, MiB):`);
+console.log(
+  `  ${"profile".padEnd(14)}${cell("1st paint")}${cell("Tasks")}${cell("Today")}${cell("Calendar")}${cell("edit long")}${cell("to disk")}${cell("mem idle")}${cell("after edit", 11)}`,
+);
+const empty = results.empty;
+for (const profile of profiles) {
+  const rs = results[profile.name];
+  const m = (pick) => median(rs.map(pick));
+  const mib = (kib) => (kib === null ? null : (kib / 1024).toFixed(1));
+  const longest = m((r) => r.longest);
+  console.log(
+    `  ${profile.name.padEnd(14)}${cell(m((r) => r.firstPaint))}${cell(m((r) => r.opened.Tasks))}${cell(m((r) => r.opened.Today))}` +
+      `${cell(m((r) => r.opened.Calendar))}${cell(profile.tasks === 0 ? null : longest === 0 ? "<50" : longest)}${cell(m((r) => r.toDisk))}` +
+      `${cell(mib(m((r) => r.idleKiB)))}${cell(mib(m((r) => r.afterKiB)), 11)}`,
+  );
+}
+console.log("against the empty profile:");
+for (const profile of profiles.filter((p) => p.tasks > 0)) {
+  const rs = results[profile.name];
+  const paint = median(rs.map((r) => r.firstPaint)) / median(empty.map((r) => r.firstPaint));
+  const perTask = (median(rs.map((r) => r.idleKiB)) - median(empty.map((r) => r.idleKiB))) / profile.tasks;
+  console.log(`  ${profile.name.padEnd(14)}first paint ${paint.toFixed(2)}x, memory ${(perTask * 1.024).toFixed(2)} KB per task (with its notes and days)`);
+}

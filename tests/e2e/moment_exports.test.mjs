@@ -1,0 +1,66 @@
+// The moment report in the real program: the PDF is made without holding the window (its
+// drawing, fonts and compression run in the export worker, which the program's page scheme
+// must let load) and the save dialog is asked for with the finished file.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { mkdtempSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { CdpSession, heldCommand, holdCommand, waitForPage } from "./lib/cdp.mjs";
+import { until } from "./lib/desktop.mjs";
+import { sleep, startDisplay, startProgram } from "./lib/program.mjs";
+import { completeSetup } from "./lib/setup.mjs";
+import { stopAll } from "./lib/teardown.mjs";
+
+// Made on the page, the report held the window for seconds before its save dialog. The browser
+// tests hold the export to 100 ms a task; here the bound only tells a window that answers from
+// one held by the export, since the program's window also draws under a virtual display.
+const LONG_TASK_BOUND_MS = 1000;
+
+const clickByText = (page, selector, text) =>
+  page.evaluate(`(() => {
+    const element = [...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => e.textContent.includes(${JSON.stringify(text)}));
+    if (!element || element.disabled) return false;
+    element.click();
+    return true;
+  })()`);
+
+describe("the moment report in the program", () => {
+  let display;
+  let program;
+  let page;
+  let work;
+
+  before(async () => {
+    work = mkdtempSync(join(tmpdir(), "qorvex-moments-"));
+    const home = join(work, "home");
+    completeSetup(home);
+    display = await startDisplay();
+    program = await startProgram({ display: display.display, home });
+    const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/index.html"));
+    page = await CdpSession.open(target);
+    await page.waitFor(`document.querySelector(".nav-row") !== null`, 20000);
+  });
+
+  after(() => stopAll({ page, program, display, folder: work }));
+
+  it("builds the PDF in its worker and asks where to save it, with no long task on the way", async () => {
+    await page.evaluate(`[...document.querySelectorAll(".nav-row")].find((row) => row.textContent.includes("Statistics")).click()`);
+    await page.waitFor(`document.querySelector(".stats-page") !== null`, 20000);
+    await holdCommand(page, "dialog:save");
+    await page.evaluate(`document.querySelector('.h-icon-btn[aria-label="Save report"]').click()`);
+    await page.waitFor(`document.querySelector(".moments-dialog") !== null`, 20000);
+    // The dialog's entrance animation (2.2 s) draws every frame; the watch starts after it.
+    await sleep(3000);
+    await page.evaluate(`(() => {
+      window.__longTasks = [];
+      new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__longTasks.push(Math.round(e.duration)); }).observe({ type: "longtask" });
+      return true;
+    })()`);
+    assert.equal(await clickByText(page, ".moments-footer button", "PDF"), true);
+    await until(() => heldCommand(page, "dialog:save"), "the save dialog", 60000);
+    const longest = Math.max(0, ...(await page.evaluate("window.__longTasks")));
+    const all = await page.evaluate("window.__longTasks");
+    assert.ok(longest <= LONG_TASK_BOUND_MS, `the window was held for ${longest} ms while the report was made (long tasks: ${all})`);
+  });
+});

@@ -1,0 +1,139 @@
+// Which rows the virtual list puts in the page for a scroll position, and the keyboard focus
+// kept on a row scrolled away.
+import { act, cleanup, fireEvent, render } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { listPieces, VirtualList, visibleRows } from "./VirtualList";
+
+describe("visibleRows", () => {
+  it.each([
+    // count, pitch, listTop, viewTop, viewBottom, overscan -> start, end
+    ["an empty list", 0, 50, 0, 0, 500, 2, 0, 0],
+    ["the list at the view's top", 1000, 50, 0, 0, 500, 0, 0, 10],
+    ["with overscan at the top edge", 1000, 50, 0, 0, 500, 3, 0, 13],
+    ["scrolled to row 100", 1000, 50, -5000, 0, 500, 2, 98, 112],
+    ["a row cut by the view's top", 1000, 50, -5025, 0, 500, 0, 100, 111],
+    ["scrolled to the end", 1000, 50, -49700, 0, 500, 2, 992, 1000],
+    ["the list below the view", 1000, 50, 900, 0, 500, 2, 0, 0],
+    ["the list above the view", 10, 50, -2000, 0, 500, 2, 10, 10],
+    ["the list starting mid-view", 1000, 50, 300, 0, 500, 1, 0, 5],
+    ["a view not at the page's top", 1000, 50, 100, 100, 600, 0, 0, 10],
+  ])("%s", (_name, count, pitch, listTop, viewTop, viewBottom, overscan, start, end) => {
+    expect(visibleRows(count, pitch, listTop, viewTop, viewBottom, overscan)).toEqual({ start, end });
+  });
+});
+
+describe("listPieces", () => {
+  const shape = (pieces: ReturnType<typeof listPieces>) =>
+    pieces.map((piece) => (piece.kind === "row" ? piece.index : `gap ${piece.rows}`));
+
+  it.each([
+    ["all rows", 3, { start: 0, end: 3 }, null, [0, 1, 2]],
+    ["a middle stretch", 10, { start: 4, end: 6 }, null, ["gap 4", 4, 5, "gap 4"]],
+    ["a kept row before the stretch", 10, { start: 6, end: 8 }, 1, ["gap 1", 1, "gap 4", 6, 7, "gap 2"]],
+    ["a kept row after the stretch", 10, { start: 0, end: 2 }, 9, [0, 1, "gap 7", 9]],
+    ["a kept row inside the stretch", 10, { start: 2, end: 4 }, 3, ["gap 2", 2, 3, "gap 6"]],
+    ["a kept row beyond the list", 4, { start: 0, end: 2 }, 7, [0, 1, "gap 2"]],
+    ["no rows shown", 5, { start: 0, end: 0 }, null, ["gap 5"]],
+    ["a range beyond a list grown shorter", 5, { start: 3, end: 9 }, null, ["gap 3", 3, 4]],
+  ])("%s", (_name, count, range, kept, expected) => {
+    expect(shape(listPieces(count, range, kept))).toEqual(expected);
+  });
+});
+
+const ROW = 40;
+const VIEW = 400;
+const items = Array.from({ length: 1000 }, (_, i) => `item-${i}`);
+
+// A scrolling box of VIEW pixels holding the list at its top; every row is ROW pixels high.
+function List({ count = items.length }: { count?: number }) {
+  return (
+    <div data-testid="scroller" style={{ overflowY: "auto" }}>
+      <VirtualList
+        items={items.slice(0, count)}
+        itemKey={(item) => item}
+        rowPitch={ROW}
+        overscan={1}
+        renderItem={(item) => <button type="button">{item}</button>}
+      />
+    </div>
+  );
+}
+
+function layOut(scroller: HTMLElement) {
+  vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
+    const rect = (top: number, height: number) => ({ top, bottom: top + height, height, left: 0, right: 100, width: 100, x: 0, y: top }) as DOMRect;
+    if (this === scroller) return rect(0, VIEW);
+    if (this.classList.contains("v-list")) return rect(-scroller.scrollTop, items.length * ROW);
+    return rect(0, ROW);
+  });
+}
+
+const shown = (container: HTMLElement) => [...container.querySelectorAll(".v-list button")].map((button) => button.textContent);
+
+function scrollTo(scroller: HTMLElement, top: number) {
+  act(() => {
+    scroller.scrollTop = top;
+    fireEvent.scroll(scroller);
+  });
+}
+
+describe("VirtualList", () => {
+  beforeEach(() => {
+    vi.spyOn(window, "innerHeight", "get").mockReturnValue(VIEW);
+  });
+  afterEach(() => {
+    cleanup();
+    vi.restoreAllMocks();
+  });
+
+  it("puts in the page only the rows the scroll position shows, and keeps the list's full height", () => {
+    const { container, getByTestId } = render(<List />);
+    const scroller = getByTestId("scroller");
+    layOut(scroller);
+    scrollTo(scroller, 0);
+    expect(shown(container)).toEqual(items.slice(0, 11));
+
+    scrollTo(scroller, 200 * ROW);
+    expect(shown(container)).toEqual(items.slice(199, 211));
+    const gaps = [...container.querySelectorAll<HTMLElement>("[data-virtual-gap]")].map((gap) => gap.style.height);
+    expect(gaps).toEqual([`${199 * ROW}px`, `${(1000 - 211) * ROW}px`]);
+
+    scrollTo(scroller, 1000 * ROW - VIEW);
+    expect(shown(container)).toEqual(items.slice(989));
+  });
+
+  it("keeps the focused row, and the focus, while it is scrolled away, and lets it go once the focus leaves", () => {
+    const { container, getByTestId, getByText } = render(
+      <>
+        <List />
+        <button type="button">outside</button>
+      </>,
+    );
+    const scroller = getByTestId("scroller");
+    layOut(scroller);
+    scrollTo(scroller, 0);
+    const focused = getByText("item-3");
+    act(() => focused.focus());
+
+    scrollTo(scroller, 500 * ROW);
+    expect(shown(container)).toEqual(["item-3", ...items.slice(499, 511)]);
+    expect(document.activeElement).toBe(focused);
+    // The kept row sits in its place in the order: three rows before it, its own stretch after.
+    const heights = [...container.querySelectorAll<HTMLElement>("[data-virtual-gap]")].map((gap) => gap.style.height);
+    expect(heights).toEqual([`${3 * ROW}px`, `${495 * ROW}px`, `${489 * ROW}px`]);
+
+    act(() => getByText("outside").focus());
+    expect(shown(container)).toEqual(items.slice(499, 511));
+  });
+
+  it("follows a list that shrinks under the scroll position", () => {
+    const { container, getByTestId, rerender } = render(<List />);
+    const scroller = getByTestId("scroller");
+    layOut(scroller);
+    scrollTo(scroller, 900 * ROW);
+    rerender(<List count={20} />);
+    expect(shown(container)).toEqual([]);
+    scrollTo(scroller, 0);
+    expect(shown(container)).toEqual(items.slice(0, 11));
+  });
+});
