@@ -15,7 +15,9 @@ import { stopAll } from "./lib/teardown.mjs";
 
 const journalKey = "qorvex.native.moments.history.v1";
 const isFocusTimer = "(o) => o && typeof o.completeNow === 'function' && typeof o.dismissCompletion === 'function'";
-const isDocumentClient = "(o) => o && typeof o.attachJournal === 'function' && typeof o.flush === 'function'";
+// The client itself, not its class's prototype, which has the same methods and none of the state.
+const isDocumentClient =
+  "(o) => o && typeof o.attachJournal === 'function' && typeof o.flush === 'function' && Object.hasOwn(o, 'docs')";
 
 describe("a moments journal cut short on disk", () => {
   let display;
