@@ -8,9 +8,10 @@ import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
+import { callNative, reportTraffic } from "./lib/cdp.mjs";
 import { emulatorPath } from "./lib/device.mjs";
 import {
-  callOn, connectAndCheck, findPageObject, isSession, testKeyProgramPath, updateRun, updaterState, updateUntil,
+  callOn, connectAndCheck, findPageObject, isSession, testKeyProgramPath, updateRun, updaterState, updateUntil, waitOn,
 } from "./lib/firmware.mjs";
 import { repoRoot, screenshot, sleep } from "./lib/program.mjs";
 
@@ -100,4 +101,36 @@ describe("firmware update against the device emulator and the fake cloud", { ski
       await run.stop();
     }
   });
+
+  it("a quit while the transfer waits for an acknowledgement ends the process before the watchdog", async () => {
+    // At the line's real speed the transfer of this image takes about half a minute, a chunk
+    // and its acknowledgement after another, far longer than the quit's watchdog.
+    const run = await updateRun(["--throttle"], { imageSize: 256 * 1024 });
+    try {
+      const updater = await connectAndCheck(run);
+      await callOn(run.page, updater, "function () { this.startUpdate(); return true; }");
+      await waitOn(
+        run.page,
+        updater,
+        `function () { const s = (${updaterState}).call(this); return { ...s, done: s.stage === "transferring" }; }`,
+        "the transfer did not begin",
+        60000,
+      );
+      await sleep(1500);
+      const seen = await reportTraffic(run.page, { events: ["app://quit-requested"], commands: ["app_quit"] });
+      const asked = Date.now();
+      // As the tray's "Quit" asks; the answer may never come back from a process that ends.
+      callNative(run.page, "app_request_quit").catch(() => undefined);
+      const { code } = await run.program.exitedWithin(8000, "the program asked to quit during a transfer");
+      const took = Date.now() - asked;
+      assert.equal(code, 0);
+      assert.ok(seen.some((s) => s.what === "app_quit"), "the page answered the quit request");
+      // The watchdog ends the process 2.5 s after the request: an end before that came from the
+      // page's app_quit, with the transfer told to stop.
+      assert.ok(took < 2500, `the process ended ${took} ms after the quit request`);
+    } finally {
+      await run.stop();
+    }
+  });
 });
+
