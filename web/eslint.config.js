@@ -1,6 +1,7 @@
-// The lint run checks one thing: imports flow app -> features -> shared -> core, never back;
+// The lint run checks that imports flow app -> features -> shared -> core, never back;
 // a feature imports another only through that feature's public entry; and the device feature
-// never imports productivity. A wrong-way import fails `make test`.
+// never imports productivity. A wrong-way import fails `make test`, and so does a promise in
+// TypeScript that is neither awaited, caught nor marked `void`.
 import importPlugin from "eslint-plugin-import";
 import tseslint from "typescript-eslint";
 
@@ -56,5 +57,12 @@ export default [
     plugins: { import: importPlugin },
     settings: { "import/resolver": { node: { extensions: [".ts", ".tsx", ".mjs", ".js"] } } },
     rules: { "import/no-restricted-paths": ["error", { basePath: import.meta.dirname, zones }] },
+  },
+  {
+    // A promise nobody awaits loses its rejection; a deliberate fire-and-forget call says so with `void`.
+    files: ["**/*.{ts,tsx}"],
+    languageOptions: { parserOptions: { project: "./tsconfig.json", tsconfigRootDir: import.meta.dirname } },
+    plugins: { "@typescript-eslint": tseslint.plugin },
+    rules: { "@typescript-eslint/no-floating-promises": "error" },
   },
 ];
