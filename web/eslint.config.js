@@ -1,7 +1,10 @@
-// The lint run checks one thing: imports flow app -> features -> shared -> core, never back;
+// The lint run checks that imports flow app -> features -> shared -> core, never back;
 // a feature imports another only through that feature's public entry; and the device feature
-// never imports productivity. A wrong-way import fails `make test`.
+// never imports productivity. A wrong-way import fails `make test`, and so does a promise in
+// TypeScript that is neither awaited, caught nor marked `void`, or a hook called conditionally or
+// with a dependency list that misses what its callback reads.
 import importPlugin from "eslint-plugin-import";
+import reactHooks from "eslint-plugin-react-hooks";
 import tseslint from "typescript-eslint";
 
 const layers = ["./device", "./productivity", "./cloud", "./guard"];
@@ -56,5 +59,16 @@ export default [
     plugins: { import: importPlugin },
     settings: { "import/resolver": { node: { extensions: [".ts", ".tsx", ".mjs", ".js"] } } },
     rules: { "import/no-restricted-paths": ["error", { basePath: import.meta.dirname, zones }] },
+  },
+  {
+    // A promise nobody awaits loses its rejection; a deliberate fire-and-forget call says so with `void`.
+    files: ["**/*.{ts,tsx}"],
+    languageOptions: { parserOptions: { project: "./tsconfig.json", tsconfigRootDir: import.meta.dirname } },
+    plugins: { "@typescript-eslint": tseslint.plugin, "react-hooks": reactHooks },
+    rules: {
+      "@typescript-eslint/no-floating-promises": "error",
+      "react-hooks/rules-of-hooks": "error",
+      "react-hooks/exhaustive-deps": "error",
+    },
   },
 ];

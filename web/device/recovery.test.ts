@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { FirmwareInfo } from "./deviceInfo";
 import { firmwareInfo } from "./testFirmwareInfo";
-import { recoveryDecision, validJournal, type FirmwareInstallation, type FirmwareJournal, type RecoveryDecision } from "./recovery";
+import { recoveryDecision, validJournal, type FirmwareInstallation, type RecoveryDecision } from "./recovery";
 import { journal } from "./testJournal";
 
 describe("validJournal", () => {

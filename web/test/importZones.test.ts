@@ -9,7 +9,16 @@ import { ESLint } from "eslint";
 import { describe, expect, it } from "vitest";
 
 const web = fileURLToPath(new URL("..", import.meta.url));
-const eslint = new ESLint({ cwd: web });
+// The planted files exist only as text, outside the type-checked project, so the rules that
+// need types are left out here.
+const eslint = new ESLint({
+  cwd: web,
+  overrideConfig: {
+    files: ["**/*.{ts,tsx}"],
+    languageOptions: { parserOptions: { project: false, projectService: false } },
+    rules: { "@typescript-eslint/no-floating-promises": "off" },
+  },
+});
 
 async function lintMessages(file: string, source: string): Promise<string[]> {
   const [result] = await eslint.lintText(`${source}\n`, { filePath: path.join(web, file) });

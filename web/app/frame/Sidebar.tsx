@@ -47,6 +47,7 @@ function useIndicator(nav: RefObject<HTMLElement | null>, dependencies: unknown[
     const observer = new ResizeObserver(measure);
     observer.observe(element);
     return () => observer.disconnect();
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the caller names what moves the selected row.
   }, dependencies);
   return offset;
 }

@@ -40,7 +40,9 @@ it("makes a frame's picture when the animation reaches it, once per distinct pic
   // Only the frame on show is made before the card is first drawn.
   expect(requested.length).toBeLessThanOrEqual(1);
 
-  act(() => vi.advanceTimersByTime(IDLE_FRAME_MS * IDLE_FRAME_COUNT * 3));
+  act(() => {
+    vi.advanceTimersByTime(IDLE_FRAME_MS * IDLE_FRAME_COUNT * 3);
+  });
   const distinct = new Set(Array.from({ length: IDLE_FRAME_COUNT }, (_, i) => idleFrameUrl(i + 1)));
   expect(new Set(requested)).toEqual(distinct);
   expect(requested).toHaveLength(distinct.size);
@@ -48,6 +50,8 @@ it("makes a frame's picture when the animation reaches it, once per distinct pic
   // A second card on the same page shares the pictures already made.
   unmount();
   render(<IdleAnimation />);
-  act(() => vi.advanceTimersByTime(IDLE_FRAME_MS * IDLE_FRAME_COUNT));
+  act(() => {
+    vi.advanceTimersByTime(IDLE_FRAME_MS * IDLE_FRAME_COUNT);
+  });
   expect(requested).toHaveLength(distinct.size);
 });

@@ -17,7 +17,6 @@ import {
   readOnboardingState,
   defaultOnboardingState,
   type OnboardingState,
-  type OnboardingStep,
 } from "./onboardingState";
 import { acceptClaimCode } from "../../cloud/pairing/claimCode";
 import { programCloud } from "./onboardingCloud";

@@ -154,10 +154,12 @@ export function QuickNoteWindow() {
       clearTimeout(showAnyway);
     };
     // Set up once; the language it falls back to is only a first guess.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the listeners live as long as the window.
   }, []);
 
+  // Each message brings a new environment; the theme is applied again only when one of these changes.
+  const { dark, material, language } = environment;
   useEffect(() => {
-    const { dark, material, language } = environment;
     applyTheme(dark ? "dark" : "light");
     document.documentElement.lang = language;
     if (!isDesktop) return;
@@ -166,7 +168,7 @@ export function QuickNoteWindow() {
       () => applyMaterialClass(false, document.documentElement),
     );
     void windowCall("window:set_theme", { theme: dark ? "dark" : "light" });
-  }, [environment.dark, environment.material, environment.language]);
+  }, [dark, material, language]);
 
   useLayoutEffect(() => {
     const element = root.current;

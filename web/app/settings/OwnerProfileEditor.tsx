@@ -28,6 +28,7 @@ export function OwnerProfileEditor() {
     seen.current = { scope, stored: fullName };
     setText(fullName);
     setInvalid(false);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only a new pairing starts over; the stored name alone is followed below.
   }, [scope]);
 
   // The field follows the stored name unless the user has typed in it.

@@ -78,7 +78,7 @@ describe("the challenge", () => {
     ["a payload one character off", { proofPayload: "nonce-1.QX-0042.inst-2" }, "invalidResponse"],
     ["no nonce", { nonce: 7, proofPayload: "7.QX-0042.inst-1" }, "invalidResponse"],
   ])("with %s ends the pairing before the device is asked", async (_case, fields, expected) => {
-    const { cloud, vault, env, prove } = pairingHarness(fields);
+    const { vault, env, prove } = pairingHarness(fields);
     expect(await outcome(claimDevice("QX-0042", "CODE", null, prove, env))).toBe(expected);
     expect(prove).not.toHaveBeenCalled();
     expect(vault.secrets.size).toBe(0);

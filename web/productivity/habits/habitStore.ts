@@ -9,7 +9,6 @@ import {
   clampDailyTarget,
   clampReminderInterval,
   defaultHabitConfigurations,
-  HABIT_IDS,
   isHabitId,
   readHabitConfiguration,
   readHabitConfigurations,

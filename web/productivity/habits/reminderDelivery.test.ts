@@ -188,7 +188,7 @@ describe("holding reminders back", () => {
 
   it.each([
     { name: "a focus session", set: (w: { focus: boolean }, d: FakeDevice) => ((w.focus = true), d), reason: "focusWait" },
-    { name: "a firmware update", set: (w: { focus: boolean }, d: FakeDevice) => ((d.busy = true), d), reason: "updateWait" },
+    { name: "a firmware update", set: (_w: { focus: boolean }, d: FakeDevice) => ((d.busy = true), d), reason: "updateWait" },
   ])("sends nothing during $name", async ({ set, reason }) => {
     const { delivery, device, world, toasts } = setUp(at(12), { changedAt: at(11) });
     set(world, device);

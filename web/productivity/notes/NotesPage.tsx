@@ -65,6 +65,7 @@ export function NotesView({ notes, conditions }: { notes: NoteStoreApi; conditio
     else notes.selectSaved(first);
     notes.setState({ lastUserMessage: message, errorMessage: error });
     // The listed ids stand for the list.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the ids stand for the list; the store is read as it stands.
   }, [scope, query, listedIds, editorOpen]);
 
   const banner = errorMessage ? (

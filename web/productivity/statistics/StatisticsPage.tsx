@@ -51,6 +51,7 @@ function useStatistics(now: number, language: string): StatisticsSummary {
     });
     // The stores' values are here so that a change of them builds the summary again; the
     // journal has folded that change in by then.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- history is listed only so that a change of it builds the summary again.
   }, [now, language, history, goal, tasks, loadError, counts, configurations]);
 }
 

@@ -51,7 +51,9 @@ function openHarness(children?: ReactNode, dismissible = true, closable?: Harnes
   const opener = view.getByText("Open");
   opener.focus();
   fireEvent.click(opener);
-  act(() => vi.advanceTimersByTime(DIALOG_FOCUS_DELAY_MS));
+  act(() => {
+    vi.advanceTimersByTime(DIALOG_FOCUS_DELAY_MS);
+  });
   return { view, opener, dialog: view.getByRole("dialog") };
 }
 
@@ -86,9 +88,13 @@ describe("Dialog first focus", () => {
     const view = render(<Harness>{content}</Harness>);
     view.getByText("Open").focus();
     fireEvent.click(view.getByText("Open"));
-    act(() => vi.advanceTimersByTime(DIALOG_FOCUS_DELAY_MS - 1));
+    act(() => {
+      vi.advanceTimersByTime(DIALOG_FOCUS_DELAY_MS - 1);
+    });
     expect(document.activeElement).toBe(view.getByText("Open"));
-    act(() => vi.advanceTimersByTime(1));
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
     const active = document.activeElement as HTMLElement;
     expect(expected === "dialog" ? active.getAttribute("role") : focusedName()).toBe(expected);
   });
@@ -138,7 +144,9 @@ describe("Dialog focus trap", () => {
       );
     }
     const view = render(<Nested />);
-    act(() => vi.advanceTimersByTime(DIALOG_FOCUS_DELAY_MS));
+    act(() => {
+      vi.advanceTimersByTime(DIALOG_FOCUS_DELAY_MS);
+    });
     view.getByText("Inner button").focus();
     tab();
     expect(focusedName()).toBe("Close inner");
@@ -215,7 +223,9 @@ describe("confirmDialog", () => {
     act(() => {
       answer = confirmDialog({ title: "Delete this note?", message: "It cannot be undone.", confirmLabel: "Delete", cancelLabel: "Keep", danger });
     });
-    act(() => vi.advanceTimersByTime(DIALOG_FOCUS_DELAY_MS));
+    act(() => {
+      vi.advanceTimersByTime(DIALOG_FOCUS_DELAY_MS);
+    });
     return { answer, confirm: view.getByRole("button", { name: "Delete" }) };
   }
 

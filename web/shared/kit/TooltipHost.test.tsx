@@ -47,9 +47,13 @@ describe("TooltipHost", () => {
   it("shows the text only after the pause", () => {
     const view = setup();
     fireEvent.mouseOver(view.getByTestId("inner"));
-    act(() => vi.advanceTimersByTime(TOOLTIP_DELAY_MS - 1));
+    act(() => {
+      vi.advanceTimersByTime(TOOLTIP_DELAY_MS - 1);
+    });
     expect(tooltip()).toBeNull();
-    act(() => vi.advanceTimersByTime(1));
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
     expect(tooltip()?.textContent).toBe("Save the note");
     expect(tooltip()?.getAttribute("role")).toBe("tooltip");
   });
@@ -57,13 +61,19 @@ describe("TooltipHost", () => {
   it("moving inside the same element keeps the timer; moving to another element restarts it", () => {
     const view = setup();
     fireEvent.mouseOver(view.getByText("Save").closest("button")!);
-    act(() => vi.advanceTimersByTime(400));
+    act(() => {
+      vi.advanceTimersByTime(400);
+    });
     fireEvent.mouseOver(view.getByTestId("inner"));
-    act(() => vi.advanceTimersByTime(250));
+    act(() => {
+      vi.advanceTimersByTime(250);
+    });
     expect(tooltip()?.textContent).toBe("Save the note");
     fireEvent.mouseOver(view.getByText("Send"));
     expect(tooltip()).toBeNull();
-    act(() => vi.advanceTimersByTime(TOOLTIP_DELAY_MS));
+    act(() => {
+      vi.advanceTimersByTime(TOOLTIP_DELAY_MS);
+    });
     expect(tooltip()?.textContent).toBe("Send");
     fireEvent.mouseOver(view.getByTestId("plain"));
     expect(tooltip()).toBeNull();
@@ -76,9 +86,13 @@ describe("TooltipHost", () => {
   ])("hides on %s", (_name, hide) => {
     const view = setup();
     fireEvent.mouseOver(view.getByText("Send"));
-    act(() => vi.advanceTimersByTime(TOOLTIP_DELAY_MS));
+    act(() => {
+      vi.advanceTimersByTime(TOOLTIP_DELAY_MS);
+    });
     expect(tooltip()).not.toBeNull();
-    act(() => hide());
+    act(() => {
+      hide();
+    });
     expect(tooltip()).toBeNull();
   });
 
@@ -86,7 +100,9 @@ describe("TooltipHost", () => {
     const view = render(<Removable />);
     fireEvent.mouseOver(view.getByText("Gone soon"));
     view.rerender(<Removable hidden />);
-    act(() => vi.advanceTimersByTime(TOOLTIP_DELAY_MS));
+    act(() => {
+      vi.advanceTimersByTime(TOOLTIP_DELAY_MS);
+    });
     expect(tooltip()).toBeNull();
   });
 });

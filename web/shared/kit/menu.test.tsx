@@ -110,7 +110,9 @@ describe("FlyoutMenu dismissal", () => {
     ["the window losing focus", () => fireEvent.blur(window)],
   ])("closes on %s", (_name, dismiss) => {
     const { view } = renderMenu();
-    act(() => dismiss());
+    act(() => {
+      dismiss();
+    });
     expect(view.queryByRole("menu")).toBeNull();
   });
 

@@ -67,8 +67,6 @@ beforeEach(() => {
 
 type Case = [field: keyof SettingsState, stored: string | undefined, readsAs: unknown];
 
-const BACKUP = "backup";
-
 // The stored JSON text of one preference (undefined: no document) and what it reads as.
 const cases: Case[] = [
   ["appearance", undefined, "system"],

@@ -48,7 +48,7 @@ class ReportWriter {
 
   lines(text: string, size: number, style: BlockStyle = {}): string[] {
     this.style(size, style);
-    const lines = (this.doc.splitTextToSize(text, style.width ?? PAGE.width) as string[]).filter((line, i, all) => line !== "" || all.length === 1);
+    const lines = (this.doc.splitTextToSize(text, style.width ?? PAGE.width) as string[]).filter((line, _i, all) => line !== "" || all.length === 1);
     return style.maxLines ? lines.slice(0, style.maxLines) : lines;
   }
 

@@ -99,11 +99,15 @@ describe("the moments dialog", () => {
     vi.useFakeTimers();
     const { services, journal, presented } = fakeServices();
     open(snapshotWith(WITH_DATA, { sourceRevision: 1 }), services);
-    act(() => vi.advanceTimersByTime(2000));
+    act(() => {
+      vi.advanceTimersByTime(2000);
+    });
     expect(screen.queryByRole("button", { name: "Results changed · Refresh" })).toBeNull();
     await act(async () => fireEvent.click(button("Show on Qorvex")));
     journal.revision = 2;
-    act(() => vi.advanceTimersByTime(2000));
+    act(() => {
+      vi.advanceTimersByTime(2000);
+    });
     // Locked while the card is shown; let it go first.
     vi.mocked(services.device.momentStatus).mockResolvedValueOnce("EXPIRED");
     await act(async () => {

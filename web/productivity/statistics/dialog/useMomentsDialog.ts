@@ -69,12 +69,12 @@ export function useMomentsDialog(opened: StatisticsSnapshot, services: MomentsDi
     });
   }, [services]);
 
-  const context = { momentId, snapshot, reducedMotion, name };
+  const context = useMemo(() => ({ momentId, snapshot, reducedMotion, name }), [momentId, snapshot, reducedMotion, name]);
   // The same card objects until a choice changes, so the previews are not drawn again on every
   // render (a save's busy state among them).
   const cards = useMemo(
     () => ({ card: cardOf(choices, context), styles: ([0, 1, 2, 3] as const).map((theme) => styleCardOf(theme, choices, context)) }),
-    [choices, momentId, snapshot, reducedMotion, name],
+    [choices, context],
   );
   const card = cards.card;
   const available = templateAvailable(choices.template, snapshot);
@@ -88,6 +88,7 @@ export function useMomentsDialog(opened: StatisticsSnapshot, services: MomentsDi
     return () => {
       closed.current = true;
     };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the animation plays once, on opening.
   }, []);
 
   useEffect(() => {
@@ -110,6 +111,7 @@ export function useMomentsDialog(opened: StatisticsSnapshot, services: MomentsDi
     });
     setMomentId(newUuid());
     animator.stop();
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only a change of the card's choices makes a new moment.
   }, [choices.template, choices.primary, choices.supporting, choices.theme, choices.privacy]);
 
   const claim = () => {
