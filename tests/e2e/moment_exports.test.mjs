@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { CdpSession, heldCommand, holdCommand, waitForPage } from "./lib/cdp.mjs";
+import { CdpSession, clickButton, heldCommand, holdCommand, waitForPage } from "./lib/cdp.mjs";
 import { until } from "./lib/desktop.mjs";
 import { sleep, startDisplay, startProgram } from "./lib/program.mjs";
 import { completeSetup } from "./lib/setup.mjs";
@@ -16,14 +16,6 @@ import { stopAll } from "./lib/teardown.mjs";
 // tests hold the export to 100 ms a task; here the bound only tells a window that answers from
 // one held by the export, since the program's window also draws under a virtual display.
 const LONG_TASK_BOUND_MS = 1000;
-
-const clickByText = (page, selector, text) =>
-  page.evaluate(`(() => {
-    const element = [...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => e.textContent.includes(${JSON.stringify(text)}));
-    if (!element || element.disabled) return false;
-    element.click();
-    return true;
-  })()`);
 
 describe("the moment report in the program", () => {
   let display;
@@ -57,10 +49,10 @@ describe("the moment report in the program", () => {
       new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__longTasks.push(Math.round(e.duration)); }).observe({ type: "longtask" });
       return true;
     })()`);
-    assert.equal(await clickByText(page, ".moments-footer button", "PDF"), true);
+    await clickButton(page, "PDF report", ".moments-footer");
     await until(() => heldCommand(page, "dialog:save"), "the save dialog", 60000);
-    const longest = Math.max(0, ...(await page.evaluate("window.__longTasks")));
     const all = await page.evaluate("window.__longTasks");
+    const longest = Math.max(0, ...all);
     assert.ok(longest <= LONG_TASK_BOUND_MS, `the window was held for ${longest} ms while the report was made (long tasks: ${all})`);
   });
 });
