@@ -13,6 +13,7 @@ import { join } from "node:path";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
+import { findPageObject } from "../../tests/e2e/lib/firmware.mjs";
 
 const runs = Number(process.env.QORVEX_BENCH_RUNS ?? 3);
 const DAY = 86400000;
@@ -284,6 +285,23 @@ async function completeFirstTask(page, home) {
   return { longest: Math.round(longest), toDisk };
 }
 
+// The task list saved as the program itself writes it (in its own order), as a person's
+// documents are after any change.
+async function saveInProgramOrder(page) {
+  const store = await findPageObject(page, "(o) => o && typeof o.completeFromRow === 'function' && Object.hasOwn(o, 'completeFromRow')");
+  const client = await findPageObject(
+    page,
+    "(o) => o && typeof o.attachJournal === 'function' && typeof o.flush === 'function' && Object.hasOwn(o, 'docs')",
+  );
+  const { exceptionDetails } = await page.send("Runtime.callFunctionOn", {
+    objectId: client,
+    functionDeclaration: `function (store) { this.save(${JSON.stringify(TASKS)}, store.getState().tasks); return this.flush(); }`,
+    arguments: [{ objectId: store }],
+    awaitPromise: true,
+  });
+  if (exceptionDetails) throw new Error(`the page could not save the tasks: ${exceptionDetails.text}`);
+}
+
 const median = (values) => {
   const known = values.filter((v) => v !== null && Number.isFinite(v));
   return known.length ? [...known].sort((a, b) => a - b)[Math.floor(known.length / 2)] : null;
@@ -293,13 +311,15 @@ const display = await startDisplay();
 const results = Object.fromEntries(profiles.map((p) => [p.name, []]));
 try {
   const homes = profiles.map((profile) => writeProfile(profile));
-  // The first start of each profile lets the program settle its documents.
+  // The first start of each profile lets the program settle its documents and write the task
+  // list in its own order.
   for (const [i, profile] of profiles.entries()) {
     const program = await startProgram({ display: display.display, home: homes[i] });
     try {
       const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 120000);
       const page = await CdpSession.open(target);
       await page.waitFor(`document.querySelector(".sidebar .nav-row") !== null`, 120000);
+      if (profile.tasks > 0) await saveInProgramOrder(page);
       page.close();
       await sleep(5000);
     } finally {

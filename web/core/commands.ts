@@ -131,6 +131,7 @@ export interface NativeCommands {
   // Documents, vault and diagnostics.
   kv_load_all: Command<NoArgs, Record<string, string>>;
   kv_set: Command<{ key: string; value: string }, null>;
+  kv_patch: Command<{ key: string; base: string; edits: [number, number, string][] }, { digest: string }>;
   kv_remove: Command<{ key: string }, null>;
   vault_read: Command<{ name: string }, string | null>;
   vault_write: Command<{ name: string; text: string }, null>;

@@ -3,9 +3,14 @@
 // per-key write queue that retries, so callers never wait for the disk.
 import { call } from "./bridge";
 import { cutText, logDiagnostic } from "./diagnostics";
+import { editsSize, textEdits } from "./textEdits";
 
 // Pauses between the attempts of one write; their number bounds the attempts (at most 6).
 export const writeRetryDelays: readonly number[] = [150, 500, 1500, 4000, 10000];
+
+// A document at least this long is written by sending the places where it changed, when
+// those are a small part of it; a shorter one is sent whole.
+const patchFrom = 65536;
 
 const loadTries = 3;
 const loadPauseMs = 250;
@@ -37,6 +42,34 @@ function identity<T>(value: unknown): T {
   return value as T;
 }
 
+// The SHA-256 of a text's UTF-8 bytes, in hex, or null where the page cannot compute it.
+async function textDigest(text: string): Promise<string | null> {
+  const subtle = globalThis.crypto?.subtle;
+  if (subtle === undefined) return null;
+  try {
+    const digest = new Uint8Array(await subtle.digest("SHA-256", new TextEncoder().encode(text)));
+    return Array.from(digest, (byte) => byte.toString(16).padStart(2, "0")).join("");
+  } catch {
+    return null;
+  }
+}
+
+// The text a key has on disk as far as this client knows, with its digest made on first use,
+// and the digest the program reported for it after applying edits.
+class WrittenText {
+  private digestMade: Promise<string | null> | null = null;
+
+  constructor(
+    readonly text: string,
+    readonly reported?: string,
+  ) {}
+
+  digest(): Promise<string | null> {
+    this.digestMade ??= textDigest(this.text);
+    return this.digestMade;
+  }
+}
+
 export class KvDocumentClient {
   private readonly docs = new Map<string, string>();
   private readonly writes = new Map<string, Promise<void>>();
@@ -47,6 +80,8 @@ export class KvDocumentClient {
   private pendingTimer: ReturnType<typeof setTimeout> | null = null;
   // A document's backup key, while the document is not yet replaced; see `schedule`.
   private readonly backups = new Map<string, string>();
+  // What each key holds on disk, as the base of the next write's edits.
+  private readonly written = new Map<string, WrittenText>();
   private journal: DocumentJournal | null = null;
   private readOnlyMode = false;
   private loading: Promise<void> | null = null;
@@ -82,7 +117,9 @@ export class KvDocumentClient {
           throw new Error("kv_load_all did not answer with an object");
         }
         for (const [key, text] of Object.entries(all)) {
-          if (typeof text === "string") this.docs.set(key, text);
+          if (typeof text !== "string") continue;
+          this.docs.set(key, text);
+          this.written.set(key, new WrittenText(text));
         }
         this.readOnlyMode = false;
         return;
@@ -103,7 +140,8 @@ export class KvDocumentClient {
     return this.docs.get(key);
   }
 
-  private readText(key: string): string | undefined {
+  // The text a load of the key reads: a source's through the journal.
+  readText(key: string): string | undefined {
     this.settle(key);
     if (this.journal?.isSource(key)) return this.journal.sourceText(key);
     return this.docs.get(key);
@@ -142,7 +180,8 @@ export class KvDocumentClient {
     this.saveText(key, JSON.stringify(value) ?? "null", focusSessionId);
   }
 
-  private saveText(key: string, text: string, focusSessionId?: string): void {
+  // Saves a value's JSON text made by the caller.
+  saveText(key: string, text: string, focusSessionId?: string): void {
     this.pending.delete(key);
     if (this.journal?.isSource(key) && !this.journal.beforeSave(key, text, focusSessionId)) return;
     this.put(key, text);
@@ -217,8 +256,12 @@ export class KvDocumentClient {
     for (let attempt = 0; ; attempt += 1) {
       const text = this.docs.get(key);
       try {
-        if (text === undefined) await call("kv_remove", { key });
-        else await call("kv_set", { key, value: text });
+        if (text === undefined) {
+          await call("kv_remove", { key });
+          this.written.delete(key);
+        } else {
+          await this.write(key, text);
+        }
         const wasFailing = this.failing.delete(key);
         if (wasFailing && attempt > 0) logDiagnostic("storage.recovered", { key, attempts: attempt + 1 });
         return;
@@ -235,6 +278,35 @@ export class KvDocumentClient {
       await this.sleep(writeRetryDelays[attempt]);
       if (this.queued.has(key)) return;
     }
+  }
+
+  // A long document changed in a few places is written by sending those places, which the
+  // program applies only to the very text this client last knew on disk (it checks the
+  // digest); anything else, a refused edit included, sends the whole text.
+  private async write(key: string, text: string): Promise<void> {
+    const base = this.written.get(key);
+    if (base !== undefined && text.length >= patchFrom) {
+      const edits = textEdits(base.text, text);
+      const digest = editsSize(edits) * 4 < text.length ? await base.digest() : null;
+      if (digest !== null && base.reported !== undefined && base.reported !== digest) {
+        // The program made another text of the last edits than this page: never build on it.
+        logDiagnostic("storage.patch-mismatch", { key });
+      } else if (digest !== null) {
+        try {
+          const answer = await call("kv_patch", { key, base: digest, edits });
+          const written = new WrittenText(text, answer.digest);
+          this.written.set(key, written);
+          // Made now, while nothing waits, for the next change's edits.
+          void written.digest();
+          return;
+        } catch {
+          // the text on disk is not the one the edits were made for; it is replaced whole
+        }
+      }
+    }
+    this.written.delete(key);
+    await call("kv_set", { key, value: text });
+    this.written.set(key, new WrittenText(text));
   }
 }
 

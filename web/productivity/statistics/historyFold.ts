@@ -3,7 +3,7 @@
 import { localDayKey, localTimeZoneIdentifier, type Instant } from "../../shared/day/dates";
 import { finiteNumber, isRecord } from "../../shared/storedValue";
 import { type FocusSession, readFocusHistory } from "../focus/public";
-import { readTaskDocument, type Task } from "../tasks/public";
+import { readTaskText, type Task } from "../tasks/public";
 import {
   FOCUS_HISTORY_SOURCE,
   HABIT_CONFIGURATIONS_SOURCE,
@@ -27,34 +27,6 @@ function parse(text: string | undefined): unknown {
   } catch {
     return undefined;
   }
-}
-
-function readTasks(text: string | undefined, context: FoldContext): Task[] | null {
-  const value = parse(text);
-  if (value === undefined) return null;
-  try {
-    return readTaskDocument(value, context);
-  } catch {
-    return null;
-  }
-}
-
-// The last two task texts read and their lists. A save of the task list reads the previous
-// text and the new one, and the next save's previous text is this save's new one, so each
-// text is read once instead of at every save and every statistics view. What decides a fold
-// (ids, completion and its time) does not depend on the time of reading.
-const taskReads: { text: string; tasks: Task[] | null }[] = [];
-
-// The task list of a text, or null when there is none or it does not read as one. The list
-// may be shared with other readers: it must not be changed.
-export function readTaskText(text: string | undefined, context: FoldContext): Task[] | null {
-  if (text === undefined) return null;
-  const known = taskReads.find((read) => read.text === text);
-  if (known) return known.tasks;
-  const tasks = readTasks(text, context);
-  taskReads.unshift({ text, tasks });
-  taskReads.length = Math.min(taskReads.length, 2);
-  return tasks;
 }
 
 // A session that names a task no longer listed forgets it, titles included.

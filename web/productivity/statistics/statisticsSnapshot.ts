@@ -4,7 +4,7 @@ import { addDays, localDayKey, localTimeZoneIdentifier, startOfDay, type Instant
 import { isLanguage, type Language } from "../../shared/texts/language";
 import { consistentFocusSeconds, type FocusSession } from "../focus/public";
 import type { Task } from "../tasks/public";
-import { readTaskText } from "./historyFold";
+import { readTaskText } from "../tasks/public";
 import { TASKS_SOURCE, type HabitDay, type Milestone, type MomentsHistory } from "./momentsHistory";
 import { ReportText } from "./reportText";
 

@@ -3,3 +3,4 @@
 export { TaskStore } from "./taskStore";
 export { focusTasks } from "./focusTasks";
 export { readTaskDocument, type Task } from "./task";
+export { readTaskText } from "./taskText";

@@ -8,6 +8,7 @@ import { atTimeOfDay, startOfDay, type Instant } from "../../shared/day/dates";
 import { createStore, type Store } from "../../shared/kit/store";
 import { inTaskOrder, withTaskAdded, withTaskReplaced } from "./taskOrder";
 import { buildTaskSnapshot, type TaskSnapshot } from "./taskSnapshot";
+import { prepareTaskTexts, readTaskText, taskDocumentText } from "./taskText";
 import {
   focusSecondsFromMinutes,
   instantOrNull,
@@ -16,7 +17,6 @@ import {
   isTaskStatus,
   plannedDay,
   readStoredTask,
-  readTaskDocument,
   settleTask,
   tagOrDefault,
   titleOrDefault,
@@ -27,6 +27,8 @@ import {
 
 export const TASKS_DOCUMENT = "qorvex.native.tasks.v1";
 export const TASK_LOAD_ERROR = "workflow.loadError";
+// From this many tasks on, the texts a save joins are made ahead, after the start.
+const longList = 1000;
 
 export interface TaskState {
   tasks: Task[];
@@ -82,7 +84,7 @@ export interface TaskStoreLinks {
 }
 
 export interface TaskStoreEnvironment {
-  documents: Pick<KvDocumentClient, "loadResult" | "save" | "saveSoon">;
+  documents: Pick<KvDocumentClient, "readText" | "saveText" | "saveSoon">;
   now?: () => Instant;
   newId?: () => string;
 }
@@ -148,8 +150,8 @@ export function createTaskStore(env: TaskStoreEnvironment): TaskStoreApi {
     store.setState({ tasks: sorted, snapshot: buildTaskSnapshot(sorted, now()) });
     if (store.getState().loadError !== null) return;
     // The journal is told which focus period a save credits, with that save's own text.
-    if (focusSessionId !== undefined) env.documents.save(TASKS_DOCUMENT, sorted, focusSessionId);
-    else env.documents.saveSoon(TASKS_DOCUMENT, () => JSON.stringify(sorted));
+    if (focusSessionId !== undefined) env.documents.saveText(TASKS_DOCUMENT, taskDocumentText(sorted), focusSessionId);
+    else env.documents.saveSoon(TASKS_DOCUMENT, () => taskDocumentText(sorted));
   }
 
   function listed(id: string): Task | undefined {
@@ -170,15 +172,15 @@ export function createTaskStore(env: TaskStoreEnvironment): TaskStoreApi {
 
   function init(): void {
     const at = now();
-    const result = env.documents.loadResult<Task[]>(TASKS_DOCUMENT, [], (value) =>
-      readTaskDocument(value, { now: at, newId }),
-    );
-    const tasks = result.ok ? inTaskOrder(result.value) : [];
+    const text = env.documents.readText(TASKS_DOCUMENT);
+    const read = text === undefined ? [] : readTaskText(text, { now: at, newId });
+    const tasks = read === null ? [] : inTaskOrder(read);
     store.setState({
       tasks,
       snapshot: buildTaskSnapshot(tasks, at),
-      loadError: result.ok ? null : TASK_LOAD_ERROR,
+      loadError: read === null ? TASK_LOAD_ERROR : null,
     });
+    if (tasks.length >= longList) prepareTaskTexts(tasks);
   }
 
   function addTask(input: NewTask): Task {

@@ -1,0 +1,95 @@
+import { describe, expect, it } from "vitest";
+import { applyTextEdits, textEdits } from "./textEdits";
+
+interface Row {
+  id: string;
+  title: string;
+  done: boolean;
+}
+
+const rows = (n: number): Row[] =>
+  Array.from({ length: n }, (_, i) => ({ id: `task-${i}`, title: `Vazifa ${i} — o‘qish 📚 задача`, done: i % 3 === 0 }));
+
+const text = (list: Row[]) => JSON.stringify(list);
+
+function moved<T>(list: T[], from: number, to: number): T[] {
+  const out = [...list];
+  const [item] = out.splice(from, 1);
+  out.splice(to, 0, item);
+  return out;
+}
+
+function check(before: string, after: string) {
+  const edits = textEdits(before, after);
+  expect(applyTextEdits(before, edits)).toBe(after);
+  let end = 0;
+  for (const [at, remove] of edits) {
+    expect(at).toBeGreaterThanOrEqual(end);
+    // never between the halves of a surrogate pair
+    const unit = before.charCodeAt(at);
+    expect(unit >= 0xdc00 && unit <= 0xdfff).toBe(false);
+    const last = before.charCodeAt(at + remove);
+    expect(last >= 0xdc00 && last <= 0xdfff).toBe(false);
+    end = at + remove;
+  }
+  return edits;
+}
+
+describe("textEdits", () => {
+  const base = rows(3000);
+  const changes: Array<[string, Row[], number]> = [
+    ["one record changed", base.map((row, i) => (i === 1500 ? { ...row, done: !row.done } : row)), 1],
+    ["a record moved far down", moved(base, 10, 2900), 2],
+    ["a record moved far up, and changed", moved(base, 2900, 5).map((row) => (row.id === "task-2900" ? { ...row, title: "Yangi" } : row)), 2],
+    ["a record added in the middle", [...base.slice(0, 1200), { id: "new", title: "Янги", done: false }, ...base.slice(1200)], 1],
+    ["a record removed", base.filter((row) => row.id !== "task-2000"), 1],
+    ["first and last changed", base.map((row, i) => (i === 0 || i === 2999 ? { ...row, title: "x" } : row)), 2],
+  ];
+  it.each(changes)("%s: few, small edits that make the new text", (_, list, count) => {
+    const edits = check(text(base), text(list));
+    expect(edits.length).toBe(count);
+    expect(edits.reduce((sum, [, , insert]) => sum + insert.length, 0)).toBeLessThan(400);
+  });
+
+  it("finds the change of a list held as an escaped string inside another document", () => {
+    const journal = (list: Row[], revision: number, events: number) =>
+      JSON.stringify({ revision, sources: { tasks: text(list) }, events: rows(events) });
+    const after = base.map((row, i) => (i === 700 ? { ...row, done: true } : row));
+    const edits = check(journal(base, 7, 40), journal(moved(after, 700, 2500), 8, 41));
+    expect(edits.length).toBeLessThanOrEqual(4);
+  });
+
+  it.each([
+    ["equal", "abc", "abc"],
+    ["empty to text", "", "[1]"],
+    ["text to empty", "[1]", ""],
+    ["a surrogate pair's second half changes", "[\"😀\"]", "[\"😁\"]"],
+    ["a surrogate pair's first half changes", "x\ud83d\ude00y", "x\ud83e\ude00y"],
+    ["repeated records", text([...base.slice(0, 5), ...base.slice(0, 5)].concat(base)), text(base.concat(base.slice(0, 5)))],
+    ["no record boundaries at all", "a".repeat(20000), "b".repeat(20001)],
+  ])("%s", (_, before, after) => {
+    check(before, after);
+  });
+
+  it("makes the new text for random changes of a long list", () => {
+    let seed = 7;
+    const random = (n: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed % n;
+    };
+    let list = rows(800);
+    for (let round = 0; round < 40; round++) {
+      const next = [...list];
+      for (let k = 0, n = 1 + random(6); k < n; k++) {
+        const at = random(next.length);
+        const kind = random(4);
+        if (kind === 0) next.splice(at, 1);
+        else if (kind === 1) next.splice(at, 0, { id: `r${round}-${k}`, title: "ü", done: false });
+        else if (kind === 2) next[at] = { ...next[at], done: !next[at].done };
+        else next.splice(random(next.length), 0, next.splice(at, 1)[0]);
+      }
+      check(text(list), text(next));
+      list = next;
+    }
+  });
+});

@@ -1,0 +1,142 @@
+// The few places where a new text of a document differs from the one stored, so that a large
+// document changed in one spot is written by sending that spot. The documents are JSON lists
+// of records (or hold such lists), so the texts are compared as runs of records: one record
+// changed, added, removed or moved becomes one or two small edits, wherever it sits.
+
+// One edit of the old text: at `at` (UTF-16 code units of the old text), `remove` units are
+// replaced by `insert`. A list of edits is in ascending order and its edits do not overlap.
+export type TextEdit = [at: number, remove: number, insert: string];
+
+// Where one record of a JSON list ends and the next begins; also true inside a list held as
+// an escaped string (the journal's copies of its sources).
+const RECORD_BOUNDARY = "},{";
+// Below this, a changed middle is sent as one edit: finding records in it costs more than it saves.
+const SMALL_MIDDLE = 8192;
+const BLOCK = 4096;
+
+const isHighSurrogate = (unit: number) => unit >= 0xd800 && unit <= 0xdbff;
+const isLowSurrogate = (unit: number) => unit >= 0xdc00 && unit <= 0xdfff;
+
+function commonPrefix(a: string, b: string): number {
+  const limit = Math.min(a.length, b.length);
+  let at = 0;
+  // Whole blocks first: comparing two slices runs in the engine, far quicker than by character.
+  while (at + BLOCK <= limit && a.slice(at, at + BLOCK) === b.slice(at, at + BLOCK)) at += BLOCK;
+  while (at < limit && a.charCodeAt(at) === b.charCodeAt(at)) at += 1;
+  // An edit never starts between the two halves of a character.
+  return at > 0 && isHighSurrogate(a.charCodeAt(at - 1)) ? at - 1 : at;
+}
+
+function commonSuffix(a: string, b: string, limit: number): number {
+  let n = 0;
+  while (n + BLOCK <= limit && a.slice(a.length - n - BLOCK, a.length - n) === b.slice(b.length - n - BLOCK, b.length - n)) {
+    n += BLOCK;
+  }
+  while (n < limit && a.charCodeAt(a.length - 1 - n) === b.charCodeAt(b.length - 1 - n)) n += 1;
+  return n > 0 && isLowSurrogate(a.charCodeAt(a.length - n)) ? n - 1 : n;
+}
+
+// The text from `start` to `end` cut after each record boundary; the pieces join to the text.
+function pieces(text: string, start: number, end: number): string[] {
+  const out: string[] = [];
+  let from = start;
+  for (;;) {
+    const found = text.indexOf(RECORD_BOUNDARY, from);
+    if (found < 0 || found + 1 >= end) break;
+    out.push(text.slice(from, found + 1));
+    from = found + 1;
+  }
+  out.push(text.slice(from, end));
+  return out;
+}
+
+// Runs of equal pieces kept by both lists: [index in a, index in b, length], ascending in both.
+type Run = [ai: number, bj: number, length: number];
+
+const NEARBY = 32;
+
+// The runs when the lists differ only in pieces a few places apart (a record changed, added,
+// removed or moved): walks both at once and, where they part, looks a few pieces ahead for
+// where they meet again. Null when they do not meet so near: the change is then large, and
+// is sent as one edit.
+function nearbyRuns(a: string[], b: string[]): Run[] | null {
+  const runs: Run[] = [];
+  let i = 0;
+  let j = 0;
+  while (i < a.length && j < b.length) {
+    const ai = i;
+    const bj = j;
+    while (i < a.length && j < b.length && a[i] === b[j]) {
+      i += 1;
+      j += 1;
+    }
+    if (i > ai) runs.push([ai, bj, i - ai]);
+    if (i >= a.length || j >= b.length) break;
+    let met = false;
+    for (let step = 1; step <= NEARBY && !met; step += 1) {
+      for (let di = 0; di <= step; di += 1) {
+        if (i + di < a.length && j + step - di < b.length && a[i + di] === b[j + step - di]) {
+          i += di;
+          j += step - di;
+          met = true;
+          break;
+        }
+      }
+    }
+    if (met) continue;
+    // Near the end of either list, what is left is one edit.
+    if (a.length - i <= NEARBY || b.length - j <= NEARBY) break;
+    return null;
+  }
+  return runs;
+}
+
+// The edits that turn `before` into `after`: few and small where few records changed.
+export function textEdits(before: string, after: string): TextEdit[] {
+  if (before === after) return [];
+  const prefix = commonPrefix(before, after);
+  const suffix = commonSuffix(before, after, Math.min(before.length, after.length) - prefix);
+  const beforeEnd = before.length - suffix;
+  const afterEnd = after.length - suffix;
+  const whole: TextEdit = [prefix, beforeEnd - prefix, after.slice(prefix, afterEnd)];
+  if (beforeEnd - prefix + (afterEnd - prefix) <= SMALL_MIDDLE) return [whole];
+
+  // The middle widened to whole records, so that a record both texts keep reads the same in both.
+  const start = prefix === 0 ? 0 : before.lastIndexOf(RECORD_BOUNDARY, prefix - 1) + 1;
+  const boundary = before.indexOf(RECORD_BOUNDARY, beforeEnd);
+  const widen = boundary < 0 ? 0 : boundary + 1 - beforeEnd;
+  const a = pieces(before, start, beforeEnd + widen);
+  const b = pieces(after, start, afterEnd + widen);
+  const runs = nearbyRuns(a, b);
+  if (runs === null) return [whole];
+  const edits: TextEdit[] = [];
+  let at = start;
+  let i = 0;
+  let j = 0;
+  for (const [ai, bj, length] of [...runs, [a.length, b.length, 0] as Run]) {
+    let removed = 0;
+    while (i < ai) removed += a[i++].length;
+    const inserted = b.slice(j, bj).join("");
+    if (removed > 0 || inserted.length > 0) edits.push([at, removed, inserted]);
+    at += removed;
+    for (let k = 0; k < length; k += 1) at += a[i++].length;
+    j = bj + length;
+  }
+  return edits;
+}
+
+// The text the edits make of `before`; what the program does with them on its side.
+export function applyTextEdits(before: string, edits: readonly TextEdit[]): string {
+  let out = "";
+  let from = 0;
+  for (const [at, remove, insert] of edits) {
+    out += before.slice(from, at) + insert;
+    from = at + remove;
+  }
+  return out + before.slice(from);
+}
+
+// Roughly how many code units sending the edits takes.
+export function editsSize(edits: readonly TextEdit[]): number {
+  return edits.reduce((sum, [, , insert]) => sum + insert.length + 24, 0);
+}

@@ -1,0 +1,36 @@
+import { describe, expect, it, vi } from "vitest";
+import { readTaskText, taskDocumentText } from "./taskText";
+import { makeTask } from "./testTasks";
+
+const context = { now: 0, newId: () => "new-id" };
+const tasks = [
+  makeTask({ id: "a", title: "O‘qish — читать 📚", plannedDate: 5, tag: "Deep Work" }),
+  makeTask({ id: "b", title: 'quote " and \\ backslash', isCompleted: true, status: "completed", completedAt: 9 }),
+  makeTask({ id: "c", title: "\u2028 line separator", subtasks: [{ id: "s", title: "x", isCompleted: false }] }),
+];
+
+describe("the tasks document's text", () => {
+  it("is the list's JSON, also after a task changes", () => {
+    expect(taskDocumentText(tasks)).toBe(JSON.stringify(tasks));
+    const changed = [tasks[0], { ...tasks[1], title: "new" }, tasks[2]];
+    expect(taskDocumentText(changed)).toBe(JSON.stringify(changed));
+    expect(taskDocumentText([])).toBe("[]");
+  });
+
+  it("reads as the list it was made from, without reading the text again", () => {
+    const text = taskDocumentText(tasks);
+    const parse = vi.spyOn(JSON, "parse");
+    expect(readTaskText(text, context)).toBe(tasks);
+    expect(parse).not.toHaveBeenCalled();
+    parse.mockRestore();
+  });
+
+  it.each([
+    ["a list it did not make", JSON.stringify([{ id: "z", title: "Z" }]), ["z"]],
+    ["no list", '{"id":"z"}', null],
+    ["broken text", '[{"id":', null],
+    ["no text", undefined, null],
+  ])("reads %s", (_, text, ids) => {
+    expect(readTaskText(text, context)?.map((task) => task.id) ?? null).toEqual(ids);
+  });
+});
