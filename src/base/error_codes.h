@@ -22,6 +22,8 @@ inline constexpr std::string_view kStoreUnavailable = "STORE_UNAVAILABLE";
 inline constexpr std::string_view kStoreReadFailed = "STORE_READ_FAILED";
 inline constexpr std::string_view kStoreWriteFailed = "STORE_WRITE_FAILED";
 inline constexpr std::string_view kStoreDocumentTooLarge = "STORE_DOCUMENT_TOO_LARGE";
+// An edit of a document that is missing or no longer the text the edit was made against.
+inline constexpr std::string_view kStorePatchStale = "STORE_PATCH_STALE";
 
 // The vault and the data protection under it.
 inline constexpr std::string_view kSecretUnavailable = "SECRET_UNAVAILABLE";

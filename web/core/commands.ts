@@ -131,6 +131,9 @@ export interface NativeCommands {
   // Documents, vault and diagnostics.
   kv_load_all: Command<NoArgs, Record<string, string>>;
   kv_set: Command<{ key: string; value: string }, null>;
+  // Edits [at, remove, insert] (offsets in UTF-16 code units, ascending, not overlapping) of the
+  // stored text whose SHA-256 hex is `base`; answers the new text's. A stale base fails with
+  // STORE_PATCH_STALE: send the whole text with kv_set instead.
   kv_patch: Command<{ key: string; base: string; edits: [number, number, string][] }, { digest: string }>;
   kv_remove: Command<{ key: string }, null>;
   vault_read: Command<{ name: string }, string | null>;

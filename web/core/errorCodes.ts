@@ -11,6 +11,7 @@ export const errorCodes = {
   storeReadFailed: "STORE_READ_FAILED",
   storeWriteFailed: "STORE_WRITE_FAILED",
   storeDocumentTooLarge: "STORE_DOCUMENT_TOO_LARGE",
+  storePatchStale: "STORE_PATCH_STALE",
   secretUnavailable: "SECRET_UNAVAILABLE",
   secretWriteFailed: "SECRET_WRITE_FAILED",
   secretInvalidAccount: "SECRET_INVALID_ACCOUNT",

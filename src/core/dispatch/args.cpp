@@ -62,9 +62,12 @@ std::string describe_json(const Json& value) {
 ArgReader::ArgReader(const ParsedArgs& args, std::string_view command)
     : args_(args), command_(command) {}
 
+Error invalid_args(std::string_view command, std::string_view key, std::string_view reason) {
+  return Error{"invalid args " + backticked(key) + " for command " + backticked(command) + ": " + std::string(reason)};
+}
+
 Error ArgReader::invalid(std::string_view key, std::string_view reason) const {
-  return Error{"invalid args " + backticked(key) + " for command " + backticked(command_) + ": " +
-               std::string(reason)};
+  return invalid_args(command_, key, reason);
 }
 
 Error ArgReader::missing(std::string_view key) const {

@@ -42,6 +42,10 @@ Result<ParsedArgs> parse_args(std::string_view text, std::string_view command);
 // Describes a JSON value for a type error ("string \"x\"", "integer `3`", "null", ...).
 std::string describe_json(const Json& value);
 
+// The "invalid args" error of argument `key` of `command`, for a command that finds an
+// argument unusable only once it has looked further (at a stored document, say).
+Error invalid_args(std::string_view command, std::string_view key, std::string_view reason);
+
 // One level of decoding: the top-level argument object, or one record member inside it.
 class ArgReader {
  public:

@@ -8,9 +8,9 @@
 
 namespace qorvex {
 
-const std::array<std::string_view, 47> kCommandNames = {
+const std::array<std::string_view, 48> kCommandNames = {
     // core
-    "kv_load_all", "kv_set", "kv_remove", "vault_read", "vault_write", "secret_get",
+    "kv_load_all", "kv_set", "kv_patch", "kv_remove", "vault_read", "vault_write", "secret_get",
     "secret_set", "secret_delete", "diagnostics_append", "diagnostics_tail",
     "diagnostics_write", "os_info",
     // device link

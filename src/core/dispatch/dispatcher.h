@@ -45,8 +45,8 @@ struct CommandSpec {
   JobFailure on_job_failure;  // empty: "COMMAND_FAILED: " and the runtime's text
 };
 
-// The 47 command names of the program, each a front-end-visible contract.
-extern const std::array<std::string_view, 47> kCommandNames;
+// The 48 command names of the program, each a front-end-visible contract.
+extern const std::array<std::string_view, 48> kCommandNames;
 
 class Dispatcher {
  public:

@@ -1,9 +1,12 @@
 #include "core/store/kv_store.h"
 
+#include "core/crypto/digest.h"
+#include "core/dispatch/args.h"
 #include "platform/files.h"
 #include "base/error_codes.h"
 #include "base/utf8.h"
 
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -45,6 +48,32 @@ Result<std::optional<std::string>> read_document(FileSystem& files, const fs::pa
   return std::optional<std::string>(std::move(read.bytes));
 }
 
+// The text of the document at `path`, or nullopt when there is none. What the load skips
+// counts as absent here too; a folder is reported by the read.
+Result<std::optional<std::string>> stored_text(FileSystem& files, const fs::path& path, const std::string& key) {
+  if (auto info = files.describe(path); info.ok() && info->kind == FolderEntry::Kind::kOther) {
+    return std::optional<std::string>();
+  }
+  return read_document(files, path, key);
+}
+
+Status check_document_size(std::string_view text) {
+  if (text.size() > kMaxStoreDocumentBytes) return make_error(error_code::kStoreDocumentTooLarge);
+  return ok_status();
+}
+
+Status write_document(FileSystem& files, const fs::path& path, std::string_view text) {
+  if (auto written = files.write_atomically(path, text); !written.ok()) {
+    return make_error(error_code::kStoreWriteFailed, written.error());
+  }
+  return ok_status();
+}
+
+bool is_digest_text(std::string_view text) {
+  return text.size() == 64 &&
+         text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 }  // namespace
 
 KvStore::KvStore(DataFolders& folders) : folders_(folders) {}
@@ -80,12 +109,7 @@ CommandResult kv_get(KvStore& store, const std::string& key) {
   auto folder = store.store_dir();
   if (!folder.ok()) return folder.error_value();
 
-  // What the load skips counts as absent here too; a folder is reported by the read.
-  const fs::path path = document_path(*folder, key);
-  if (auto info = store.files().describe(path); info.ok() && info->kind == FolderEntry::Kind::kOther) {
-    return Json(nullptr);
-  }
-  auto text = read_document(store.files(), path, key);
+  auto text = stored_text(store.files(), document_path(*folder, key), key);
   if (!text.ok()) return text.error_value();
   if (!*text) return Json(nullptr);
   return Json(std::move(**text));
@@ -93,14 +117,36 @@ CommandResult kv_get(KvStore& store, const std::string& key) {
 
 CommandResult kv_set(KvStore& store, const std::string& key, const std::string& value) {
   if (auto valid = check_name(key, kMaxStoreKeyLength); !valid.ok()) return valid.error_value();
-  if (value.size() > kMaxStoreDocumentBytes) return make_error(error_code::kStoreDocumentTooLarge);
+  if (auto fits = check_document_size(value); !fits.ok()) return fits.error_value();
   auto folder = store.store_dir();
   if (!folder.ok()) return folder.error_value();
 
-  if (auto written = store.files().write_atomically(document_path(*folder, key), value); !written.ok()) {
-    return make_error(error_code::kStoreWriteFailed, written.error());
+  if (auto written = write_document(store.files(), document_path(*folder, key), value); !written.ok()) {
+    return written.error_value();
   }
   return Json(nullptr);
+}
+
+CommandResult kv_patch(KvStore& store, const std::string& key, const std::string& base,
+                       std::span<const TextEdit> edits) {
+  if (auto valid = check_name(key, kMaxStoreKeyLength); !valid.ok()) return valid.error_value();
+  if (!is_digest_text(base)) return invalid_args("kv_patch", "base", "expected 64 lower-case hexadecimal digits");
+  auto folder = store.store_dir();
+  if (!folder.ok()) return folder.error_value();
+  const fs::path path = document_path(*folder, key);
+
+  std::lock_guard patching(store.patch_mutex());
+  auto text = stored_text(store.files(), path, key);
+  if (!text.ok()) return text.error_value();
+  // The page edited another text than the stored one: it sends the whole text instead.
+  if (!*text || sha256_hex(**text) != base) return make_error(error_code::kStorePatchStale, key);
+  if (edits.empty()) return Json{{"digest", base}};
+
+  auto edited = apply_text_edits(**text, edits);
+  if (!edited.ok()) return invalid_args("kv_patch", "edits", edited.error());
+  if (auto fits = check_document_size(*edited); !fits.ok()) return fits.error_value();
+  if (auto written = write_document(store.files(), path, *edited); !written.ok()) return written.error_value();
+  return Json{{"digest", sha256_hex(*edited)}};
 }
 
 CommandResult kv_remove(KvStore& store, const std::string& key) {

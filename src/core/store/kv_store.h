@@ -4,10 +4,13 @@
 #pragma once
 
 #include "core/folders/data_folders.h"
+#include "core/store/text_edits.h"
 #include "base/result.h"
 
 #include <cstddef>
 #include <filesystem>
+#include <mutex>
+#include <span>
 #include <string>
 
 namespace qorvex {
@@ -19,7 +22,8 @@ inline constexpr std::size_t kMaxStoreKeyLength = 200;
 inline constexpr std::size_t kMaxStoreDocumentBytes = 0x2000000;
 
 // The store's state: where the documents live. Documents themselves are never cached.
-// Safe to share between threads; no lock guards the documents (the last rename wins).
+// Safe to share between threads. Only patches lock the documents, against each other;
+// between whole writes the last rename wins.
 class KvStore {
  public:
   explicit KvStore(DataFolders& folders);
@@ -29,9 +33,13 @@ class KvStore {
   Result<std::filesystem::path> store_dir();
   // Where the documents are read and written.
   FileSystem& files() { return folders_.files(); }
+  // Held by a patch from its read to its write, so that no two patches of this process
+  // interleave. Whole writes do not take it: the page sends one write per key at a time.
+  std::mutex& patch_mutex() { return patch_mutex_; }
 
  private:
   DataFolders& folders_;
+  std::mutex patch_mutex_;
 };
 
 // Every document: an object mapping each key to its text. Files that are not documents
@@ -52,6 +60,18 @@ CommandResult kv_get(KvStore& store, const std::string& key);
 // Errors: "INVALID_NAME", "STORE_DOCUMENT_TOO_LARGE", "PATH_UNAVAILABLE: ...",
 // "STORE_UNAVAILABLE: ...", "STORE_WRITE_FAILED: ...".
 CommandResult kv_set(KvStore& store, const std::string& key, const std::string& value);
+
+// Edits the document `key` instead of rewriting it whole: `edits` (UTF-16 offsets, see
+// text_edits.h) apply to the stored text whose SHA-256 is `base` (64 lower-case hex
+// digits), and the result is written as kv_set writes. An empty list writes nothing.
+// Result {"digest": <SHA-256 hex of the new text>}.
+// Errors: "INVALID_NAME", "STORE_PATCH_STALE: <key>" (no document, or not the one `base`
+// names: the page then sends the whole text), the argument error of `base` or `edits`
+// ("invalid args `edits` for command `kv_patch`: <reason>"), "STORE_DOCUMENT_TOO_LARGE",
+// "PATH_UNAVAILABLE: ...", "STORE_UNAVAILABLE: ...", "STORE_READ_FAILED: <key>: <reason>",
+// "STORE_WRITE_FAILED: ...".
+CommandResult kv_patch(KvStore& store, const std::string& key, const std::string& base,
+                       std::span<const TextEdit> edits);
 
 // Removes the document `key`; a missing document counts as removed. Result null.
 // Errors: "INVALID_NAME", "PATH_UNAVAILABLE: ...", "STORE_UNAVAILABLE: ...",

@@ -5,6 +5,17 @@
 #include "base/error_codes.h"
 
 namespace qorvex {
+namespace {
+
+Result<std::vector<TextEdit>> read_edits(const ArgReader& args) {
+  auto value = args.value("edits");
+  if (!value.ok()) return value.error_value();
+  auto edits = decode_text_edits(*value);
+  if (!edits.ok()) return args.invalid("edits", edits.error());
+  return edits;
+}
+
+}  // namespace
 
 void register_store_commands(Dispatcher& d, KvStore& store) {
   d.add({"kv_load_all", RunOn::Task,
@@ -14,6 +25,13 @@ void register_store_commands(Dispatcher& d, KvStore& store) {
          [&store](const ArgReader& a, const CallContext&) {
            return with_args([&](const std::string& key, const std::string& value) { return kv_set(store, key, value); },
                             a.text("key"), a.text("value"));
+         },
+         job_failure(error_code::kStoreWriteFailed)});
+  d.add({"kv_patch", RunOn::Task,
+         [&store](const ArgReader& a, const CallContext&) {
+           return with_args([&](const std::string& key, const std::string& base,
+                                const std::vector<TextEdit>& edits) { return kv_patch(store, key, base, edits); },
+                            a.text("key"), a.text("base"), read_edits(a));
          },
          job_failure(error_code::kStoreWriteFailed)});
   d.add({"kv_remove", RunOn::Task,

@@ -1,4 +1,4 @@
-// The document commands: kv_load_all, kv_set and kv_remove, all tasks.
+// The document commands: kv_load_all, kv_set, kv_patch and kv_remove, all tasks.
 #pragma once
 
 #include "core/dispatch/dispatcher.h"

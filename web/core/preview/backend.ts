@@ -4,7 +4,7 @@
 // a machine without a device would. Every command is written to the developer console.
 import type { CommandArgs } from "../bridge";
 import { httpRequest, sha256Hex } from "./network";
-import { kvLoadAll, kvRemove, kvSet, secretDelete, secretGet, secretSet, vaultRead, vaultWrite } from "./storage";
+import { kvLoadAll, kvPatch, kvRemove, kvSet, secretDelete, secretGet, secretSet, vaultRead, vaultWrite } from "./storage";
 import { errorCodes } from "../errorCodes";
 
 type Handler = (args: CommandArgs) => unknown;
@@ -51,6 +51,7 @@ function notify(args: CommandArgs): null {
 const commands: Record<string, Handler> = {
   kv_load_all: kvLoadAll,
   kv_set: kvSet,
+  kv_patch: kvPatch,
   kv_remove: kvRemove,
   vault_read: vaultRead,
   vault_write: vaultWrite,

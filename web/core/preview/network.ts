@@ -68,8 +68,12 @@ export async function httpRequest(args: CommandArgs): Promise<unknown> {
   }
 }
 
-export async function sha256Hex(args: CommandArgs): Promise<string> {
-  const text = typeof args.text === "string" ? args.text : "";
+// The SHA-256 of the text's UTF-8 bytes as 64 lower-case hexadecimal digits.
+export async function textSha256Hex(text: string): Promise<string> {
   const digest = await crypto.subtle.digest("SHA-256", new TextEncoder().encode(text));
   return [...new Uint8Array(digest)].map((byte) => byte.toString(16).padStart(2, "0")).join("");
+}
+
+export function sha256Hex(args: CommandArgs): Promise<string> {
+  return textSha256Hex(typeof args.text === "string" ? args.text : "");
 }

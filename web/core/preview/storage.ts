@@ -3,6 +3,8 @@
 // aid and must never hold real credentials.
 import type { CommandArgs } from "../bridge";
 import { errorCodes } from "../errorCodes";
+import { textSha256Hex } from "./network";
+import { applyTextEdits } from "./textEdits";
 
 const documentPrefix = "qorvex.preview.kv:";
 const vaultPrefix = "qorvex.preview.vault:";
@@ -62,6 +64,41 @@ export function kvSet(args: CommandArgs): null {
     throw `${errorCodes.storeWriteFailed}: ${String(error)}`;
   }
   return null;
+}
+
+// Edits the stored text whose digest is `base`, as the program does: a missing or changed
+// document is stale, and the page sends the whole text instead. Patches run one after the
+// other, so none reads a text that another is about to replace.
+let patches: Promise<unknown> = Promise.resolve();
+
+export function kvPatch(args: CommandArgs): Promise<{ digest: string }> {
+  const patch = patches.then(() => patchDocument(args));
+  patches = patch.catch(() => undefined);
+  return patch;
+}
+
+async function patchDocument(args: CommandArgs): Promise<{ digest: string }> {
+  const key = requireText(args, "key", "kv_patch");
+  const base = requireText(args, "base", "kv_patch");
+  const invalid = (name: string, reason: string) => `invalid args \`${name}\` for command \`kv_patch\`: ${reason}`;
+  checkKey(key);
+  if (!/^[0-9a-f]{64}$/.test(base)) throw invalid("base", "expected 64 lower-case hexadecimal digits");
+  let text: string | null;
+  try {
+    text = storage(errorCodes.storeUnavailable).getItem(documentPrefix + key);
+  } catch (error) {
+    throw `${errorCodes.storeReadFailed}: ${key}: ${String(error)}`;
+  }
+  if (text === null || (await textSha256Hex(text)) !== base) throw `${errorCodes.storePatchStale}: ${key}`;
+  let edited: string;
+  try {
+    edited = applyTextEdits(text, args.edits);
+  } catch (reason) {
+    throw invalid("edits", String(reason));
+  }
+  if (edited === text) return { digest: base };
+  kvSet({ key, value: edited });
+  return { digest: await textSha256Hex(edited) };
 }
 
 export function kvRemove(args: CommandArgs): null {
