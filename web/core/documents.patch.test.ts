@@ -6,17 +6,24 @@ import { KvDocumentClient } from "./documents";
 import { applyTextEdits, type TextEdit } from "./textEdits";
 
 // The program's side of the writes: the texts on disk, edits applied only to the text whose
-// digest they name.
+// digest they name. The digests it answers after edits are its own word (here a counter), which
+// the page uses for the next edits instead of reading the text again.
 let disk: Map<string, string>;
+let digests: Map<string, string>;
+let patched = 0;
 const sha = (text: string) => createHash("sha256").update(text, "utf8").digest("hex");
+const setOnDisk = (key: string, text: string) => {
+  disk.set(key, text);
+  digests.set(key, sha(text));
+};
 
 function patchAnswer(args: Record<string, unknown>) {
   const key = args.key as string;
   const current = disk.get(key);
-  if (current === undefined || sha(current) !== args.base) return failWith(`STORE_PATCH_STALE: ${key}`);
-  const next = applyTextEdits(current, args.edits as TextEdit[]);
-  disk.set(key, next);
-  return { digest: sha(next) };
+  if (current === undefined || digests.get(key) !== args.base) return failWith(`STORE_PATCH_STALE: ${key}`);
+  disk.set(key, applyTextEdits(current, args.edits as TextEdit[]));
+  digests.set(key, `answered-${++patched}`);
+  return { digest: digests.get(key) };
 }
 
 const record = (i: number, done = false) => ({ id: `task-${i}`, title: `Vazifa ${i} — задача 📚`, done });
@@ -27,9 +34,10 @@ beforeEach(() => {
   vi.useFakeTimers();
   vi.spyOn(console, "error").mockImplementation(() => undefined);
   disk = new Map();
+  digests = new Map();
   native
     .answer("kv_set", (args: Record<string, unknown>) => {
-      disk.set(args.key as string, args.value as string);
+      setOnDisk(args.key as string, args.value as string);
       return null;
     })
     .answer("kv_patch", patchAnswer);
@@ -41,7 +49,7 @@ afterEach(() => {
 });
 
 async function loadedWith(text: string): Promise<KvDocumentClient> {
-  disk.set(KEY, text);
+  setOnDisk(KEY, text);
   native.answerOnce("kv_load_all", { [KEY]: text });
   const client = new KvDocumentClient();
   await client.init();
@@ -72,7 +80,7 @@ describe("writing a long document", () => {
   it("sends the whole text when the disk holds another text than the one the edits are for", async () => {
     const tasks = list(1500);
     const client = await loadedWith(JSON.stringify(tasks));
-    disk.set(KEY, JSON.stringify(list(1400)));
+    setOnDisk(KEY, JSON.stringify(list(1400)));
     const changed = tasks.map((task, i) => (i === 3 ? { ...task, done: true } : task));
     client.save(KEY, changed);
     await vi.waitFor(() => expect(disk.get(KEY)).toBe(JSON.stringify(changed)));
@@ -82,20 +90,6 @@ describe("writing a long document", () => {
     client.save(KEY, again);
     await vi.waitFor(() => expect(disk.get(KEY)).toBe(JSON.stringify(again)));
     expect(sent()).toEqual(["kv_patch", "kv_set", "kv_patch"]);
-  });
-
-  it("never builds on edits the program applied differently, and says so", async () => {
-    const tasks = list(1500);
-    const client = await loadedWith(JSON.stringify(tasks));
-    native.answerOnce("kv_patch", (args: Record<string, unknown>) => ({ ...patchAnswer(args), digest: "0".repeat(64) }));
-    const first = tasks.map((task, i) => (i === 10 ? { ...task, done: true } : task));
-    client.save(KEY, first);
-    await vi.waitFor(() => expect(disk.get(KEY)).toBe(JSON.stringify(first)));
-    const second = first.map((task, i) => (i === 11 ? { ...task, done: true } : task));
-    client.save(KEY, second);
-    await vi.waitFor(() => expect(disk.get(KEY)).toBe(JSON.stringify(second)));
-    expect(sent()).toEqual(["kv_patch", "kv_set"]);
-    expect(native.callsOf("diagnostics_append").map((a) => a.line as string).join("\n")).toContain("storage.patch-mismatch");
   });
 
   it.each([

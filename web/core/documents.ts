@@ -3,6 +3,7 @@
 // per-key write queue that retries, so callers never wait for the disk.
 import { call } from "./bridge";
 import { cutText, logDiagnostic } from "./diagnostics";
+import { textDigest } from "./textDigest";
 import { editsSize, textEdits } from "./textEdits";
 
 // Pauses between the attempts of one write; their number bounds the attempts (at most 6).
@@ -11,6 +12,8 @@ export const writeRetryDelays: readonly number[] = [150, 500, 1500, 4000, 10000]
 // A document at least this long is written by sending the places where it changed, when
 // those are a small part of it; a shorter one is sent whole.
 const patchFrom = 65536;
+
+const digestDelayMs = 3000;
 
 const loadTries = 3;
 const loadPauseMs = 250;
@@ -42,27 +45,17 @@ function identity<T>(value: unknown): T {
   return value as T;
 }
 
-// The SHA-256 of a text's UTF-8 bytes, in hex, or null where the page cannot compute it.
-async function textDigest(text: string): Promise<string | null> {
-  const subtle = globalThis.crypto?.subtle;
-  if (subtle === undefined) return null;
-  try {
-    const digest = new Uint8Array(await subtle.digest("SHA-256", new TextEncoder().encode(text)));
-    return Array.from(digest, (byte) => byte.toString(16).padStart(2, "0")).join("");
-  } catch {
-    return null;
-  }
-}
-
-// The text a key has on disk as far as this client knows, with its digest made on first use,
-// and the digest the program reported for it after applying edits.
+// The text a key has on disk as far as this client knows, and its digest: the one the program
+// answered after applying edits, or one made here on first use.
 class WrittenText {
-  private digestMade: Promise<string | null> | null = null;
+  private digestMade: Promise<string | null> | null;
 
   constructor(
     readonly text: string,
-    readonly reported?: string,
-  ) {}
+    digest?: string,
+  ) {
+    this.digestMade = digest === undefined ? null : Promise.resolve(digest);
+  }
 
   digest(): Promise<string | null> {
     this.digestMade ??= textDigest(this.text);
@@ -122,6 +115,7 @@ export class KvDocumentClient {
           this.written.set(key, new WrittenText(text));
         }
         this.readOnlyMode = false;
+        this.prepareDigests();
         return;
       } catch (error) {
         lastError = error;
@@ -131,6 +125,13 @@ export class KvDocumentClient {
     }
     this.readOnlyMode = true;
     logDiagnostic("storage.read-only", { error: cutText(String(lastError), 200) });
+  }
+
+  // The digests of the long documents, made once the start is over, so that the first change
+  // of one does not wait for its digest.
+  private prepareDigests(): void {
+    const long = [...this.written.values()].filter((written) => written.text.length >= patchFrom);
+    if (long.length > 0) setTimeout(() => long.forEach((written) => void written.digest()), digestDelayMs);
   }
 
   // The in-memory text of a key, as stored; undefined when there is none. A save still to be
@@ -288,16 +289,10 @@ export class KvDocumentClient {
     if (base !== undefined && text.length >= patchFrom) {
       const edits = textEdits(base.text, text);
       const digest = editsSize(edits) * 4 < text.length ? await base.digest() : null;
-      if (digest !== null && base.reported !== undefined && base.reported !== digest) {
-        // The program made another text of the last edits than this page: never build on it.
-        logDiagnostic("storage.patch-mismatch", { key });
-      } else if (digest !== null) {
+      if (digest !== null) {
         try {
           const answer = await call("kv_patch", { key, base: digest, edits });
-          const written = new WrittenText(text, answer.digest);
-          this.written.set(key, written);
-          // Made now, while nothing waits, for the next change's edits.
-          void written.digest();
+          this.written.set(key, new WrittenText(text, typeof answer?.digest === "string" ? answer.digest : undefined));
           return;
         } catch {
           // the text on disk is not the one the edits were made for; it is replaced whole

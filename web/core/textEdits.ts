@@ -12,27 +12,30 @@ export type TextEdit = [at: number, remove: number, insert: string];
 const RECORD_BOUNDARY = "},{";
 // Below this, a changed middle is sent as one edit: finding records in it costs more than it saves.
 const SMALL_MIDDLE = 8192;
-const BLOCK = 4096;
+const LONG_BLOCK = 65536;
 
 const isHighSurrogate = (unit: number) => unit >= 0xd800 && unit <= 0xdbff;
 const isLowSurrogate = (unit: number) => unit >= 0xdc00 && unit <= 0xdfff;
 
+// Long slices are compared first, then halves of the one where the texts part: comparing two
+// slices runs inside the engine, and a few long comparisons cost far less than many short ones.
 function commonPrefix(a: string, b: string): number {
   const limit = Math.min(a.length, b.length);
   let at = 0;
-  // Whole blocks first: comparing two slices runs in the engine, far quicker than by character.
-  while (at + BLOCK <= limit && a.slice(at, at + BLOCK) === b.slice(at, at + BLOCK)) at += BLOCK;
-  while (at < limit && a.charCodeAt(at) === b.charCodeAt(at)) at += 1;
+  for (let block = LONG_BLOCK; block >= 1; block >>= 1) {
+    while (at + block <= limit && a.slice(at, at + block) === b.slice(at, at + block)) at += block;
+  }
   // An edit never starts between the two halves of a character.
   return at > 0 && isHighSurrogate(a.charCodeAt(at - 1)) ? at - 1 : at;
 }
 
 function commonSuffix(a: string, b: string, limit: number): number {
   let n = 0;
-  while (n + BLOCK <= limit && a.slice(a.length - n - BLOCK, a.length - n) === b.slice(b.length - n - BLOCK, b.length - n)) {
-    n += BLOCK;
+  for (let block = LONG_BLOCK; block >= 1; block >>= 1) {
+    while (n + block <= limit && a.slice(a.length - n - block, a.length - n) === b.slice(b.length - n - block, b.length - n)) {
+      n += block;
+    }
   }
-  while (n < limit && a.charCodeAt(a.length - 1 - n) === b.charCodeAt(b.length - 1 - n)) n += 1;
   return n > 0 && isLowSurrogate(a.charCodeAt(a.length - n)) ? n - 1 : n;
 }
 
