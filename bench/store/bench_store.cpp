@@ -1,6 +1,9 @@
 // The document store's cost: a durable kv_set of a 4 KiB document (written, flushed and
-// renamed into place, folder flushed) and kv_load_all of 200 documents.
+// renamed into place, folder flushed), kv_load_all of 200 documents, and for the large
+// tasks and journal documents (4 and 8 MiB) a whole kv_set beside a kv_patch of one small
+// edit, which reads, checks and hashes the stored text before the same durable write.
 #include "core/store/kv_store.h"
+#include "core/crypto/digest.h"
 #include "core/folders/data_folders.h"
 #include "platform/linux/xdg_app_folders.h"
 
@@ -64,6 +67,51 @@ int main() {
     }
   }
   report("kv_load_all, 200 documents of 4 KiB", loads);
+
+  for (std::size_t mib : {4, 8}) {
+    // A task list in JSON with Uzbek and Russian titles, as the page keeps it.
+    std::string large = "[";
+    while (large.size() < mib << 20) large += R"({"id":"t-0001","title":"Oʻzbekcha vazifa — задача 😀","done":false},)";
+    large.back() = ']';
+    const std::string key = "qorvex.native.large-" + std::to_string(mib) + ".v1";
+    const std::string label = std::to_string(mib) + " MiB";
+
+    std::vector<double> whole;
+    for (int i = 0; i < 10; ++i) {
+      auto start = Clock::now();
+      auto r = qorvex::kv_set(store, key, large);
+      whole.push_back(micros(Clock::now() - start));
+      if (!r) {
+        std::fprintf(stderr, "kv_set failed: %s\n", r.error().c_str());
+        return 1;
+      }
+    }
+    report(("kv_set, " + label + ", durable").c_str(), whole);
+
+    // One task in the middle ticked off and back: "false" and "true" in turn, at the offset
+    // the page would send (UTF-16 code units: one per code point, two beyond U+FFFF).
+    const std::size_t byte = large.find("false", large.size() / 2);
+    std::uint64_t at = 0;
+    for (std::size_t i = 0; i < byte; ++i) {
+      const auto c = static_cast<unsigned char>(large[i]);
+      if ((c & 0xC0) != 0x80) at += c >= 0xF0 ? 2 : 1;
+    }
+    std::string base = qorvex::sha256_hex(large);
+    std::vector<double> patches;
+    for (int i = 0; i < 10; ++i) {
+      const std::vector<qorvex::TextEdit> edits{
+          i % 2 == 0 ? qorvex::TextEdit{at, 5, "true"} : qorvex::TextEdit{at, 4, "false"}};
+      auto start = Clock::now();
+      auto r = qorvex::kv_patch(store, key, base, edits);
+      patches.push_back(micros(Clock::now() - start));
+      if (!r) {
+        std::fprintf(stderr, "kv_patch failed: %s\n", r.error().c_str());
+        return 1;
+      }
+      base = (*r)["digest"].get<std::string>();
+    }
+    report(("kv_patch, one edit, " + label).c_str(), patches);
+  }
   fs::remove_all(root);
   return 0;
 }

@@ -93,6 +93,25 @@ std::string to_valid_utf8(std::string_view bytes) {
   return out;
 }
 
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    // Runs of ASCII, most of a JSON document, eight bytes at a time.
+    while (pos + 8 <= bytes.size()) {
+      std::uint64_t word = 0;
+      for (std::size_t i = 0; i < 8; ++i) word |= std::uint64_t(static_cast<std::uint8_t>(bytes[pos + i])) << (8 * i);
+      if ((word & 0x8080808080808080u) != 0) break;
+      pos += 8;
+    }
+    if (pos >= bytes.size()) break;
+    std::size_t consumed = 0;
+    const std::size_t length = valid_sequence_length(bytes.substr(pos), consumed);
+    if (length == 0) return false;
+    pos += length;
+  }
+  return true;
+}
+
 std::size_t utf8_sequence_length(unsigned char lead) {
   if (lead < 0x80) return 1;
   if (lead < 0xE0) return 2;

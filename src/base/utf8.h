@@ -12,6 +12,10 @@ namespace qorvex {
 // subsequence becomes one U+FFFD, as browsers decode it.
 std::string to_valid_utf8(std::string_view bytes);
 
+// Whether `bytes` are valid UTF-8: what to_valid_utf8 would return unchanged, told without
+// making a copy.
+bool is_valid_utf8(std::string_view bytes);
+
 // The code points of `bytes`, with the same replacement of ill-formed subsequences.
 std::u32string utf8_code_points(std::string_view bytes);
 

@@ -41,6 +41,11 @@ TEST(ToValidUtf8, Table) {
   for (const Utf8Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(to_valid_utf8(c.bytes), c.expected);
+    // Behind runs of ASCII of every alignment, which the check skips a word at a time.
+    for (std::size_t ascii = 0; ascii <= 17; ++ascii) {
+      const std::string run(ascii, 'a');
+      EXPECT_EQ(is_valid_utf8(run + c.bytes + run), c.bytes == c.expected) << ascii;
+    }
   }
 }
 

@@ -2,7 +2,7 @@
 // diagnostics log and the OS facts, as the front end calls them.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { createPublicKey, verify } from "node:crypto";
+import { createHash, createPublicKey, verify } from "node:crypto";
 import { existsSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { CdpSession, callNative, waitForPage } from "./lib/cdp.mjs";
@@ -40,6 +40,31 @@ describe("core commands in the program", () => {
     assert.deepEqual(await callNative(page, "kv_set", { key: "../escape", value: "x" }), { ok: false, payload: "INVALID_NAME" });
     assert.deepEqual(await callNative(page, "kv_remove", { key: "qorvex.native.e2e.v1" }), { ok: true, payload: null });
     assert.equal(existsSync(join(dataDir, "store/qorvex.native.e2e.v1.json")), false);
+  });
+
+  // The page's offsets count UTF-16 code units; the file holds UTF-8.
+  it("edits a stored document at the page's offsets, only against the text the page last saw", async () => {
+    const key = "qorvex.native.patch.v1";
+    const file = join(dataDir, `store/${key}.json`);
+    const digest = (text) => createHash("sha256").update(text, "utf8").digest("hex");
+    const text = '{"t":"Привет o‘zbek 😀"}';
+    await callNative(page, "kv_set", { key, value: text });
+    const edits = [[6, 6, "Салом"], [20, 2, "🎉"]];
+    const edited = '{"t":"Салом o‘zbek 🎉"}';
+    assert.deepEqual(await callNative(page, "kv_patch", { key, base: digest(text), edits }), {
+      ok: true,
+      payload: { digest: digest(edited) },
+    });
+    assert.equal(readFileSync(file, "utf8"), edited);
+    assert.deepEqual(await callNative(page, "kv_patch", { key, base: digest(text), edits }), {
+      ok: false,
+      payload: `STORE_PATCH_STALE: ${key}`,
+    });
+    assert.deepEqual(await callNative(page, "kv_patch", { key, base: digest(edited), edits: [[20, 0, "x"]] }), {
+      ok: false,
+      payload: "invalid args `edits` for command `kv_patch`: edit 0: at 20 falls inside a surrogate pair",
+    });
+    assert.equal(readFileSync(file, "utf8"), edited);
   });
 
   it("protects vault items and reads them back, refusing the native-only key", async () => {

@@ -42,7 +42,7 @@ Result<std::optional<std::string>> read_document(FileSystem& files, const fs::pa
     case FileRead::Outcome::kFailed:
       return make_error(error_code::kStoreReadFailed, key + ": " + read.error);
   }
-  if (to_valid_utf8(read.bytes) != read.bytes) {
+  if (!is_valid_utf8(read.bytes)) {
     return make_error(error_code::kStoreReadFailed, key + ": stream did not contain valid UTF-8");
   }
   return std::optional<std::string>(std::move(read.bytes));
