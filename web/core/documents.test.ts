@@ -318,7 +318,7 @@ describe("the journal hooks", () => {
 });
 
 describe("saveSoon", () => {
-  it("makes and writes one text for a burst of saves, once the current task has ended", async () => {
+  it("makes one text for a burst of saves once the current task has ended, and saves it in the next", async () => {
     const client = await loaded({ k: "0" });
     const made: number[] = [];
     for (const value of [1, 2, 3]) {
@@ -330,6 +330,11 @@ describe("saveSoon", () => {
     await settle();
     expect(made).toEqual([]);
     await vi.advanceTimersByTimeAsync(0);
+    await settle();
+    expect(made).toEqual([3]);
+    // saved in a task of its own
+    expect(writes()).toEqual([]);
+    await vi.advanceTimersToNextTimerAsync();
     await settle();
     expect(made).toEqual([3]);
     expect(writes()).toEqual([["kv_set", ["k", "3"]]]);

@@ -41,6 +41,8 @@ function realSleep(ms: number): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
 function identity<T>(value: unknown): T {
   return value as T;
 }
@@ -52,14 +54,19 @@ class WrittenText {
 
   constructor(
     readonly text: string,
-    digest?: string,
+    digest?: string | Promise<string | null> | null,
   ) {
-    this.digestMade = digest === undefined ? null : Promise.resolve(digest);
+    this.digestMade = typeof digest === "string" ? Promise.resolve(digest) : (digest ?? null);
   }
 
   digest(): Promise<string | null> {
     this.digestMade ??= textDigest(this.text);
     return this.digestMade;
+  }
+
+  // The same, held as another string of the same content.
+  heldAs(text: string): WrittenText {
+    return new WrittenText(text, this.digestMade);
   }
 }
 
@@ -69,7 +76,7 @@ export class KvDocumentClient {
   private readonly queued = new Set<string>();
   private readonly failing = new Set<string>();
   // Saves whose text is made later; see saveSoon.
-  private readonly pending = new Map<string, () => string>();
+  private readonly pending = new Map<string, (() => string) | string>();
   private pendingTimer: ReturnType<typeof setTimeout> | null = null;
   // A document's backup key, while the document is not yet replaced; see `schedule`.
   private readonly backups = new Map<string, string>();
@@ -130,8 +137,11 @@ export class KvDocumentClient {
   // The digests of the long documents, made once the start is over, so that the first change
   // of one does not wait for its digest.
   private prepareDigests(): void {
-    const long = [...this.written.values()].filter((written) => written.text.length >= patchFrom);
-    if (long.length > 0) setTimeout(() => long.forEach((written) => void written.digest()), digestDelayMs);
+    const isLong = (written: WrittenText) => written.text.length >= patchFrom;
+    if (![...this.written.values()].some(isLong)) return;
+    setTimeout(() => {
+      for (const written of this.written.values()) if (isLong(written)) void written.digest();
+    }, digestDelayMs);
   }
 
   // The in-memory text of a key, as stored; undefined when there is none. A save still to be
@@ -144,8 +154,20 @@ export class KvDocumentClient {
   // The text a load of the key reads: a source's through the journal.
   readText(key: string): string | undefined {
     this.settle(key);
-    if (this.journal?.isSource(key)) return this.journal.sourceText(key);
-    return this.docs.get(key);
+    if (!this.journal?.isSource(key)) return this.docs.get(key);
+    const copy = this.journal.sourceText(key);
+    this.holdOnce(key, copy);
+    return copy;
+  }
+
+  // A source as loaded from disk and the journal's copy of it are most often one text held
+  // twice, megabytes for a long task list: the loaded one is let go.
+  private holdOnce(key: string, copy: string | undefined): void {
+    const own = this.docs.get(key);
+    if (copy === undefined || own === undefined || own.length !== copy.length || own !== copy) return;
+    this.docs.set(key, copy);
+    const written = this.written.get(key);
+    if (written !== undefined && written.text === copy) this.written.set(key, written.heldAs(copy));
   }
 
   backupKey(key: string): string {
@@ -194,15 +216,24 @@ export class KvDocumentClient {
   // as a load of the key and a flush make the newest text first.
   saveSoon(key: string, make: () => string): void {
     this.pending.set(key, make);
-    this.pendingTimer ??= setTimeout(() => {
-      this.pendingTimer = null;
-      this.settleAll();
-    }, 0);
+    this.pendingTimer ??= setTimeout(() => this.settleStep(), 0);
+  }
+
+  // One step in each task of the page: a text is made in one step and saved (the journal
+  // folding it in) in the next, so that with long documents neither holds the page for both.
+  private settleStep(): void {
+    this.pendingTimer = null;
+    const next = this.pending.entries().next();
+    if (next.done === true) return;
+    const [key, pending] = next.value;
+    if (typeof pending === "string") this.saveText(key, pending);
+    else this.pending.set(key, pending());
+    if (this.pending.size > 0) this.pendingTimer = setTimeout(() => this.settleStep(), 0);
   }
 
   private settle(key: string): void {
-    const make = this.pending.get(key);
-    if (make) this.saveText(key, make());
+    const pending = this.pending.get(key);
+    if (pending !== undefined) this.saveText(key, typeof pending === "string" ? pending : pending());
   }
 
   private settleAll(): void {
@@ -287,6 +318,8 @@ export class KvDocumentClient {
   private async write(key: string, text: string): Promise<void> {
     const base = this.written.get(key);
     if (base !== undefined && text.length >= patchFrom) {
+      // Finding the edits of a long text is a task of its own, not a part of the one that saved it.
+      await nextTask();
       const edits = textEdits(base.text, text);
       const digest = editsSize(edits) * 4 < text.length ? await base.digest() : null;
       if (digest !== null) {

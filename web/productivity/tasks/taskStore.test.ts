@@ -480,7 +480,7 @@ describe("saving", () => {
   it("writes once the page's current task has ended, without a flush", async () => {
     const { store } = await setUp(stored([{ id: "a", title: "A" }]));
     store.completeTask({ id: "a" });
-    await new Promise((resolve) => setTimeout(resolve, 5));
+    await new Promise((resolve) => setTimeout(resolve, 20));
     // Only this store's list: a store of an earlier test may write in the same pause.
     const sets = native.callsOf("kv_set").filter((args) => args.key === TASKS_DOCUMENT && args.value === JSON.stringify(store.getState().tasks));
     expect(sets).toHaveLength(1);

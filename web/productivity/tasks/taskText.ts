@@ -28,7 +28,14 @@ function remember(text: string, tasks: Task[] | null): void {
 
 // The text of the list, exactly as JSON.stringify gives it.
 export function taskDocumentText(tasks: Task[]): string {
-  const text = `[${tasks.map(recordText).join(",")}]`;
+  const parts = tasks.map(recordText);
+  // The brackets go into the first and last parts: the join then gives one flat string, where
+  // adding them around it would give a pair of strings to be copied into one at its first read.
+  if (parts.length > 0) {
+    parts[0] = `[${parts[0]}`;
+    parts[parts.length - 1] = `${parts[parts.length - 1]}]`;
+  }
+  const text = parts.length > 0 ? parts.join(",") : "[]";
   remember(text, tasks);
   return text;
 }
