@@ -1,0 +1,108 @@
+// A year of tasks in the real program: completing a task writes the long task list and the
+// moments journal by sending the places that changed, and the files on disk are then exactly
+// the texts the page holds, as they are after a restart.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { CdpSession, waitForPage } from "./lib/cdp.mjs";
+import { callOn, findPageObject } from "./lib/firmware.mjs";
+import { sleep, startDisplay, startProgram } from "./lib/program.mjs";
+import { completeSetup } from "./lib/setup.mjs";
+import { stopAll } from "./lib/teardown.mjs";
+
+const tasksKey = "qorvex.native.tasks.v1";
+const journalKey = "qorvex.native.moments.history.v1";
+const isDocumentClient =
+  "(o) => o && typeof o.attachJournal === 'function' && typeof o.flush === 'function' && Object.hasOwn(o, 'docs')";
+const DAY = 86_400_000;
+
+// 2,000 open tasks over the last weeks and the next ones, titles in the three languages.
+function taskList() {
+  const today = new Date();
+  today.setHours(0, 0, 0, 0);
+  return Array.from({ length: 2000 }, (_, i) => ({
+    id: `year-${i}`,
+    title: [`Vazifa ${i} — o‘qish`, `Задача ${i} 📚`, `Task ${i}`][i % 3],
+    plannedDate: today.getTime() + ((i % 60) - 30) * DAY,
+    status: "open",
+    isCompleted: false,
+    createdAt: today.getTime() - 40 * DAY,
+    updatedAt: today.getTime() - 40 * DAY,
+    sortOrder: i,
+  }));
+}
+
+describe("a long task list", () => {
+  let display;
+  let program;
+  let page;
+  let work;
+  let store;
+
+  before(async () => {
+    work = mkdtempSync(join(tmpdir(), "qorvex-long-"));
+    const home = join(work, "home");
+    completeSetup(home);
+    store = join(home, ".config/uz.qorvex.companion/store");
+    writeFileSync(join(store, `${tasksKey}.json`), JSON.stringify(taskList()));
+    display = await startDisplay();
+    program = await startProgram({ display: display.display, home });
+    const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/index.html"));
+    page = await CdpSession.open(target);
+    await page.send("Runtime.enable");
+    await page.waitFor(`document.querySelector(".nav-row") !== null`, 20000);
+    // Every write the page sends, with the length of what it sends.
+    await page.evaluate(`window.__QORVEX_NATIVE__.connect().then((native) => {
+      window.__e2eWrites = [];
+      const invoke = native.invoke;
+      native.invoke = function (id, command, args) {
+        if (command === "kv_set" || command === "kv_patch") window.__e2eWrites.push({ command, key: JSON.parse(args).key, length: args.length });
+        return invoke.apply(native, arguments);
+      };
+      return true;
+    })`);
+  });
+
+  after(() => stopAll({ page, program, display, folder: work }));
+
+  const onDisk = (key) => readFileSync(join(store, `${key}.json`), "utf8");
+
+  async function completeFirstShownTask() {
+    const client = await findPageObject(page, isDocumentClient);
+    const id = await page.evaluate(`(() => {
+      const row = document.querySelector(".tasks .task-row");
+      row.querySelector(".task-check").click();
+      return row.querySelector(".task-title").textContent;
+    })()`);
+    await callOn(page, client, "function () { return this.flush(); }");
+    return { client, id };
+  }
+
+  it("writes a completion by its edits, and the disk holds the page's very texts", async () => {
+    await page.evaluate(`[...document.querySelectorAll(".nav-row")].find((r) => r.textContent.includes("Tasks")).click()`);
+    await page.waitFor(`document.querySelector(".tasks .task-row") !== null`, 20000);
+    // The first change may rewrite what the program reads differently from the stored text.
+    await completeFirstShownTask();
+    await page.evaluate("window.__e2eWrites.length = 0");
+    const { client } = await completeFirstShownTask();
+    await sleep(300);
+
+    const writes = JSON.parse(await page.evaluate("JSON.stringify(window.__e2eWrites)"));
+    for (const key of [tasksKey, journalKey]) {
+      const mine = writes.filter((write) => write.key === key);
+      assert.deepEqual(mine.map((write) => write.command), ["kv_patch"], `${key}: ${JSON.stringify(mine)}`);
+      assert.ok(mine[0].length < 20_000, `${key} sent ${mine[0].length} characters`);
+      const text = await callOn(page, client, `function () { return this.text(${JSON.stringify(key)}); }`);
+      assert.equal(onDisk(key), text, `${key} on disk is the page's text`);
+    }
+    const tasks = JSON.parse(onDisk(tasksKey));
+    assert.equal(tasks.length, 2000);
+    assert.equal(tasks.filter((task) => task.isCompleted).length, 2);
+    assert.ok(tasks.some((task) => task.title.includes("📚")));
+    const journal = JSON.parse(onDisk(journalKey));
+    assert.equal(journal.sources[tasksKey], onDisk(tasksKey));
+    assert.equal(journal.taskEvents.filter((event) => event.kind === "complete").length, 2);
+  });
+});
