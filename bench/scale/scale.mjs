@@ -13,7 +13,7 @@ import { join } from "node:path";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
-import { findPageObject } from "../../tests/e2e/lib/firmware.mjs";
+import { findPageObject, isDocumentClient } from "../../tests/e2e/lib/firmware.mjs";
 
 const runs = Number(process.env.QORVEX_BENCH_RUNS ?? 3);
 const DAY = 86400000;
@@ -289,10 +289,7 @@ async function completeFirstTask(page, home) {
 // documents are after any change.
 async function saveInProgramOrder(page) {
   const store = await findPageObject(page, "(o) => o && typeof o.completeFromRow === 'function' && Object.hasOwn(o, 'completeFromRow')");
-  const client = await findPageObject(
-    page,
-    "(o) => o && typeof o.attachJournal === 'function' && typeof o.flush === 'function' && Object.hasOwn(o, 'docs')",
-  );
+  const client = await findPageObject(page, isDocumentClient);
   const { exceptionDetails } = await page.send("Runtime.callFunctionOn", {
     objectId: client,
     functionDeclaration: `function (store) { this.save(${JSON.stringify(TASKS)}, store.getState().tasks); return this.flush(); }`,

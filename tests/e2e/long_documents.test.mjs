@@ -7,15 +7,13 @@ import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { CdpSession, waitForPage } from "./lib/cdp.mjs";
-import { callOn, findPageObject } from "./lib/firmware.mjs";
+import { callOn, findPageObject, isDocumentClient } from "./lib/firmware.mjs";
 import { sleep, startDisplay, startProgram } from "./lib/program.mjs";
 import { completeSetup } from "./lib/setup.mjs";
 import { stopAll } from "./lib/teardown.mjs";
 
 const tasksKey = "qorvex.native.tasks.v1";
 const journalKey = "qorvex.native.moments.history.v1";
-const isDocumentClient =
-  "(o) => o && typeof o.attachJournal === 'function' && typeof o.flush === 'function' && Object.hasOwn(o, 'docs')";
 const DAY = 86_400_000;
 
 // 2,000 open tasks over the last weeks and the next ones, titles in the three languages.

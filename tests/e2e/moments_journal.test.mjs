@@ -8,16 +8,13 @@ import { mkdtempSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { CdpSession, waitForPage } from "./lib/cdp.mjs";
-import { callOn, findPageObject } from "./lib/firmware.mjs";
+import { callOn, findPageObject, isDocumentClient } from "./lib/firmware.mjs";
 import { sleep, startDisplay, startProgram } from "./lib/program.mjs";
 import { completeSetup } from "./lib/setup.mjs";
 import { stopAll } from "./lib/teardown.mjs";
 
 const journalKey = "qorvex.native.moments.history.v1";
 const isFocusTimer = "(o) => o && typeof o.completeNow === 'function' && typeof o.dismissCompletion === 'function'";
-// The client itself, not its class's prototype, which has the same methods and none of the state.
-const isDocumentClient =
-  "(o) => o && typeof o.attachJournal === 'function' && typeof o.flush === 'function' && Object.hasOwn(o, 'docs')";
 
 describe("a moments journal cut short on disk", () => {
   let display;

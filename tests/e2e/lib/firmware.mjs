@@ -83,6 +83,10 @@ export async function waitOn(session, objectId, fn, what, timeoutMs) {
   throw new Error(`${what} within ${timeoutMs} ms; last: ${JSON.stringify(last)}`);
 }
 
+// The page's document client itself, not its class's prototype, which has the same methods and
+// none of the state.
+export const isDocumentClient =
+  "(o) => o && typeof o.attachJournal === 'function' && typeof o.flush === 'function' && Object.hasOwn(o, 'docs')";
 export const isSession = "(o) => o && typeof o.scanAndConnectAndWait === 'function' && typeof o.store === 'function'";
 export const isUpdater = "(o) => o && typeof o.startUpdate === 'function' && typeof o.store === 'function'";
 export const updaterState = `function () {
