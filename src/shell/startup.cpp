@@ -208,7 +208,6 @@ int run(int argc, char** argv) {
       log_record(LogLevel::Info, "qorvex_lib::serial", "the main page reloaded: its OTA session ended");
     }
   });
-  apply_window_material(*main_window, true, build_number);
   // The page load starts as soon as its window exists, so the engine starts the page's
   // process while the rest of the set-up runs. The page reaches no command and no event
   // before the event loop runs, and by then every command is registered. It loads and
@@ -283,6 +282,8 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "failed to build Qorvex: no module answers %s\n", names.c_str());
     return 101;
   }
+
+  apply_window_material(*main_window, true, build_number);
 
   // Shows the window even if the front end never reports ready.
   QTimer::singleShot(kFallbackShowMs, main_window.get(), [&state, &lifecycle] {
