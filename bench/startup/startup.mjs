@@ -75,7 +75,7 @@ function watchWindow(display, title) {
 
 // The start sequence marks its steps in the page ("qorvex:<step>"); read once the window
 // shows, as times since the process started.
-const pageSteps = ["boot", "start", "documents", "stores", "rendered", "wired", "identity", "services", "ready"];
+const pageSteps = ["boot", "start", "documents", "stores", "first-screen", "rendered", "wired", "identity", "services", "ready"];
 async function pageMarks(program) {
   const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 5000);
   const page = await CdpSession.open(target);

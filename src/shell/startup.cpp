@@ -199,9 +199,25 @@ int run(int argc, char** argv) {
   }
   const std::uint32_t build_number = collect_os_info(folders.files()).build;
 
+  SerialManager& serial = services_core.serial();
+  // An OTA session belongs to the main page: when that page reloads, its session is over,
+  // so a front end that was cut off cannot keep the device locked until the next start.
+  QObject::connect(main_window->page(), &QWebEnginePage::loadStarted, main_window.get(), [&serial, loads = 0]() mutable {
+    if (++loads > 1 && serial.ota_active()) {
+      serial.end_ota_session();
+      log_record(LogLevel::Info, "qorvex_lib::serial", "the main page reloaded: its OTA session ended");
+    }
+  });
+  // The page load starts as soon as its window exists, so the engine starts the page's
+  // process while the rest of the set-up runs. The page reaches no command and no event
+  // before the event loop runs, and by then every command is registered. It loads and
+  // draws off screen, so that showing the window when it reports ready costs little; a
+  // background start keeps its page hidden, as it may stay so for long.
+  main_window->load_page();
+  if (!background) main_window->prepare_off_screen();
+
   std::unique_ptr<QuickNote> quick_note;
   LifecycleHooks hooks;
-  SerialManager& serial = services_core.serial();
   // The port is released without waiting for an exchange in flight for long: the quit must
   // not hang on a device that is busy (the watchdog tries once more before it exits).
   hooks.release_device_port = [&serial] {
@@ -267,20 +283,7 @@ int run(int argc, char** argv) {
     return 101;
   }
 
-  // An OTA session belongs to the main page: when that page reloads, its session is over,
-  // so a front end that was cut off cannot keep the device locked until the next start.
-  QObject::connect(main_window->page(), &QWebEnginePage::loadStarted, main_window.get(), [&serial, loads = 0]() mutable {
-    if (++loads > 1 && serial.ota_active()) {
-      serial.end_ota_session();
-      log_record(LogLevel::Info, "qorvex_lib::serial", "the main page reloaded: its OTA session ended");
-    }
-  });
   apply_window_material(*main_window, true, build_number);
-  // The page loads and draws off screen, so that showing the window when it reports ready
-  // costs little; a background start keeps its page hidden, as it may stay so for long.
-  if (!background) main_window->prepare_off_screen();
-  // Last: from here on the main thread is free for the page load's steps.
-  main_window->load_page();
 
   // Shows the window even if the front end never reports ready.
   QTimer::singleShot(kFallbackShowMs, main_window.get(), [&state, &lifecycle] {

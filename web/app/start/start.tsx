@@ -79,6 +79,7 @@ export async function start(services: StartServices = {}): Promise<void> {
   if (previewApp && onboarding && !onboarding.store.getState().onboardingCompleted) onboarding.complete();
 
   await services.preloadFirstScreen?.();
+  performance.mark("qorvex:first-screen");
   renderRoot(services.root ?? PlaceholderRoot);
   performance.mark("qorvex:rendered");
   const checks = createFirmwareChecks(services);
