@@ -1,5 +1,5 @@
 import { act, render, screen } from "@testing-library/react";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { IconSetStore } from "../../shared/kit/iconSet";
 import { SettingsStore } from "../../shared/settings/settingsStore";
 import { emptyLinks, FrameLinkStore } from "../../shared/feature/frameLinks";
@@ -16,32 +16,73 @@ beforeEach(() => {
   SettingsStore.setState({ language: "en", sidebarMode: "expanded" });
 });
 
-// A registry whose loaders note when they are asked for.
-function countingRegistry(asked: string[]): FrameRegistry {
+// A registry whose loaders note when they are asked for, and whose pages when they draw.
+function countingRegistry(log: string[]): FrameRegistry {
   const page = (name: string) => () => {
-    asked.push(name);
-    return Promise.resolve({ default: () => <p>{name} page</p> });
+    log.push(`load ${name}`);
+    return Promise.resolve({
+      default: () => {
+        log.push(`draw ${name}`);
+        return <p>{name} page</p>;
+      },
+    });
   };
-  return { sections: { tasks: page("tasks"), notes: page("notes") }, support: page("support") };
+  return { sections: { today: page("today"), tasks: page("tasks"), notes: page("notes") }, support: page("support") };
 }
 
+// A rehearsal's root is its own, outside any tree a test renders: it is let run as in the
+// program, not through act().
+const actEnvironment = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+let actBefore: boolean | undefined;
+beforeEach(() => {
+  actBefore = actEnvironment.IS_REACT_ACT_ENVIRONMENT;
+  actEnvironment.IS_REACT_ACT_ENVIRONMENT = false;
+});
+afterEach(() => {
+  actEnvironment.IS_REACT_ACT_ENVIRONMENT = actBefore;
+});
+
 describe("prepareLaterScreens", () => {
-  it("loads the icon table first, then one screen per idle moment, none before the page is idle", async () => {
+  it("takes one step per idle moment: the icon table, each page's code and a drawing of it, then the screens' code", async () => {
     IconSetStore.setState({ glyphs: { ...FIRST_SCREEN_ICONS }, complete: false }, true);
-    const asked: string[] = [];
-    const idle: (() => void)[] = [];
-    const done = prepareLaterScreens(countingRegistry(asked), (work) => idle.push(work));
-    expect(asked).toEqual([]);
     const log: string[] = [];
-    for (let moment = 0; moment < 4; moment++) {
+    const idle: (() => void)[] = [];
+    // the first screen: shown already, so not drawn again
+    UiStore.setState({ section: "today" });
+    const done = prepareLaterScreens(countingRegistry(log), (work) => idle.push(work));
+    expect(log).toEqual([]);
+    const moments: string[] = [];
+    for (let moment = 0; moment < 9; moment++) {
       await vi.waitFor(() => expect(idle).toHaveLength(1));
-      log.push(`${moment}: ${IconSetStore.getState().complete ? "icons" : "-"} ${asked.join(",")}`);
       idle.shift()!();
+      await Promise.resolve();
+      await vi.waitFor(() => expect(idle.length > 0 || moment === 8).toBe(true));
+      moments.push(`${IconSetStore.getState().complete ? "icons" : "-"}: ${log.splice(0).join(", ")}`);
     }
-    await act(() => done);
-    // what had been loaded as each idle moment came
-    expect(log).toEqual(["0: - ", "1: icons ", "2: icons tasks", "3: icons tasks,notes"]);
-    expect(asked).toEqual(["tasks", "notes", "support"]);
+    await done;
+    expect(moments).toEqual([
+      "icons: ",
+      "icons: load today",
+      "icons: load tasks",
+      "icons: draw tasks",
+      // its layout: there is no frame to lay it out in here
+      "icons: ",
+      "icons: load notes",
+      "icons: draw notes",
+      "icons: ",
+      "icons: load support",
+    ]);
+  });
+
+  it("leaves a page alone that was shown before its turn came", async () => {
+    const log: string[] = [];
+    const registry = countingRegistry(log);
+    render(<AppRoot registry={registry} />);
+    act(() => Navigator.navigate("tasks"));
+    await vi.waitFor(() => expect(screen.getByText("tasks page")).toBeTruthy());
+    log.splice(0);
+    await prepareLaterScreens(registry, (work) => work());
+    expect(log).toEqual(["load notes", "draw notes", "load support"]);
   });
 
   it("makes a page's first visit draw at once, without waiting for its code", async () => {
