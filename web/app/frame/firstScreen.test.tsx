@@ -1,8 +1,9 @@
 import { act, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { IconSetStore } from "../../shared/kit/iconSet";
 import { SettingsStore } from "../../shared/settings/settingsStore";
 import { emptyLinks, FrameLinkStore } from "../../shared/feature/frameLinks";
+import { rootsRunOutsideAct } from "../../test/outsideAct";
 import { AppRoot } from "./AppRoot";
 import { prepareLaterScreens } from "./firstScreen";
 import { FIRST_SCREEN_ICONS } from "./firstScreenIcons";
@@ -30,17 +31,7 @@ function countingRegistry(log: string[]): FrameRegistry {
   return { sections: { today: page("today"), tasks: page("tasks"), notes: page("notes") }, support: page("support") };
 }
 
-// A rehearsal's root is its own, outside any tree a test renders: it is let run as in the
-// program, not through act().
-const actEnvironment = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
-let actBefore: boolean | undefined;
-beforeEach(() => {
-  actBefore = actEnvironment.IS_REACT_ACT_ENVIRONMENT;
-  actEnvironment.IS_REACT_ACT_ENVIRONMENT = false;
-});
-afterEach(() => {
-  actEnvironment.IS_REACT_ACT_ENVIRONMENT = actBefore;
-});
+rootsRunOutsideAct();
 
 describe("prepareLaterScreens", () => {
   it("takes one step per idle moment: the icon table, each page's code and a drawing of it, then the screens' code", async () => {

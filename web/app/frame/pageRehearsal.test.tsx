@@ -1,24 +1,18 @@
 import { lazy, useEffect, useLayoutEffect, type ComponentType } from "react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import * as bridge from "../../core/bridge";
 import { documents } from "../../core/documents";
 import { idleDelivery, linkHabitDelivery, type HabitDeliveryState } from "../../productivity/habits/habitDelivery";
 import { momentsJournal } from "../../productivity/statistics/momentsJournal";
 import { linkedDevice, resetPages } from "../../productivity/tasks/testing";
 import { createStore } from "../../shared/kit/store";
+import { rootsRunOutsideAct } from "../../test/outsideAct";
 import { FRAME_REGISTRY } from "../features";
 import { rehearsePage } from "./pageRehearsal";
 
-// A rehearsal's root is its own, outside any tree a test renders: it is let run as in the
-// program, not through act().
-const actEnvironment = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
-let before: boolean | undefined;
-beforeEach(() => {
-  before = actEnvironment.IS_REACT_ACT_ENVIRONMENT;
-  actEnvironment.IS_REACT_ACT_ENVIRONMENT = false;
-});
+rootsRunOutsideAct();
 afterEach(() => {
-  actEnvironment.IS_REACT_ACT_ENVIRONMENT = before;
+  vi.restoreAllMocks();
   document.body.replaceChildren();
 });
 

@@ -3,7 +3,8 @@
 // are in the page, and the text of its layout has been shaped.
 //
 // The page is rendered inside a hidden Activity in a root of its own that is not in the
-// document. React renders a hidden tree without mounting its effects: a rehearsal starts no
+// document. React renders a hidden tree without mounting its effects (only insertion
+// effects run, which is where the icons add their style rules): a rehearsal starts no
 // timer, sends nothing to the device and writes no document, provided the page keeps such
 // work in its effects and handlers, out of its render, as React asks of every component.
 // Then a copy of what it drew is laid out in the view the page will be shown in and taken out
