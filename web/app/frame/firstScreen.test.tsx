@@ -38,7 +38,10 @@ describe("prepareLaterScreens", () => {
     IconSetStore.setState({ glyphs: { ...FIRST_SCREEN_ICONS }, complete: false }, true);
     const log: string[] = [];
     const idle: (() => void)[] = [];
-    // the first screen: shown already, so not drawn again
+    // The frame is up on today's page; the tasks page is visited once its code is in.
+    const view = document.createElement("div");
+    view.innerHTML = `<div class="app"><div class="view"></div></div>`;
+    document.body.append(view);
     UiStore.setState({ section: "today" });
     const done = prepareLaterScreens(countingRegistry(log), (work) => idle.push(work));
     expect(log).toEqual([]);
@@ -49,17 +52,21 @@ describe("prepareLaterScreens", () => {
       await Promise.resolve();
       await vi.waitFor(() => expect(idle.length > 0 || moment === 8).toBe(true));
       moments.push(`${IconSetStore.getState().complete ? "icons" : "-"}: ${log.splice(0).join(", ")}`);
+      if (moments.at(-1)!.endsWith("load tasks")) UiStore.setState({ section: "tasks" });
     }
     await done;
+    view.remove();
     expect(moments).toEqual([
       "icons: ",
       "icons: load today",
+      // shown, so not drawn
+      "icons: ",
       "icons: load tasks",
-      "icons: draw tasks",
-      // its layout: there is no frame to lay it out in here
+      // visited since its code came, so not drawn
       "icons: ",
       "icons: load notes",
       "icons: draw notes",
+      // its layout
       "icons: ",
       "icons: load support",
     ]);

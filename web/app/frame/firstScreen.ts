@@ -38,8 +38,12 @@ export function prepareLaterScreens(registry: FrameRegistry = FRAME_REGISTRY, id
   const inIdleMoment = <T>(step: () => Promise<T>) => new Promise<T>((resolve) => idle(() => void step().then(resolve)));
   const preparePage = async (section: Section, loader: ComponentLoader<object>) => {
     const Page = await inIdleMoment(() => preloadComponent(loader));
-    if (!Page || UiStore.getState().section === section) return;
-    await inIdleMoment(() => rehearsePage(Page, { stage: sectionView, idle }).catch(() => undefined));
+    if (!Page) return;
+    await inIdleMoment(async () => {
+      // shown meanwhile: its visit has done what a rehearsal would
+      const shown = UiStore.getState().section === section && sectionView() !== null;
+      if (!shown) await rehearsePage(Page, { stage: sectionView, idle }).catch(() => undefined);
+    });
   };
   const steps: (() => Promise<void>)[] = [
     () => inIdleMoment(() => loadAllIcons().catch(() => undefined)),
