@@ -6,6 +6,7 @@ import { emptyLinks, FrameLinkStore } from "../../shared/feature/frameLinks";
 import { rootsRunOutsideAct } from "../../test/outsideAct";
 import { AppRoot } from "./AppRoot";
 import { prepareLaterScreens } from "./firstScreen";
+import { lazyComponent, preloadComponent } from "./lazyComponent";
 import { FIRST_SCREEN_ICONS } from "./firstScreenIcons";
 import { Navigator } from "./navigator";
 import type { FrameRegistry } from "./registry";
@@ -90,5 +91,18 @@ describe("prepareLaterScreens", () => {
     act(() => Navigator.navigate("notes"));
     // synchronously there, not after a suspended render
     expect(screen.getByText("notes page")).toBeTruthy();
+  });
+});
+
+describe("preloadComponent", () => {
+  it("keeps the component a page is already drawn with when that page was shown while its code was coming", async () => {
+    let arrive: (module: { default: () => null }) => void = () => {};
+    const loader = () => new Promise<{ default: () => null }>((resolve) => (arrive = resolve));
+    const preloading = preloadComponent(loader);
+    // the page is visited meanwhile: the frame draws it through the lazy path
+    const shown = lazyComponent(loader);
+    arrive({ default: () => null });
+    expect(await preloading).toBeNull();
+    expect(lazyComponent(loader)).toBe(shown);
   });
 });
