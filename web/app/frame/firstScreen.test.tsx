@@ -3,8 +3,10 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { IconSetStore } from "../../shared/kit/iconSet";
 import { SettingsStore } from "../../shared/settings/settingsStore";
 import { emptyLinks, FrameLinkStore } from "../../shared/feature/frameLinks";
+import { rootsRunOutsideAct } from "../../test/outsideAct";
 import { AppRoot } from "./AppRoot";
 import { prepareLaterScreens } from "./firstScreen";
+import { lazyComponent, preloadComponent } from "./lazyComponent";
 import { FIRST_SCREEN_ICONS } from "./firstScreenIcons";
 import { Navigator } from "./navigator";
 import type { FrameRegistry } from "./registry";
@@ -16,32 +18,70 @@ beforeEach(() => {
   SettingsStore.setState({ language: "en", sidebarMode: "expanded" });
 });
 
-// A registry whose loaders note when they are asked for.
-function countingRegistry(asked: string[]): FrameRegistry {
+// A registry whose loaders note when they are asked for, and whose pages when they draw.
+function countingRegistry(log: string[]): FrameRegistry {
   const page = (name: string) => () => {
-    asked.push(name);
-    return Promise.resolve({ default: () => <p>{name} page</p> });
+    log.push(`load ${name}`);
+    return Promise.resolve({
+      default: () => {
+        log.push(`draw ${name}`);
+        return <p>{name} page</p>;
+      },
+    });
   };
-  return { sections: { tasks: page("tasks"), notes: page("notes") }, support: page("support") };
+  return { sections: { today: page("today"), tasks: page("tasks"), notes: page("notes") }, support: page("support") };
 }
 
+rootsRunOutsideAct();
+
 describe("prepareLaterScreens", () => {
-  it("loads the icon table first, then one screen per idle moment, none before the page is idle", async () => {
+  it("takes one step per idle moment: the icon table, each page's code and a drawing of it, then the screens' code", async () => {
     IconSetStore.setState({ glyphs: { ...FIRST_SCREEN_ICONS }, complete: false }, true);
-    const asked: string[] = [];
-    const idle: (() => void)[] = [];
-    const done = prepareLaterScreens(countingRegistry(asked), (work) => idle.push(work));
-    expect(asked).toEqual([]);
     const log: string[] = [];
-    for (let moment = 0; moment < 4; moment++) {
+    const idle: (() => void)[] = [];
+    // The frame is up on today's page; the tasks page is visited once its code is in.
+    const view = document.createElement("div");
+    view.innerHTML = `<div class="app"><div class="view"></div></div>`;
+    document.body.append(view);
+    UiStore.setState({ section: "today" });
+    const done = prepareLaterScreens(countingRegistry(log), (work) => idle.push(work));
+    expect(log).toEqual([]);
+    const moments: string[] = [];
+    for (let moment = 0; moment < 9; moment++) {
       await vi.waitFor(() => expect(idle).toHaveLength(1));
-      log.push(`${moment}: ${IconSetStore.getState().complete ? "icons" : "-"} ${asked.join(",")}`);
       idle.shift()!();
+      await Promise.resolve();
+      await vi.waitFor(() => expect(idle.length > 0 || moment === 8).toBe(true));
+      moments.push(`${IconSetStore.getState().complete ? "icons" : "-"}: ${log.splice(0).join(", ")}`);
+      if (moments.at(-1)!.endsWith("load tasks")) UiStore.setState({ section: "tasks" });
     }
-    await act(() => done);
-    // what had been loaded as each idle moment came
-    expect(log).toEqual(["0: - ", "1: icons ", "2: icons tasks", "3: icons tasks,notes"]);
-    expect(asked).toEqual(["tasks", "notes", "support"]);
+    await done;
+    view.remove();
+    expect(moments).toEqual([
+      "icons: ",
+      "icons: load today",
+      // shown, so not drawn
+      "icons: ",
+      "icons: load tasks",
+      // visited since its code came, so not drawn
+      "icons: ",
+      "icons: load notes",
+      "icons: draw notes",
+      // its layout
+      "icons: ",
+      "icons: load support",
+    ]);
+  });
+
+  it("leaves a page alone that was shown before its turn came", async () => {
+    const log: string[] = [];
+    const registry = countingRegistry(log);
+    render(<AppRoot registry={registry} />);
+    act(() => Navigator.navigate("tasks"));
+    await vi.waitFor(() => expect(screen.getByText("tasks page")).toBeTruthy());
+    log.splice(0);
+    await prepareLaterScreens(registry, (work) => work());
+    expect(log).toEqual(["load notes", "draw notes", "load support"]);
   });
 
   it("makes a page's first visit draw at once, without waiting for its code", async () => {
@@ -51,5 +91,18 @@ describe("prepareLaterScreens", () => {
     act(() => Navigator.navigate("notes"));
     // synchronously there, not after a suspended render
     expect(screen.getByText("notes page")).toBeTruthy();
+  });
+});
+
+describe("preloadComponent", () => {
+  it("keeps the component a page is already drawn with when that page was shown while its code was coming", async () => {
+    let arrive: (module: { default: () => null }) => void = () => {};
+    const loader = () => new Promise<{ default: () => null }>((resolve) => (arrive = resolve));
+    const preloading = preloadComponent(loader);
+    // the page is visited meanwhile: the frame draws it through the lazy path
+    const shown = lazyComponent(loader);
+    arrive({ default: () => null });
+    expect(await preloading).toBeNull();
+    expect(lazyComponent(loader)).toBe(shown);
   });
 });

@@ -1,13 +1,16 @@
 // The screen the main window shows first: the onboarding until it is complete, else the page
 // of the section the frame opens on. Its code is loaded before the first render, so the
 // window, shown once the page reports ready, shows it drawn rather than empty. The other
-// screens' code, and the kit's whole icon table, are fetched once the window is up, while the
-// page is idle, so that their first visit is as quick as a later one.
+// screens' code and the kit's whole icon table are fetched once the window is up, while the
+// page is idle, and each page is drawn once out of sight, so that their first visit is as
+// quick as a later one.
 import { frameLinks } from "../../shared/feature/frameLinks";
 import type { ComponentLoader } from "../../shared/feature/screens";
+import type { Section } from "../../shared/feature/sections";
 import { loadAllIcons } from "../../shared/kit/iconSet";
 import { FRAME_REGISTRY } from "../features";
 import { preloadComponent } from "./lazyComponent";
+import { rehearsePage, type IdleScheduler } from "./pageRehearsal";
 import type { FrameRegistry } from "./registry";
 import { UiStore } from "./uiStore";
 
@@ -15,28 +18,37 @@ export function preloadFirstScreen(registry: FrameRegistry = FRAME_REGISTRY): Pr
   const onboarding = frameLinks().onboarding;
   const completed = onboarding ? onboarding.state.getState().onboardingCompleted : true;
   const loader = !completed && registry.onboarding ? registry.onboarding : registry.sections[UiStore.getState().section];
-  return loader ? preloadComponent(loader) : Promise.resolve();
+  return loader ? preloadComponent(loader).then(() => undefined) : Promise.resolve();
 }
 
-// Runs `work` when the page has nothing else to do; where the engine cannot say, soon.
-export type IdleScheduler = (work: () => void) => void;
-
+// Where the engine cannot say when the page is idle: soon.
 const whenIdle: IdleScheduler = (work) => {
   if (typeof requestIdleCallback === "function") requestIdleCallback(() => work(), { timeout: 2000 });
   else setTimeout(work, 50);
 };
 
-// The icon table first (every page draws icons), then the pages in the sidebar's order and
-// the screens kept beside them, one module per idle moment so that input is never held up.
+// The element the frame shows its section's page in.
+const sectionView = (): Element | null => document.querySelector(".app .view");
+
+// The icon table first (every page draws icons), then each page: its code, then a rehearsal
+// of its drawing; then the code of the screens kept beside them. One step per idle moment,
+// so that input is never held up. A page already shown or on its way is left alone.
 export function prepareLaterScreens(registry: FrameRegistry = FRAME_REGISTRY, idle: IdleScheduler = whenIdle): Promise<void> {
   const { sections, ...screens } = registry;
-  const loaders = [...Object.values(sections), ...Object.values(screens)] as ComponentLoader<never>[];
+  const inIdleMoment = <T>(step: () => Promise<T>) => new Promise<T>((resolve) => idle(() => void step().then(resolve)));
+  const preparePage = async (section: Section, loader: ComponentLoader<object>) => {
+    const Page = await inIdleMoment(() => preloadComponent(loader));
+    if (!Page) return;
+    await inIdleMoment(async () => {
+      // shown meanwhile: its visit has done what a rehearsal would
+      const shown = UiStore.getState().section === section && sectionView() !== null;
+      if (!shown) await rehearsePage(Page, { stage: sectionView, idle }).catch(() => undefined);
+    });
+  };
   const steps: (() => Promise<void>)[] = [
-    () => loadAllIcons().catch(() => undefined),
-    ...loaders.map((loader) => () => preloadComponent(loader)),
+    () => inIdleMoment(() => loadAllIcons().catch(() => undefined)),
+    ...(Object.entries(sections) as [Section, ComponentLoader<object>][]).map(([section, loader]) => () => preparePage(section, loader)),
+    ...(Object.values(screens) as ComponentLoader<never>[]).map((loader) => () => inIdleMoment(() => preloadComponent(loader)).then(() => undefined)),
   ];
-  return steps.reduce<Promise<void>>(
-    (previous, step) => previous.then(() => new Promise<void>((resolve) => idle(() => void step().then(resolve)))),
-    Promise.resolve(),
-  );
+  return steps.reduce<Promise<void>>((previous, step) => previous.then(step), Promise.resolve());
 }

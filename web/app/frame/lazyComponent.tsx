@@ -10,13 +10,19 @@ const loaded = new WeakMap<ComponentLoader<never>, ComponentType<never>>();
 
 // Loads a component before its first render, so that it draws at once instead of through
 // its suspense fallback. A loader that fails is left to the lazy path and its boundary.
-export async function preloadComponent<P extends object>(loader: ComponentLoader<P>): Promise<void> {
-  if (loaded.has(loader as ComponentLoader<never>)) return;
+// Resolves to the component when this call loaded it, or null when it was loaded or asked
+// for before (the screen may be shown already) or failed to load.
+export async function preloadComponent<P extends object>(loader: ComponentLoader<P>): Promise<ComponentType<P> | null> {
+  if (loaded.has(loader as ComponentLoader<never>)) return null;
   try {
     const module = await loader();
+    // shown meanwhile: lazyComponent got there first
+    if (loaded.has(loader as ComponentLoader<never>)) return null;
     loaded.set(loader as ComponentLoader<never>, module.default as ComponentType<never>);
+    return module.default;
   } catch {
     // rendered through lazy(), whose boundary shows and logs the failure
+    return null;
   }
 }
 

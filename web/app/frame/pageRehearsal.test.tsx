@@ -1,0 +1,123 @@
+import { lazy, useEffect, useLayoutEffect, type ComponentType } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import * as bridge from "../../core/bridge";
+import { documents } from "../../core/documents";
+import { idleDelivery, linkHabitDelivery, type HabitDeliveryState } from "../../productivity/habits/habitDelivery";
+import { momentsJournal } from "../../productivity/statistics/momentsJournal";
+import { linkedDevice, resetPages } from "../../productivity/tasks/testing";
+import { createStore } from "../../shared/kit/store";
+import { rootsRunOutsideAct } from "../../test/outsideAct";
+import { FRAME_REGISTRY } from "../features";
+import { rehearsePage } from "./pageRehearsal";
+
+rootsRunOutsideAct();
+afterEach(() => {
+  vi.restoreAllMocks();
+  document.body.replaceChildren();
+});
+
+// A stage in the document that records what was put in it and whether each was laid out
+// while it was there.
+function recordingStage() {
+  const stage = document.createElement("div");
+  document.body.append(stage);
+  const seen: { text: string; hidden: string; inert: boolean; laidOut: boolean }[] = [];
+  const measure = vi.spyOn(HTMLElement.prototype, "getBoundingClientRect");
+  measure.mockImplementation(function (this: HTMLElement) {
+    if (this.parentElement === stage) {
+      const copy = this.firstElementChild as HTMLElement | null;
+      seen.push({ text: this.textContent ?? "", hidden: this.style.visibility, inert: this.inert, laidOut: copy?.style.display !== "none" });
+    }
+    return new DOMRect();
+  });
+  return { stage, seen };
+}
+
+describe("rehearsePage", () => {
+  it("draws the page without its effects, lays a hidden copy out in the stage in an idle moment, and leaves nothing", async () => {
+    const effects: string[] = [];
+    const drawn = vi.fn();
+    function Page() {
+      drawn();
+      useEffect(() => {
+        effects.push("effect");
+      });
+      useLayoutEffect(() => {
+        effects.push("layout effect");
+      });
+      return (
+        <section style={{ color: "red" }} ref={() => void effects.push("ref")}>
+          the page
+        </section>
+      );
+    }
+    const { stage, seen } = recordingStage();
+    const idle: (() => void)[] = [];
+    const done = rehearsePage(Page, { stage: () => stage, idle: (work) => idle.push(work) });
+    await vi.waitFor(() => expect(idle).toHaveLength(1));
+    // drawn, not yet laid out: that waits for the idle moment
+    expect(drawn).toHaveBeenCalled();
+    expect(seen).toEqual([]);
+    idle.shift()!();
+    await done;
+    expect(seen).toEqual([{ text: "the page", hidden: "hidden", inert: true, laidOut: true }]);
+    expect(stage.childNodes).toHaveLength(0);
+    expect(effects).toEqual([]);
+  });
+
+  it.each<[string, ComponentType]>([
+    [
+      "fails",
+      () => {
+        throw new Error("broken page");
+      },
+    ],
+    ["draws nothing", () => null],
+    ["waits for code that never comes", lazy(() => new Promise<{ default: ComponentType }>(() => {}))],
+  ])("lets a page that %s go quietly", async (_, Page) => {
+    const complaints = vi.spyOn(console, "error").mockImplementation(() => {});
+    const reported = vi.fn();
+    window.addEventListener("error", reported);
+    try {
+      const { stage } = recordingStage();
+      await rehearsePage(Page, { stage: () => stage, idle: (work) => work(), limitMs: 1000 });
+      expect(stage.childNodes).toHaveLength(0);
+      expect(complaints).not.toHaveBeenCalled();
+      expect(reported).not.toHaveBeenCalled();
+    } finally {
+      window.removeEventListener("error", reported);
+      complaints.mockRestore();
+    }
+  });
+});
+
+describe("a rehearsal of the program's pages", () => {
+  it("draws every page and starts nothing: no timer, no device line, no document written, no native call", async () => {
+    resetPages("en");
+    const device = await linkedDevice();
+    const delivery = { state: createStore<HabitDeliveryState>(idleDelivery), refreshAuthorization: vi.fn(), requestTest: vi.fn() };
+    linkHabitDelivery(delivery);
+    // as at start, where the stores' first reads made the journal
+    momentsJournal.momentsHistory();
+    await documents.flush();
+    const writes = (["save", "saveSoon", "remove", "put", "drop"] as const).map((name) => vi.spyOn(documents, name));
+    const timers = vi.spyOn(globalThis, "setInterval");
+    const calls = vi.spyOn(bridge, "call");
+    const { stage, seen } = recordingStage();
+    const sections = Object.entries(FRAME_REGISTRY.sections);
+    expect(sections.length).toBeGreaterThan(5);
+    for (const [section, loader] of sections) {
+      const { default: Page } = await loader();
+      const before = seen.length;
+      await rehearsePage(Page, { stage: () => stage, idle: (work) => work(), limitMs: 20_000 });
+      expect(seen.length, section).toBe(before + 1);
+      expect(seen.at(-1)!.text, section).not.toBe("");
+    }
+    expect(device.lines()).toEqual([]);
+    expect(delivery.refreshAuthorization).not.toHaveBeenCalled();
+    for (const write of writes) expect(write).not.toHaveBeenCalled();
+    expect(timers).not.toHaveBeenCalled();
+    expect(calls.mock.calls).toEqual([]);
+    // every page's module is loaded here, the first time in this run
+  }, 60_000);
+});

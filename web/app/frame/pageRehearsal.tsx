@@ -1,0 +1,102 @@
+// Renders a page once where nobody sees it, so that its first visit costs what a later one
+// does: its code has run and been compiled, the style rules its icons insert on first use
+// are in the page, and the text of its layout has been shaped.
+//
+// The page is rendered inside a hidden Activity in a root of its own that is not in the
+// document. React renders a hidden tree without mounting its effects (only insertion
+// effects run, which is where the icons add their style rules): a rehearsal starts no
+// timer, sends nothing to the device and writes no document, provided the page keeps such
+// work in its effects and handlers, out of its render, as React asks of every component.
+// Then a copy of what it drew is laid out in the view the page will be shown in and taken out
+// again within the same task, so the copy is never painted, and the root is unmounted.
+import { Activity, Suspense, type ComponentType } from "react";
+import { createRoot } from "react-dom/client";
+
+// Runs `work` when the page has nothing else to do.
+export type IdleScheduler = (work: () => void) => void;
+
+export interface RehearsalOptions {
+  // Where the page will be shown, found when the copy is laid out; null leaves the layout out.
+  stage: () => Element | null;
+  idle: IdleScheduler;
+  // A page not drawn by then (the program stayed busy, or the page waits for something) is
+  // let go undrawn.
+  limitMs?: number;
+}
+
+const SENTINEL = "data-rehearsal-end";
+
+// Marks the end of the hidden tree, so that a page that draws nothing is seen as drawn too.
+function End() {
+  return <template {...{ [SENTINEL]: "" }} />;
+}
+
+// Lays a copy of the drawn elements out in `stage`. React hid the top elements of the tree
+// by their inline display; the copies are shown again inside a holder that is invisible, out
+// of the flow and unreachable, and that is gone before the task ends.
+function layOutCopy(container: Element, stage: Element): void {
+  const holder = document.createElement("div");
+  holder.setAttribute("aria-hidden", "true");
+  holder.inert = true;
+  holder.style.cssText = "position:absolute;inset:0;visibility:hidden;pointer-events:none;contain:strict;animation:none";
+  for (const node of container.childNodes) {
+    if (node instanceof Element && node.hasAttribute(SENTINEL)) continue;
+    const copy = node.cloneNode(true);
+    if (copy instanceof HTMLElement) copy.style.removeProperty("display");
+    holder.append(copy);
+  }
+  stage.append(holder);
+  try {
+    holder.getBoundingClientRect();
+  } finally {
+    holder.remove();
+  }
+}
+
+export async function rehearsePage(Page: ComponentType, { stage, idle, limitMs = 3000 }: RehearsalOptions): Promise<void> {
+  const container = document.createElement("div");
+  let settle = () => {};
+  const settled = new Promise<boolean>((resolve) => {
+    const observer = new MutationObserver(() => {
+      if (!container.querySelector(`[${SENTINEL}]`)) return;
+      observer.disconnect();
+      clearTimeout(timer);
+      resolve(true);
+    });
+    observer.observe(container, { childList: true });
+    const timer = setTimeout(() => {
+      observer.disconnect();
+      resolve(false);
+    }, limitMs);
+    settle = () => {
+      observer.disconnect();
+      clearTimeout(timer);
+      resolve(false);
+    };
+  });
+  // A page that fails fails again when visited, where its boundary shows and reports it.
+  const root = createRoot(container, { onUncaughtError: () => settle(), onCaughtError: () => {}, onRecoverableError: () => {} });
+  try {
+    root.render(
+      <Activity mode="hidden">
+        <Suspense fallback={null}>
+          <Page />
+        </Suspense>
+        <End />
+      </Activity>,
+    );
+    if (!(await settled)) return;
+    await new Promise<void>((resolve) =>
+      idle(() => {
+        try {
+          const where = stage();
+          if (where) layOutCopy(container, where);
+        } finally {
+          resolve();
+        }
+      }),
+    );
+  } finally {
+    root.unmount();
+  }
+}
