@@ -80,6 +80,13 @@ KvStore::KvStore(DataFolders& folders) : folders_(folders) {}
 
 Result<fs::path> KvStore::store_dir() { return folders_.store_dir(); }
 
+std::mutex& KvStore::patch_mutex(const std::string& key) {
+  std::lock_guard guard(patch_mutexes_guard_);
+  auto& mutex = patch_mutexes_[key];
+  if (!mutex) mutex = std::make_unique<std::mutex>();
+  return *mutex;
+}
+
 CommandResult kv_load_all(KvStore& store) {
   auto folder = store.store_dir();
   if (!folder.ok()) return folder.error_value();
@@ -135,7 +142,7 @@ CommandResult kv_patch(KvStore& store, const std::string& key, const std::string
   if (!folder.ok()) return folder.error_value();
   const fs::path path = document_path(*folder, key);
 
-  std::lock_guard patching(store.patch_mutex());
+  std::lock_guard patching(store.patch_mutex(key));
   auto text = stored_text(store.files(), path, key);
   if (!text.ok()) return text.error_value();
   // The page edited another text than the stored one: it sends the whole text instead.

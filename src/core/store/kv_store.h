@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -33,13 +35,16 @@ class KvStore {
   Result<std::filesystem::path> store_dir();
   // Where the documents are read and written.
   FileSystem& files() { return folders_.files(); }
-  // Held by a patch from its read to its write, so that no two patches of this process
-  // interleave. Whole writes do not take it: the page sends one write per key at a time.
-  std::mutex& patch_mutex() { return patch_mutex_; }
+  // Held by a patch of `key` from its read to its write, so that no two patches of one
+  // document interleave; patches of different documents run side by side. Whole writes do
+  // not take it: the page sends one write per key at a time.
+  std::mutex& patch_mutex(const std::string& key);
 
  private:
   DataFolders& folders_;
-  std::mutex patch_mutex_;
+  std::mutex patch_mutexes_guard_;
+  // One per document ever patched: a handful, never removed, so a held reference stays valid.
+  std::map<std::string, std::unique_ptr<std::mutex>, std::less<>> patch_mutexes_;
 };
 
 // Every document: an object mapping each key to its text. Files that are not documents

@@ -156,6 +156,31 @@ TEST(KvPatchConcurrency, TwoPatchesOfOneTextDoNotBothLand) {
   EXPECT_EQ(read_file(app.roaming() / "store" / "tasks.json"), "abc1");
 }
 
+TEST(KvPatchConcurrency, PatchesOfTwoDocumentsDoNotWaitForEachOther) {
+  using namespace std::chrono_literals;
+  testing::ScratchDir scratch;
+  ScratchAppFolders app{scratch.path()};
+  PausedRename hooks;
+  PosixFileSystem files(hooks);
+  DataFolders folders{app, files};
+  KvStore store{folders};
+  ASSERT_TRUE(kv_set(store, "tasks", "abc").ok());
+  ASSERT_TRUE(kv_set(store, "journal", "xyz").ok());
+
+  // The task list's patch is held inside its rename; the journal's must land meanwhile.
+  std::future<CommandResult> other;
+  std::future_status journal = std::future_status::deferred;
+  hooks.during = [&] {
+    other = std::async(std::launch::async, [&] { return kv_patch(store, "journal", sha256_hex("xyz"), {{{0, 1, "X"}}}); });
+    journal = other.wait_for(10s);
+  };
+  ASSERT_TRUE(kv_patch(store, "tasks", sha256_hex("abc"), {{{0, 1, "A"}}}).ok());
+  EXPECT_EQ(journal, std::future_status::ready) << "the journal's patch waited for the task list's";
+  EXPECT_TRUE(other.get().ok());
+  EXPECT_EQ(read_file(app.roaming() / "store" / "journal.json"), "Xyz");
+  EXPECT_EQ(read_file(app.roaming() / "store" / "tasks.json"), "Abc");
+}
+
 // The page's argument object through the registered command: every edit it cannot apply is
 // an argument error, and the document stays as it was.
 TEST(KvPatchCommand, AnswersThroughTheDispatcher) {
