@@ -130,14 +130,20 @@ class PausedRename : public FileSystemHooks {
   }
 };
 
-TEST(KvPatchConcurrency, TwoPatchesOfOneTextDoNotBothLand) {
-  using namespace std::chrono_literals;
+// A store over a scratch folder whose renames the test can hold.
+struct PausedStore {
   testing::ScratchDir scratch;
   ScratchAppFolders app{scratch.path()};
   PausedRename hooks;
-  PosixFileSystem files(hooks);
+  PosixFileSystem files{hooks};
   DataFolders folders{app, files};
   KvStore store{folders};
+};
+
+TEST(KvPatchConcurrency, TwoPatchesOfOneTextDoNotBothLand) {
+  using namespace std::chrono_literals;
+  PausedStore paused;
+  auto& [scratch, app, hooks, files, folders, store] = paused;
   ASSERT_TRUE(kv_set(store, "tasks", "abc").ok());
   const std::string base = sha256_hex("abc");
 
@@ -158,12 +164,8 @@ TEST(KvPatchConcurrency, TwoPatchesOfOneTextDoNotBothLand) {
 
 TEST(KvPatchConcurrency, PatchesOfTwoDocumentsDoNotWaitForEachOther) {
   using namespace std::chrono_literals;
-  testing::ScratchDir scratch;
-  ScratchAppFolders app{scratch.path()};
-  PausedRename hooks;
-  PosixFileSystem files(hooks);
-  DataFolders folders{app, files};
-  KvStore store{folders};
+  PausedStore paused;
+  auto& [scratch, app, hooks, files, folders, store] = paused;
   ASSERT_TRUE(kv_set(store, "tasks", "abc").ok());
   ASSERT_TRUE(kv_set(store, "journal", "xyz").ok());
 
