@@ -3,6 +3,7 @@
 // not allow the preview's origin answers with a network error here.
 import type { CommandArgs } from "../bridge";
 import { errorCodes } from "../errorCodes";
+import { textDigest } from "../textDigest";
 
 const defaultTimeoutMs = 20000;
 
@@ -70,8 +71,9 @@ export async function httpRequest(args: CommandArgs): Promise<unknown> {
 
 // The SHA-256 of the text's UTF-8 bytes as 64 lower-case hexadecimal digits.
 export async function textSha256Hex(text: string): Promise<string> {
-  const digest = await crypto.subtle.digest("SHA-256", new TextEncoder().encode(text));
-  return [...new Uint8Array(digest)].map((byte) => byte.toString(16).padStart(2, "0")).join("");
+  const digest = await textDigest(text);
+  if (digest === null) throw new Error("this browser cannot compute SHA-256 here");
+  return digest;
 }
 
 export function sha256Hex(args: CommandArgs): Promise<string> {

@@ -4,7 +4,7 @@
 import type { CommandArgs } from "../bridge";
 import { errorCodes } from "../errorCodes";
 import { textSha256Hex } from "./network";
-import { applyTextEdits } from "./textEdits";
+import { applyCheckedEdits } from "./textEdits";
 
 const documentPrefix = "qorvex.preview.kv:";
 const vaultPrefix = "qorvex.preview.vault:";
@@ -92,7 +92,7 @@ async function patchDocument(args: CommandArgs): Promise<{ digest: string }> {
   if (text === null || (await textSha256Hex(text)) !== base) throw `${errorCodes.storePatchStale}: ${key}`;
   let edited: string;
   try {
-    edited = applyTextEdits(text, args.edits);
+    edited = applyCheckedEdits(text, args.edits);
   } catch (reason) {
     throw invalid("edits", String(reason));
   }

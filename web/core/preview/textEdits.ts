@@ -1,6 +1,7 @@
 // The edits of kv_patch in the browser preview: [at, remove, insert] triples whose offsets
 // count UTF-16 code units, which is what a JavaScript string indexes, so they apply directly.
 // The checks and their reasons are the program's.
+import { applyTextEdits, type TextEdit } from "../textEdits";
 
 const triple = "[at, remove, insert]";
 
@@ -22,11 +23,10 @@ function insidePair(text: string, offset: number): boolean {
 }
 
 // `text` with `edits` applied; throws the reason of the first edit it cannot apply.
-export function applyTextEdits(text: string, edits: unknown): string {
+export function applyCheckedEdits(text: string, edits: unknown): string {
   if (!Array.isArray(edits)) throw `invalid type: ${describe(edits)}, expected a sequence`;
-  const parts: string[] = [];
   let keptUntil = 0;
-  edits.forEach((edit: unknown, index) => {
+  const checked = edits.map((edit: unknown, index): TextEdit => {
     const name = `edit ${index}: `;
     if (!Array.isArray(edit)) throw `${name}invalid type: ${describe(edit)}, expected ${triple}`;
     if (edit.length !== 3) throw `${name}invalid length ${edit.length}, expected ${triple}`;
@@ -46,9 +46,8 @@ export function applyTextEdits(text: string, edits: unknown): string {
       if (offset > text.length) throw `${name}${what} is past the end of the text (${text.length} UTF-16 code units)`;
       if (insidePair(text, offset)) throw `${name}${what} falls inside a surrogate pair`;
     }
-    parts.push(text.slice(keptUntil, start), insert);
     keptUntil = end;
+    return [start, end - start, insert];
   });
-  parts.push(text.slice(keptUntil));
-  return parts.join("");
+  return applyTextEdits(text, checked);
 }
