@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { CdpSession, waitForPage } from "./lib/cdp.mjs";
+import { openMainPage } from "./lib/cdp.mjs";
 import { until } from "./lib/desktop.mjs";
 import { emulatorPath, startDevice } from "./lib/device.mjs";
 import { repoRoot, screenshot, sleep, startDisplay, startProgram } from "./lib/program.mjs";
@@ -48,9 +48,7 @@ describe("the focus page with the device connected", { skip: !existsSync(emulato
     device = await startDevice();
     display = await startDisplay();
     program = await startProgram({ display: display.display, home, env: device.env });
-    const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/index.html"));
-    page = await CdpSession.open(target);
-    await page.waitFor(`document.querySelector(".nav-row") !== null`, 20000);
+    page = await openMainPage(program);
   });
 
   after(() => stopAll({ page, program, device, display, folder: work }));

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { CdpSession, waitForPage } from "./lib/cdp.mjs";
+import { openMainPage } from "./lib/cdp.mjs";
 import { callOn, findPageObject, isDocumentClient } from "./lib/firmware.mjs";
 import { sleep, startDisplay, startProgram } from "./lib/program.mjs";
 import { completeSetup } from "./lib/setup.mjs";
@@ -47,10 +47,7 @@ describe("a long task list", () => {
     writeFileSync(join(store, `${tasksKey}.json`), JSON.stringify(taskList()));
     display = await startDisplay();
     program = await startProgram({ display: display.display, home });
-    const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/index.html"));
-    page = await CdpSession.open(target);
-    await page.send("Runtime.enable");
-    await page.waitFor(`document.querySelector(".nav-row") !== null`, 20000);
+    page = await openMainPage(program);
     // Every write the page sends, with the length of what it sends.
     await page.evaluate(`window.__QORVEX_NATIVE__.connect().then((native) => {
       window.__e2eWrites = [];

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { CdpSession, clickButton, heldCommand, holdCommand, waitForPage } from "./lib/cdp.mjs";
+import { clickButton, heldCommand, holdCommand, openMainPage } from "./lib/cdp.mjs";
 import { until } from "./lib/desktop.mjs";
 import { sleep, startDisplay, startProgram } from "./lib/program.mjs";
 import { completeSetup } from "./lib/setup.mjs";
@@ -29,9 +29,7 @@ describe("the moment report in the program", () => {
     completeSetup(home);
     display = await startDisplay();
     program = await startProgram({ display: display.display, home });
-    const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/index.html"));
-    page = await CdpSession.open(target);
-    await page.waitFor(`document.querySelector(".nav-row") !== null`, 20000);
+    page = await openMainPage(program);
   });
 
   after(() => stopAll({ page, program, display, folder: work }));

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdtempSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { CdpSession, waitForPage } from "./lib/cdp.mjs";
+import { openMainPage } from "./lib/cdp.mjs";
 import { callOn, findPageObject, isDocumentClient } from "./lib/firmware.mjs";
 import { sleep, startDisplay, startProgram } from "./lib/program.mjs";
 import { completeSetup } from "./lib/setup.mjs";
@@ -45,10 +45,7 @@ describe("a moments journal cut short on disk", () => {
     writeFileSync(join(store, `${journalKey}.json`), damaged);
     display = await startDisplay();
     program = await startProgram({ display: display.display, home });
-    const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/index.html"));
-    page = await CdpSession.open(target);
-    await page.send("Runtime.enable");
-    await page.waitFor(`document.querySelector(".nav-row") !== null`, 20000);
+    page = await openMainPage(program);
   });
 
   after(() => stopAll({ page, program, display, folder: work }));

@@ -23,6 +23,15 @@ export async function waitForPage(port, predicate, timeoutMs = 20000) {
   throw new Error(`no page target matched within ${timeoutMs} ms; targets: ${JSON.stringify(last)}`);
 }
 
+// The main window's page of a started program, once its frame is drawn.
+export async function openMainPage(program) {
+  const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/index.html"));
+  const page = await CdpSession.open(target);
+  await page.send("Runtime.enable");
+  await page.waitFor(`document.querySelector(".nav-row") !== null`, 20000);
+  return page;
+}
+
 export class CdpSession {
   static async open(target) {
     const ws = new WebSocket(target.webSocketDebuggerUrl);
