@@ -18,6 +18,8 @@ describe("a text held in pieces", () => {
     ["pieces and the string", split, text, true],
     ["the same text cut elsewhere", split, pieces(text.slice(0, 5), text.slice(5)), true],
     ["pieces of another text of the same length", split, pieces(text.replace("ч", "ш")), false],
+    ["pieces cut alike, one of them changed", split, pieces(...split.pieces.map((piece) => piece.replace("ч", "ш"))), false],
+    ["pieces cut alike, all the same", split, pieces(...split.pieces.map((piece) => `${piece} `.trim())), true],
     ["a string one character longer", `${text} `, split, false],
     ["pieces that give the text and more", text, pieces(text, "x"), false],
     ["empty pieces and an empty string", pieces(), "", true],

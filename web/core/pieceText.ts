@@ -46,6 +46,7 @@ export function sameText(a: DocText | undefined, b: DocText | undefined): boolea
   if (typeof a === "string") return typeof b === "string" ? false : readsAs(a, b.pieces);
   if (typeof b === "string") return readsAs(b, a.pieces);
   const [x, y] = [a.pieces, b.pieces];
-  if (x.length === y.length && x.every((piece, i) => piece === y[i])) return true;
+  // Pieces cut at the same places are the same text only when each is the same piece.
+  if (x.length === y.length && x.every((piece, i) => piece.length === y[i].length)) return x.every((piece, i) => piece === y[i]);
   return a.toString() === b.toString();
 }
