@@ -6,7 +6,7 @@
 // of the Tasks, Today and Calendar pages (click to the frame after the page is drawn), one
 // edit (completing the first task on the Tasks page: the longest main-thread task around it
 // and the time from the click to the document on disk) and the private memory of the process
-// tree, idle and after the edit.
+// tree, idle, after the edit, and held (after a full collection of the page's garbage).
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -240,7 +240,11 @@ async function measure(display, home, profile) {
       if (profile.tasks > 0) edit = await completeFirstTask(page, home);
       await sleep(2000);
       const afterKiB = treePrivateKiB(program.proc.pid);
-      return { firstPaint, opened, ...edit, idleKiB, afterKiB };
+      // What stays after a full collection of the page's garbage: the memory the data holds.
+      await page.send("HeapProfiler.collectGarbage");
+      await sleep(1000);
+      const heldKiB = treePrivateKiB(program.proc.pid);
+      return { firstPaint, opened, ...edit, idleKiB, afterKiB, heldKiB };
     } finally {
       page.close();
     }
@@ -342,7 +346,7 @@ try {
 const cell = (v, width = 10) => String(v ?? "—").padStart(width);
 console.log(`the program with a lot of data, median of ${runs} starts each (ms, MiB):`);
 console.log(
-  `  ${"profile".padEnd(14)}${cell("1st paint")}${cell("Tasks")}${cell("Today")}${cell("Calendar")}${cell("edit long")}${cell("to disk")}${cell("mem idle")}${cell("after edit", 11)}`,
+  `  ${"profile".padEnd(14)}${cell("1st paint")}${cell("Tasks")}${cell("Today")}${cell("Calendar")}${cell("edit long")}${cell("to disk")}${cell("mem idle")}${cell("after edit", 11)}${cell("held")}`,
 );
 const empty = results.empty;
 for (const profile of profiles) {
@@ -353,13 +357,16 @@ for (const profile of profiles) {
   console.log(
     `  ${profile.name.padEnd(14)}${cell(m((r) => r.firstPaint))}${cell(m((r) => r.opened.Tasks))}${cell(m((r) => r.opened.Today))}` +
       `${cell(m((r) => r.opened.Calendar))}${cell(profile.tasks === 0 ? null : longest === 0 ? "<50" : longest)}${cell(m((r) => r.toDisk))}` +
-      `${cell(mib(m((r) => r.idleKiB)))}${cell(mib(m((r) => r.afterKiB)), 11)}`,
+      `${cell(mib(m((r) => r.idleKiB)))}${cell(mib(m((r) => r.afterKiB)), 11)}${cell(mib(m((r) => r.heldKiB)))}`,
   );
 }
 console.log("against the empty profile:");
 for (const profile of profiles.filter((p) => p.tasks > 0)) {
   const rs = results[profile.name];
   const paint = median(rs.map((r) => r.firstPaint)) / median(empty.map((r) => r.firstPaint));
-  const perTask = (median(rs.map((r) => r.idleKiB)) - median(empty.map((r) => r.idleKiB))) / profile.tasks;
-  console.log(`  ${profile.name.padEnd(14)}first paint ${paint.toFixed(2)}x, memory ${(perTask * 1.024).toFixed(2)} KB per task (with its notes and days)`);
+  const perTask = (pick) => ((median(rs.map(pick)) - median(empty.map(pick))) / profile.tasks) * 1.024;
+  console.log(
+    `  ${profile.name.padEnd(14)}first paint ${paint.toFixed(2)}x, memory per task (with its notes and days): ` +
+      `${perTask((r) => r.idleKiB).toFixed(2)} KB idle, ${perTask((r) => r.heldKiB).toFixed(2)} KB held`,
+  );
 }
