@@ -36,6 +36,18 @@ describe("the tasks document's text", () => {
     parse.mockRestore();
   });
 
+  it("lets a text read from disk go once the same list is held in pieces", () => {
+    const loaded = JSON.stringify(tasks);
+    const read = readTaskText(loaded, context);
+    const pieces = taskDocumentText(read ?? []);
+    const parse = vi.spyOn(JSON, "parse");
+    expect(readTaskText(pieces, context)).toBe(read);
+    expect(parse).not.toHaveBeenCalled();
+    readTaskText(loaded, context);
+    expect(parse).toHaveBeenCalledOnce();
+    parse.mockRestore();
+  });
+
   it.each([
     ["a list it did not make", JSON.stringify([{ id: "z", title: "Z" }]), ["z"]],
     ["no list", '{"id":"z"}', null],

@@ -2,7 +2,7 @@
 // thousands of tasks and a few megabytes of text, so neither is made twice: the text is held
 // as the pieces of each task's own text, kept while the task is unchanged (a changed task is a
 // new record), and the list a text was made from or read as is remembered with it.
-import { flatText, PieceText, type DocText } from "../../core/pieceText";
+import { flatText, PieceText, sameText, type DocText } from "../../core/pieceText";
 import { readTaskDocument, type Task, type TaskReadContext } from "./task";
 
 // Each task's text with the comma that comes before it in the list, so that the list's pieces
@@ -25,7 +25,10 @@ function listedText(task: Task): string {
 const known: { text: DocText; tasks: Task[] | null }[] = [];
 
 function remember(text: DocText, tasks: Task[] | null): void {
-  known.unshift({ text, tasks });
+  // The same text held another way (a text read from disk, now held in pieces) is let go.
+  const others = known.filter((entry) => entry.text.length !== text.length || !sameText(entry.text, text));
+  known.length = 0;
+  known.push({ text, tasks }, ...others);
   known.length = Math.min(known.length, 2);
 }
 
