@@ -1,6 +1,7 @@
 #include "base/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace qorvex {
 namespace {
@@ -50,6 +51,13 @@ std::size_t valid_sequence_length(std::string_view bytes, std::size_t& consumed)
   return length;
 }
 
+// Whether the eight bytes at `bytes` are all ASCII.
+bool is_ascii_word(const char* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return (word & 0x8080808080808080u) == 0;
+}
+
 char32_t decode_sequence(std::string_view sequence) {
   const auto lead = static_cast<std::uint8_t>(sequence[0]);
   if (sequence.size() == 1) return lead;
@@ -97,13 +105,14 @@ bool is_valid_utf8(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     // Runs of ASCII, most of a JSON document, eight bytes at a time.
-    while (pos + 8 <= bytes.size()) {
-      std::uint64_t word = 0;
-      for (std::size_t i = 0; i < 8; ++i) word |= std::uint64_t(static_cast<std::uint8_t>(bytes[pos + i])) << (8 * i);
-      if ((word & 0x8080808080808080u) != 0) break;
+    if (bytes.size() - pos >= 8 && is_ascii_word(bytes.data() + pos)) {
       pos += 8;
+      continue;
     }
-    if (pos >= bytes.size()) break;
+    if (static_cast<std::uint8_t>(bytes[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     std::size_t consumed = 0;
     const std::size_t length = valid_sequence_length(bytes.substr(pos), consumed);
     if (length == 0) return false;
