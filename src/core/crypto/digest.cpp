@@ -1,22 +1,13 @@
 #include "core/crypto/digest.h"
 
-#include "core/crypto/openssl_handles.h"
-
 #include <openssl/evp.h>
 
 namespace qorvex {
 
-Sha256 sha256(std::string_view bytes) { return sha256(std::span(&bytes, 1)); }
-
-Sha256 sha256(std::span<const std::string_view> pieces) {
+Sha256 sha256(std::string_view bytes) {
   Sha256 digest{};
-  openssl::MdCtx context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return digest;
-  for (std::string_view piece : pieces) {
-    if (EVP_DigestUpdate(context.get(), piece.data(), piece.size()) != 1) return Sha256{};
-  }
   unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1) return Sha256{};
+  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
   return digest;
 }
 
@@ -31,10 +22,27 @@ std::string lower_hex(const std::uint8_t* bytes, std::size_t size) {
   return out;
 }
 
-std::string sha256_hex(std::string_view bytes) { return sha256_hex(std::span(&bytes, 1)); }
+std::string sha256_hex(std::string_view bytes) {
+  Sha256 digest = sha256(bytes);
+  return lower_hex(digest.data(), digest.size());
+}
 
-std::string sha256_hex(std::span<const std::string_view> pieces) {
-  Sha256 digest = sha256(pieces);
+Sha256Digester::Sha256Digester() : context_(EVP_MD_CTX_new()) {
+  failed_ = !context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1;
+}
+
+Sha256Digester::Sha256Digester(const Sha256Digester& other) : context_(EVP_MD_CTX_new()), failed_(other.failed_) {
+  failed_ = failed_ || !context_ || EVP_MD_CTX_copy_ex(context_.get(), other.context_.get()) != 1;
+}
+
+void Sha256Digester::add(std::string_view bytes) {
+  failed_ = failed_ || EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) != 1;
+}
+
+std::string Sha256Digester::finish_hex() {
+  Sha256 digest{};
+  unsigned int length = 0;
+  if (failed_ || EVP_DigestFinal_ex(context_.get(), digest.data(), &length) != 1) digest = Sha256{};
   return lower_hex(digest.data(), digest.size());
 }
 

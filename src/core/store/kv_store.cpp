@@ -151,17 +151,27 @@ CommandResult kv_patch(KvStore& store, const std::string& key, const std::string
   std::lock_guard patching(store.patch_mutex(key));
   auto text = stored_text(store.files(), path, key);
   if (!text.ok()) return text.error_value();
-  // The page edited another text than the stored one: it sends the whole text instead.
-  if (!*text || sha256_hex(**text) != base) return make_error(error_code::kStorePatchStale, key);
-  if (edits.empty()) return Json{{"digest", base}};
+  if (!*text) return make_error(error_code::kStorePatchStale, key);
+  const std::string_view stored = **text;
 
   // The edited text stays in pieces (the stored text around the inserts) from here to the
   // disk: joining a multi-megabyte document would cost as much as the rest of the patch.
-  auto edited = apply_text_edits(**text, edits);
+  // Up to the first edit both texts are alike, and that part is hashed once for both.
+  auto edited = apply_text_edits(stored, edits);
+  const std::size_t alike = edited.ok() ? edited->front().size() : 0;
+  Sha256Digester stored_digest;
+  stored_digest.add(stored.substr(0, alike));
+  Sha256Digester edited_digest(stored_digest);
+  stored_digest.add(stored.substr(alike));
+  // The page edited another text than the stored one: it sends the whole text instead.
+  if (stored_digest.finish_hex() != base) return make_error(error_code::kStorePatchStale, key);
+  if (edits.empty()) return Json{{"digest", base}};
+
   if (!edited.ok()) return invalid_args("kv_patch", "edits", edited.error());
   if (auto fits = check_document_size(*edited); !fits.ok()) return fits.error_value();
   if (auto written = write_document(store.files(), path, *edited); !written.ok()) return written.error_value();
-  return Json{{"digest", sha256_hex(*edited)}};
+  for (std::string_view piece : std::span(*edited).subspan(1)) edited_digest.add(piece);
+  return Json{{"digest", edited_digest.finish_hex()}};
 }
 
 CommandResult kv_remove(KvStore& store, const std::string& key) {
