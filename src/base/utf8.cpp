@@ -15,14 +15,14 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 // and nothing leads out of it.
 enum State : std::uint8_t {
   kInvalid = 0,
-  kBoundary = 6,         // between sequences
-  kOneMore = 12,         // one continuation byte still to come
+  kBoundary = 6,  // between sequences
+  kOneMore = 12,  // one continuation byte still to come
   kTwoMore = 18,
   kThreeMore = 24,
-  kAfterE0 = 30,         // A0..BF next: no overlong three-byte forms
-  kAfterED = 36,         // 80..9F next: no surrogates
-  kAfterF0 = 42,         // 90..BF next: no overlong four-byte forms
-  kAfterF4 = 48,         // 80..8F next: nothing above U+10FFFF
+  kAfterE0 = 30,  // A0..BF next: no overlong three-byte forms
+  kAfterED = 36,  // 80..9F next: no surrogates
+  kAfterF0 = 42,  // 90..BF next: no overlong four-byte forms
+  kAfterF4 = 48,  // 80..8F next: nothing above U+10FFFF
 };
 
 constexpr std::array<std::uint64_t, 256> make_steps() {
