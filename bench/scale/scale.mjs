@@ -249,6 +249,16 @@ async function measure(display, home, profile) {
   }
 }
 
+// Whether the task's record in the stored list says it is completed. The record is found in
+// the file's bytes, as reading a list of megabytes whole would add its own time to the figure.
+function isCompletedOnDisk(bytes, id) {
+  const start = bytes.indexOf(`{"id":${JSON.stringify(id)},`);
+  if (start < 0) return false;
+  const next = bytes.indexOf('{"id":"bench-task-', start + 1);
+  const record = bytes.subarray(start, next < 0 ? bytes.length : next).toString("utf8");
+  return record.includes('"isCompleted":true');
+}
+
 // Completes the first task shown on the Tasks page; the longest task is read from the
 // page's long-task entries (tasks of 50 ms and more), so "<50" means none was that long.
 async function completeFirstTask(page, home) {
@@ -267,16 +277,9 @@ async function completeFirstTask(page, home) {
   const deadline = Date.now() + 60000;
   while (Date.now() < deadline) {
     const stat = statSync(file, { throwIfNoEntry: false });
-    if (stat && stat.mtimeMs !== before) {
-      try {
-        const done = JSON.parse(readFileSync(file, "utf8")).find((task) => task.id === id)?.isCompleted;
-        if (done) {
-          toDisk = Date.now() - clicked;
-          break;
-        }
-      } catch {
-        // caught between the write and its rename
-      }
+    if (stat && stat.mtimeMs !== before && isCompletedOnDisk(readFileSync(file), id)) {
+      toDisk = Date.now() - clicked;
+      break;
     }
     await sleep(2);
   }

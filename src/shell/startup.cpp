@@ -11,6 +11,7 @@
 #include "core/osinfo/os_info.h"
 #include "core/folders/data_folders.h"
 #include "platform/autostart.h"
+#include "platform/process_memory.h"
 #include "platform/single_instance.h"
 #include "shell/lifecycle.h"
 #include "shell/main_window.h"
@@ -103,6 +104,7 @@ bool has_arg(const std::vector<std::string>& args, const std::string& wanted) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  return_large_blocks_to_system();
   std::vector<std::string> args(argv, argv + argc);
   // The first argument that begins with the prefix (the program path included) selects
   // self-test mode; the rest of it, possibly empty, is the report path.

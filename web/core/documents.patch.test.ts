@@ -1,30 +1,13 @@
-import { createHash } from "node:crypto";
 import { native } from "../test/desktop";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { failWith } from "../test/fakeNative";
+import { StoreDisk } from "../test/storeDisk";
 import { KvDocumentClient } from "./documents";
-import { applyTextEdits, type TextEdit } from "./textEdits";
+import { PieceText } from "./pieceText";
 
-// The program's side of the writes: the texts on disk, edits applied only to the text whose
-// digest they name. The digests it answers after edits are its own word (here a counter), which
-// the page uses for the next edits instead of reading the text again.
+let store: StoreDisk;
 let disk: Map<string, string>;
-let digests: Map<string, string>;
-let patched = 0;
-const sha = (text: string) => createHash("sha256").update(text, "utf8").digest("hex");
-const setOnDisk = (key: string, text: string) => {
-  disk.set(key, text);
-  digests.set(key, sha(text));
-};
-
-function patchAnswer(args: Record<string, unknown>) {
-  const key = args.key as string;
-  const current = disk.get(key);
-  if (current === undefined || digests.get(key) !== args.base) return failWith(`STORE_PATCH_STALE: ${key}`);
-  disk.set(key, applyTextEdits(current, args.edits as TextEdit[]));
-  digests.set(key, `answered-${++patched}`);
-  return { digest: digests.get(key) };
-}
+const setOnDisk = (key: string, text: string) => store.set(key, text);
 
 const record = (i: number, done = false) => ({ id: `task-${i}`, title: `Vazifa ${i} — задача 📚`, done });
 const list = (n: number) => Array.from({ length: n }, (_, i) => record(i));
@@ -33,14 +16,8 @@ const KEY = "qorvex.native.tasks.v1";
 beforeEach(() => {
   vi.useFakeTimers();
   vi.spyOn(console, "error").mockImplementation(() => undefined);
-  disk = new Map();
-  digests = new Map();
-  native
-    .answer("kv_set", (args: Record<string, unknown>) => {
-      setOnDisk(args.key as string, args.value as string);
-      return null;
-    })
-    .answer("kv_patch", patchAnswer);
+  store = new StoreDisk(native);
+  disk = store.texts;
 });
 
 afterEach(() => {
@@ -56,7 +33,7 @@ async function loadedWith(text: string): Promise<KvDocumentClient> {
   return client;
 }
 
-const sent = () => native.calls.filter((c) => c.command === "kv_set" || c.command === "kv_patch").map((c) => c.command);
+const sent = () => store.sent();
 
 describe("writing a long document", () => {
   it("sends only the changed places, change after change, and the disk holds each new text", async () => {
@@ -102,5 +79,60 @@ describe("writing a long document", () => {
     client.save(KEY, JSON.parse(after));
     await vi.waitFor(() => expect(disk.get(KEY)).toBe(after));
     expect(sent().at(-1)).toBe("kv_set");
+  });
+
+  // The list's text as the task store holds it: one piece per record, the same piece while the
+  // record is the same.
+  const listed = new WeakMap<object, string>();
+  const piecesOf = (tasks: ReturnType<typeof list>) =>
+    new PieceText([
+      "[",
+      ...tasks.map((task, i) => {
+        const text = listed.get(task) ?? `,${JSON.stringify(task)}`;
+        listed.set(task, text);
+        return i === 0 ? text.slice(1) : text;
+      }),
+      "]",
+    ]);
+
+  it("writes a text held in pieces by its changed pieces, never joining it, once the loaded text is held so", async () => {
+    const tasks = list(1500);
+    const client = await loadedWith(JSON.stringify(tasks));
+    expect(client.adopt(KEY, piecesOf(tasks))).toBe(true);
+    const join = vi.spyOn(PieceText.prototype, "toString");
+    for (const changed of [
+      tasks.map((task, i) => (i === 700 ? { ...task, done: true } : task)),
+      [...tasks.slice(1), { ...tasks[0], done: true }],
+    ]) {
+      client.saveText(KEY, piecesOf(changed));
+      await client.flush();
+      expect(join).not.toHaveBeenCalled();
+      expect(disk.get(KEY)).toBe(JSON.stringify(changed));
+    }
+    expect(sent()).toEqual(["kv_patch", "kv_patch"]);
+    expect(JSON.stringify(store.edits(KEY)).length).toBeLessThan(400);
+  });
+
+  it.each([
+    ["another text", JSON.stringify(list(3)), () => undefined, false],
+    ["a save still to be made", JSON.stringify(list(2)), (client: KvDocumentClient) => client.saveSoon(KEY, () => "[]"), false],
+    ["the loaded text", JSON.stringify(list(2)), () => undefined, true],
+  ])("takes pieces in place of %s: %s", async (_, loaded, before, taken) => {
+    const client = await loadedWith(loaded);
+    before(client);
+    expect(client.adopt(KEY, piecesOf(list(2)))).toBe(taken);
+    expect(client.stored(KEY) instanceof PieceText).toBe(taken);
+  });
+
+  it("sends the whole text when pieces follow a text on disk it cannot edit", async () => {
+    const tasks = list(1500);
+    const client = await loadedWith(JSON.stringify(tasks));
+    client.adopt(KEY, piecesOf(tasks));
+    setOnDisk(KEY, "[]");
+    const changed = tasks.map((task, i) => (i === 3 ? { ...task, done: true } : task));
+    client.saveText(KEY, piecesOf(changed));
+    await client.flush();
+    expect(disk.get(KEY)).toBe(JSON.stringify(changed));
+    expect(sent()).toEqual(["kv_patch", "kv_set"]);
   });
 });

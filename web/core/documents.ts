@@ -3,8 +3,9 @@
 // per-key write queue that retries, so callers never wait for the disk.
 import { call } from "./bridge";
 import { cutText, logDiagnostic } from "./diagnostics";
+import { flatText, PieceText, sameText, type DocText } from "./pieceText";
 import { textDigest } from "./textDigest";
-import { editsSize, textEdits } from "./textEdits";
+import { editsSize, pieceEdits, textEdits } from "./textEdits";
 
 // Pauses between the attempts of one write; their number bounds the attempts (at most 6).
 export const writeRetryDelays: readonly number[] = [150, 500, 1500, 4000, 10000];
@@ -23,11 +24,13 @@ const loadPauseMs = 250;
 export interface DocumentJournal {
   isSource(key: string): boolean;
   // The text a read of the source key gives (the journal's copy), or undefined for none.
-  sourceText(key: string): string | undefined;
+  sourceText(key: string): DocText | undefined;
   // Runs before a source key is put; false ends the save without writing the key.
-  beforeSave(key: string, text: string, focusSessionId?: string): boolean;
+  beforeSave(key: string, text: DocText, focusSessionId?: string): boolean;
   // Runs before a source key is dropped; false ends the removal there.
   beforeRemove(key: string): boolean;
+  // The source's text `before` is now held as the same text in pieces; see `adopt`.
+  adoptSource?(key: string, before: string, after: PieceText): void;
 }
 
 export type LoadResult<T> = { ok: true; value: T } | { ok: false };
@@ -53,30 +56,36 @@ class WrittenText {
   private digestMade: Promise<string | null> | null;
 
   constructor(
-    readonly text: string,
+    readonly text: DocText,
     digest?: string | Promise<string | null> | null,
+    // The same text as a string, when the digest is still to be made and the text is pieces.
+    private flat: string | null = null,
   ) {
     this.digestMade = typeof digest === "string" ? Promise.resolve(digest) : (digest ?? null);
   }
 
   digest(): Promise<string | null> {
-    this.digestMade ??= textDigest(this.text);
+    if (this.digestMade === null) {
+      this.digestMade = textDigest(this.flat ?? flatText(this.text));
+      this.flat = null;
+    }
     return this.digestMade;
   }
 
-  // The same, held as another string of the same content.
-  heldAs(text: string): WrittenText {
-    return new WrittenText(text, this.digestMade);
+  // The same, held as another form of the same content.
+  heldAs(text: DocText): WrittenText {
+    const flat = this.digestMade === null ? (this.flat ?? (typeof this.text === "string" ? this.text : null)) : null;
+    return new WrittenText(text, this.digestMade, flat);
   }
 }
 
 export class KvDocumentClient {
-  private readonly docs = new Map<string, string>();
+  private readonly docs = new Map<string, DocText>();
   private readonly writes = new Map<string, Promise<void>>();
   private readonly queued = new Set<string>();
   private readonly failing = new Set<string>();
   // Saves whose text is made later; see saveSoon.
-  private readonly pending = new Map<string, (() => string) | string>();
+  private readonly pending = new Map<string, (() => DocText) | DocText>();
   private pendingTimer: ReturnType<typeof setTimeout> | null = null;
   // A document's backup key, while the document is not yet replaced; see `schedule`.
   private readonly backups = new Map<string, string>();
@@ -148,11 +157,17 @@ export class KvDocumentClient {
   // made by saveSoon is not in it: the journal reads the stored texts through here while it
   // folds in a save, and must not be handed another save in the middle of it.
   text(key: string): string | undefined {
+    const text = this.docs.get(key);
+    return text === undefined ? undefined : flatText(text);
+  }
+
+  // The same as held, maybe in pieces.
+  stored(key: string): DocText | undefined {
     return this.docs.get(key);
   }
 
   // The text a load of the key reads: a source's through the journal.
-  readText(key: string): string | undefined {
+  readText(key: string): DocText | undefined {
     this.settle(key);
     if (!this.journal?.isSource(key)) return this.docs.get(key);
     const copy = this.journal.sourceText(key);
@@ -162,9 +177,9 @@ export class KvDocumentClient {
 
   // A source as loaded from disk and the journal's copy of it are most often one text held
   // twice, megabytes for a long task list: the loaded one is let go.
-  private holdOnce(key: string, copy: string | undefined): void {
+  private holdOnce(key: string, copy: DocText | undefined): void {
     const own = this.docs.get(key);
-    if (copy === undefined || own === undefined || own.length !== copy.length || own !== copy) return;
+    if (typeof copy !== "string" || typeof own !== "string" || own.length !== copy.length || own !== copy) return;
     this.docs.set(key, copy);
     const written = this.written.get(key);
     if (written !== undefined && written.text === copy) this.written.set(key, written.heldAs(copy));
@@ -180,7 +195,7 @@ export class KvDocumentClient {
     const text = this.readText(key);
     if (text === undefined) return fallback();
     try {
-      return validate(JSON.parse(text));
+      return validate(JSON.parse(flatText(text)));
     } catch {
       const backup = this.backupKey(key);
       this.put(backup, text);
@@ -193,7 +208,7 @@ export class KvDocumentClient {
     const text = this.readText(key);
     if (text === undefined) return { ok: true, value: fallback };
     try {
-      return { ok: true, value: validate(JSON.parse(text)) };
+      return { ok: true, value: validate(JSON.parse(flatText(text))) };
     } catch {
       return { ok: false };
     }
@@ -204,7 +219,7 @@ export class KvDocumentClient {
   }
 
   // Saves a value's JSON text made by the caller.
-  saveText(key: string, text: string, focusSessionId?: string): void {
+  saveText(key: string, text: DocText, focusSessionId?: string): void {
     this.pending.delete(key);
     if (this.journal?.isSource(key) && !this.journal.beforeSave(key, text, focusSessionId)) return;
     this.put(key, text);
@@ -214,7 +229,7 @@ export class KvDocumentClient {
   // sooner when the key is read or the writes are flushed. A later save of the key before
   // then replaces it, so a burst of changes is serialised and written once; nothing is lost,
   // as a load of the key and a flush make the newest text first.
-  saveSoon(key: string, make: () => string): void {
+  saveSoon(key: string, make: () => DocText): void {
     this.pending.set(key, make);
     this.pendingTimer ??= setTimeout(() => this.settleStep(), 0);
   }
@@ -226,14 +241,14 @@ export class KvDocumentClient {
     const next = this.pending.entries().next();
     if (next.done === true) return;
     const [key, pending] = next.value;
-    if (typeof pending === "string") this.saveText(key, pending);
-    else this.pending.set(key, pending());
+    if (typeof pending === "function") this.pending.set(key, pending());
+    else this.saveText(key, pending);
     if (this.pending.size > 0) this.pendingTimer = setTimeout(() => this.settleStep(), 0);
   }
 
   private settle(key: string): void {
     const pending = this.pending.get(key);
-    if (pending !== undefined) this.saveText(key, typeof pending === "string" ? pending : pending());
+    if (pending !== undefined) this.saveText(key, typeof pending === "function" ? pending() : pending);
   }
 
   private settleAll(): void {
@@ -248,9 +263,22 @@ export class KvDocumentClient {
     this.drop(key);
   }
 
-  put(key: string, text: string): void {
+  put(key: string, text: DocText): void {
     this.docs.set(key, text);
     this.schedule(key);
+  }
+
+  // Holds a document loaded as one string as the same text in pieces, so that its next
+  // change is found and written piece by piece. Nothing changes when the key holds another
+  // text by now, or a save of it is still to be made; true when the pieces were taken.
+  adopt(key: string, pieces: PieceText): boolean {
+    const own = this.docs.get(key);
+    if (typeof own !== "string" || this.pending.has(key) || !sameText(own, pieces)) return false;
+    this.docs.set(key, pieces);
+    const written = this.written.get(key);
+    if (written?.text === own) this.written.set(key, written.heldAs(pieces));
+    if (this.journal?.isSource(key)) this.journal.adoptSource?.(key, own, pieces);
+    return true;
   }
 
   drop(key: string): void {
@@ -315,12 +343,10 @@ export class KvDocumentClient {
   // A long document changed in a few places is written by sending those places, which the
   // program applies only to the very text this client last knew on disk (it checks the
   // digest); anything else, a refused edit included, sends the whole text.
-  private async write(key: string, text: string): Promise<void> {
+  private async write(key: string, text: DocText): Promise<void> {
     const base = this.written.get(key);
     if (base !== undefined && text.length >= patchFrom) {
-      // Finding the edits of a long text is a task of its own, not a part of the one that saved it.
-      await nextTask();
-      const edits = textEdits(base.text, text);
+      const edits = await this.editsOf(base.text, text);
       const digest = editsSize(edits) * 4 < text.length ? await base.digest() : null;
       if (digest !== null) {
         try {
@@ -333,8 +359,15 @@ export class KvDocumentClient {
       }
     }
     this.written.delete(key);
-    await call("kv_set", { key, value: text });
+    await call("kv_set", { key, value: flatText(text) });
     this.written.set(key, new WrittenText(text));
+  }
+
+  private async editsOf(before: DocText, after: DocText) {
+    if (before instanceof PieceText && after instanceof PieceText) return pieceEdits(before, after);
+    // Finding the edits of a long text is a task of its own, not a part of the one that saved it.
+    await nextTask();
+    return textEdits(flatText(before), flatText(after));
   }
 }
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { applyTextEdits, textEdits } from "./textEdits";
+import { PieceText } from "./pieceText";
+import { applyTextEdits, pieceEdits, textEdits, type TextEdit } from "./textEdits";
 
 interface Row {
   id: string;
@@ -19,8 +20,20 @@ function moved<T>(list: T[], from: number, to: number): T[] {
   return out;
 }
 
-function check(before: string, after: string) {
-  const edits = textEdits(before, after);
+// A list held as pieces as the task list is: one text per record, kept while the record is.
+const listedTexts = new WeakMap<object, string>();
+const piecesOf = (list: Row[]) =>
+  new PieceText([
+    "[",
+    ...list.map((row, i) => {
+      const listed = listedTexts.get(row) ?? `,${JSON.stringify(row)}`;
+      listedTexts.set(row, listed);
+      return i === 0 ? listed.slice(1) : listed;
+    }),
+    "]",
+  ]);
+
+function checkEdits(before: string, after: string, edits: TextEdit[]) {
   expect(applyTextEdits(before, edits)).toBe(after);
   let end = 0;
   for (const [at, remove] of edits) {
@@ -35,6 +48,9 @@ function check(before: string, after: string) {
   return edits;
 }
 
+const check = (before: string, after: string) => checkEdits(before, after, textEdits(before, after));
+const checkPieces = (before: Row[], after: Row[]) => checkEdits(text(before), text(after), pieceEdits(piecesOf(before), piecesOf(after)));
+
 describe("textEdits", () => {
   const base = rows(3000);
   const changes: Array<[string, Row[], number]> = [
@@ -46,9 +62,10 @@ describe("textEdits", () => {
     ["first and last changed", base.map((row, i) => (i === 0 || i === 2999 ? { ...row, title: "x" } : row)), 2],
   ];
   it.each(changes)("%s: few, small edits that make the new text", (_, list, count) => {
-    const edits = check(text(base), text(list));
-    expect(edits.length).toBe(count);
-    expect(edits.reduce((sum, [, , insert]) => sum + insert.length, 0)).toBeLessThan(400);
+    for (const edits of [check(text(base), text(list)), checkPieces(base, list)]) {
+      expect(edits.length).toBe(count);
+      expect(edits.reduce((sum, [, , insert]) => sum + insert.length, 0)).toBeLessThan(400);
+    }
   });
 
   it("finds the change of a list held as an escaped string inside another document", () => {
@@ -89,6 +106,7 @@ describe("textEdits", () => {
         else next.splice(random(next.length), 0, next.splice(at, 1)[0]);
       }
       check(text(list), text(next));
+      checkPieces(list, next);
       list = next;
     }
   });

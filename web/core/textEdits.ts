@@ -2,6 +2,7 @@
 // document changed in one spot is written by sending that spot. The documents are JSON lists
 // of records (or hold such lists), so the texts are compared as runs of records: one record
 // changed, added, removed or moved becomes one or two small edits, wherever it sits.
+import type { PieceText } from "./pieceText";
 
 // One edit of the old text: at `at` (UTF-16 code units of the old text), `remove` units are
 // replaced by `insert`. A list of edits is in ascending order and its edits do not overlap.
@@ -62,7 +63,7 @@ const NEARBY = 32;
 // removed or moved): walks both at once and, where they part, looks a few pieces ahead for
 // where they meet again. Null when they do not meet so near: the change is then large, and
 // is sent as one edit.
-function nearbyRuns(a: string[], b: string[]): Run[] | null {
+function nearbyRuns(a: readonly string[], b: readonly string[]): Run[] | null {
   const runs: Run[] = [];
   let i = 0;
   let j = 0;
@@ -112,6 +113,12 @@ export function textEdits(before: string, after: string): TextEdit[] {
   const b = pieces(after, start, afterEnd + widen);
   const runs = nearbyRuns(a, b);
   if (runs === null) return [whole];
+  return runEdits(start, a, b, runs);
+}
+
+// The edits that turn pieces `a`, found at `start` of the old text, into pieces `b`, keeping
+// the runs both have.
+function runEdits(start: number, a: readonly string[], b: readonly string[], runs: readonly Run[]): TextEdit[] {
   const edits: TextEdit[] = [];
   let at = start;
   let i = 0;
@@ -126,6 +133,21 @@ export function textEdits(before: string, after: string): TextEdit[] {
     j = bj + length;
   }
   return edits;
+}
+
+// The same for two texts held as pieces: the pieces are compared (mostly the very same
+// strings, so by identity), and neither text is joined.
+export function pieceEdits(before: PieceText, after: PieceText): TextEdit[] {
+  const [a, b] = [before.pieces, after.pieces];
+  const limit = Math.min(a.length, b.length);
+  let head = 0;
+  let at = 0;
+  while (head < limit && a[head] === b[head]) at += a[head++].length;
+  let tail = 0;
+  while (tail < limit - head && a[a.length - 1 - tail] === b[b.length - 1 - tail]) tail += 1;
+  const changedA = a.slice(head, a.length - tail);
+  const changedB = b.slice(head, b.length - tail);
+  return runEdits(at, changedA, changedB, nearbyRuns(changedA, changedB) ?? []);
 }
 
 // The text the edits make of `before`; what the program does with them on its side.

@@ -1,5 +1,6 @@
 // Folding a change of one source document into the journal. The journal's `sources` already
 // holds the new text; the previous text tells which tasks changed their completion.
+import { flatText, type DocText } from "../../core/pieceText";
 import { localDayKey, localTimeZoneIdentifier, type Instant } from "../../shared/day/dates";
 import { finiteNumber, isRecord } from "../../shared/storedValue";
 import { type FocusSession, readFocusHistory } from "../focus/public";
@@ -20,10 +21,10 @@ export interface FoldContext {
   newId: () => string;
 }
 
-function parse(text: string | undefined): unknown {
+function parse(text: DocText | undefined): unknown {
   if (text === undefined) return undefined;
   try {
-    return JSON.parse(text);
+    return JSON.parse(flatText(text));
   } catch {
     return undefined;
   }
@@ -43,7 +44,7 @@ function stripDeletedTask(session: FocusSession, ids: ReadonlySet<string> | null
   };
 }
 
-function foldTasks(journal: MomentsHistory, tasks: Task[], previousText: string | undefined, initial: boolean, context: FoldContext): void {
+function foldTasks(journal: MomentsHistory, tasks: Task[], previousText: DocText | undefined, initial: boolean, context: FoldContext): void {
   const ids = new Set(tasks.map((task) => task.id));
   journal.taskEvents = journal.taskEvents.filter((event) => ids.has(event.taskID));
   journal.focus = journal.focus.map((session) => stripDeletedTask(session, ids));
@@ -70,7 +71,7 @@ function foldTasks(journal: MomentsHistory, tasks: Task[], previousText: string 
   }
 }
 
-function foldFocusHistory(journal: MomentsHistory, text: string | undefined, context: FoldContext): void {
+function foldFocusHistory(journal: MomentsHistory, text: DocText | undefined, context: FoldContext): void {
   const value = parse(text);
   if (value === undefined) return;
   let sessions: FocusSession[];
@@ -142,7 +143,7 @@ function foldHabits(journal: MomentsHistory, key: string, initial: boolean, cont
 export function applyHistorySource(
   journal: MomentsHistory,
   key: string,
-  previousText: string | undefined,
+  previousText: DocText | undefined,
   context: FoldContext,
   initial = false,
 ): void {

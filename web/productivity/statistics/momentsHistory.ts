@@ -1,6 +1,7 @@
 // The moments journal: the latest text of the five documents it mirrors, and the records folded
 // out of their changes that the stores themselves trim or rewrite (ended focus sessions, task
 // completions and reopenings, observed habit days). Statistics and moments read only this.
+import type { DocText } from "../../core/pieceText";
 import type { Instant } from "../../shared/day/dates";
 import { finiteNumber, isRecord } from "../../shared/storedValue";
 import { type FocusSession, readFocusSession } from "../focus/public";
@@ -53,7 +54,7 @@ export interface MomentsHistory {
   schemaVersion: 1;
   revision: number;
   startedAt: Instant;
-  sources: Record<string, string>;
+  sources: Record<string, DocText>;
   focus: FocusSession[];
   taskEvents: TaskEvent[];
   habitDays: HabitDay[];

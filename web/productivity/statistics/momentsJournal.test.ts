@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { localDayKey } from "../../shared/day/dates";
+import { flatText, type DocText } from "../../core/pieceText";
 import { MomentsJournal, type JournalDocuments } from "./momentsJournal";
 import {
   FOCUS_ACTIVE_SOURCE,
@@ -17,15 +18,22 @@ const NOW = local(2026, 3, 10, 15, 30);
 
 // The documents as the client holds them, with every write the journal asked for.
 class FakeDocuments implements JournalDocuments {
-  readonly docs = new Map<string, string>();
+  readonly docs = new Map<string, DocText>();
   readonly writes: string[] = [];
   constructor(stored: Record<string, unknown> = {}) {
     for (const [key, value] of Object.entries(stored)) this.docs.set(key, typeof value === "string" ? value : JSON.stringify(value));
   }
   text(key: string) {
+    const text = this.docs.get(key);
+    return text === undefined ? undefined : flatText(text);
+  }
+  stored(key: string) {
     return this.docs.get(key);
   }
-  put(key: string, text: string) {
+  adopt() {
+    return false;
+  }
+  put(key: string, text: DocText) {
     this.docs.set(key, text);
     this.writes.push(key);
   }
@@ -34,7 +42,7 @@ class FakeDocuments implements JournalDocuments {
     this.writes.push(`-${key}`);
   }
   journal(): MomentsHistory {
-    return JSON.parse(this.docs.get(MOMENTS_HISTORY_DOCUMENT) ?? "null") as MomentsHistory;
+    return JSON.parse(this.text(MOMENTS_HISTORY_DOCUMENT) ?? "null") as MomentsHistory;
   }
 }
 

@@ -4,6 +4,8 @@
 // A journal that does not read is never written or removed: it may hold the only copy of
 // years of history, and someone may still mend it.
 import { documents as mainDocuments, type DocumentJournal } from "../../core/documents";
+import { JsonPieces } from "../../core/jsonPieces";
+import { flatText, sameText, type DocText, type PieceText } from "../../core/pieceText";
 import type { Instant } from "../../shared/day/dates";
 import type { FocusSession } from "../focus/public";
 import { applyHistorySource, type FoldContext } from "./historyFold";
@@ -26,9 +28,10 @@ import {
 
 // What the journal needs of the document client: the raw texts and the write queue.
 export interface JournalDocuments {
-  text(key: string): string | undefined;
-  put(key: string, text: string): void;
+  stored(key: string): DocText | undefined;
+  put(key: string, text: DocText): void;
   drop(key: string): void;
+  adopt(key: string, pieces: PieceText): boolean;
 }
 
 export interface MomentsJournalOptions {
@@ -37,7 +40,10 @@ export interface MomentsJournalOptions {
 }
 
 export class MomentsJournal implements DocumentJournal {
-  private cached: { text: string; value: MomentsHistory } | null = null;
+  private cached: { text: DocText; value: MomentsHistory } | null = null;
+  // The journal's text is held in pieces, so that a change of one task or session makes and
+  // writes only its own piece of a text of megabytes.
+  private readonly pieces = new JsonPieces();
   private failed = false;
   private readonly clock: () => Instant;
   private readonly newId: () => string;
@@ -64,7 +70,7 @@ export class MomentsJournal implements DocumentJournal {
   }
 
   momentsHistory(now: Instant = this.clock()): MomentsHistory {
-    const text = this.documents.text(MOMENTS_HISTORY_DOCUMENT);
+    const text = this.documents.stored(MOMENTS_HISTORY_DOCUMENT);
     if (text !== undefined && this.cached?.text === text) {
       this.failed = false;
       return this.cached.value;
@@ -72,7 +78,7 @@ export class MomentsJournal implements DocumentJournal {
     if (text !== undefined) {
       let journal: MomentsHistory | null = null;
       try {
-        journal = validateJournal(JSON.parse(text), now, this.newId);
+        journal = validateJournal(JSON.parse(flatText(text)), now, this.newId);
       } catch {
         journal = null;
       }
@@ -91,7 +97,7 @@ export class MomentsJournal implements DocumentJournal {
   private rebuild(now: Instant): MomentsHistory {
     const journal = emptyJournal(now);
     for (const key of JOURNAL_SOURCES) {
-      const text = this.documents.text(key);
+      const text = this.documents.stored(key);
       if (text !== undefined) journal.sources[key] = text;
     }
     for (const key of JOURNAL_SOURCES) applyHistorySource(journal, key, undefined, this.context(now), true);
@@ -102,19 +108,32 @@ export class MomentsJournal implements DocumentJournal {
   }
 
   private commit(journal: MomentsHistory): MomentsHistory {
-    const text = JSON.stringify(journal);
+    const text = this.pieces.text(journal);
     this.cached = { text, value: journal };
     this.documents.put(MOMENTS_HISTORY_DOCUMENT, text);
     return journal;
   }
 
-  sourceText(key: string): string | undefined {
+  sourceText(key: string): DocText | undefined {
     const journal = this.momentsHistory();
-    if (this.failed) return this.documents.text(key);
+    if (this.failed) return this.documents.stored(key);
     return journal.sources[key];
   }
 
-  beforeSave(key: string, text: string, focusSessionId?: string): boolean {
+  // A source now held in pieces is held so here too, and the journal's own text with it when
+  // the pieces give the stored text.
+  adoptSource(key: string, before: string, after: PieceText): void {
+    const cached = this.cached;
+    if (cached === null || this.failed || this.documents.stored(MOMENTS_HISTORY_DOCUMENT) !== cached.text) return;
+    if (!sameText(cached.value.sources[key], before)) return;
+    // The same text in another form: the journal's value is otherwise never changed in place.
+    cached.value.sources[key] = after;
+    if (typeof cached.text !== "string") return;
+    const pieces = this.pieces.text(cached.value);
+    if (this.documents.adopt(MOMENTS_HISTORY_DOCUMENT, pieces)) cached.text = pieces;
+  }
+
+  beforeSave(key: string, text: DocText, focusSessionId?: string): boolean {
     const now = this.clock();
     const current = this.momentsHistory(now);
     if (this.failed) return true;
@@ -124,7 +143,7 @@ export class MomentsJournal implements DocumentJournal {
       journal.appliedFocusSessions.push(focusSessionId);
     }
     const previous = journal.sources[key];
-    if (previous === text) return false;
+    if (sameText(previous, text)) return false;
     journal.sources[key] = text;
     applyHistorySource(journal, key, previous, this.context(now));
     journal.revision = nextRevision(journal.revision);

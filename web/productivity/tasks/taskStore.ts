@@ -84,7 +84,7 @@ export interface TaskStoreLinks {
 }
 
 export interface TaskStoreEnvironment {
-  documents: Pick<KvDocumentClient, "readText" | "saveText" | "saveSoon">;
+  documents: Pick<KvDocumentClient, "readText" | "saveText" | "saveSoon"> & Partial<Pick<KvDocumentClient, "adopt">>;
   now?: () => Instant;
   newId?: () => string;
 }
@@ -180,7 +180,12 @@ export function createTaskStore(env: TaskStoreEnvironment): TaskStoreApi {
       snapshot: buildTaskSnapshot(tasks, at),
       loadError: read === null ? TASK_LOAD_ERROR : null,
     });
-    if (tasks.length >= longList) prepareTaskTexts(tasks);
+    // A long list is held in pieces once its texts are made, if nothing changed it since.
+    if (tasks.length >= longList) {
+      prepareTaskTexts(tasks, (pieces) => {
+        if (store.getState().tasks === tasks) env.documents.adopt?.(TASKS_DOCUMENT, pieces);
+      });
+    }
   }
 
   function addTask(input: NewTask): Task {

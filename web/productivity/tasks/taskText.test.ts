@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
+import { pieceEdits } from "../../core/textEdits";
 import { readTaskText, taskDocumentText } from "./taskText";
 import { makeTask } from "./testTasks";
 
@@ -11,10 +12,20 @@ const tasks = [
 
 describe("the tasks document's text", () => {
   it("is the list's JSON, also after a task changes", () => {
-    expect(taskDocumentText(tasks)).toBe(JSON.stringify(tasks));
+    expect(String(taskDocumentText(tasks))).toBe(JSON.stringify(tasks));
     const changed = [tasks[0], { ...tasks[1], title: "new" }, tasks[2]];
-    expect(taskDocumentText(changed)).toBe(JSON.stringify(changed));
-    expect(taskDocumentText([])).toBe("[]");
+    expect(String(taskDocumentText(changed))).toBe(JSON.stringify(changed));
+    expect(String(taskDocumentText([]))).toBe("[]");
+    expect(String(taskDocumentText([tasks[2]]))).toBe(JSON.stringify([tasks[2]]));
+  });
+
+  it("changes only the changed task's piece, so the edit to write is that task alone", () => {
+    const before = taskDocumentText(tasks);
+    const changed = { ...tasks[1], title: "new" };
+    const after = taskDocumentText([tasks[0], changed, tasks[2]]);
+    expect(after.pieces.filter((piece, i) => piece !== before.pieces[i])).toEqual([`,${JSON.stringify(changed)}`]);
+    const at = before.pieces.slice(0, 2).join("").length;
+    expect(pieceEdits(before, after)).toEqual([[at, JSON.stringify(tasks[1]).length + 1, `,${JSON.stringify(changed)}`]]);
   });
 
   it("reads as the list it was made from, without reading the text again", () => {

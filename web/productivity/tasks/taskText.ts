@@ -1,16 +1,19 @@
 // The tasks document's text, and the task lists read from texts. A year of planning is
-// thousands of tasks and a few megabytes of text, so neither is made twice: the text is
-// joined from each task's own text, kept while the task is unchanged (a changed task is a new
-// record), and the list a text was made from or read as is remembered with it.
+// thousands of tasks and a few megabytes of text, so neither is made twice: the text is held
+// as the pieces of each task's own text, kept while the task is unchanged (a changed task is a
+// new record), and the list a text was made from or read as is remembered with it.
+import { flatText, PieceText, type DocText } from "../../core/pieceText";
 import { readTaskDocument, type Task, type TaskReadContext } from "./task";
 
-const recordTexts = new WeakMap<Task, string>();
+// Each task's text with the comma that comes before it in the list, so that the list's pieces
+// all differ and two lists are matched task by task.
+const listedTexts = new WeakMap<Task, string>();
 
-function recordText(task: Task): string {
-  let text = recordTexts.get(task);
+function listedText(task: Task): string {
+  let text = listedTexts.get(task);
   if (text === undefined) {
-    text = JSON.stringify(task);
-    recordTexts.set(task, text);
+    text = `,${JSON.stringify(task)}`;
+    listedTexts.set(task, text);
   }
   return text;
 }
@@ -19,36 +22,30 @@ function recordText(task: Task): string {
 // one into the moments journal, and the next save's previous text is this save's new one.
 // What other readers take from a list (ids, completion and its time, plans) does not depend
 // on the time of reading.
-const known: { text: string; tasks: Task[] | null }[] = [];
+const known: { text: DocText; tasks: Task[] | null }[] = [];
 
-function remember(text: string, tasks: Task[] | null): void {
+function remember(text: DocText, tasks: Task[] | null): void {
   known.unshift({ text, tasks });
   known.length = Math.min(known.length, 2);
 }
 
 // The text of the list, exactly as JSON.stringify gives it.
-export function taskDocumentText(tasks: Task[]): string {
-  const parts = tasks.map(recordText);
-  // The brackets go into the first and last parts: the join then gives one flat string, where
-  // adding them around it would give a pair of strings to be copied into one at its first read.
-  if (parts.length > 0) {
-    parts[0] = `[${parts[0]}`;
-    parts[parts.length - 1] = `${parts[parts.length - 1]}]`;
-  }
-  const text = parts.length > 0 ? parts.join(",") : "[]";
-  remember(text, tasks);
+export function taskDocumentText(tasks: readonly Task[]): PieceText {
+  const pieces = ["[", ...tasks.map((task, i) => (i === 0 ? listedText(task).slice(1) : listedText(task))), "]"];
+  const text = new PieceText(pieces);
+  remember(text, tasks as Task[]);
   return text;
 }
 
 // The task list of a text, or null when there is none or it does not read as one. The list
 // may be shared with other readers: it must not be changed.
-export function readTaskText(text: string | undefined, context: TaskReadContext): Task[] | null {
+export function readTaskText(text: DocText | undefined, context: TaskReadContext): Task[] | null {
   if (text === undefined) return null;
   const read = known.find((entry) => entry.text === text);
   if (read) return read.tasks;
   let tasks: Task[] | null;
   try {
-    tasks = readTaskDocument(JSON.parse(text), context);
+    tasks = readTaskDocument(JSON.parse(flatText(text)), context);
   } catch {
     tasks = null;
   }
@@ -57,12 +54,14 @@ export function readTaskText(text: string | undefined, context: TaskReadContext)
 }
 
 // Makes the record texts of a long list ahead, a slice at a time once the start is over, so
-// the first change does not make them all while the person waits.
-export function prepareTaskTexts(tasks: readonly Task[], delayMs = 2000, slice = 500): void {
+// the first change does not make them all while the person waits; then hands the list's text
+// in pieces to `ready`.
+export function prepareTaskTexts(tasks: readonly Task[], ready: (text: PieceText) => void, delayMs = 2000, slice = 500): void {
   let at = 0;
   const next = () => {
-    for (const end = Math.min(tasks.length, at + slice); at < end; at += 1) recordText(tasks[at]);
+    for (const end = Math.min(tasks.length, at + slice); at < end; at += 1) listedText(tasks[at]);
     if (at < tasks.length) setTimeout(next, 0);
+    else ready(taskDocumentText(tasks));
   };
   setTimeout(next, delayMs);
 }

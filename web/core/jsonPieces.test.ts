@@ -1,0 +1,44 @@
+import { describe, expect, it } from "vitest";
+import { JsonPieces } from "./jsonPieces";
+import { PieceText } from "./pieceText";
+import { pieceEdits } from "./textEdits";
+
+const tasks = Array.from({ length: 50 }, (_, i) => ({ id: `t${i}`, title: `Vazifa ${i} — "o‘qish" \\ 📚 задача\u2028` }));
+const taskPieces = (list: typeof tasks) => new PieceText(["[", ...list.map((task, i) => `${i > 0 ? "," : ""}${JSON.stringify(task)}`), "]"]);
+const long = "x\"y\n".repeat(2000);
+
+// What the journal holds: plain fields, texts of other documents (as pieces, as one long string
+// and as a short one), lists of records, and values JSON leaves out or writes its own way.
+function journal(list: typeof tasks, revision: number) {
+  return {
+    schemaVersion: 1,
+    revision,
+    skipped: undefined,
+    sources: { tasks: taskPieces(list), focus: long, habits: '{"a":1}' },
+    focus: [{ id: "f1", at: new Date(0) }, { id: "f2", lone: "\ud800" }, null, undefined, () => 1],
+    empty: {},
+    emptyList: [],
+    nested: { deep: [1, "two", { three: [3] }] },
+    texts: ["short", taskPieces(list.slice(0, 2))],
+  };
+}
+
+describe("a value's JSON text in pieces", () => {
+  it("is exactly JSON.stringify's text", () => {
+    const writer = new JsonPieces();
+    for (const value of [journal(tasks, 1), [], {}, "text", 5, null, [undefined], { a: undefined }]) {
+      expect(String(writer.text(value))).toBe(JSON.stringify(value));
+    }
+  });
+
+  it("shares every piece with the text before but those of what changed", () => {
+    const writer = new JsonPieces();
+    const before = writer.text(journal(tasks, 1));
+    const changed = tasks.map((task, i) => (i === 20 ? { ...task, title: "yangi" } : task));
+    const after = writer.text(journal(changed, 2));
+    expect(String(after)).toBe(JSON.stringify(journal(changed, 2)));
+    const edits = pieceEdits(before, after);
+    expect(edits).toHaveLength(2);
+    expect(edits.map(([, , insert]) => insert).join("")).not.toContain("Vazifa");
+  });
+});

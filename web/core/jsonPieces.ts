@@ -1,0 +1,86 @@
+// The JSON text of a value, exactly as JSON.stringify gives it, held as pieces: each element
+// of a list is a piece, and a document text inside the value (a PieceText, as the moments
+// journal keeps the texts of its sources) is a string whose pieces are that text's pieces,
+// escaped. A value changed in one place then gives a text that shares every other piece
+// with the one before, and nothing of megabytes is copied or escaped again.
+import { PieceText } from "./pieceText";
+
+// Strings from this long on are escaped once and the result kept while they are in use.
+const LONG_STRING = 4096;
+
+function isPlainObject(value: unknown): value is Record<string, unknown> {
+  if (typeof value !== "object" || value === null) return false;
+  const prototype = Object.getPrototypeOf(value) as unknown;
+  return (prototype === Object.prototype || prototype === null) && typeof (value as { toJSON?: unknown }).toJSON !== "function";
+}
+
+// JSON.stringify leaves these out of an object and writes them as null in a list.
+const isOmitted = (value: unknown) => value === undefined || typeof value === "function" || typeof value === "symbol";
+
+class PieceWriter {
+  readonly out: string[] = [];
+  readonly escaped = new Map<string, string>();
+
+  constructor(private readonly escapedBefore: ReadonlyMap<string, string>) {}
+
+  private escape(text: string): string {
+    let escaped = this.escaped.get(text) ?? this.escapedBefore.get(text);
+    if (escaped === undefined) escaped = JSON.stringify(text).slice(1, -1);
+    this.escaped.set(text, escaped);
+    return escaped;
+  }
+
+  private string(pieces: readonly string[]): void {
+    this.out.push('"');
+    for (const piece of pieces) this.out.push(this.escape(piece));
+    this.out.push('"');
+  }
+
+  value(value: unknown): void {
+    if (value instanceof PieceText) this.string(value.pieces);
+    else if (typeof value === "string" && value.length >= LONG_STRING) this.string([value]);
+    else if (Array.isArray(value)) this.list(value);
+    else if (isPlainObject(value)) this.object(value);
+    else this.out.push(JSON.stringify(value) ?? "null");
+  }
+
+  // Each element is one piece with the comma before it, so that the pieces of a list differ
+  // and two lists are matched element by element; a text is written as one.
+  private list(values: readonly unknown[]): void {
+    this.out.push("[");
+    values.forEach((value, i) => {
+      const comma = i > 0 ? "," : "";
+      if (value instanceof PieceText || typeof value === "string") {
+        if (comma) this.out.push(comma);
+        this.value(value);
+      } else {
+        this.out.push(comma + (isOmitted(value) ? "null" : (JSON.stringify(value) ?? "null")));
+      }
+    });
+    this.out.push("]");
+  }
+
+  private object(value: Record<string, unknown>): void {
+    let separator = "{";
+    for (const [key, entry] of Object.entries(value)) {
+      if (isOmitted(entry)) continue;
+      this.out.push(`${separator}${JSON.stringify(key)}:`);
+      separator = ",";
+      this.value(entry);
+    }
+    this.out.push(separator === "{" ? "{}" : "}");
+  }
+}
+
+// Writes the texts of one document's values; the escaped pieces of the last text are kept
+// for the next.
+export class JsonPieces {
+  private escaped: ReadonlyMap<string, string> = new Map();
+
+  text(value: unknown): PieceText {
+    const writer = new PieceWriter(this.escaped);
+    writer.value(value);
+    this.escaped = writer.escaped;
+    return new PieceText(writer.out);
+  }
+}

@@ -1,0 +1,31 @@
+import { describe, expect, it } from "vitest";
+import { flatText, PieceText, sameText, type DocText } from "./pieceText";
+
+const text = '[{"t":"O‘qish 📚"},{"t":"читать"}]';
+const pieces = (...parts: string[]) => new PieceText(parts);
+const split = pieces('[{"t":"O‘qish 📚"}', ',{"t":"читать"}', "]");
+
+describe("a text held in pieces", () => {
+  it("is the joined pieces wherever a string is needed", () => {
+    expect(split.length).toBe(text.length);
+    expect(flatText(split)).toBe(text);
+    expect(String(split)).toBe(text);
+    expect(JSON.stringify({ source: split })).toBe(JSON.stringify({ source: text }));
+  });
+
+  it.each<[string, DocText | undefined, DocText | undefined, boolean]>([
+    ["a string and its pieces", text, split, true],
+    ["pieces and the string", split, text, true],
+    ["the same text cut elsewhere", split, pieces(text.slice(0, 5), text.slice(5)), true],
+    ["pieces of another text of the same length", split, pieces(text.replace("ч", "ш")), false],
+    ["pieces cut alike, one of them changed", split, pieces(...split.pieces.map((piece) => piece.replace("ч", "ш"))), false],
+    ["pieces cut alike, all the same", split, pieces(...split.pieces.map((piece) => `${piece} `.trim())), true],
+    ["a string one character longer", `${text} `, split, false],
+    ["pieces that give the text and more", text, pieces(text, "x"), false],
+    ["empty pieces and an empty string", pieces(), "", true],
+    ["a text and none", split, undefined, false],
+    ["none and none", undefined, undefined, true],
+  ])("%s: same is %s", (_, a, b, same) => {
+    expect(sameText(a, b)).toBe(same);
+  });
+});

@@ -1,0 +1,52 @@
+// A long document's text held as the pieces it is made of (a task list: one piece per task).
+// A change of one record then makes one new piece, not megabytes of text, and two texts are
+// compared piece by piece, mostly by identity. The pieces are joined only where a whole
+// string is needed (a document sent whole, a digest, a parse), never kept joined.
+
+export class PieceText {
+  readonly length: number;
+
+  // No piece may end between the two halves of a character.
+  constructor(readonly pieces: readonly string[]) {
+    let length = 0;
+    for (const piece of pieces) length += piece.length;
+    this.length = length;
+  }
+
+  toString(): string {
+    return this.pieces.join("");
+  }
+
+  // Inside a value given to JSON.stringify, the text is a string.
+  toJSON(): string {
+    return this.toString();
+  }
+}
+
+// A document's text as the document client holds it.
+export type DocText = string | PieceText;
+
+export function flatText(text: DocText): string {
+  return typeof text === "string" ? text : text.toString();
+}
+
+// Whether `text` reads `pieces` from `at` on, without joining them.
+function readsAs(text: string, pieces: readonly string[], at = 0): boolean {
+  for (const piece of pieces) {
+    if (!text.startsWith(piece, at)) return false;
+    at += piece.length;
+  }
+  return at === text.length;
+}
+
+// Whether two texts are the same, comparing pieces where both are held so.
+export function sameText(a: DocText | undefined, b: DocText | undefined): boolean {
+  if (a === b) return true;
+  if (a === undefined || b === undefined || a.length !== b.length) return false;
+  if (typeof a === "string") return typeof b === "string" ? false : readsAs(a, b.pieces);
+  if (typeof b === "string") return readsAs(b, a.pieces);
+  const [x, y] = [a.pieces, b.pieces];
+  // Pieces cut at the same places are the same text only when each is the same piece.
+  if (x.length === y.length && x.every((piece, i) => piece.length === y[i].length)) return x.every((piece, i) => piece === y[i]);
+  return a.toString() === b.toString();
+}
