@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -155,6 +157,19 @@ Status make_folders(const fs::path& folder, unsigned mode) {
   return ok_status();
 }
 
+// Gives a large buffer just allocated, and not yet touched, all its pages in one call.
+// Such a buffer is fresh memory from the system, and taking its pages one fault at a time
+// costs several times the copy that fills it (on a virtual machine most of all). Only a
+// hint: a system without MADV_POPULATE_WRITE (Linux before 5.14) leaves it to the faults.
+void populate(char* buffer, std::size_t size) {
+  constexpr std::size_t kLarge = 256 * 1024;  // smaller blocks come from pages the process holds
+  if (size < kLarge) return;
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<std::uintptr_t>(buffer) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(buffer) + size) & ~(page - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
 // The file that a save of the user's replaces: a link is followed so that it stays a link.
 fs::path save_target(const fs::path& path) {
   std::error_code ec;
@@ -295,7 +310,10 @@ FileRead PosixFileSystem::read_file(const fs::path& path, std::uint64_t max_byte
 
   // The bytes the file holds now go straight into their place; what it gains while it is
   // read comes through `chunk`, and a file that shrinks leaves the rest unused.
-  std::string content(static_cast<std::size_t>(info.st_size), '\0');
+  std::string content;
+  content.reserve(static_cast<std::size_t>(info.st_size));
+  populate(content.data(), content.capacity());
+  content.resize(static_cast<std::size_t>(info.st_size));
   std::size_t filled = 0;
   char chunk[kReadChunk];
   for (;;) {

@@ -179,6 +179,20 @@ TEST(PosixFileSystem, BoundedReadOfAFileLargerThanItsStatedSize) {
   EXPECT_EQ(files.read_file("/proc/version", version.size()).outcome, FileRead::Outcome::kRead);
 }
 
+// A file of megabytes is read into memory taken fresh from the system, whose pages the
+// read asks for in one go.
+TEST(PosixFileSystem, BoundedReadOfALargeFile) {
+  ScratchDir dir;
+  PosixFileSystem files;
+  std::string large;
+  for (int i = 0; large.size() < (3 << 20); ++i) large += std::to_string(i) + ",";
+  write_file(dir / "large", large);
+  const FileRead whole = files.read_file(dir / "large", large.size());
+  EXPECT_EQ(whole.outcome, FileRead::Outcome::kRead);
+  EXPECT_TRUE(whole.bytes == large) << "the bytes differ";
+  EXPECT_EQ(files.read_file(dir / "large", large.size() - 1).outcome, FileRead::Outcome::kTooLarge);
+}
+
 // An atomic write of pieces puts them one after the other, also more of them than one
 // system call takes, and replaces what the target held.
 TEST(WriteAtomically, PiecesLandOneAfterTheOther) {
