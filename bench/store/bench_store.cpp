@@ -6,6 +6,7 @@
 #include "core/crypto/digest.h"
 #include "core/folders/data_folders.h"
 #include "platform/linux/xdg_app_folders.h"
+#include "platform/process_memory.h"
 
 #include <unistd.h>
 
@@ -29,6 +30,9 @@ static void report(const char* what, std::vector<double> samples) {
 }
 
 int main() {
+  // As the program starts: each large read then takes fresh memory from the system, and the
+  // figures count what that costs.
+  qorvex::return_large_blocks_to_system();
   fs::path root = fs::temp_directory_path() / ("qorvex-bench-store-" + std::to_string(::getpid()));
   fs::create_directories(root);
   qorvex::XdgAppFolders os_folders(

@@ -1,53 +1,87 @@
 #include "base/utf8.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace qorvex {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-struct Range {
-  std::uint8_t low;
-  std::uint8_t high;
+// The well-formed sequences of UTF-8 as a state machine over bytes. A state is a bit
+// offset into a row of `kSteps`; the row of a byte holds at each state's offset the state
+// that byte leads to. kInvalid is 0, so every byte a state does not expect leads there,
+// and nothing leads out of it.
+enum State : std::uint8_t {
+  kInvalid = 0,
+  kBoundary = 6,  // between sequences
+  kOneMore = 12,  // one continuation byte still to come
+  kTwoMore = 18,
+  kThreeMore = 24,
+  kAfterE0 = 30,  // A0..BF next: no overlong three-byte forms
+  kAfterED = 36,  // 80..9F next: no surrogates
+  kAfterF0 = 42,  // 90..BF next: no overlong four-byte forms
+  kAfterF4 = 48,  // 80..8F next: nothing above U+10FFFF
 };
 
-// Length of the valid sequence at the start of `bytes`, or 0 when the sequence is
-// ill-formed; `consumed` then tells how many bytes form its maximal ill-formed prefix.
+constexpr std::array<std::uint64_t, 256> make_steps() {
+  std::array<std::uint64_t, 256> steps{};
+  auto add = [&steps](unsigned low, unsigned high, State from, State to) {
+    for (unsigned byte = low; byte <= high; ++byte) steps[byte] |= std::uint64_t{to} << from;
+  };
+  add(0x00, 0x7F, kBoundary, kBoundary);
+  add(0xC2, 0xDF, kBoundary, kOneMore);
+  add(0xE0, 0xE0, kBoundary, kAfterE0);
+  add(0xE1, 0xEC, kBoundary, kTwoMore);
+  add(0xED, 0xED, kBoundary, kAfterED);
+  add(0xEE, 0xEF, kBoundary, kTwoMore);
+  add(0xF0, 0xF0, kBoundary, kAfterF0);
+  add(0xF1, 0xF3, kBoundary, kThreeMore);
+  add(0xF4, 0xF4, kBoundary, kAfterF4);
+  add(0x80, 0xBF, kOneMore, kBoundary);
+  add(0x80, 0xBF, kTwoMore, kOneMore);
+  add(0x80, 0xBF, kThreeMore, kTwoMore);
+  add(0xA0, 0xBF, kAfterE0, kOneMore);
+  add(0x80, 0x9F, kAfterED, kOneMore);
+  add(0x90, 0xBF, kAfterF0, kTwoMore);
+  add(0x80, 0x8F, kAfterF4, kTwoMore);
+  return steps;
+}
+
+constexpr std::array<std::uint64_t, 256> kSteps = make_steps();
+
+// The state after `byte` in `state`. Without branches, so mixed text costs no
+// mispredictions.
+std::uint64_t step(std::uint64_t state, char byte) {
+  return (kSteps[static_cast<std::uint8_t>(byte)] >> state) & 63;
+}
+
+// Length of the valid sequence at the start of `bytes` (not empty), or 0 when the
+// sequence is ill-formed; `consumed` then tells how many bytes form its maximal ill-formed
+// prefix.
 std::size_t valid_sequence_length(std::string_view bytes, std::size_t& consumed) {
-  const auto lead = static_cast<std::uint8_t>(bytes[0]);
-  consumed = 1;
-  if (lead < 0x80) return 1;
-
-  constexpr Range kTail{0x80, 0xBF};
-  Range second = kTail;
-  std::size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead == 0xE0) {
-    length = 3, second = {0xA0, 0xBF};  // no overlong forms
-  } else if (lead == 0xED) {
-    length = 3, second = {0x80, 0x9F};  // no surrogates
-  } else if (lead >= 0xE1 && lead <= 0xEF) {
-    length = 3;
-  } else if (lead == 0xF0) {
-    length = 4, second = {0x90, 0xBF};
-  } else if (lead >= 0xF1 && lead <= 0xF3) {
-    length = 4;
-  } else if (lead == 0xF4) {
-    length = 4, second = {0x80, 0x8F};  // nothing above U+10FFFF
-  } else {
-    return 0;
+  std::uint64_t state = kBoundary;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    state = step(state, bytes[i]);
+    if (state == kBoundary) {
+      consumed = i + 1;
+      return consumed;
+    }
+    if (state == kInvalid) {
+      consumed = i == 0 ? 1 : i;
+      return 0;
+    }
   }
+  consumed = bytes.size();
+  return 0;
+}
 
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i >= bytes.size()) return 0;
-    const auto byte = static_cast<std::uint8_t>(bytes[i]);
-    const Range range = i == 1 ? second : kTail;
-    if (byte < range.low || byte > range.high) return 0;
-    consumed = i + 1;
-  }
-  return length;
+// Whether the eight bytes at `bytes` are all ASCII.
+bool is_ascii_word(const char* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return (word & 0x8080808080808080u) == 0;
 }
 
 char32_t decode_sequence(std::string_view sequence) {
@@ -94,22 +128,17 @@ std::string to_valid_utf8(std::string_view bytes) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
+  constexpr std::size_t kBlock = 8;
+  std::uint64_t state = kBoundary;
   std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    // Runs of ASCII, most of a JSON document, eight bytes at a time.
-    while (pos + 8 <= bytes.size()) {
-      std::uint64_t word = 0;
-      for (std::size_t i = 0; i < 8; ++i) word |= std::uint64_t(static_cast<std::uint8_t>(bytes[pos + i])) << (8 * i);
-      if ((word & 0x8080808080808080u) != 0) break;
-      pos += 8;
-    }
-    if (pos >= bytes.size()) break;
-    std::size_t consumed = 0;
-    const std::size_t length = valid_sequence_length(bytes.substr(pos), consumed);
-    if (length == 0) return false;
-    pos += length;
+  for (; bytes.size() - pos >= kBlock; pos += kBlock) {
+    // Runs of ASCII, most of a JSON document, are skipped a block at a time.
+    if (state == kBoundary && is_ascii_word(bytes.data() + pos)) continue;
+    for (std::size_t i = 0; i < kBlock; ++i) state = step(state, bytes[pos + i]);
+    if (state == kInvalid) return false;
   }
-  return true;
+  for (; pos < bytes.size(); ++pos) state = step(state, bytes[pos]);
+  return state == kBoundary;
 }
 
 std::size_t utf8_sequence_length(unsigned char lead) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -133,7 +134,13 @@ class FileSystem {
   // folder is flushed after the rename. A rename that fails with a transient error is
   // retried on `RetrySchedule`. On failure the target keeps its previous content; a
   // failed rename removes the temporary file, a failed write or flush leaves it behind.
-  virtual Status write_atomically(const std::filesystem::path& target, std::string_view bytes) = 0;
+  // The new content is `pieces` one after the other, so that a caller holding a text in
+  // parts (an edited document: views of the old text and the inserts) writes it without
+  // joining it first; the pieces are only read during the call.
+  virtual Status write_atomically(const std::filesystem::path& target, std::span<const std::string_view> pieces) = 0;
+  Status write_atomically(const std::filesystem::path& target, std::string_view bytes) {
+    return write_atomically(target, std::span<const std::string_view>(&bytes, 1));
+  }
 
   // Writes `bytes` as a new file at `target` (mode 0600) only when no file exists there:
   // an existing target is never replaced, even by a writer racing this one, and counts

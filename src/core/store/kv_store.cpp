@@ -57,12 +57,17 @@ Result<std::optional<std::string>> stored_text(FileSystem& files, const fs::path
   return read_document(files, path, key);
 }
 
-Status check_document_size(std::string_view text) {
-  if (text.size() > kMaxStoreDocumentBytes) return make_error(error_code::kStoreDocumentTooLarge);
+// The text of a document in the pieces that make it one after the other.
+using TextPieces = std::span<const std::string_view>;
+
+Status check_document_size(TextPieces text) {
+  std::size_t size = 0;
+  for (std::string_view piece : text) size += piece.size();
+  if (size > kMaxStoreDocumentBytes) return make_error(error_code::kStoreDocumentTooLarge);
   return ok_status();
 }
 
-Status write_document(FileSystem& files, const fs::path& path, std::string_view text) {
+Status write_document(FileSystem& files, const fs::path& path, TextPieces text) {
   if (auto written = files.write_atomically(path, text); !written.ok()) {
     return make_error(error_code::kStoreWriteFailed, written.error());
   }
@@ -124,11 +129,12 @@ CommandResult kv_get(KvStore& store, const std::string& key) {
 
 CommandResult kv_set(KvStore& store, const std::string& key, const std::string& value) {
   if (auto valid = check_name(key, kMaxStoreKeyLength); !valid.ok()) return valid.error_value();
-  if (auto fits = check_document_size(value); !fits.ok()) return fits.error_value();
+  const std::string_view text = value;
+  if (auto fits = check_document_size({&text, 1}); !fits.ok()) return fits.error_value();
   auto folder = store.store_dir();
   if (!folder.ok()) return folder.error_value();
 
-  if (auto written = write_document(store.files(), document_path(*folder, key), value); !written.ok()) {
+  if (auto written = write_document(store.files(), document_path(*folder, key), {&text, 1}); !written.ok()) {
     return written.error_value();
   }
   return Json(nullptr);
@@ -145,15 +151,27 @@ CommandResult kv_patch(KvStore& store, const std::string& key, const std::string
   std::lock_guard patching(store.patch_mutex(key));
   auto text = stored_text(store.files(), path, key);
   if (!text.ok()) return text.error_value();
+  if (!*text) return make_error(error_code::kStorePatchStale, key);
+  const std::string_view stored = **text;
+
+  // The edited text stays in pieces (the stored text around the inserts) from here to the
+  // disk: joining a multi-megabyte document would cost as much as the rest of the patch.
+  // Up to the first edit both texts are alike, and that part is hashed once for both.
+  auto edited = apply_text_edits(stored, edits);
+  const std::size_t alike = edited.ok() ? edited->front().size() : 0;
+  Sha256Digester stored_digest;
+  stored_digest.add(stored.substr(0, alike));
+  Sha256Digester edited_digest(stored_digest);
+  stored_digest.add(stored.substr(alike));
   // The page edited another text than the stored one: it sends the whole text instead.
-  if (!*text || sha256_hex(**text) != base) return make_error(error_code::kStorePatchStale, key);
+  if (stored_digest.finish_hex() != base) return make_error(error_code::kStorePatchStale, key);
   if (edits.empty()) return Json{{"digest", base}};
 
-  auto edited = apply_text_edits(**text, edits);
   if (!edited.ok()) return invalid_args("kv_patch", "edits", edited.error());
   if (auto fits = check_document_size(*edited); !fits.ok()) return fits.error_value();
   if (auto written = write_document(store.files(), path, *edited); !written.ok()) return written.error_value();
-  return Json{{"digest", sha256_hex(*edited)}};
+  for (std::string_view piece : std::span(*edited).subspan(1)) edited_digest.add(piece);
+  return Json{{"digest", edited_digest.finish_hex()}};
 }
 
 CommandResult kv_remove(KvStore& store, const std::string& key) {

@@ -3,6 +3,8 @@
 #include "core/dispatch/args.h"
 #include "base/utf8.h"
 
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -23,6 +25,12 @@ class Utf16Cursor {
   // Moves to code unit `target`, which must not be behind the cursor.
   Stop seek(std::uint64_t target) {
     while (unit_ < target && byte_ < text_.size()) {
+      // Most of a document lies between edits: it is crossed a block at a time.
+      if (const std::uint64_t units = block_units(); units != 0 && units <= target - unit_) {
+        byte_ += kBlock;
+        unit_ += units;
+        continue;
+      }
       const std::size_t length = utf8_sequence_length(static_cast<unsigned char>(text_[byte_]));
       // Code points beyond U+FFFF, the four-byte sequences, are two code units in UTF-16.
       const unsigned units = length == 4 ? 2 : 1;
@@ -38,6 +46,22 @@ class Utf16Cursor {
   std::uint64_t unit() const { return unit_; }
 
  private:
+  static constexpr std::size_t kBlock = 8;
+
+  // The code units of the kBlock bytes at the cursor when they hold whole sequences, or 0.
+  // Every byte but a continuation byte starts a code point, and a four-byte lead starts
+  // two code units.
+  std::uint64_t block_units() const {
+    if (text_.size() - byte_ < kBlock) return 0;
+    if (text_.size() - byte_ > kBlock && (static_cast<unsigned char>(text_[byte_ + kBlock]) & 0xC0) == 0x80) return 0;
+    std::uint64_t word = 0;
+    std::memcpy(&word, text_.data() + byte_, kBlock);
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    const std::uint64_t continuations = word & ~(word << 1) & kHighBits;       // 10xxxxxx
+    const std::uint64_t four_byte_leads = word & (word << 1) & (word << 2) & (word << 3) & kHighBits;  // 11110xxx
+    return kBlock - std::popcount(continuations) + std::popcount(four_byte_leads);
+  }
+
   std::string_view text_;
   std::size_t byte_ = 0;
   std::uint64_t unit_ = 0;
@@ -82,11 +106,9 @@ Result<std::vector<TextEdit>> decode_text_edits(const Json& edits) {
   return decoded;
 }
 
-Result<std::string> apply_text_edits(std::string_view text, std::span<const TextEdit> edits) {
-  std::size_t inserted = 0;
-  for (const TextEdit& edit : edits) inserted += edit.insert.size();
-  std::string result;
-  result.reserve(text.size() + inserted);
+Result<std::vector<std::string_view>> apply_text_edits(std::string_view text, std::span<const TextEdit> edits) {
+  std::vector<std::string_view> result;
+  result.reserve(2 * edits.size() + 1);
 
   Utf16Cursor cursor(text);
   std::uint64_t previous_end = 0;
@@ -99,8 +121,8 @@ Result<std::string> apply_text_edits(std::string_view text, std::span<const Text
                    std::to_string(previous_end) + "): edits must be in ascending order and must not overlap"};
     }
     if (auto fault = seek_fault(cursor, edit.at, at)) return Error{edit_name(i) + *fault};
-    result.append(text, kept_until, cursor.byte() - kept_until);
-    result += edit.insert;
+    result.push_back(text.substr(kept_until, cursor.byte() - kept_until));
+    result.push_back(edit.insert);
 
     // An end beyond any count is past the end of every text.
     constexpr auto kLast = std::numeric_limits<std::uint64_t>::max();
@@ -111,7 +133,7 @@ Result<std::string> apply_text_edits(std::string_view text, std::span<const Text
     kept_until = cursor.byte();
     previous_end = end;
   }
-  result.append(text, kept_until);
+  result.push_back(text.substr(kept_until));
   return result;
 }
 

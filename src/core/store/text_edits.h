@@ -25,10 +25,14 @@ struct TextEdit {
 // argument error.
 Result<std::vector<TextEdit>> decode_text_edits(const Json& edits);
 
-// `text` (valid UTF-8) with `edits` applied, in one pass over the text. The edits must come
-// in ascending order without overlapping (each `at` at or after the previous edit's end),
-// and each must start and end at a code point of `text` (never between the two halves of a
-// surrogate pair) and within it; otherwise the error text is the reason alone.
-Result<std::string> apply_text_edits(std::string_view text, std::span<const TextEdit> edits);
+// `text` (valid UTF-8) with `edits` applied, in one pass over the text, as the pieces that
+// make it one after the other: parts of `text` and the edits' inserts, which must outlive
+// the pieces. Nothing is copied, so a multi-megabyte document costs no second copy. The
+// first piece is the part of `text` before the first edit (all of it when there is none).
+// The edits must come in ascending order without overlapping (each `at` at or after the
+// previous edit's end), and each must start and end at a code point of `text` (never
+// between the two halves of a surrogate pair) and within it; otherwise the error text is
+// the reason alone.
+Result<std::vector<std::string_view>> apply_text_edits(std::string_view text, std::span<const TextEdit> edits);
 
 }  // namespace qorvex

@@ -91,9 +91,11 @@ Status MemoryFileSystem::write_file(const fs::path& path, std::string bytes, uns
   return ok_status();
 }
 
-Status MemoryFileSystem::write_atomically(const fs::path& target, std::string_view bytes) {
+Status MemoryFileSystem::write_atomically(const fs::path& target, std::span<const std::string_view> pieces) {
+  std::string bytes;
+  for (std::string_view piece : pieces) bytes += piece;
   std::lock_guard lock(mutex_);
-  return write_file(normal(target), std::string(bytes), kPrivateFileMode, true);
+  return write_file(normal(target), std::move(bytes), kPrivateFileMode, true);
 }
 
 Status MemoryFileSystem::create_exclusively(const fs::path& target, std::string_view bytes) {

@@ -34,7 +34,8 @@ class MemoryFileSystem final : public FileSystem {
   std::optional<File> file(const std::filesystem::path& path) const;
   std::optional<unsigned> folder_mode(const std::filesystem::path& folder) const;
 
-  Status write_atomically(const std::filesystem::path& target, std::string_view bytes) override;
+  using FileSystem::write_atomically;
+  Status write_atomically(const std::filesystem::path& target, std::span<const std::string_view> pieces) override;
   Status create_exclusively(const std::filesystem::path& target, std::string_view bytes) override;
   Status save_user_file(const std::filesystem::path& path, std::string_view bytes) override;
   FileRead read_file(const std::filesystem::path& path, std::uint64_t max_bytes,

@@ -4,13 +4,17 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -65,17 +69,49 @@ class FlockLock final : public FileLock {
   FileDescriptor fd_;  // closing it releases the lock
 };
 
-Status write_fully(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+// Writes `pieces` one after the other, handing the system as many at once as it takes.
+Status write_fully(int fd, std::span<const std::string_view> pieces) {
+  std::vector<iovec> left;
+  left.reserve(pieces.size());
+  for (std::string_view piece : pieces) {
+    if (!piece.empty()) left.push_back(iovec{const_cast<char*>(piece.data()), piece.size()});
+  }
+  std::size_t next = 0;
+  while (next < left.size()) {
+    const int count = static_cast<int>(std::min<std::size_t>(left.size() - next, IOV_MAX));
+    const ssize_t written = ::writev(fd, &left[next], count);
     if (written < 0) {
       if (errno == EINTR) continue;
       return os_error(errno);
     }
     if (written == 0) return Error{"failed to write whole buffer"};
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+    // A short write may end inside a piece: the rest of that piece goes next.
+    auto done = static_cast<std::size_t>(written);
+    while (next < left.size() && done >= left[next].iov_len) done -= left[next++].iov_len;
+    if (done > 0) {
+      left[next].iov_base = static_cast<char*>(left[next].iov_base) + done;
+      left[next].iov_len -= done;
+    }
   }
   return ok_status();
+}
+
+Status write_fully(int fd, std::string_view bytes) { return write_fully(fd, std::span(&bytes, 1)); }
+
+std::size_t total_size(std::span<const std::string_view> pieces) {
+  std::size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  return size;
+}
+
+// Whether `bytes` are `pieces` one after the other.
+bool holds_pieces(std::string_view bytes, std::span<const std::string_view> pieces) {
+  if (bytes.size() != total_size(pieces)) return false;
+  for (std::string_view piece : pieces) {
+    if (!bytes.starts_with(piece)) return false;
+    bytes.remove_prefix(piece.size());
+  }
+  return true;
 }
 
 class DescriptorWriter final : public FileWriter {
@@ -121,6 +157,19 @@ Status make_folders(const fs::path& folder, unsigned mode) {
   return ok_status();
 }
 
+// Gives a large buffer just allocated, and not yet touched, all its pages in one call.
+// Such a buffer is fresh memory from the system, and taking its pages one fault at a time
+// costs several times the copy that fills it (on a virtual machine most of all). Only a
+// hint: a system without MADV_POPULATE_WRITE (Linux before 5.14) leaves it to the faults.
+void populate(char* buffer, std::size_t size) {
+  constexpr std::size_t kLarge = 256 * 1024;  // smaller blocks come from pages the process holds
+  if (size < kLarge) return;
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<std::uintptr_t>(buffer) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(buffer) + size) & ~(page - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
 // The file that a save of the user's replaces: a link is followed so that it stays a link.
 fs::path save_target(const fs::path& path) {
   std::error_code ec;
@@ -153,7 +202,7 @@ int PosixFileSystem::retry_while_busy(Attempt attempt) {
 }
 
 Status PosixFileSystem::place_through_temporary(const fs::path& temp, const fs::path& target,
-                                                std::string_view bytes, const Placement& how) {
+                                                std::span<const std::string_view> pieces, const Placement& how) {
   {
     FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, how.mode));
     if (!fd.valid()) return os_error(errno);
@@ -164,12 +213,12 @@ Status PosixFileSystem::place_through_temporary(const fs::path& temp, const fs::
     // The mode is set on the open file too: an old file of that name keeps its own mode
     // through O_CREAT.
     if (!how.umask_applies && ::fchmod(fd.get(), how.mode) != 0) return fail(os_error(errno));
-    if (Status written = write_fully(fd.get(), bytes); !written.ok()) return fail(written.error_value());
+    if (Status written = write_fully(fd.get(), pieces); !written.ok()) return fail(written.error_value());
     if (const int error = hooks_.sync_file(fd.get(), temp); error != 0) return fail(os_error(error));
     if (const int error = fd.close_now(); error != 0) return fail(os_error(error));
     if (how.verify) {
-      FileRead back = read_file(temp, bytes.size());
-      if (!back.ok() || back.bytes != bytes) {
+      FileRead back = read_file(temp, total_size(pieces));
+      if (!back.ok() || !holds_pieces(back.bytes, pieces)) {
         return fail(Error{back.outcome == FileRead::Outcome::kFailed ? back.error : "verification"});
       }
     }
@@ -191,13 +240,13 @@ Status PosixFileSystem::place_through_temporary(const fs::path& temp, const fs::
   return ok_status();
 }
 
-Status PosixFileSystem::write_atomically(const fs::path& target, std::string_view bytes) {
+Status PosixFileSystem::write_atomically(const fs::path& target, std::span<const std::string_view> pieces) {
   if (target.has_parent_path()) {
     if (Status made = make_folders(target.parent_path(), kPrivateFolderMode); !made.ok()) return made;
   }
   fs::path temp = target;
   temp += next_temporary_suffix();
-  return place_through_temporary(temp, target, bytes, Placement{});
+  return place_through_temporary(temp, target, pieces, Placement{});
 }
 
 Status PosixFileSystem::create_exclusively(const fs::path& target, std::string_view bytes) {
@@ -209,7 +258,7 @@ Status PosixFileSystem::create_exclusively(const fs::path& target, std::string_v
   Placement how;
   how.link_instead_of_rename = true;
   how.keep_temporary_after_write_failure = false;
-  return place_through_temporary(temp, target, bytes, how);
+  return place_through_temporary(temp, target, std::span(&bytes, 1), how);
 }
 
 Status PosixFileSystem::save_user_file(const fs::path& path, std::string_view bytes) {
@@ -232,7 +281,8 @@ Status PosixFileSystem::save_user_file(const fs::path& path, std::string_view by
     return os_error(errno);
   }
   const std::string stem = target.filename().string().substr(0, kHiddenStemMax);
-  return place_through_temporary(target.parent_path() / ("." + stem + next_temporary_suffix()), target, bytes, how);
+  return place_through_temporary(target.parent_path() / ("." + stem + next_temporary_suffix()), target,
+                                 std::span(&bytes, 1), how);
 }
 
 FileRead PosixFileSystem::read_file(const fs::path& path, std::uint64_t max_bytes, bool follow_links) {
@@ -258,14 +308,23 @@ FileRead PosixFileSystem::read_file(const fs::path& path, std::uint64_t max_byte
     return result;
   }
 
+  // The bytes the file holds now go straight into their place; what it gains while it is
+  // read comes through `chunk`, and a file that shrinks leaves the rest unused.
   std::string content;
   content.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[kReadChunk];
+  populate(content.data(), content.capacity());
+  content.resize(static_cast<std::size_t>(info.st_size));
+  std::size_t filled = 0;
+  char chunk[kReadChunk];
   for (;;) {
+    const std::uint64_t room = max_bytes - std::min<std::uint64_t>(max_bytes, filled);
+    const bool in_place = filled < content.size();
+    char* into = in_place ? content.data() + filled : chunk;
     // One byte past the limit is enough to know that the file grew beyond it.
-    const std::uint64_t room = max_bytes - std::min<std::uint64_t>(max_bytes, content.size());
-    const std::size_t want = room >= sizeof buffer ? sizeof buffer : static_cast<std::size_t>(room) + 1;
-    const ssize_t got = ::read(fd.get(), buffer, want);
+    const std::size_t want = in_place ? content.size() - filled
+                             : room >= sizeof chunk ? sizeof chunk
+                                                    : static_cast<std::size_t>(room) + 1;
+    const ssize_t got = ::read(fd.get(), into, want);
     if (got < 0) {
       if (errno == EINTR) continue;
       return failed(errno);
@@ -275,8 +334,10 @@ FileRead PosixFileSystem::read_file(const fs::path& path, std::uint64_t max_byte
       result.outcome = FileRead::Outcome::kTooLarge;
       return result;
     }
-    content.append(buffer, static_cast<std::size_t>(got));
+    if (!in_place) content.append(chunk, static_cast<std::size_t>(got));
+    filled += static_cast<std::size_t>(got);
   }
+  content.resize(filled);
   result.outcome = FileRead::Outcome::kRead;
   result.bytes = std::move(content);
   return result;

@@ -14,7 +14,8 @@ class PosixFileSystem final : public FileSystem {
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
-  Status write_atomically(const std::filesystem::path& target, std::string_view bytes) override;
+  using FileSystem::write_atomically;
+  Status write_atomically(const std::filesystem::path& target, std::span<const std::string_view> pieces) override;
   Status create_exclusively(const std::filesystem::path& target, std::string_view bytes) override;
   Status save_user_file(const std::filesystem::path& path, std::string_view bytes) override;
   FileRead read_file(const std::filesystem::path& path, std::uint64_t max_bytes,
@@ -36,7 +37,7 @@ class PosixFileSystem final : public FileSystem {
  private:
   struct Placement;
   Status place_through_temporary(const std::filesystem::path& temp, const std::filesystem::path& target,
-                                 std::string_view bytes, const Placement& how);
+                                 std::span<const std::string_view> pieces, const Placement& how);
   // Runs `attempt` (0 or an errno) until it succeeds, fails for good or the budget ends.
   template <class Attempt>
   int retry_while_busy(Attempt attempt);

@@ -1,40 +1,20 @@
 #include "core/files/user_files.h"
 #include "platform/linux/posix_file_system.h"
+#include "support/file_size_limit.h"
 #include "support/file_text.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <fstream>
 
 namespace qorvex {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FileSizeLimit;
 using testing::read_file;
 using testing::ScratchDir;
-
-// Lowers the largest file size this process may write, as a full disk would stop it.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG
-    rlimit lowered = old_;
-    lowered.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int) = nullptr;
-};
 
 TEST(SaveUserFile, AFailedWriteKeepsThePreviousFileAndLeavesNoTemporaryFile) {
   ScratchDir dir;

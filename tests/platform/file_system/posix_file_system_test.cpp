@@ -2,6 +2,7 @@
 
 #include "platform/fake/memory_file_system.h"
 #include "support/ended_process.h"
+#include "support/file_size_limit.h"
 #include "support/file_text.h"
 #include "support/scratch_dir.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ended_process_id;
+using testing::FileSizeLimit;
 using testing::names_in;
 using testing::read_file;
 using testing::ScratchDir;
@@ -162,6 +164,83 @@ TEST(PosixFileSystem, BoundedReadOutcomes) {
     EXPECT_EQ(read.outcome, c.outcome);
     EXPECT_EQ(read.ok() ? read.bytes : read.error, c.bytes_or_error);
   }
+}
+
+// A file that holds more than its size says (as those under /proc do, all of size 0) is
+// read whole and still bounded.
+TEST(PosixFileSystem, BoundedReadOfAFileLargerThanItsStatedSize) {
+  PosixFileSystem files;
+  const std::string version = read_file("/proc/version");
+  ASSERT_GT(version.size(), 10u);
+  const FileRead whole = files.read_file("/proc/version", 1 << 20);
+  EXPECT_EQ(whole.outcome, FileRead::Outcome::kRead);
+  EXPECT_EQ(whole.bytes, version);
+  EXPECT_EQ(files.read_file("/proc/version", 10).outcome, FileRead::Outcome::kTooLarge);
+  EXPECT_EQ(files.read_file("/proc/version", version.size()).outcome, FileRead::Outcome::kRead);
+}
+
+// A file of megabytes is read into memory taken fresh from the system, whose pages the
+// read asks for in one go.
+TEST(PosixFileSystem, BoundedReadOfALargeFile) {
+  ScratchDir dir;
+  PosixFileSystem files;
+  std::string large;
+  for (int i = 0; large.size() < (3 << 20); ++i) large += std::to_string(i) + ",";
+  write_file(dir / "large", large);
+  const FileRead whole = files.read_file(dir / "large", large.size());
+  EXPECT_EQ(whole.outcome, FileRead::Outcome::kRead);
+  EXPECT_TRUE(whole.bytes == large) << "the bytes differ";
+  EXPECT_EQ(files.read_file(dir / "large", large.size() - 1).outcome, FileRead::Outcome::kTooLarge);
+}
+
+// An atomic write of pieces puts them one after the other, also more of them than one
+// system call takes, and replaces what the target held.
+TEST(WriteAtomically, PiecesLandOneAfterTheOther) {
+  std::vector<std::string> numbers;
+  for (int i = 0; i < 3000; ++i) numbers.push_back(std::to_string(i) + ",");
+  const struct {
+    const char* name;
+    std::vector<std::string_view> pieces;
+  } cases[] = {
+      {"one piece", {"whole"}},
+      {"empty pieces among others", {"", "a", "", "bc", ""}},
+      {"more pieces than one call takes", {numbers.begin(), numbers.end()}},
+      {"no pieces", {}},
+  };
+  ScratchDir dir;
+  PosixFileSystem posix;
+  MemoryFileSystem memory;
+  for (FileSystem* files : std::initializer_list<FileSystem*>{&posix, &memory}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (files == &posix ? " on disk" : " in memory"));
+      std::string expected;
+      for (std::string_view piece : c.pieces) expected += piece;
+      ASSERT_TRUE(files->write_atomically(dir / "doc.json", c.pieces).ok());
+      const FileRead read = files->read_file(dir / "doc.json", 1 << 20);
+      EXPECT_EQ(read.outcome, FileRead::Outcome::kRead);
+      EXPECT_EQ(read.bytes, expected);
+    }
+  }
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"doc.json"});
+}
+
+TEST(WriteAtomically, PiecesThatFailHalfWayLeaveTheTargetAsItWas) {
+  ScratchDir dir;
+  PosixFileSystem files;
+  const fs::path target = dir / "doc.json";
+  ASSERT_TRUE(files.write_atomically(target, "old").ok());
+  // The disk fills inside the second piece: the write stops short there, and the rest of
+  // that piece is refused.
+  const std::string piece(3000, 'x');
+  const std::vector<std::string_view> pieces(3, piece);
+  const Status written = [&] {
+    FileSizeLimit limit(4096);
+    return files.write_atomically(target, pieces);
+  }();
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "File too large (os error 27)");
+  EXPECT_EQ(read_file(target), "old");
+  EXPECT_EQ(names_in(dir.path()).size(), 2u) << "a failed write leaves its temporary file behind";
 }
 
 TEST(PosixFileSystem, AFileWrittenPieceByPieceStartsEmptyAndIsTheUsersAlone) {
