@@ -2,6 +2,7 @@
 // thousands of tasks and a few megabytes of text, so neither is made twice: the text is held
 // as the pieces of each task's own text, kept while the task is unchanged (a changed task is a
 // new record), and the list a text was made from or read as is remembered with it.
+import { compactText } from "../../core/compactText";
 import { flatText, PieceText, sameText, type DocText } from "../../core/pieceText";
 import { readTaskDocument, type Task, type TaskReadContext } from "./task";
 
@@ -12,7 +13,7 @@ const listedTexts = new WeakMap<Task, string>();
 function listedText(task: Task): string {
   let text = listedTexts.get(task);
   if (text === undefined) {
-    text = `,${JSON.stringify(task)}`;
+    text = compactText(`,${JSON.stringify(task)}`);
     listedTexts.set(task, text);
   }
   return text;
