@@ -1,6 +1,7 @@
 import { native } from "../test/desktop";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { failWith } from "../test/fakeNative";
+import { listPieces } from "../test/listPieces";
 import { StoreDisk } from "../test/storeDisk";
 import { KvDocumentClient } from "./documents";
 import { PieceText } from "./pieceText";
@@ -81,30 +82,16 @@ describe("writing a long document", () => {
     expect(sent().at(-1)).toBe("kv_set");
   });
 
-  // The list's text as the task store holds it: one piece per record, the same piece while the
-  // record is the same.
-  const listed = new WeakMap<object, string>();
-  const piecesOf = (tasks: ReturnType<typeof list>) =>
-    new PieceText([
-      "[",
-      ...tasks.map((task, i) => {
-        const text = listed.get(task) ?? `,${JSON.stringify(task)}`;
-        listed.set(task, text);
-        return i === 0 ? text.slice(1) : text;
-      }),
-      "]",
-    ]);
-
   it("writes a text held in pieces by its changed pieces, never joining it, once the loaded text is held so", async () => {
     const tasks = list(1500);
     const client = await loadedWith(JSON.stringify(tasks));
-    expect(client.adopt(KEY, piecesOf(tasks))).toBe(true);
+    expect(client.adopt(KEY, listPieces(tasks))).toBe(true);
     const join = vi.spyOn(PieceText.prototype, "toString");
     for (const changed of [
       tasks.map((task, i) => (i === 700 ? { ...task, done: true } : task)),
       [...tasks.slice(1), { ...tasks[0], done: true }],
     ]) {
-      client.saveText(KEY, piecesOf(changed));
+      client.saveText(KEY, listPieces(changed));
       await client.flush();
       expect(join).not.toHaveBeenCalled();
       expect(disk.get(KEY)).toBe(JSON.stringify(changed));
@@ -120,17 +107,17 @@ describe("writing a long document", () => {
   ])("takes pieces in place of %s: %s", async (_, loaded, before, taken) => {
     const client = await loadedWith(loaded);
     before(client);
-    expect(client.adopt(KEY, piecesOf(list(2)))).toBe(taken);
+    expect(client.adopt(KEY, listPieces(list(2)))).toBe(taken);
     expect(client.stored(KEY) instanceof PieceText).toBe(taken);
   });
 
   it("sends the whole text when pieces follow a text on disk it cannot edit", async () => {
     const tasks = list(1500);
     const client = await loadedWith(JSON.stringify(tasks));
-    client.adopt(KEY, piecesOf(tasks));
+    client.adopt(KEY, listPieces(tasks));
     setOnDisk(KEY, "[]");
     const changed = tasks.map((task, i) => (i === 3 ? { ...task, done: true } : task));
-    client.saveText(KEY, piecesOf(changed));
+    client.saveText(KEY, listPieces(changed));
     await client.flush();
     expect(disk.get(KEY)).toBe(JSON.stringify(changed));
     expect(sent()).toEqual(["kv_patch", "kv_set"]);

@@ -1,10 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { JsonPieces } from "./jsonPieces";
-import { PieceText } from "./pieceText";
+import { listPieces } from "../test/listPieces";
 import { pieceEdits } from "./textEdits";
 
 const tasks = Array.from({ length: 50 }, (_, i) => ({ id: `t${i}`, title: `Vazifa ${i} — "o‘qish" \\ 📚 задача\u2028` }));
-const taskPieces = (list: typeof tasks) => new PieceText(["[", ...list.map((task, i) => `${i > 0 ? "," : ""}${JSON.stringify(task)}`), "]"]);
 const long = "x\"y\n".repeat(2000);
 
 // What the journal holds: plain fields, texts of other documents (as pieces, as one long string
@@ -14,12 +13,12 @@ function journal(list: typeof tasks, revision: number) {
     schemaVersion: 1,
     revision,
     skipped: undefined,
-    sources: { tasks: taskPieces(list), focus: long, habits: '{"a":1}' },
+    sources: { tasks: listPieces(list), focus: long, habits: '{"a":1}' },
     focus: [{ id: "f1", at: new Date(0) }, { id: "f2", lone: "\ud800" }, null, undefined, () => 1],
     empty: {},
     emptyList: [],
     nested: { deep: [1, "two", { three: [3] }] },
-    texts: ["short", taskPieces(list.slice(0, 2))],
+    texts: ["short", listPieces(list.slice(0, 2))],
   };
 }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { PieceText } from "./pieceText";
+import { listPieces } from "../test/listPieces";
 import { applyTextEdits, pieceEdits, textEdits, type TextEdit } from "./textEdits";
 
 interface Row {
@@ -20,19 +20,6 @@ function moved<T>(list: T[], from: number, to: number): T[] {
   return out;
 }
 
-// A list held as pieces as the task list is: one text per record, kept while the record is.
-const listedTexts = new WeakMap<object, string>();
-const piecesOf = (list: Row[]) =>
-  new PieceText([
-    "[",
-    ...list.map((row, i) => {
-      const listed = listedTexts.get(row) ?? `,${JSON.stringify(row)}`;
-      listedTexts.set(row, listed);
-      return i === 0 ? listed.slice(1) : listed;
-    }),
-    "]",
-  ]);
-
 function checkEdits(before: string, after: string, edits: TextEdit[]) {
   expect(applyTextEdits(before, edits)).toBe(after);
   let end = 0;
@@ -49,7 +36,7 @@ function checkEdits(before: string, after: string, edits: TextEdit[]) {
 }
 
 const check = (before: string, after: string) => checkEdits(before, after, textEdits(before, after));
-const checkPieces = (before: Row[], after: Row[]) => checkEdits(text(before), text(after), pieceEdits(piecesOf(before), piecesOf(after)));
+const checkPieces = (before: Row[], after: Row[]) => checkEdits(text(before), text(after), pieceEdits(listPieces(before), listPieces(after)));
 
 describe("textEdits", () => {
   const base = rows(3000);
