@@ -85,7 +85,7 @@ describe("writing a long document", () => {
   it("writes a text held in pieces by its changed pieces, never joining it, once the loaded text is held so", async () => {
     const tasks = list(1500);
     const client = await loadedWith(JSON.stringify(tasks));
-    expect(client.adopt(KEY, listPieces(tasks))).toBe(true);
+    expect(await client.adopt(KEY, listPieces(tasks))).toBe(true);
     const join = vi.spyOn(PieceText.prototype, "toString");
     for (const changed of [
       tasks.map((task, i) => (i === 700 ? { ...task, done: true } : task)),
@@ -107,14 +107,24 @@ describe("writing a long document", () => {
   ])("takes pieces in place of %s: %s", async (_, loaded, before, taken) => {
     const client = await loadedWith(loaded);
     before(client);
-    expect(client.adopt(KEY, listPieces(list(2)))).toBe(taken);
+    expect(await client.adopt(KEY, listPieces(list(2)))).toBe(taken);
     expect(client.stored(KEY) instanceof PieceText).toBe(taken);
+  });
+
+  it("keeps a change made while a text of megabytes is compared with its pieces", async () => {
+    const tasks = list(25000);
+    const client = await loadedWith(JSON.stringify(tasks));
+    const adopted = client.adopt(KEY, listPieces(tasks));
+    client.saveText(KEY, "[]");
+    await vi.runAllTimersAsync();
+    expect(await adopted).toBe(false);
+    expect(client.stored(KEY)).toBe("[]");
   });
 
   it("sends the whole text when pieces follow a text on disk it cannot edit", async () => {
     const tasks = list(1500);
     const client = await loadedWith(JSON.stringify(tasks));
-    client.adopt(KEY, listPieces(tasks));
+    await client.adopt(KEY, listPieces(tasks));
     setOnDisk(KEY, "[]");
     const changed = tasks.map((task, i) => (i === 3 ? { ...task, done: true } : task));
     client.saveText(KEY, listPieces(changed));

@@ -3,7 +3,7 @@
 // per-key write queue that retries, so callers never wait for the disk.
 import { call } from "./bridge";
 import { cutText, logDiagnostic } from "./diagnostics";
-import { flatText, PieceText, sameText, type DocText } from "./pieceText";
+import { flatText, PieceText, readsAsSoon, type DocText } from "./pieceText";
 import { textDigest } from "./textDigest";
 import { editsSize, pieceEdits, textEdits } from "./textEdits";
 
@@ -30,7 +30,7 @@ export interface DocumentJournal {
   // Runs before a source key is dropped; false ends the removal there.
   beforeRemove(key: string): boolean;
   // The source's text `before` is now held as the same text in pieces; see `adopt`.
-  adoptSource?(key: string, before: string, after: PieceText): void;
+  adoptSource?(key: string, before: string, after: PieceText): Promise<void>;
 }
 
 export type LoadResult<T> = { ok: true; value: T } | { ok: false };
@@ -269,15 +269,18 @@ export class KvDocumentClient {
   }
 
   // Holds a document loaded as one string as the same text in pieces, so that its next
-  // change is found and written piece by piece. Nothing changes when the key holds another
-  // text by now, or a save of it is still to be made; true when the pieces were taken.
-  adopt(key: string, pieces: PieceText): boolean {
+  // change is found and written piece by piece; `taken` runs at the moment it is. The two are
+  // compared in slices first. Nothing changes when the key holds another text by then, or a
+  // save of it is still to be made; true when the pieces were taken.
+  async adopt(key: string, pieces: PieceText, taken?: () => void): Promise<boolean> {
     const own = this.docs.get(key);
-    if (typeof own !== "string" || this.pending.has(key) || !sameText(own, pieces)) return false;
+    if (typeof own !== "string" || !(await readsAsSoon(own, pieces))) return false;
+    if (this.docs.get(key) !== own || this.pending.has(key)) return false;
     this.docs.set(key, pieces);
     const written = this.written.get(key);
     if (written?.text === own) this.written.set(key, written.heldAs(pieces));
-    if (this.journal?.isSource(key)) this.journal.adoptSource?.(key, own, pieces);
+    taken?.();
+    if (this.journal?.isSource(key)) void this.journal.adoptSource?.(key, own, pieces);
     return true;
   }
 

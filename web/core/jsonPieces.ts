@@ -5,6 +5,9 @@
 // with the one before, and nothing of megabytes is copied or escaped again.
 import { PieceText } from "./pieceText";
 
+const escapeJson = (text: string) => JSON.stringify(text).slice(1, -1);
+const pause = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
 // Strings from this long on are escaped once and the result kept while they are in use.
 const LONG_STRING = 4096;
 
@@ -24,8 +27,7 @@ class PieceWriter {
   constructor(private readonly escapedBefore: ReadonlyMap<string, string>) {}
 
   private escape(text: string): string {
-    let escaped = this.escaped.get(text) ?? this.escapedBefore.get(text);
-    if (escaped === undefined) escaped = JSON.stringify(text).slice(1, -1);
+    const escaped = this.escaped.get(text) ?? this.escapedBefore.get(text) ?? escapeJson(text);
     this.escaped.set(text, escaped);
     return escaped;
   }
@@ -76,6 +78,19 @@ class PieceWriter {
 // for the next.
 export class JsonPieces {
   private escaped: ReadonlyMap<string, string> = new Map();
+
+  // Escapes the pieces of a text ahead, a slice at a time with a pause between slices, so that
+  // the next text made with them is quick.
+  async prepare(text: PieceText, slice = 2000): Promise<void> {
+    const escaped = new Map(this.escaped);
+    let n = 0;
+    for (const piece of text.pieces) {
+      if (!escaped.has(piece)) escaped.set(piece, escapeJson(piece));
+      n += 1;
+      if (n % slice === 0) await pause();
+    }
+    this.escaped = escaped;
+  }
 
   text(value: unknown): PieceText {
     const writer = new PieceWriter(this.escaped);

@@ -39,6 +39,26 @@ function readsAs(text: string, pieces: readonly string[], at = 0): boolean {
   return at === text.length;
 }
 
+const pause = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+// Whether `text` reads as `pieces`, compared a slice at a time with a pause between slices,
+// so that a text of megabytes never holds the page.
+export async function readsAsSoon(text: string, pieces: PieceText, slice = 1 << 20): Promise<boolean> {
+  if (text.length !== pieces.length) return false;
+  let at = 0;
+  let left = slice;
+  for (const piece of pieces.pieces) {
+    if (!text.startsWith(piece, at)) return false;
+    at += piece.length;
+    left -= piece.length;
+    if (left <= 0) {
+      left = slice;
+      await pause();
+    }
+  }
+  return true;
+}
+
 // Whether two texts are the same, comparing pieces where both are held so.
 export function sameText(a: DocText | undefined, b: DocText | undefined): boolean {
   if (a === b) return true;

@@ -31,7 +31,7 @@ class FakeDocuments implements JournalDocuments {
     return this.docs.get(key);
   }
   adopt() {
-    return false;
+    return Promise.resolve(false);
   }
   put(key: string, text: DocText) {
     this.docs.set(key, text);

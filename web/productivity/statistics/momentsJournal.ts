@@ -31,7 +31,7 @@ export interface JournalDocuments {
   stored(key: string): DocText | undefined;
   put(key: string, text: DocText): void;
   drop(key: string): void;
-  adopt(key: string, pieces: PieceText): boolean;
+  adopt(key: string, pieces: PieceText, taken?: () => void): Promise<boolean>;
 }
 
 export interface MomentsJournalOptions {
@@ -122,15 +122,19 @@ export class MomentsJournal implements DocumentJournal {
 
   // A source now held in pieces is held so here too, and the journal's own text with it when
   // the pieces give the stored text.
-  adoptSource(key: string, before: string, after: PieceText): void {
+  async adoptSource(key: string, before: string, after: PieceText): Promise<void> {
     const cached = this.cached;
     if (cached === null || this.failed || this.documents.stored(MOMENTS_HISTORY_DOCUMENT) !== cached.text) return;
     if (!sameText(cached.value.sources[key], before)) return;
     // The same text in another form: the journal's value is otherwise never changed in place.
     cached.value.sources[key] = after;
     if (typeof cached.text !== "string") return;
+    await this.pieces.prepare(after);
+    if (this.cached !== cached) return;
     const pieces = this.pieces.text(cached.value);
-    if (this.documents.adopt(MOMENTS_HISTORY_DOCUMENT, pieces)) cached.text = pieces;
+    await this.documents.adopt(MOMENTS_HISTORY_DOCUMENT, pieces, () => {
+      if (this.cached === cached) cached.text = pieces;
+    });
   }
 
   beforeSave(key: string, text: DocText, focusSessionId?: string): boolean {

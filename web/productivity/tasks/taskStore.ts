@@ -183,7 +183,7 @@ export function createTaskStore(env: TaskStoreEnvironment): TaskStoreApi {
     // A long list is held in pieces once its texts are made, if nothing changed it since.
     if (tasks.length >= longList) {
       prepareTaskTexts(tasks, (pieces) => {
-        if (store.getState().tasks === tasks) env.documents.adopt?.(TASKS_DOCUMENT, pieces);
+        if (store.getState().tasks === tasks) void env.documents.adopt?.(TASKS_DOCUMENT, pieces);
       });
     }
   }
