@@ -8,7 +8,7 @@ import { linkedDevice, resetPages } from "../../productivity/tasks/testing";
 import { createStore } from "../../shared/kit/store";
 import { rootsRunOutsideAct } from "../../test/outsideAct";
 import { FRAME_REGISTRY } from "../features";
-import { rehearsePage } from "./pageRehearsal";
+import { LAYOUT_LIMIT, rehearsePage } from "./pageRehearsal";
 
 rootsRunOutsideAct();
 afterEach(() => {
@@ -63,6 +63,25 @@ describe("rehearsePage", () => {
     expect(seen).toEqual([{ text: "the page", hidden: "hidden", inert: true, laidOut: true }]);
     expect(stage.childNodes).toHaveLength(0);
     expect(effects).toEqual([]);
+  });
+
+  it("draws a page of many elements but leaves its layout to its visit", async () => {
+    const drawn = vi.fn();
+    function Page() {
+      drawn();
+      return (
+        <ul>
+          {Array.from({ length: LAYOUT_LIMIT }, (_, i) => (
+            <li key={i}>note {i}</li>
+          ))}
+        </ul>
+      );
+    }
+    const { stage, seen } = recordingStage();
+    await rehearsePage(Page, { stage: () => stage, idle: (work) => work() });
+    expect(drawn).toHaveBeenCalled();
+    expect(seen).toEqual([]);
+    expect(stage.childNodes).toHaveLength(0);
   });
 
   it.each<[string, ComponentType]>([

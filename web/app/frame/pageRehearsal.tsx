@@ -26,6 +26,10 @@ export interface RehearsalOptions {
 
 const SENTINEL = "data-rehearsal-end";
 
+// A page drawn with more elements than this (a list of a thousand notes) is not laid out: that
+// takes longer in one task than input should wait, and its visit lays it out as any visit does.
+export const LAYOUT_LIMIT = 2000;
+
 // Marks the end of the hidden tree, so that a page that draws nothing is seen as drawn too.
 function End() {
   return <template {...{ [SENTINEL]: "" }} />;
@@ -90,7 +94,7 @@ export async function rehearsePage(Page: ComponentType, { stage, idle, limitMs =
       idle(() => {
         try {
           const where = stage();
-          if (where) layOutCopy(container, where);
+          if (where && container.getElementsByTagName("*").length <= LAYOUT_LIMIT) layOutCopy(container, where);
         } finally {
           resolve();
         }
