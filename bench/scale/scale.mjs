@@ -12,7 +12,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
-import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
+import { completeSetup, storeFolder } from "../../tests/e2e/lib/setup.mjs";
 import { findPageObject, isDocumentClient } from "../../tests/e2e/lib/firmware.mjs";
 
 const runs = Number(process.env.QORVEX_BENCH_RUNS ?? 3);
@@ -152,14 +152,10 @@ function journalDocuments(days) {
   return { history: focus.slice(-120), moments: journal };
 }
 
-function storeOf(home) {
-  return join(home, ".config/uz.qorvex.companion/store");
-}
-
 function writeProfile(profile) {
   const home = mkdtempSync(join(tmpdir(), "qorvex-bench-scale-"));
   completeSetup(home);
-  const store = storeOf(home);
+  const store = storeFolder(home);
   mkdirSync(store, { recursive: true });
   const texts = {};
   if (profile.tasks > 0) {
@@ -266,7 +262,7 @@ function isCompletedOnDisk(bytes, id) {
 // Completes the first task shown on the Tasks page; the longest task is read from the
 // page's long-task entries (tasks of 50 ms and more), so "<50" means none was that long.
 async function completeFirstTask(page, home) {
-  const file = join(storeOf(home), `${TASKS}.json`);
+  const file = join(storeFolder(home), `${TASKS}.json`);
   const title = await page.evaluate(`(() => {
     window.__benchLong = 0;
     new PerformanceObserver((list) => {
@@ -329,7 +325,7 @@ try {
     } finally {
       await program.stop();
     }
-    if (profile.tasks > 0 && !existsSync(join(storeOf(homes[i]), `${TASKS}.json`))) throw new Error("the tasks document went missing");
+    if (profile.tasks > 0 && !existsSync(join(storeFolder(homes[i]), `${TASKS}.json`))) throw new Error("the tasks document went missing");
   }
   for (let r = 0; r < runs; r++) {
     const order = r % 2 === 0 ? profiles : [...profiles].reverse();

@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { openMainPage } from "./lib/cdp.mjs";
 import { callOn, findPageObject, isDocumentClient } from "./lib/firmware.mjs";
 import { sleep, startDisplay, startProgram } from "./lib/program.mjs";
-import { completeSetup } from "./lib/setup.mjs";
+import { completeSetup, storeFolder } from "./lib/setup.mjs";
 import { stopAll } from "./lib/teardown.mjs";
 
 const tasksKey = "qorvex.native.tasks.v1";
@@ -43,7 +43,7 @@ describe("a long task list", () => {
     work = mkdtempSync(join(tmpdir(), "qorvex-long-"));
     const home = join(work, "home");
     completeSetup(home);
-    store = join(home, ".config/uz.qorvex.companion/store");
+    store = storeFolder(home);
     writeFileSync(join(store, `${tasksKey}.json`), JSON.stringify(taskList()));
     display = await startDisplay();
     program = await startProgram({ display: display.display, home });

@@ -10,7 +10,7 @@ import { join } from "node:path";
 import { openMainPage } from "./lib/cdp.mjs";
 import { callOn, findPageObject, isDocumentClient } from "./lib/firmware.mjs";
 import { sleep, startDisplay, startProgram } from "./lib/program.mjs";
-import { completeSetup } from "./lib/setup.mjs";
+import { completeSetup, storeFolder } from "./lib/setup.mjs";
 import { stopAll } from "./lib/teardown.mjs";
 
 const journalKey = "qorvex.native.moments.history.v1";
@@ -28,7 +28,7 @@ describe("a moments journal cut short on disk", () => {
     work = mkdtempSync(join(tmpdir(), "qorvex-journal-"));
     const home = join(work, "home");
     completeSetup(home);
-    store = join(home, ".config/uz.qorvex.companion/store");
+    store = storeFolder(home);
     const started = Date.now() - 30 * 86_400_000;
     const journal = JSON.stringify({
       schemaVersion: 1,

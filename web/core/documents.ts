@@ -3,6 +3,7 @@
 // per-key write queue that retries, so callers never wait for the disk.
 import { call } from "./bridge";
 import { cutText, logDiagnostic } from "./diagnostics";
+import { nextTask } from "./nextTask";
 import { flatText, PieceText, readsAsSoon, type DocText } from "./pieceText";
 import { textDigest } from "./textDigest";
 import { editsSize, pieceEdits, textEdits } from "./textEdits";
@@ -43,8 +44,6 @@ export interface DocumentClientOptions {
 function realSleep(ms: number): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
-
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 function identity<T>(value: unknown): T {
   return value as T;
@@ -179,7 +178,7 @@ export class KvDocumentClient {
   // twice, megabytes for a long task list: the loaded one is let go.
   private holdOnce(key: string, copy: DocText | undefined): void {
     const own = this.docs.get(key);
-    if (typeof copy !== "string" || typeof own !== "string" || own.length !== copy.length || own !== copy) return;
+    if (typeof copy !== "string" || typeof own !== "string" || own !== copy) return;
     this.docs.set(key, copy);
     const written = this.written.get(key);
     if (written !== undefined && written.text === copy) this.written.set(key, written.heldAs(copy));

@@ -3,10 +3,10 @@
 // journal keeps the texts of its sources) is a string whose pieces are that text's pieces,
 // escaped. A value changed in one place then gives a text that shares every other piece
 // with the one before, and nothing of megabytes is copied or escaped again.
+import { nextTask } from "./nextTask";
 import { PieceText } from "./pieceText";
 
 const escapeJson = (text: string) => JSON.stringify(text).slice(1, -1);
-const pause = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 // Strings from this long on are escaped once and the result kept while they are in use.
 const LONG_STRING = 4096;
@@ -87,7 +87,7 @@ export class JsonPieces {
     for (const piece of text.pieces) {
       if (!escaped.has(piece)) escaped.set(piece, escapeJson(piece));
       n += 1;
-      if (n % slice === 0) await pause();
+      if (n % slice === 0) await nextTask();
     }
     this.escaped = escaped;
   }

@@ -2,6 +2,7 @@
 // A change of one record then makes one new piece, not megabytes of text, and two texts are
 // compared piece by piece, mostly by identity. The pieces are joined only where a whole
 // string is needed (a document sent whole, a digest, a parse), never kept joined.
+import { nextTask } from "./nextTask";
 
 export class PieceText {
   readonly length: number;
@@ -39,8 +40,6 @@ function readsAs(text: string, pieces: readonly string[], at = 0): boolean {
   return at === text.length;
 }
 
-const pause = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
-
 // Whether `text` reads as `pieces`, compared a slice at a time with a pause between slices,
 // so that a text of megabytes never holds the page.
 export async function readsAsSoon(text: string, pieces: PieceText, slice = 1 << 20): Promise<boolean> {
@@ -53,7 +52,7 @@ export async function readsAsSoon(text: string, pieces: PieceText, slice = 1 << 
     left -= piece.length;
     if (left <= 0) {
       left = slice;
-      await pause();
+      await nextTask();
     }
   }
   return true;

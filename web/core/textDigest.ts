@@ -1,8 +1,7 @@
 // The SHA-256 of a text's UTF-8 bytes, in hex, as the program computes it for a stored
 // document. The engine's own UTF-8 encoder is slow on texts of megabytes, so the bytes are
 // made here, a slice at a time with a pause between slices: a long text never holds the page.
-
-const pause = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+import { nextTask } from "./nextTask";
 
 export async function textDigest(text: string, slice = 262144): Promise<string | null> {
   const subtle = globalThis.crypto?.subtle;
@@ -36,7 +35,7 @@ export async function textDigest(text: string, slice = 262144): Promise<string |
         }
       }
     }
-    if (i < text.length) await pause();
+    if (i < text.length) await nextTask();
   }
   try {
     const digest = new Uint8Array(await subtle.digest("SHA-256", out.subarray(0, n)));

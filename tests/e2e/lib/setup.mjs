@@ -3,8 +3,13 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
+// The folder of the program's documents in `home`.
+export function storeFolder(home) {
+  return join(home, ".config/uz.qorvex.companion/store");
+}
+
 export function completeSetup(home) {
-  const store = join(home, ".config/uz.qorvex.companion/store");
+  const store = storeFolder(home);
   mkdirSync(store, { recursive: true });
   const now = Date.now();
   const documents = {

@@ -84,7 +84,7 @@ export interface TaskStoreLinks {
 }
 
 export interface TaskStoreEnvironment {
-  documents: Pick<KvDocumentClient, "readText" | "saveText" | "saveSoon"> & Partial<Pick<KvDocumentClient, "adopt">>;
+  documents: Pick<KvDocumentClient, "readText" | "saveText" | "saveSoon" | "adopt">;
   now?: () => Instant;
   newId?: () => string;
 }
@@ -183,7 +183,7 @@ export function createTaskStore(env: TaskStoreEnvironment): TaskStoreApi {
     // A long list is held in pieces once its texts are made, if nothing changed it since.
     if (tasks.length >= longList) {
       prepareTaskTexts(tasks, (pieces) => {
-        if (store.getState().tasks === tasks) void env.documents.adopt?.(TASKS_DOCUMENT, pieces);
+        if (store.getState().tasks === tasks) void env.documents.adopt(TASKS_DOCUMENT, pieces);
       });
     }
   }

@@ -3,7 +3,7 @@
 // as the pieces of each task's own text, kept while the task is unchanged (a changed task is a
 // new record), and the list a text was made from or read as is remembered with it.
 import { compactText } from "../../core/compactText";
-import { flatText, PieceText, sameText, type DocText } from "../../core/pieceText";
+import { flatText, PieceText, type DocText } from "../../core/pieceText";
 import { readTaskDocument, type Task, type TaskReadContext } from "./task";
 
 // Each task's text with the comma that comes before it in the list, so that the list's pieces
@@ -26,8 +26,9 @@ function listedText(task: Task): string {
 const known: { text: DocText; tasks: Task[] | null }[] = [];
 
 function remember(text: DocText, tasks: Task[] | null): void {
-  // The same text held another way (a text read from disk, now held in pieces) is let go.
-  const others = known.filter((entry) => entry.text.length !== text.length || !sameText(entry.text, text));
+  // A list is remembered with its newest text: the one it was read from (a text from disk, now
+  // held in pieces) is let go.
+  const others = known.filter((entry) => tasks === null || entry.tasks !== tasks);
   known.length = 0;
   known.push({ text, tasks }, ...others);
   known.length = Math.min(known.length, 2);
