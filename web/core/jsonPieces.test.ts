@@ -3,7 +3,11 @@ import { JsonPieces } from "./jsonPieces";
 import { listPieces } from "../test/listPieces";
 import { pieceEdits } from "./textEdits";
 
-const tasks = Array.from({ length: 50 }, (_, i) => ({ id: `t${i}`, title: `Vazifa ${i} — "o‘qish" \\ 📚 задача\u2028` }));
+const tasks = Array.from({ length: 50 }, (_, i) => ({
+  id: `t${i}`,
+  title: `Vazifa ${i} — "o‘qish" \\ 📚 задача\u2028`,
+  notes: `Kitobning ${i}-bobini o‘qib chiqish, "eslatma" bilan`,
+}));
 const long = "x\"y\n".repeat(2000);
 
 // What the journal holds: plain fields, texts of other documents (as pieces, as one long string
@@ -39,5 +43,13 @@ describe("a value's JSON text in pieces", () => {
     const edits = pieceEdits(before, after);
     expect(edits).toHaveLength(2);
     expect(edits.map(([, , insert]) => insert).join("")).not.toContain("Vazifa");
+  });
+
+  it("keeps no escaped copy of a long text's pieces", () => {
+    const writer = new JsonPieces();
+    const text = writer.text({ sources: { tasks: listPieces(tasks) } });
+    const held = text.pieces.filter((piece) => typeof piece === "string").reduce((sum, piece) => sum + piece.length, 0);
+    expect(held).toBeLessThan(text.length / 5);
+    expect(String(text)).toBe(JSON.stringify({ sources: { tasks: JSON.stringify(tasks) } }));
   });
 });

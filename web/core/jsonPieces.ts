@@ -4,9 +4,29 @@
 // escaped. A value changed in one place then gives a text that shares every other piece
 // with the one before, and nothing of megabytes is copied or escaped again.
 import { nextTask } from "./nextTask";
-import { PieceText } from "./pieceText";
+import { pieceString, PieceText, type MadePiece, type Piece } from "./pieceText";
 
 const escapeJson = (text: string) => JSON.stringify(text).slice(1, -1);
+
+// A piece of a text inside the value, escaped each time it is read: the text's own piece is
+// held anyway, and an escaped copy of every task would be megabytes more. It is read whole
+// only when the whole document is (sent whole, or compared with its stored text once).
+class EscapedPiece implements MadePiece {
+  readonly length: number;
+
+  constructor(private readonly of: Piece) {
+    this.length = this.toString().length;
+  }
+
+  toString(): string {
+    return escapeJson(pieceString(this.of));
+  }
+}
+
+// Pieces shorter than this are escaped at once: keeping them as they read costs no more.
+const SHORT_PIECE = 64;
+
+const escapedPiece = (piece: Piece): Piece => (piece.length < SHORT_PIECE ? escapeJson(pieceString(piece)) : new EscapedPiece(piece));
 
 // Strings from this long on are escaped once and the result kept while they are in use.
 const LONG_STRING = 4096;
@@ -21,18 +41,18 @@ function isPlainObject(value: unknown): value is Record<string, unknown> {
 const isOmitted = (value: unknown) => value === undefined || typeof value === "function" || typeof value === "symbol";
 
 class PieceWriter {
-  readonly out: string[] = [];
-  readonly escaped = new Map<string, string>();
+  readonly out: Piece[] = [];
+  readonly escaped = new Map<Piece, Piece>();
 
-  constructor(private readonly escapedBefore: ReadonlyMap<string, string>) {}
+  constructor(private readonly escapedBefore: ReadonlyMap<Piece, Piece>) {}
 
-  private escape(text: string): string {
-    const escaped = this.escaped.get(text) ?? this.escapedBefore.get(text) ?? escapeJson(text);
-    this.escaped.set(text, escaped);
+  private escape(piece: Piece): Piece {
+    const escaped = this.escaped.get(piece) ?? this.escapedBefore.get(piece) ?? escapedPiece(piece);
+    this.escaped.set(piece, escaped);
     return escaped;
   }
 
-  private string(pieces: readonly string[]): void {
+  private string(pieces: readonly Piece[]): void {
     this.out.push('"');
     for (const piece of pieces) this.out.push(this.escape(piece));
     this.out.push('"');
@@ -77,7 +97,7 @@ class PieceWriter {
 // Writes the texts of one document's values; the escaped pieces of the last text are kept
 // for the next.
 export class JsonPieces {
-  private escaped: ReadonlyMap<string, string> = new Map();
+  private escaped: ReadonlyMap<Piece, Piece> = new Map();
 
   // Escapes the pieces of a text ahead, a slice at a time with a pause between slices, so that
   // the next text made with them is quick.
@@ -85,7 +105,7 @@ export class JsonPieces {
     const escaped = new Map(this.escaped);
     let n = 0;
     for (const piece of text.pieces) {
-      if (!escaped.has(piece)) escaped.set(piece, escapeJson(piece));
+      if (!escaped.has(piece)) escaped.set(piece, escapedPiece(piece));
       n += 1;
       if (n % slice === 0) await nextTask();
     }

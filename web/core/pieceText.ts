@@ -4,11 +4,23 @@
 // string is needed (a document sent whole, a digest, a parse), never kept joined.
 import { nextTask } from "./nextTask";
 
+// A piece whose text is made each time it is read, from something held anyway (the escaped
+// form of another document's piece), so that a second copy of megabytes is not kept. The same
+// piece is the same object, so pieces are still compared by identity.
+export interface MadePiece {
+  readonly length: number;
+  toString(): string;
+}
+
+export type Piece = string | MadePiece;
+
+export const pieceString = (piece: Piece): string => (typeof piece === "string" ? piece : piece.toString());
+
 export class PieceText {
   readonly length: number;
 
   // No piece may end between the two halves of a character.
-  constructor(readonly pieces: readonly string[]) {
+  constructor(readonly pieces: readonly Piece[]) {
     let length = 0;
     for (const piece of pieces) length += piece.length;
     this.length = length;
@@ -32,9 +44,9 @@ export function flatText(text: DocText): string {
 }
 
 // Whether `text` reads `pieces` from `at` on, without joining them.
-function readsAs(text: string, pieces: readonly string[], at = 0): boolean {
+function readsAs(text: string, pieces: readonly Piece[], at = 0): boolean {
   for (const piece of pieces) {
-    if (!text.startsWith(piece, at)) return false;
+    if (!text.startsWith(pieceString(piece), at)) return false;
     at += piece.length;
   }
   return at === text.length;
@@ -47,7 +59,7 @@ export async function readsAsSoon(text: string, pieces: PieceText, slice = 1 << 
   let at = 0;
   let left = slice;
   for (const piece of pieces.pieces) {
-    if (!text.startsWith(piece, at)) return false;
+    if (!text.startsWith(pieceString(piece), at)) return false;
     at += piece.length;
     left -= piece.length;
     if (left <= 0) {
@@ -65,7 +77,10 @@ export function sameText(a: DocText | undefined, b: DocText | undefined): boolea
   if (typeof a === "string") return typeof b === "string" ? false : readsAs(a, b.pieces);
   if (typeof b === "string") return readsAs(b, a.pieces);
   const [x, y] = [a.pieces, b.pieces];
-  // Pieces cut at the same places are the same text only when each is the same piece.
-  if (x.length === y.length && x.every((piece, i) => piece.length === y[i].length)) return x.every((piece, i) => piece === y[i]);
+  // Pieces cut at the same places are the same text only when each is the same piece; made
+  // pieces are mostly the very same object.
+  if (x.length === y.length && x.every((piece, i) => piece.length === y[i].length)) {
+    return x.every((piece, i) => piece === y[i] || pieceString(piece) === pieceString(y[i]));
+  }
   return a.toString() === b.toString();
 }

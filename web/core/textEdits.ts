@@ -2,7 +2,7 @@
 // document changed in one spot is written by sending that spot. The documents are JSON lists
 // of records (or hold such lists), so the texts are compared as runs of records: one record
 // changed, added, removed or moved becomes one or two small edits, wherever it sits.
-import type { PieceText } from "./pieceText";
+import type { Piece, PieceText } from "./pieceText";
 
 // One edit of the old text: at `at` (UTF-16 code units of the old text), `remove` units are
 // replaced by `insert`. A list of edits is in ascending order and its edits do not overlap.
@@ -63,7 +63,7 @@ const NEARBY = 32;
 // removed or moved): walks both at once and, where they part, looks a few pieces ahead for
 // where they meet again. Null when they do not meet so near: the change is then large, and
 // is sent as one edit.
-function nearbyRuns(a: readonly string[], b: readonly string[]): Run[] | null {
+function nearbyRuns(a: readonly Piece[], b: readonly Piece[]): Run[] | null {
   const runs: Run[] = [];
   let i = 0;
   let j = 0;
@@ -118,7 +118,7 @@ export function textEdits(before: string, after: string): TextEdit[] {
 
 // The edits that turn pieces `a`, found at `start` of the old text, into pieces `b`, keeping
 // the runs both have.
-function runEdits(start: number, a: readonly string[], b: readonly string[], runs: readonly Run[]): TextEdit[] {
+function runEdits(start: number, a: readonly Piece[], b: readonly Piece[], runs: readonly Run[]): TextEdit[] {
   const edits: TextEdit[] = [];
   let at = start;
   let i = 0;

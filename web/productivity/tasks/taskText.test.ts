@@ -23,9 +23,17 @@ describe("the tasks document's text", () => {
     const before = taskDocumentText(tasks);
     const changed = { ...tasks[1], title: "new" };
     const after = taskDocumentText([tasks[0], changed, tasks[2]]);
-    expect(after.pieces.filter((piece, i) => piece !== before.pieces[i])).toEqual([`,${JSON.stringify(changed)}`]);
+    expect(after.pieces.filter((piece, i) => piece !== before.pieces[i]).map(String)).toEqual([`,${JSON.stringify(changed)}`]);
     const at = before.pieces.slice(0, 2).join("").length;
     expect(pieceEdits(before, after)).toEqual([[at, JSON.stringify(tasks[1]).length + 1, `,${JSON.stringify(changed)}`]]);
+  });
+
+  it("holds no text of its tasks, only the tasks, and the same task gives the same piece", () => {
+    const text = taskDocumentText(tasks);
+    expect(text.pieces.filter((piece) => typeof piece === "string")).toEqual(["[", "]"]);
+    expect(taskDocumentText(tasks).pieces).toEqual(text.pieces);
+    expect(taskDocumentText(tasks).pieces.every((piece, i) => piece === text.pieces[i])).toBe(true);
+    expect(text.length).toBe(JSON.stringify(tasks).length);
   });
 
   it("reads as the list it was made from, without reading the text again", () => {

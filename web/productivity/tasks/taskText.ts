@@ -1,22 +1,42 @@
 // The tasks document's text, and the task lists read from texts. A year of planning is
 // thousands of tasks and a few megabytes of text, so neither is made twice: the text is held
-// as the pieces of each task's own text, kept while the task is unchanged (a changed task is a
-// new record), and the list a text was made from or read as is remembered with it.
-import { compactText } from "../../core/compactText";
-import { flatText, PieceText, type DocText } from "../../core/pieceText";
+// as one piece per task, kept while the task is unchanged (a changed task is a new record),
+// and the list a text was made from or read as is remembered with it.
+import { flatText, PieceText, type DocText, type MadePiece } from "../../core/pieceText";
 import { readTaskDocument, type Task, type TaskReadContext } from "./task";
 
-// Each task's text with the comma that comes before it in the list, so that the list's pieces
-// all differ and two lists are matched task by task.
-const listedTexts = new WeakMap<Task, string>();
+// A task's text in the list, with the comma before it but for the first, so that the list's
+// pieces all differ and two lists are matched task by task. It is made each time it is read:
+// the task is held anyway, and keeping its text too would be half a kilobyte more per task.
+// An edit reads only the changed tasks' pieces; the whole list is read only when it is sent
+// whole or compared once with the text on disk. A task is never changed in place.
+class TaskPiece implements MadePiece {
+  readonly length: number;
 
-function listedText(task: Task): string {
-  let text = listedTexts.get(task);
-  if (text === undefined) {
-    text = compactText(`,${JSON.stringify(task)}`);
-    listedTexts.set(task, text);
+  constructor(
+    private readonly task: Task,
+    private readonly lead: string,
+  ) {
+    this.length = this.toString().length;
   }
-  return text;
+
+  toString(): string {
+    return this.lead + JSON.stringify(this.task);
+  }
+}
+
+// The same task gives the same piece, so pieces are compared by identity.
+const listedPieces = new WeakMap<Task, TaskPiece>();
+const firstPieces = new WeakMap<Task, TaskPiece>();
+
+function listedPiece(task: Task, first: boolean): TaskPiece {
+  const made = first ? firstPieces : listedPieces;
+  let piece = made.get(task);
+  if (piece === undefined) {
+    piece = new TaskPiece(task, first ? "" : ",");
+    made.set(task, piece);
+  }
+  return piece;
 }
 
 // The last two texts and their lists. A save of the list folds the previous text and the new
@@ -36,7 +56,7 @@ function remember(text: DocText, tasks: Task[] | null): void {
 
 // The text of the list, exactly as JSON.stringify gives it.
 export function taskDocumentText(tasks: readonly Task[]): PieceText {
-  const pieces = ["[", ...tasks.map((task, i) => (i === 0 ? listedText(task).slice(1) : listedText(task))), "]"];
+  const pieces = ["[", ...tasks.map((task, i) => listedPiece(task, i === 0)), "]"];
   const text = new PieceText(pieces);
   remember(text, tasks as Task[]);
   return text;
@@ -58,13 +78,13 @@ export function readTaskText(text: DocText | undefined, context: TaskReadContext
   return tasks;
 }
 
-// Makes the record texts of a long list ahead, a slice at a time once the start is over, so
+// Makes the pieces of a long list ahead, a slice at a time once the start is over, so
 // the first change does not make them all while the person waits; then hands the list's text
 // in pieces to `ready`.
 export function prepareTaskTexts(tasks: readonly Task[], ready: (text: PieceText) => void, delayMs = 2000, slice = 500): void {
   let at = 0;
   const next = () => {
-    for (const end = Math.min(tasks.length, at + slice); at < end; at += 1) listedText(tasks[at]);
+    for (const end = Math.min(tasks.length, at + slice); at < end; at += 1) listedPiece(tasks[at], at === 0);
     if (at < tasks.length) setTimeout(next, 0);
     else ready(taskDocumentText(tasks));
   };
