@@ -11,8 +11,8 @@ export function applyWidthClasses(element: Element, width: number, steps: readon
   for (const step of steps) element.classList.toggle(`below-${step}`, width < step);
 }
 
-// The content box, as a size container would measure it.
-function contentWidth(element: HTMLElement): number {
+// The content box, as a size container (or a size observer) would measure it.
+export function contentWidth(element: HTMLElement): number {
   const style = getComputedStyle(element);
   return element.clientWidth - (parseFloat(style.paddingLeft) || 0) - (parseFloat(style.paddingRight) || 0);
 }

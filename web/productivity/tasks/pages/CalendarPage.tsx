@@ -1,8 +1,9 @@
 // The tasks on a calendar: a month grid or a week list beside the agenda of the chosen day.
-import { useEffect, useRef, useState } from "react";
+import { useLayoutEffect, useRef, useState } from "react";
 import { SettingsStore, useTranslate } from "../../../shared/settings/settingsStore";
 import { Button, IconButton } from "../../../shared/kit/Button";
 import { PageShell } from "../../../shared/kit/PageShell";
+import { contentWidth } from "../../../shared/kit/pageWidth";
 import { SegmentedControl } from "../../../shared/kit/SegmentedControl";
 import { addDays, addMonths, startOfDay, weekDays, type Instant } from "../../../shared/day/dates";
 import { capitalizeFirst, formatDate } from "../../../shared/texts/dates";
@@ -20,10 +21,14 @@ export function movedAnchor(anchor: Instant, view: CalendarView, step: 1 | -1): 
   return view === "month" ? addMonths(anchor, step) : addDays(anchor, 7 * step);
 }
 
+// Measured before the page is first painted, so that a wide window never shows the narrow
+// layout for a frame (nor lays the page out twice on the way).
 function useWideLayout(element: HTMLElement | null): boolean {
   const [wide, setWide] = useState(false);
-  useEffect(() => {
-    if (!element || typeof ResizeObserver === "undefined") return;
+  useLayoutEffect(() => {
+    if (!element) return;
+    setWide(contentWidth(element) >= WIDE_LAYOUT_PX);
+    if (typeof ResizeObserver === "undefined") return;
     const observer = new ResizeObserver(([entry]) => setWide(entry.contentRect.width >= WIDE_LAYOUT_PX));
     observer.observe(element);
     return () => observer.disconnect();

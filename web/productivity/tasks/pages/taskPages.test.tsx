@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
-import { afterAll, beforeEach, describe, expect, it } from "vitest";
+import { afterAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { SettingsStore } from "../../../shared/settings/settingsStore";
 import { local, makeTask } from "../testTasks";
 import { resetPages, seedTasks } from "../testPages";
@@ -112,6 +112,18 @@ describe("the Calendar page", () => {
     expect(cell.querySelectorAll(".chip")).toHaveLength(2);
     expect(cell.querySelector(".more")?.textContent).toBe("+3 more");
     expect(cell.getAttribute("aria-label")).toMatch(/, tasks: 5$/);
+  });
+
+  it.each([
+    [1200, true],
+    [900, false],
+  ])("at a width of %d, draws the agenda beside the calendar (%s) from the first frame", (width, wide) => {
+    const clientWidth = vi.spyOn(Element.prototype, "clientWidth", "get").mockImplementation(function (this: Element) {
+      return this.classList.contains("calendar") ? width : 0;
+    });
+    render(<CalendarPage />);
+    expect(document.querySelector(".calendar-layout")?.classList.contains("wide")).toBe(wide);
+    clientWidth.mockRestore();
   });
 
   it.each([
