@@ -6,7 +6,8 @@
 // of the Tasks, Today and Calendar pages (click to the frame after the page is drawn), one
 // edit (completing the first task on the Tasks page: the longest main-thread task around it
 // and the time from the click to the document on disk) and the private memory of the process
-// tree, idle, after the edit, and held (after a full collection of the page's garbage).
+// tree: idle, after the edit, settled (15 s later, the garbage left to the engine) and held
+// (after a full collection of the page's garbage).
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -236,11 +237,15 @@ async function measure(display, home, profile) {
       if (profile.tasks > 0) edit = await completeFirstTask(page, home);
       await sleep(2000);
       const afterKiB = treePrivateKiB(program.proc.pid);
+      // The start's and the edit's garbage is collected by the engine itself once the page is
+      // quiet for a while: what the program holds from then on.
+      await sleep(15000);
+      const settledKiB = treePrivateKiB(program.proc.pid);
       // What stays after a full collection of the page's garbage: the memory the data holds.
       await page.send("HeapProfiler.collectGarbage");
       await sleep(1000);
       const heldKiB = treePrivateKiB(program.proc.pid);
-      return { firstPaint, opened, ...edit, idleKiB, afterKiB, heldKiB };
+      return { firstPaint, opened, ...edit, idleKiB, afterKiB, settledKiB, heldKiB };
     } finally {
       page.close();
     }
@@ -342,7 +347,7 @@ try {
 const cell = (v, width = 10) => String(v ?? "—").padStart(width);
 console.log(`the program with a lot of data, median of ${runs} starts each (ms, MiB):`);
 console.log(
-  `  ${"profile".padEnd(14)}${cell("1st paint")}${cell("Tasks")}${cell("Today")}${cell("Calendar")}${cell("edit long")}${cell("to disk")}${cell("mem idle")}${cell("after edit", 11)}${cell("held")}`,
+  `  ${"profile".padEnd(14)}${cell("1st paint")}${cell("Tasks")}${cell("Today")}${cell("Calendar")}${cell("edit long")}${cell("to disk")}${cell("mem idle")}${cell("after edit", 11)}${cell("settled")}${cell("held")}`,
 );
 const empty = results.empty;
 for (const profile of profiles) {
@@ -353,7 +358,7 @@ for (const profile of profiles) {
   console.log(
     `  ${profile.name.padEnd(14)}${cell(m((r) => r.firstPaint))}${cell(m((r) => r.opened.Tasks))}${cell(m((r) => r.opened.Today))}` +
       `${cell(m((r) => r.opened.Calendar))}${cell(profile.tasks === 0 ? null : longest === 0 ? "<50" : longest)}${cell(m((r) => r.toDisk))}` +
-      `${cell(mib(m((r) => r.idleKiB)))}${cell(mib(m((r) => r.afterKiB)), 11)}${cell(mib(m((r) => r.heldKiB)))}`,
+      `${cell(mib(m((r) => r.idleKiB)))}${cell(mib(m((r) => r.afterKiB)), 11)}${cell(mib(m((r) => r.settledKiB)))}${cell(mib(m((r) => r.heldKiB)))}`,
   );
 }
 console.log("against the empty profile:");
@@ -363,6 +368,7 @@ for (const profile of profiles.filter((p) => p.tasks > 0)) {
   const perTask = (pick) => ((median(rs.map(pick)) - median(empty.map(pick))) / profile.tasks) * 1.024;
   console.log(
     `  ${profile.name.padEnd(14)}first paint ${paint.toFixed(2)}x, memory per task (with its notes and days): ` +
-      `${perTask((r) => r.idleKiB).toFixed(2)} KB idle, ${perTask((r) => r.heldKiB).toFixed(2)} KB held`,
+      `${perTask((r) => r.idleKiB).toFixed(2)} KB idle, ${perTask((r) => r.settledKiB).toFixed(2)} KB settled, ` +
+      `${perTask((r) => r.heldKiB).toFixed(2)} KB held`,
   );
 }

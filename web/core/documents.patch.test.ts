@@ -4,7 +4,7 @@ import { failWith } from "../test/fakeNative";
 import { listPieces } from "../test/listPieces";
 import { StoreDisk } from "../test/storeDisk";
 import { KvDocumentClient } from "./documents";
-import { PieceText } from "./pieceText";
+import { PieceText, type MadePiece } from "./pieceText";
 
 let store: StoreDisk;
 let disk: Map<string, string>;
@@ -131,5 +131,41 @@ describe("writing a long document", () => {
     await client.flush();
     expect(disk.get(KEY)).toBe(JSON.stringify(changed));
     expect(sent()).toEqual(["kv_patch", "kv_set"]);
+  });
+
+  it("patches a text sent whole next, without reading its pieces again", async () => {
+    const tasks = list(1500);
+    const client = await loadedWith(JSON.stringify(tasks));
+    await client.adopt(KEY, listPieces(tasks));
+    // Pieces made when read, as the task list's are, counting their reads.
+    let reads = 0;
+    const madeFor = new Map<string, MadePiece>();
+    const made = (text: PieceText) =>
+      new PieceText(
+        text.pieces.map((piece) => {
+          const own = String(piece);
+          let madePiece = madeFor.get(own);
+          if (madePiece === undefined) {
+            madePiece = { length: own.length, toString: () => ((reads += 1), own) };
+            madeFor.set(own, madePiece);
+          }
+          return madePiece;
+        }),
+      );
+    const changed = tasks.map((task, i) => (i === 3 ? { ...task, done: true } : task));
+    client.saveText(KEY, made(listPieces(changed)));
+    await client.flush();
+    expect(disk.get(KEY)).toBe(JSON.stringify(changed));
+    // Other pieces than the ones on disk: the text is sent whole.
+    expect(sent()).toEqual(["kv_set"]);
+    // The next change is patched onto the text just sent: its digest is made from that text,
+    // not by reading every piece again.
+    const again = changed.map((task, i) => (i === 4 ? { ...task, done: true } : task));
+    client.saveText(KEY, made(listPieces(again)));
+    await vi.runAllTimersAsync();
+    await client.flush();
+    expect(disk.get(KEY)).toBe(JSON.stringify(again));
+    expect(sent()).toEqual(["kv_set", "kv_patch"]);
+    expect(reads).toBeLessThan(tasks.length + 10);
   });
 });

@@ -4,9 +4,9 @@
 import { call } from "./bridge";
 import { cutText, logDiagnostic } from "./diagnostics";
 import { nextTask } from "./nextTask";
-import { flatText, PieceText, readsAsSoon, type DocText } from "./pieceText";
+import { flatText, flatTextSoon, PieceText, readsAsSoon, type DocText } from "./pieceText";
 import { textDigest } from "./textDigest";
-import { editsSize, pieceEdits, textEdits } from "./textEdits";
+import { editsSize, pieceEdits, textEdits, type TextEdit } from "./textEdits";
 
 // Pauses between the attempts of one write; their number bounds the attempts (at most 6).
 export const writeRetryDelays: readonly number[] = [150, 500, 1500, 4000, 10000];
@@ -58,14 +58,14 @@ class WrittenText {
     readonly text: DocText,
     digest?: string | Promise<string | null> | null,
     // The same text as a string, when the digest is still to be made and the text is pieces.
-    private flat: string | null = null,
+    private flat: Promise<string> | null = null,
   ) {
     this.digestMade = typeof digest === "string" ? Promise.resolve(digest) : (digest ?? null);
   }
 
   digest(): Promise<string | null> {
     if (this.digestMade === null) {
-      this.digestMade = textDigest(this.flat ?? flatText(this.text));
+      this.digestMade = (this.flat ?? flatTextSoon(this.text)).then((flat) => textDigest(flat));
       this.flat = null;
     }
     return this.digestMade;
@@ -73,7 +73,7 @@ class WrittenText {
 
   // The same, held as another form of the same content.
   heldAs(text: DocText): WrittenText {
-    const flat = this.digestMade === null ? (this.flat ?? (typeof this.text === "string" ? this.text : null)) : null;
+    const flat = this.digestMade === null ? (this.flat ?? (typeof this.text === "string" ? Promise.resolve(this.text) : null)) : null;
     return new WrittenText(text, this.digestMade, flat);
   }
 }
@@ -349,8 +349,8 @@ export class KvDocumentClient {
     const base = this.written.get(key);
     if (base !== undefined && text.length >= patchFrom) {
       const edits = await this.editsOf(base.text, text);
-      const digest = editsSize(edits) * 4 < text.length ? await base.digest() : null;
-      if (digest !== null) {
+      const digest = edits !== null && editsSize(edits) * 4 < text.length ? await base.digest() : null;
+      if (edits !== null && digest !== null) {
         try {
           const answer = await call("kv_patch", { key, base: digest, edits });
           this.written.set(key, new WrittenText(text, typeof answer?.digest === "string" ? answer.digest : undefined));
@@ -361,12 +361,19 @@ export class KvDocumentClient {
       }
     }
     this.written.delete(key);
-    await call("kv_set", { key, value: flatText(text) });
-    this.written.set(key, new WrittenText(text));
+    // Made in the task that sends it, so that documents are sent whole in the order they were saved.
+    const value = flatText(text);
+    await call("kv_set", { key, value });
+    const written = new WrittenText(text, null, Promise.resolve(value));
+    this.written.set(key, written);
+    // The next change is checked against this text's digest: made now from the text just sent,
+    // not from its pieces when the person makes that change.
+    if (text.length >= patchFrom) void written.digest();
   }
 
-  private async editsOf(before: DocText, after: DocText) {
-    if (before instanceof PieceText && after instanceof PieceText) return pieceEdits(before, after);
+  private async editsOf(before: DocText, after: DocText): Promise<TextEdit[] | null> {
+    // Edits of more than a quarter of the text are not worth sending: it is sent whole.
+    if (before instanceof PieceText && after instanceof PieceText) return pieceEdits(before, after, after.length / 4);
     // Finding the edits of a long text is a task of its own, not a part of the one that saved it.
     await nextTask();
     return textEdits(flatText(before), flatText(after));

@@ -40,7 +40,7 @@ describe("a value's JSON text in pieces", () => {
     const changed = tasks.map((task, i) => (i === 20 ? { ...task, title: "yangi" } : task));
     const after = writer.text(journal(changed, 2));
     expect(String(after)).toBe(JSON.stringify(journal(changed, 2)));
-    const edits = pieceEdits(before, after);
+    const edits = pieceEdits(before, after) ?? [];
     expect(edits).toHaveLength(2);
     expect(edits.map(([, , insert]) => insert).join("")).not.toContain("Vazifa");
   });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { flatText, PieceText, sameText, type DocText, type MadePiece } from "./pieceText";
+import { flatText, flatTextSoon, PieceText, sameText, type DocText, type MadePiece } from "./pieceText";
 
 const text = '[{"t":"O‘qish 📚"},{"t":"читать"}]';
 const pieces = (...parts: string[]) => new PieceText(parts);
@@ -34,5 +34,12 @@ describe("a text held in pieces", () => {
     ["none and none", undefined, undefined, true],
   ])("%s: same is %s", (_, a, b, same) => {
     expect(sameText(a, b)).toBe(same);
+  });
+
+  it.each([1, 5, 1 << 20])("is made whole a slice at a time (slices of %d units)", async (slice) => {
+    expect(await flatTextSoon(madeSplit, slice)).toBe(text);
+    expect(await flatTextSoon(split, slice)).toBe(text);
+    expect(await flatTextSoon(pieces(), slice)).toBe("");
+    expect(await flatTextSoon(text, slice)).toBe(text);
   });
 });

@@ -43,6 +43,26 @@ export function flatText(text: DocText): string {
   return typeof text === "string" ? text : text.toString();
 }
 
+// The whole text as a string, made a slice at a time with a pause between slices: made pieces
+// (a task's text, an escaped piece) are made as they are read, and a year of them is more than
+// the page may spend in one task.
+export async function flatTextSoon(text: DocText, slice = 1 << 20): Promise<string> {
+  if (typeof text === "string") return text;
+  const parts: string[] = [];
+  let from = 0;
+  let size = 0;
+  const { pieces } = text;
+  for (let i = 0; i < pieces.length; i += 1) {
+    size += pieces[i].length;
+    if (size < slice && i + 1 < pieces.length) continue;
+    parts.push(pieces.slice(from, i + 1).join(""));
+    from = i + 1;
+    size = 0;
+    if (from < pieces.length) await nextTask();
+  }
+  return parts.join("");
+}
+
 // Whether `text` reads `pieces` from `at` on, without joining them.
 function readsAs(text: string, pieces: readonly Piece[], at = 0): boolean {
   for (const piece of pieces) {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { listPieces } from "../test/listPieces";
+import { PieceText } from "./pieceText";
 import { applyTextEdits, pieceEdits, textEdits, type TextEdit } from "./textEdits";
 
 interface Row {
@@ -36,7 +37,7 @@ function checkEdits(before: string, after: string, edits: TextEdit[]) {
 }
 
 const check = (before: string, after: string) => checkEdits(before, after, textEdits(before, after));
-const checkPieces = (before: Row[], after: Row[]) => checkEdits(text(before), text(after), pieceEdits(listPieces(before), listPieces(after)));
+const checkPieces = (before: Row[], after: Row[]) => checkEdits(text(before), text(after), pieceEdits(listPieces(before), listPieces(after)) ?? []);
 
 describe("textEdits", () => {
   const base = rows(3000);
@@ -96,5 +97,16 @@ describe("textEdits", () => {
       checkPieces(list, next);
       list = next;
     }
+  });
+
+  it("gives no edits of pieces that would insert more than asked, without reading the pieces", () => {
+    let reads = 0;
+    const counted = (list: Row[]) =>
+      new PieceText(listPieces(list).pieces.map((piece) => ({ length: piece.length, toString: () => ((reads += 1), String(piece)) })));
+    const before = listPieces(rows(300));
+    expect(pieceEdits(before, counted(rows(300).map((row) => ({ ...row, done: !row.done }))), 1000)).toBeNull();
+    expect(reads).toBe(0);
+    const one = rows(300).map((row, i) => (i === 5 ? { ...row, done: !row.done } : row));
+    checkEdits(text(rows(300)), text(one), pieceEdits(before, listPieces(one), 1000) ?? []);
   });
 });

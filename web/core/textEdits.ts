@@ -136,8 +136,9 @@ function runEdits(start: number, a: readonly Piece[], b: readonly Piece[], runs:
 }
 
 // The same for two texts held as pieces: the pieces are compared (mostly the very same
-// strings, so by identity), and neither text is joined.
-export function pieceEdits(before: PieceText, after: PieceText): TextEdit[] {
+// strings, so by identity), and neither text is joined. Null when the edits would insert more
+// than `maxInsert` units: the pieces to insert are then not read at all.
+export function pieceEdits(before: PieceText, after: PieceText, maxInsert = Infinity): TextEdit[] | null {
   const [a, b] = [before.pieces, after.pieces];
   const limit = Math.min(a.length, b.length);
   let head = 0;
@@ -147,7 +148,11 @@ export function pieceEdits(before: PieceText, after: PieceText): TextEdit[] {
   while (tail < limit - head && a[a.length - 1 - tail] === b[b.length - 1 - tail]) tail += 1;
   const changedA = a.slice(head, a.length - tail);
   const changedB = b.slice(head, b.length - tail);
-  return runEdits(at, changedA, changedB, nearbyRuns(changedA, changedB) ?? []);
+  const runs = nearbyRuns(changedA, changedB) ?? [];
+  let inserted = 0;
+  for (const piece of changedB) inserted += piece.length;
+  for (const [, bj, length] of runs) for (let k = bj; k < bj + length; k += 1) inserted -= changedB[k].length;
+  return inserted > maxInsert ? null : runEdits(at, changedA, changedB, runs);
 }
 
 // The text the edits make of `before`; what the program does with them on its side.

@@ -56,6 +56,25 @@ describe("the tasks document's text", () => {
     parse.mockRestore();
   });
 
+  it("finds each save's previous text without reading it, also after an older text was read again", () => {
+    const loaded = JSON.stringify(tasks);
+    const read = readTaskText(loaded, context) ?? [];
+    taskDocumentText(read);
+    const changed = (title: string) => read.map((task, i) => (i === 0 ? { ...task, title } : task));
+    // The first save's previous text is the one from disk the journal still holds (its pieces
+    // did not give it): read once more.
+    let previous = taskDocumentText(changed("1"));
+    expect(readTaskText(`${loaded} `.trim(), context)).not.toBeNull();
+    const parse = vi.spyOn(JSON, "parse");
+    for (const title of ["2", "3", "4"]) {
+      const next = taskDocumentText(changed(title));
+      expect(readTaskText(previous, context)?.[0].title).toBe(String(Number(title) - 1));
+      previous = next;
+    }
+    expect(parse).not.toHaveBeenCalled();
+    parse.mockRestore();
+  });
+
   it.each([
     ["a list it did not make", JSON.stringify([{ id: "z", title: "Z" }]), ["z"]],
     ["no list", '{"id":"z"}', null],

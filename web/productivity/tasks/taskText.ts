@@ -39,8 +39,10 @@ function listedPiece(task: Task, first: boolean): TaskPiece {
   return piece;
 }
 
-// The last two texts and their lists. A save of the list folds the previous text and the new
-// one into the moments journal, and the next save's previous text is this save's new one.
+// The last three texts and their lists. A save of the list folds the previous text and the new
+// one into the moments journal, and the next save's previous text is this save's new one; the
+// third keeps that so when the journal still held a text from disk the pieces did not give,
+// which is read again at the first save, after the new text was made.
 // What other readers take from a list (ids, completion and its time, plans) does not depend
 // on the time of reading.
 const known: { text: DocText; tasks: Task[] | null }[] = [];
@@ -51,7 +53,7 @@ function remember(text: DocText, tasks: Task[] | null): void {
   const others = known.filter((entry) => tasks === null || entry.tasks !== tasks);
   known.length = 0;
   known.push({ text, tasks }, ...others);
-  known.length = Math.min(known.length, 2);
+  known.length = Math.min(known.length, 3);
 }
 
 // The text of the list, exactly as JSON.stringify gives it.
