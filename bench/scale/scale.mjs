@@ -6,7 +6,7 @@
 // of the Tasks, Today and Calendar pages (click to the frame after the page is drawn), one
 // edit (completing the first task on the Tasks page: the longest main-thread task around it
 // and the time from the click to the document on disk) and the private memory of the process
-// tree: idle, after the edit, settled (15 s later, the garbage left to the engine) and held
+// tree: idle, after the edit, settled (30 s later, the garbage left to the engine) and held
 // (after a full collection of the page's garbage).
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -239,7 +239,7 @@ async function measure(display, home, profile) {
       const afterKiB = treePrivateKiB(program.proc.pid);
       // The start's and the edit's garbage is collected by the engine itself once the page is
       // quiet for a while: what the program holds from then on.
-      await sleep(15000);
+      await sleep(30000);
       const settledKiB = treePrivateKiB(program.proc.pid);
       // What stays after a full collection of the page's garbage: the memory the data holds.
       await page.send("HeapProfiler.collectGarbage");
