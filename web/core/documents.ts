@@ -58,14 +58,14 @@ class WrittenText {
     readonly text: DocText,
     digest?: string | Promise<string | null> | null,
     // The same text as a string, when the digest is still to be made and the text is pieces.
-    private flat: Promise<string> | null = null,
+    private flat: string | null = null,
   ) {
     this.digestMade = typeof digest === "string" ? Promise.resolve(digest) : (digest ?? null);
   }
 
   digest(): Promise<string | null> {
     if (this.digestMade === null) {
-      this.digestMade = (this.flat ?? flatTextSoon(this.text)).then((flat) => textDigest(flat));
+      this.digestMade = this.flat !== null ? textDigest(this.flat) : flatTextSoon(this.text).then((flat) => textDigest(flat));
       this.flat = null;
     }
     return this.digestMade;
@@ -73,7 +73,7 @@ class WrittenText {
 
   // The same, held as another form of the same content.
   heldAs(text: DocText): WrittenText {
-    const flat = this.digestMade === null ? (this.flat ?? (typeof this.text === "string" ? Promise.resolve(this.text) : null)) : null;
+    const flat = this.digestMade === null ? (this.flat ?? (typeof this.text === "string" ? this.text : null)) : null;
     return new WrittenText(text, this.digestMade, flat);
   }
 }
@@ -348,8 +348,10 @@ export class KvDocumentClient {
   private async write(key: string, text: DocText): Promise<void> {
     const base = this.written.get(key);
     if (base !== undefined && text.length >= patchFrom) {
-      const edits = await this.editsOf(base.text, text);
-      const digest = edits !== null && editsSize(edits) * 4 < text.length ? await base.digest() : null;
+      // Edits of more than a quarter of the text are not worth sending: it is sent whole.
+      const limit = text.length / 4;
+      const edits = await this.editsOf(base.text, text, limit);
+      const digest = edits !== null && editsSize(edits) < limit ? await base.digest() : null;
       if (edits !== null && digest !== null) {
         try {
           const answer = await call("kv_patch", { key, base: digest, edits });
@@ -364,16 +366,15 @@ export class KvDocumentClient {
     // Made in the task that sends it, so that documents are sent whole in the order they were saved.
     const value = flatText(text);
     await call("kv_set", { key, value });
-    const written = new WrittenText(text, null, Promise.resolve(value));
+    const written = new WrittenText(text, null, value);
     this.written.set(key, written);
     // The next change is checked against this text's digest: made now from the text just sent,
     // not from its pieces when the person makes that change.
     if (text.length >= patchFrom) void written.digest();
   }
 
-  private async editsOf(before: DocText, after: DocText): Promise<TextEdit[] | null> {
-    // Edits of more than a quarter of the text are not worth sending: it is sent whole.
-    if (before instanceof PieceText && after instanceof PieceText) return pieceEdits(before, after, after.length / 4);
+  private async editsOf(before: DocText, after: DocText, limit: number): Promise<TextEdit[] | null> {
+    if (before instanceof PieceText && after instanceof PieceText) return pieceEdits(before, after, limit);
     // Finding the edits of a long text is a task of its own, not a part of the one that saved it.
     await nextTask();
     return textEdits(flatText(before), flatText(after));
