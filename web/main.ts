@@ -3,11 +3,11 @@ import "./shared/styles/base.css";
 import { windowLabel } from "./core/bridge";
 import { documents } from "./core/documents";
 import { markPlatform } from "./shared/styles/platform";
-import { warmUpFormatting } from "./shared/texts/formatWarmUp";
+import { warmUpTextEngine } from "./shared/texts/textEngineWarmUp";
 
 async function boot(): Promise<void> {
   performance.mark("qorvex:boot");
-  warmUpFormatting();
+  warmUpTextEngine();
   if (windowLabel() === "quicknote") {
     // Never the main window's start sequence: this window owns no data.
     const element = document.getElementById("root");

@@ -104,8 +104,11 @@ function drewWithSoftwareScene(home) {
 
 // Visits each page twice on a running program whose setup is done: first every page in
 // turn (its code not asked for by the visit before), then every page again. A visit is timed
-// in the page from the click on the sidebar's row to the frame after the page's content is
-// in the document. Returns {section: [first ms, later ms]}.
+// in the page twice over, both from the click on the sidebar's row: to the page's content in
+// the document and laid out (the page's own work: script, style and layout), and to the frame
+// after that. The second moves in steps of a display frame with the moment of the click, so a
+// one-frame difference can read as twice the time; the first has no such steps. Returns
+// {section: [[first work, first frame], [later work, later frame]]} in ms.
 const visitedSections = ["tasks", "calendar", "focus", "habits", "notes", "statistics", "settings"];
 const visitScript = (sections) => `(async () => {
   const labels = { today: "Today", tasks: "Tasks", calendar: "Calendar", focus: "Focus", habits: "Habits",
@@ -117,17 +120,19 @@ const visitScript = (sections) => `(async () => {
   async function visit(section) {
     const before = document.querySelector(".view-enter");
     before?.setAttribute("data-bench-old", "");
+    const shown = () => {
+      const view = document.querySelector(".view-enter");
+      return view && !view.hasAttribute("data-bench-old") && view.childElementCount > 0;
+    };
     const t0 = performance.now();
     rowOf(section).click();
-    for (let i = 0; i < 600; i++) {
-      const view = document.querySelector(".view-enter");
-      if (view && !view.hasAttribute("data-bench-old") && view.childElementCount > 0) break;
-      await frame();
-    }
+    for (let i = 0; i < 3000 && !shown(); i++) await new Promise((r) => setTimeout(r, 0));
+    void document.body.offsetHeight;
+    const work = performance.now() - t0;
     await frame();
-    const ms = performance.now() - t0;
+    const drawn = performance.now() - t0;
     await settle();
-    return ms;
+    return [work, drawn];
   }
   const times = {};
   for (const section of ${JSON.stringify(sections)}) times[section] = [await visit(section)];
@@ -188,7 +193,7 @@ const subjects = {
 };
 const names = Object.keys(subjects);
 const results = Object.fromEntries(names.map((name) => [name, []]));
-const visitRounds = Number(process.env.QORVEX_BENCH_VISIT_RUNS ?? 3);
+const visitRounds = Number(process.env.QORVEX_BENCH_VISIT_RUNS ?? 5);
 const visits = [];
 let rss = 0;
 const display = await startDisplay();
@@ -245,14 +250,18 @@ for (const step of ["navigation", ...pageSteps]) {
   const at = (name) => median(results[name].map((r) => r.steps[step]).filter((v) => Number.isFinite(v))) ?? "";
   row(`  ${step}`, at("program"), at("program, set up"));
 }
-console.log(`page visits on a set-up home, click to the frame after the page is drawn, median of ${visitRounds} starts (ms):`);
+console.log(`page visits on a set-up home, median of ${visitRounds} starts (ms): click to the page laid out, and to the frame after it`);
 row("", "first visit", "later visit");
-const visitFigure = (section, which) => median(visits.map((v) => v[section][which]));
+// which: 0 the first visit, 1 a later one; measure: 0 laid out, 1 the frame after
+const visitFigure = (section, which, measure) => median(visits.map((v) => v[section][which][measure]));
 for (const section of visitedSections) {
-  row(`  ${section}`, Math.round(visitFigure(section, 0)), Math.round(visitFigure(section, 1)));
+  const both = (which) => `${visitFigure(section, which, 0).toFixed(1)} / ${Math.round(visitFigure(section, which, 1))}`;
+  row(`  ${section}`, both(0), both(1));
 }
-const worst = Math.max(...visitedSections.map((s) => visitFigure(s, 0) / visitFigure(s, 1)));
-const allFirst = visitedSections.reduce((sum, s) => sum + visitFigure(s, 0), 0);
-const allLater = visitedSections.reduce((sum, s) => sum + visitFigure(s, 1), 0);
-console.log(`  first visit / later visit: ${(allFirst / allLater).toFixed(2)}x over all pages, ${worst.toFixed(2)}x at most`);
+for (const [measure, label] of [[0, "laid out"], [1, "to the frame"]]) {
+  const worst = Math.max(...visitedSections.map((s) => visitFigure(s, 0, measure) / visitFigure(s, 1, measure)));
+  const allFirst = visitedSections.reduce((sum, s) => sum + visitFigure(s, 0, measure), 0);
+  const allLater = visitedSections.reduce((sum, s) => sum + visitFigure(s, 1, measure), 0);
+  console.log(`  first visit / later visit, ${label}: ${(allFirst / allLater).toFixed(2)}x over all pages, ${worst.toFixed(2)}x at most`);
+}
 console.log(`resident memory of the program's process tree when idle: ${(rss / 1024).toFixed(1)} MiB`);
