@@ -35,7 +35,7 @@ function countingRegistry(log: string[]): FrameRegistry {
 rootsRunOutsideAct();
 
 describe("prepareLaterScreens", () => {
-  it("takes one step per idle moment: the icon table, each page's code and a drawing of it, then the screens' code", async () => {
+  it("takes one step per idle moment: the icon table, each page's code and two drawings of it, then the screens' code", async () => {
     IconSetStore.setState({ glyphs: { ...FIRST_SCREEN_ICONS }, complete: false }, true);
     const log: string[] = [];
     const idle: (() => void)[] = [];
@@ -44,14 +44,15 @@ describe("prepareLaterScreens", () => {
     view.innerHTML = `<div class="app"><div class="view"></div></div>`;
     document.body.append(view);
     UiStore.setState({ section: "today" });
-    const done = prepareLaterScreens(countingRegistry(log), (work) => idle.push(work));
+    // however long this machine takes to draw
+    const done = prepareLaterScreens(countingRegistry(log), (work) => idle.push(work), Infinity);
     expect(log).toEqual([]);
     const moments: string[] = [];
-    for (let moment = 0; moment < 9; moment++) {
+    for (let moment = 0; moment < 11; moment++) {
       await vi.waitFor(() => expect(idle).toHaveLength(1));
       idle.shift()!();
       await Promise.resolve();
-      await vi.waitFor(() => expect(idle.length > 0 || moment === 8).toBe(true));
+      await vi.waitFor(() => expect(idle.length > 0 || moment === 10).toBe(true));
       moments.push(`${IconSetStore.getState().complete ? "icons" : "-"}: ${log.splice(0).join(", ")}`);
       if (moments.at(-1)!.endsWith("load tasks")) UiStore.setState({ section: "tasks" });
     }
@@ -69,6 +70,9 @@ describe("prepareLaterScreens", () => {
       "icons: draw notes",
       // its layout
       "icons: ",
+      // drawn and laid out again
+      "icons: draw notes",
+      "icons: ",
       "icons: load support",
     ]);
   });
@@ -80,8 +84,21 @@ describe("prepareLaterScreens", () => {
     act(() => Navigator.navigate("tasks"));
     await vi.waitFor(() => expect(screen.getByText("tasks page")).toBeTruthy());
     log.splice(0);
-    await prepareLaterScreens(registry, (work) => work());
-    expect(log).toEqual(["load notes", "draw notes", "load support"]);
+    await prepareLaterScreens(registry, (work) => work(), Infinity);
+    expect(log).toEqual(["load notes", "draw notes", "draw notes", "load support"]);
+  });
+
+  it("draws a page only once when its drawing took longer than allowed", async () => {
+    const log: string[] = [];
+    const view = document.createElement("div");
+    view.innerHTML = `<div class="app"><div class="view"></div></div>`;
+    document.body.append(view);
+    try {
+      await prepareLaterScreens(countingRegistry(log), (work) => work(), -1);
+    } finally {
+      view.remove();
+    }
+    expect(log.filter((entry) => entry.startsWith("draw"))).toEqual(["draw tasks", "draw notes"]);
   });
 
   it("makes a page's first visit draw at once, without waiting for its code", async () => {

@@ -2,8 +2,8 @@
 // of the section the frame opens on. Its code is loaded before the first render, so the
 // window, shown once the page reports ready, shows it drawn rather than empty. The other
 // screens' code and the kit's whole icon table are fetched once the window is up, while the
-// page is idle, and each page is drawn once out of sight, so that their first visit is as
-// quick as a later one.
+// page is idle, and each page is drawn out of sight, so that their first visit is as quick as
+// a later one.
 import { frameLinks } from "../../shared/feature/frameLinks";
 import type { ComponentLoader } from "../../shared/feature/screens";
 import type { Section } from "../../shared/feature/sections";
@@ -30,20 +30,36 @@ const whenIdle: IdleScheduler = (work) => {
 // The element the frame shows its section's page in.
 const sectionView = (): Element | null => document.querySelector(".app .view");
 
-// The icon table first (every page draws icons), then each page: its code, then a rehearsal
-// of its drawing; then the code of the screens kept beside them. One step per idle moment,
-// so that input is never held up. A page already shown or on its way is left alone.
-export function prepareLaterScreens(registry: FrameRegistry = FRAME_REGISTRY, idle: IdleScheduler = whenIdle): Promise<void> {
+// A page is drawn out of sight twice. The engine compiles code that has run more than once
+// into faster code, and after a second drawing the first visit runs that code. A page too
+// large to lay out, or that took longer than a frame to draw (a year of tasks), ran its code
+// many times in its one drawing, and drawing it again would hold input up as long again.
+const REHEARSALS = 2;
+const REDRAW_WITHIN_MS = 16;
+
+// The icon table first (every page draws icons), then each page: its code, then rehearsals of
+// its drawing; then the code of the screens kept beside them. One step per idle moment, so
+// that input is never held up. A page already shown or on its way is left alone.
+export function prepareLaterScreens(
+  registry: FrameRegistry = FRAME_REGISTRY,
+  idle: IdleScheduler = whenIdle,
+  redrawWithinMs = REDRAW_WITHIN_MS,
+): Promise<void> {
   const { sections, ...screens } = registry;
   const inIdleMoment = <T>(step: () => Promise<T>) => new Promise<T>((resolve) => idle(() => void step().then(resolve)));
   const preparePage = async (section: Section, loader: ComponentLoader<object>) => {
     const Page = await inIdleMoment(() => preloadComponent(loader));
     if (!Page) return;
-    await inIdleMoment(async () => {
-      // shown meanwhile: its visit has done what a rehearsal would
-      const shown = UiStore.getState().section === section && sectionView() !== null;
-      if (!shown) await rehearsePage(Page, { stage: sectionView, idle }).catch(() => undefined);
-    });
+    for (let rehearsal = 0; rehearsal < REHEARSALS; rehearsal++) {
+      const again = await inIdleMoment(async () => {
+        // shown meanwhile: its visit has done what a rehearsal would
+        const shown = UiStore.getState().section === section && sectionView() !== null;
+        if (shown) return false;
+        const done = await rehearsePage(Page, { stage: sectionView, idle }).catch(() => null);
+        return done !== null && done.laidOut && done.drawMs <= redrawWithinMs;
+      });
+      if (!again) return;
+    }
   };
   const steps: (() => Promise<void>)[] = [
     () => inIdleMoment(() => loadAllIcons().catch(() => undefined)),

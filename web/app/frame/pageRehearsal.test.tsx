@@ -59,7 +59,7 @@ describe("rehearsePage", () => {
     expect(drawn).toHaveBeenCalled();
     expect(seen).toEqual([]);
     idle.shift()!();
-    await done;
+    expect(await done).toEqual({ laidOut: true, drawMs: expect.any(Number) });
     expect(seen).toEqual([{ text: "the page", hidden: "hidden", inert: true, laidOut: true }]);
     expect(stage.childNodes).toHaveLength(0);
     expect(effects).toEqual([]);
@@ -78,28 +78,30 @@ describe("rehearsePage", () => {
       );
     }
     const { stage, seen } = recordingStage();
-    await rehearsePage(Page, { stage: () => stage, idle: (work) => work() });
+    expect((await rehearsePage(Page, { stage: () => stage, idle: (work) => work() })).laidOut).toBe(false);
     expect(drawn).toHaveBeenCalled();
     expect(seen).toEqual([]);
     expect(stage.childNodes).toHaveLength(0);
   });
 
-  it.each<[string, ComponentType]>([
+  // A page that waits is laid out as what it shows meanwhile.
+  it.each<[string, ComponentType, boolean]>([
     [
       "fails",
       () => {
         throw new Error("broken page");
       },
+      false,
     ],
-    ["draws nothing", () => null],
-    ["waits for code that never comes", lazy(() => new Promise<{ default: ComponentType }>(() => {}))],
-  ])("lets a page that %s go quietly", async (_, Page) => {
+    ["draws nothing", () => null, true],
+    ["waits for code that never comes", lazy(() => new Promise<{ default: ComponentType }>(() => {})), true],
+  ])("lets a page that %s go quietly", async (_, Page, laidOut) => {
     const complaints = vi.spyOn(console, "error").mockImplementation(() => {});
     const reported = vi.fn();
     window.addEventListener("error", reported);
     try {
       const { stage } = recordingStage();
-      await rehearsePage(Page, { stage: () => stage, idle: (work) => work(), limitMs: 1000 });
+      expect((await rehearsePage(Page, { stage: () => stage, idle: (work) => work(), limitMs: 1000 })).laidOut).toBe(laidOut);
       expect(stage.childNodes).toHaveLength(0);
       expect(complaints).not.toHaveBeenCalled();
       expect(reported).not.toHaveBeenCalled();

@@ -57,12 +57,22 @@ function layOutCopy(container: Element, stage: Element): void {
   }
 }
 
-export async function rehearsePage(Page: ComponentType, { stage, idle, limitMs = 3000 }: RehearsalOptions): Promise<void> {
+export interface Rehearsal {
+  // The page was drawn and its copy laid out.
+  laidOut: boolean;
+  // From asking React to draw the page to the page drawn.
+  drawMs: number;
+}
+
+export async function rehearsePage(Page: ComponentType, { stage, idle, limitMs = 3000 }: RehearsalOptions): Promise<Rehearsal> {
   const container = document.createElement("div");
+  const asked = performance.now();
+  let drawMs = 0;
   let settle = () => {};
   const settled = new Promise<boolean>((resolve) => {
     const observer = new MutationObserver(() => {
       if (!container.querySelector(`[${SENTINEL}]`)) return;
+      drawMs = performance.now() - asked;
       observer.disconnect();
       clearTimeout(timer);
       resolve(true);
@@ -89,14 +99,18 @@ export async function rehearsePage(Page: ComponentType, { stage, idle, limitMs =
         <End />
       </Activity>,
     );
-    if (!(await settled)) return;
-    await new Promise<void>((resolve) =>
+    if (!(await settled)) return { laidOut: false, drawMs };
+    return await new Promise<Rehearsal>((resolve) =>
       idle(() => {
+        let laidOut = false;
         try {
           const where = stage();
-          if (where && container.getElementsByTagName("*").length <= LAYOUT_LIMIT) layOutCopy(container, where);
+          if (where && container.getElementsByTagName("*").length <= LAYOUT_LIMIT) {
+            layOutCopy(container, where);
+            laidOut = true;
+          }
         } finally {
-          resolve();
+          resolve({ laidOut, drawMs });
         }
       }),
     );
