@@ -43,23 +43,27 @@ export function flatText(text: DocText): string {
   return typeof text === "string" ? text : text.toString();
 }
 
-// The whole text as a string, made a slice at a time with a pause between slices: made pieces
-// (a task's text, an escaped piece) are made as they are read, and a year of them is more than
-// the page may spend in one task.
-export async function flatTextSoon(text: DocText, slice = 1 << 20): Promise<string> {
-  if (typeof text === "string") return text;
-  const parts: string[] = [];
+// The pieces in runs of about `slice` units, with a pause before each run after the first:
+// made pieces (a task's text, an escaped piece) are made as they are read, and a year of them
+// is more than the page may spend in one task.
+async function* inSlices(pieces: readonly Piece[], slice: number): AsyncGenerator<readonly Piece[]> {
   let from = 0;
   let size = 0;
-  const { pieces } = text;
   for (let i = 0; i < pieces.length; i += 1) {
     size += pieces[i].length;
     if (size < slice && i + 1 < pieces.length) continue;
-    parts.push(pieces.slice(from, i + 1).join(""));
+    if (from > 0) await nextTask();
+    yield pieces.slice(from, i + 1);
     from = i + 1;
     size = 0;
-    if (from < pieces.length) await nextTask();
   }
+}
+
+// The whole text as a string, made a slice at a time with a pause between slices.
+export async function flatTextSoon(text: DocText, slice = 1 << 20): Promise<string> {
+  if (typeof text === "string") return text;
+  const parts: string[] = [];
+  for await (const run of inSlices(text.pieces, slice)) parts.push(run.map(pieceString).join(""));
   return parts.join("");
 }
 
@@ -77,14 +81,10 @@ function readsAs(text: string, pieces: readonly Piece[], at = 0): boolean {
 export async function readsAsSoon(text: string, pieces: PieceText, slice = 1 << 20): Promise<boolean> {
   if (text.length !== pieces.length) return false;
   let at = 0;
-  let left = slice;
-  for (const piece of pieces.pieces) {
-    if (!text.startsWith(pieceString(piece), at)) return false;
-    at += piece.length;
-    left -= piece.length;
-    if (left <= 0) {
-      left = slice;
-      await nextTask();
+  for await (const run of inSlices(pieces.pieces, slice)) {
+    for (const piece of run) {
+      if (!text.startsWith(pieceString(piece), at)) return false;
+      at += piece.length;
     }
   }
   return true;
