@@ -2,6 +2,11 @@
 // prints, as milliseconds of the system clock, when it was created, when it became
 // viewable, and when it first showed drawn content (its pixels no longer one colour).
 //
+// It looks at every 16th row of the window, not at the whole of it: reading a whole
+// window of about 4 MB every 2 ms kept the display server busy copying, and so delayed
+// the very paint being waited for (by about 50 ms in a program that is drawn as soon as
+// it is mapped). A window drawn only between the rows looked at is seen at its next change.
+//
 //   window-watch TITLE TIMEOUT_MS
 //
 // The display comes from DISPLAY. Lines: "created <ms>", "viewable <ms>", "painted <ms>";
@@ -69,18 +74,27 @@ bool viewable(xcb_connection_t* c, xcb_window_t w) {
   return attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
-// Whether the window's pixels hold more than one colour.
+constexpr int kRowStep = 16;
+
+// Whether the rows looked at hold more than one colour. The rows are asked for at once,
+// so a look costs one round trip to the display server.
 bool drawn(xcb_connection_t* c, xcb_window_t w) {
   auto geometry = own(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
   if (!geometry || geometry->width == 0 || geometry->height == 0) return false;
-  auto image = own(xcb_get_image_reply(
-      c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, geometry->width, geometry->height, ~0u), nullptr));
-  if (!image) return false;
-  const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image.get()));
-  const int words = xcb_get_image_data_length(image.get()) / 4;
-  for (int i = 1; i < words; ++i)
-    if ((data[i] & 0xffffff) != (data[0] & 0xffffff)) return true;
-  return false;
+  std::vector<xcb_get_image_cookie_t> rows;
+  for (int y = 0; y < geometry->height; y += kRowStep)
+    rows.push_back(xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, y, geometry->width, 1, ~0u));
+  std::optional<uint32_t> first;
+  bool more_than_one = false;
+  for (auto row : rows) {
+    auto image = own(xcb_get_image_reply(c, row, nullptr));  // every reply is taken, also after the answer is known
+    if (!image || more_than_one) continue;
+    const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image.get()));
+    const int words = xcb_get_image_data_length(image.get()) / 4;
+    if (words > 0 && !first) first = data[0] & 0xffffff;
+    for (int i = 0; i < words && !more_than_one; ++i) more_than_one = (data[i] & 0xffffff) != *first;
+  }
+  return more_than_one;
 }
 
 }  // namespace
