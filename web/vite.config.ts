@@ -2,6 +2,7 @@ import { readFileSync } from "node:fs";
 import { execSync } from "node:child_process";
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
+import { mainWindowPreload } from "./scripts/mainWindowPreload";
 
 // The tests run in a zone away from UTC that keeps summer time, so code that mixes local and
 // UTC days or hours fails here and not only on a user's machine. Set before the workers start,
@@ -42,6 +43,7 @@ const privacyUrl = process.env.QORVEX_PRIVACY_URL || cmakeValue(/set\(QORVEX_PRI
 
 export default defineConfig({
   root,
+  plugins: [mainWindowPreload()],
   base: "/",
   publicDir: "public",
   define: {

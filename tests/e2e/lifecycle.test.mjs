@@ -152,6 +152,10 @@ describe("quick note and global shortcuts", () => {
     const quick = await CdpSession.open(target);
     await quick.waitFor(`document.readyState === "complete"`);
     assert.equal(await quick.evaluate(`window.__QORVEX_NATIVE__.label`), "quicknote");
+    // Only the main window asks for the main window's start code while its page is read.
+    const asksForMainWindow = `[...document.querySelectorAll("link")].some((l) => /\\/assets\\/mainWindow-/.test(l.href))`;
+    assert.equal(await page.evaluate(asksForMainWindow), true);
+    assert.equal(await quick.evaluate(asksForMainWindow), false);
     await recordEvents(quick, "quicknote://opened");
     assert.deepEqual(await callNative(page, "quick_note_open"), { ok: true, payload: null });
     // The first opening's own event may still be on its way when the recorder starts.

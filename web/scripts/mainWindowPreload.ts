@@ -1,0 +1,90 @@
+// Build step: the main window's start code is asked for as soon as the page is read, not
+// once the entry script has been fetched and run. Both windows load the same page, so the
+// page names one small script that, in the main window only, asks for the chunks and style
+// sheets of the main window's start. The quick-note window asks for none of them.
+import { createHash } from "node:crypto";
+import type { Plugin, Rollup } from "vite";
+
+// The modules the entry imports for the main window's start.
+const startModules = ["/app/start/start.tsx", "/app/start/mainWindow.ts"];
+
+export interface MainWindowFiles {
+  scripts: string[];
+  styles: string[];
+}
+
+const isStartChunk = (chunk: Rollup.OutputChunk) =>
+  chunk.moduleIds.some((id) => startModules.some((start) => id.endsWith(start)));
+
+// The chunks of the main window's start and every chunk they import, directly or not, with
+// their style sheets; never the entry's own files, which the page names already.
+export function mainWindowFiles(bundle: Rollup.OutputBundle): MainWindowFiles {
+  const chunks = Object.values(bundle).filter((file): file is Rollup.OutputChunk => file.type === "chunk");
+  const byName = new Map(chunks.map((chunk) => [chunk.fileName, chunk]));
+  const scripts = new Set<string>();
+  const styles = new Set<string>();
+  const visit = (chunk: Rollup.OutputChunk) => {
+    if (chunk.isEntry || scripts.has(chunk.fileName)) return;
+    scripts.add(chunk.fileName);
+    for (const style of chunk.viteMetadata?.importedCss ?? []) styles.add(style);
+    for (const name of chunk.imports) {
+      const imported = byName.get(name);
+      if (imported) visit(imported);
+    }
+  };
+  chunks.filter(isStartChunk).forEach(visit);
+  for (const entry of chunks.filter((chunk) => chunk.isEntry))
+    for (const style of entry.viteMetadata?.importedCss ?? []) styles.delete(style);
+  return { scripts: [...scripts].sort(), styles: [...styles].sort() };
+}
+
+// A classic script, run as soon as it arrives. The window's label comes from the program
+// before any page script runs; the browser preview names the quick note in its address.
+// Style sheets are only fetched here: the entry applies them when it imports the start.
+export function preloadScript(files: MainWindowFiles): string {
+  const paths = (names: string[]) => JSON.stringify(names.map((name) => `/${name}`));
+  return `(() => {
+  const info = window.__QORVEX_NATIVE__;
+  const label = info ? info.label : new URLSearchParams(location.search).has("quicknote") ? "quicknote" : "main";
+  if (label === "quicknote") return;
+  const ask = (rel, href, as) => {
+    const link = document.createElement("link");
+    link.rel = rel;
+    if (as) link.as = as;
+    link.crossOrigin = "";
+    link.href = href;
+    document.head.appendChild(link);
+  };
+  for (const href of ${paths(files.scripts)}) ask("modulepreload", href);
+  for (const href of ${paths(files.styles)}) ask("preload", href, "style");
+})();
+`;
+}
+
+// Puts the script tag before the page's first script, so it is the first one asked for.
+export function withPreloadTag(html: string, fileName: string): string {
+  const tag = `<script async src="/${fileName}"></script>\n    `;
+  const at = html.indexOf("<script");
+  return at < 0 ? html.replace("</head>", `${tag}</head>`) : html.slice(0, at) + tag + html.slice(at);
+}
+
+export function mainWindowPreload(): Plugin {
+  return {
+    name: "qorvex-main-window-preload",
+    apply: "build",
+    generateBundle: {
+      order: "post",
+      handler(_options, bundle) {
+        const page = bundle["index.html"];
+        if (!page || page.type !== "asset") return;
+        const files = mainWindowFiles(bundle);
+        if (files.scripts.length === 0) return;
+        const source = preloadScript(files);
+        const fileName = `assets/mainWindowPreload-${createHash("sha256").update(source).digest("base64url").slice(0, 8)}.js`;
+        this.emitFile({ type: "asset", fileName, source });
+        const html = typeof page.source === "string" ? page.source : new TextDecoder().decode(page.source);
+        page.source = withPreloadTag(html, fileName);
+      },
+    },
+  };
+}
