@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import type { Rollup } from "vite";
-import { mainWindowFiles, preloadScript, withPreloadTag } from "./mainWindowPreload";
+import { mainWindowFiles, missingStartModules, preloadScript, withPreloadTag } from "./mainWindowPreload";
 
 function chunk(fileName: string, moduleIds: string[], imports: string[] = [], css: string[] = [], isEntry = false) {
   return { type: "chunk", fileName, moduleIds, imports, isEntry, viteMetadata: { importedCss: new Set(css) } };
@@ -37,6 +37,12 @@ describe("the main window's preload", () => {
       scripts: ["assets/icons-i.js", "assets/mainWindow-b.js", "assets/react-r.js", "assets/start-a.js"],
       styles: ["assets/mainWindow-b.css", "assets/start-a.css"],
     });
+    expect(missingStartModules(bundle)).toEqual([]);
+  });
+
+  it("names a start module that no chunk holds", () => {
+    const { ["assets/start-a.js"]: _start, ...withoutStart } = bundle;
+    expect(missingStartModules(withoutStart)).toEqual(["/app/start/start.tsx"]);
   });
 
   it.each([

@@ -13,13 +13,21 @@ export interface MainWindowFiles {
   styles: string[];
 }
 
-const isStartChunk = (chunk: Rollup.OutputChunk) =>
-  chunk.moduleIds.some((id) => startModules.some((start) => id.endsWith(start)));
+const holds = (chunk: Rollup.OutputChunk, module: string) => chunk.moduleIds.some((id) => id.endsWith(module));
+const chunksOf = (bundle: Rollup.OutputBundle) =>
+  Object.values(bundle).filter((file): file is Rollup.OutputChunk => file.type === "chunk");
+
+// The start modules that no chunk holds: a build where they moved must say so, not lose the
+// preload without a word.
+export function missingStartModules(bundle: Rollup.OutputBundle): string[] {
+  const chunks = chunksOf(bundle);
+  return startModules.filter((module) => !chunks.some((chunk) => holds(chunk, module)));
+}
 
 // The chunks of the main window's start and every chunk they import, directly or not, with
 // their style sheets; never the entry's own files, which the page names already.
 export function mainWindowFiles(bundle: Rollup.OutputBundle): MainWindowFiles {
-  const chunks = Object.values(bundle).filter((file): file is Rollup.OutputChunk => file.type === "chunk");
+  const chunks = chunksOf(bundle);
   const byName = new Map(chunks.map((chunk) => [chunk.fileName, chunk]));
   const scripts = new Set<string>();
   const styles = new Set<string>();
@@ -32,7 +40,7 @@ export function mainWindowFiles(bundle: Rollup.OutputBundle): MainWindowFiles {
       if (imported) visit(imported);
     }
   };
-  chunks.filter(isStartChunk).forEach(visit);
+  chunks.filter((chunk) => startModules.some((module) => holds(chunk, module))).forEach(visit);
   for (const entry of chunks.filter((chunk) => chunk.isEntry))
     for (const style of entry.viteMetadata?.importedCss ?? []) styles.delete(style);
   return { scripts: [...scripts].sort(), styles: [...styles].sort() };
@@ -77,8 +85,9 @@ export function mainWindowPreload(): Plugin {
       handler(_options, bundle) {
         const page = bundle["index.html"];
         if (!page || page.type !== "asset") return;
+        const missing = missingStartModules(bundle);
+        if (missing.length > 0) this.error(`no chunk holds the main window's start module ${missing.join(", ")}`);
         const files = mainWindowFiles(bundle);
-        if (files.scripts.length === 0) return;
         const source = preloadScript(files);
         const fileName = `assets/mainWindowPreload-${createHash("sha256").update(source).digest("base64url").slice(0, 8)}.js`;
         this.emitFile({ type: "asset", fileName, source });
