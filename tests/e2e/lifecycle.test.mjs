@@ -123,12 +123,18 @@ describe("closing the main window", () => {
     }
   });
 
-  it("app_quit ends the process with code 0", async () => {
+  it("app_quit ends the process with code 0", { timeout: 30000 }, async () => {
     const { program, page } = await openMain(display.display);
     try {
+      // A call the program never answers, as when it crashes under a test.
+      const unanswered = page.evaluate("new Promise(() => {})").then(() => "answered", (e) => e.message);
       callNative(page, "app_quit").catch(() => {});
       const { code } = await program.exitedWithin(2000, "the program told to quit");
       assert.equal(code, 0);
+      // Such a call fails once the program is gone, and so does a later one: the test ends
+      // with an error instead of waiting for ever.
+      assert.match(await unanswered, /DevTools socket closed/);
+      await assert.rejects(page.evaluate("1"), /DevTools socket closed/);
     } finally {
       page.close();
       await program.stop();

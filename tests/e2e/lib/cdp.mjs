@@ -47,6 +47,15 @@ export class CdpSession {
     this.nextId = 1;
     this.pending = new Map();
     this.listeners = new Set();
+    // Set once the socket has closed (the page or the program is gone): every call still
+    // waiting fails then, and every later one at once, so a test whose program crashed ends
+    // with this error instead of waiting forever.
+    this.gone = null;
+    ws.addEventListener("close", () => {
+      this.gone = new Error("the DevTools socket closed: the page or the program has gone away");
+      for (const { reject } of this.pending.values()) reject(this.gone);
+      this.pending.clear();
+    });
     ws.addEventListener("message", (msg) => {
       const data = JSON.parse(typeof msg.data === "string" ? msg.data : msg.data.toString());
       if (data.id && this.pending.has(data.id)) {
@@ -61,6 +70,7 @@ export class CdpSession {
   }
 
   send(method, params = {}) {
+    if (this.gone) return Promise.reject(this.gone);
     const id = this.nextId++;
     this.ws.send(JSON.stringify({ id, method, params }));
     return new Promise((resolve, reject) => this.pending.set(id, { resolve, reject }));
@@ -89,6 +99,7 @@ export class CdpSession {
         last = await this.evaluate(expression);
         if (last) return last;
       } catch (e) {
+        if (this.gone) throw e;
         last = e.message;
       }
       await new Promise((r) => setTimeout(r, 100));
