@@ -2,7 +2,6 @@
 // once the entry script has been fetched and run. Both windows load the same page, so the
 // page names one small script that, in the main window only, asks for the chunks and style
 // sheets of the main window's start. The quick-note window asks for none of them.
-import { createHash } from "node:crypto";
 import type { Plugin, Rollup } from "vite";
 
 // The modules the entry imports for the main window's start.
@@ -88,9 +87,9 @@ export function mainWindowPreload(): Plugin {
         const missing = missingStartModules(bundle);
         if (missing.length > 0) this.error(`no chunk holds the main window's start module ${missing.join(", ")}`);
         const files = mainWindowFiles(bundle);
-        const source = preloadScript(files);
-        const fileName = `assets/mainWindowPreload-${createHash("sha256").update(source).digest("base64url").slice(0, 8)}.js`;
-        this.emitFile({ type: "asset", fileName, source });
+        // Named like every other asset, after its content.
+        const ref = this.emitFile({ type: "asset", name: "mainWindowPreload.js", source: preloadScript(files) });
+        const fileName = this.getFileName(ref);
         const html = typeof page.source === "string" ? page.source : new TextDecoder().decode(page.source);
         page.source = withPreloadTag(html, fileName);
       },
