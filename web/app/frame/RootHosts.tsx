@@ -5,6 +5,7 @@ import { useTranslate } from "../../shared/settings/settingsStore";
 import { Dialog } from "../../shared/kit/Dialog";
 import { lazyComponent, LoadBoundary } from "./lazyComponent";
 import { FrameLinkStore, useLinked } from "../../shared/feature/frameLinks";
+import { UiStore } from "./uiStore";
 import type { ComponentLoader } from "../../shared/feature/screens";
 import type { FrameRegistry } from "./registry";
 import { MomentsStore } from "../../productivity/statistics/momentsStore";
@@ -39,6 +40,7 @@ function SupportPlaceholder({ onClose }: { onClose(): void }) {
 export function RootHosts({ registry }: { registry: FrameRegistry }) {
   const taskEditor = TaskEditorStore((state) => state.editor);
   const moments = MomentsStore((state) => state.moments);
+  const standing = UiStore((state) => state.standingScreensMounted);
   const support = FrameLinkStore((links) => links.support);
   const supportShown = useLinked(support.state, (state) => state.isPresented, false);
   const closeSupport = () => support.dismiss();
@@ -62,8 +64,8 @@ export function RootHosts({ registry }: { registry: FrameRegistry }) {
           props={{ editor: taskEditor, onClose: TaskEditorStore.closeTaskEditor }}
         />
       ) : null}
-      {registry.noteEditorHost ? <Hosted name="the note editor" loader={registry.noteEditorHost} props={{}} alwaysMounted /> : null}
-      {registry.quickNoteEditor ? (
+      {standing && registry.noteEditorHost ? <Hosted name="the note editor" loader={registry.noteEditorHost} props={{}} alwaysMounted /> : null}
+      {standing && registry.quickNoteEditor ? (
         <Hosted name="the quick-note editor" loader={registry.quickNoteEditor} props={{}} alwaysMounted />
       ) : null}
       {moments !== null && registry.moments ? (

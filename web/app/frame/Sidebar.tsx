@@ -23,18 +23,27 @@ import { UiStore } from "./uiStore";
 import type { Section } from "../../shared/feature/sections";
 import { dragRegionHandlers } from "./windowChrome";
 
-// The indicator is 16 pixels high and centred on the selected row.
+// The indicator is 16 pixels high and centred on the selected row. It is placed by writing
+// its style, not by a render: it moves after each layout of the rows, and its first placement
+// comes in the window's first frames, where a render of the whole sidebar would delay the
+// window's showing.
 const INDICATOR_HALF = 8;
 
-function useIndicator(nav: RefObject<HTMLElement | null>, dependencies: unknown[]): number | null {
-  const [offset, setOffset] = useState<number | null>(null);
+function useIndicator(
+  nav: RefObject<HTMLElement | null>,
+  indicator: RefObject<HTMLElement | null>,
+  dependencies: unknown[],
+): void {
   const placed = useRef(false);
   useLayoutEffect(() => {
     const element = nav.current;
     if (!element) return;
     const measure = () => {
+      const mark = indicator.current;
+      if (!mark) return;
       const row = element.querySelector<HTMLElement>(".nav-row.selected");
-      setOffset(row ? row.offsetTop + row.offsetHeight / 2 - INDICATOR_HALF : null);
+      mark.style.transform = `translateY(${row ? row.offsetTop + row.offsetHeight / 2 - INDICATOR_HALF : 0}px)`;
+      mark.style.opacity = row ? "1" : "0";
     };
     const observing = typeof ResizeObserver === "function";
     // A selection that moves is measured at once, so the indicator moves with it. The first
@@ -49,7 +58,6 @@ function useIndicator(nav: RefObject<HTMLElement | null>, dependencies: unknown[
     return () => observer.disconnect();
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the caller names what moves the selected row.
   }, dependencies);
-  return offset;
 }
 
 export function Sidebar() {
@@ -64,10 +72,11 @@ export function Sidebar() {
   const [drag, setDrag] = useState<{ drag: SidebarDrag; width: number } | null>(null);
   const endDrag = useRef<(() => void) | null>(null);
   const nav = useRef<HTMLElement>(null);
+  const indicator = useRef<HTMLSpanElement>(null);
 
   const compact = drag ? drawsCompact(drag.width) : mode === "compact";
   const width = drag ? drag.width : mode === "compact" ? SIDEBAR_COMPACT_WIDTH : storedWidth;
-  const indicator = useIndicator(nav, [section, compact, width, summary, t]);
+  useIndicator(nav, indicator, [section, compact, width, summary, t]);
 
   // A drag that is still going when the sidebar goes away leaves nothing behind.
   useEffect(() => () => endDrag.current?.(), []);
@@ -159,11 +168,7 @@ export function Sidebar() {
           onClick={() => ShellActions.support()}
           badge={unread > 0 ? <span className="nav-dot" role="img" aria-label={t("support.newReply")} /> : null}
         />
-        <span
-          className="nav-indicator"
-          aria-hidden="true"
-          style={{ transform: `translateY(${indicator ?? 0}px)`, opacity: indicator === null ? 0 : 1 }}
-        />
+        <span ref={indicator} className="nav-indicator" aria-hidden="true" />
       </nav>
       <DeviceButton compact={compact} />
       <div className="resize-handle" onPointerDown={startResize} onDoubleClick={switchShownMode} />

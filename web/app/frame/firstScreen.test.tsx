@@ -101,6 +101,27 @@ describe("prepareLaterScreens", () => {
     expect(log.filter((entry) => entry.startsWith("draw"))).toEqual(["draw tasks", "draw notes"]);
   });
 
+  it("mounts the screens kept beside the frame in its first idle moment, not with the first render", async () => {
+    const log: string[] = [];
+    const registry: FrameRegistry = {
+      ...countingRegistry(log),
+      noteEditorHost: () => {
+        log.push("load note editor");
+        return Promise.resolve({ default: () => (log.push("draw note editor"), null) });
+      },
+    };
+    render(<AppRoot registry={registry} />);
+    await vi.waitFor(() => expect(log).toContain("draw today"));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(log.filter((entry) => entry.endsWith("note editor"))).toEqual([]);
+    const idle: (() => void)[] = [];
+    void prepareLaterScreens(registry, (work) => idle.push(work));
+    await vi.waitFor(() => expect(idle).toHaveLength(1));
+    act(() => idle.shift()!());
+    await vi.waitFor(() => expect(log).toContain("draw note editor"));
+    expect(log.filter((entry) => entry.endsWith("note editor"))[0]).toBe("load note editor");
+  });
+
   it("makes a page's first visit draw at once, without waiting for its code", async () => {
     const registry = countingRegistry([]);
     render(<AppRoot registry={registry} />);

@@ -3,7 +3,7 @@
 // window, shown once the page reports ready, shows it drawn rather than empty. The other
 // screens' code and the kit's whole icon table are fetched once the window is up, while the
 // page is idle, and each page is drawn out of sight, so that their first visit is as quick as
-// a later one.
+// a later one. The note editors, kept mounted beside the frame, are mounted then too.
 import { frameLinks } from "../../shared/feature/frameLinks";
 import type { ComponentLoader } from "../../shared/feature/screens";
 import type { Section } from "../../shared/feature/sections";
@@ -37,7 +37,7 @@ const sectionView = (): Element | null => document.querySelector(".app .view");
 const REHEARSALS = 2;
 const REDRAW_WITHIN_MS = 16;
 
-// The icon table first (every page draws icons), then each page: its code, then rehearsals of
+// The screens kept beside the frame and the icon table first (every page draws icons), then each page: its code, then rehearsals of
 // its drawing; then the code of the screens kept beside them. One step per idle moment, so
 // that input is never held up. A page already shown or on its way is left alone.
 export function prepareLaterScreens(
@@ -62,7 +62,11 @@ export function prepareLaterScreens(
     }
   };
   const steps: (() => Promise<void>)[] = [
-    () => inIdleMoment(() => loadAllIcons().catch(() => undefined)),
+    () =>
+      inIdleMoment(() => {
+        UiStore.setState({ standingScreensMounted: true });
+        return loadAllIcons().catch(() => undefined);
+      }),
     ...(Object.entries(sections) as [Section, ComponentLoader<object>][]).map(([section, loader]) => () => preparePage(section, loader)),
     ...(Object.values(screens) as ComponentLoader<never>[]).map((loader) => () => inIdleMoment(() => preloadComponent(loader)).then(() => undefined)),
   ];

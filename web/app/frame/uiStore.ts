@@ -15,6 +15,10 @@ export interface UiState {
   showsCelebration: boolean;
   shortcutsOpen: boolean;
   windowFocused: boolean;
+  // The screens kept mounted beside the frame for the window's life (the note editors) draw
+  // nothing until asked; they are mounted once the window is up, so that their code is not
+  // fetched and run in the frames before it shows.
+  standingScreensMounted: boolean;
 }
 
 export function initialUiState(): UiState {
@@ -26,6 +30,7 @@ export function initialUiState(): UiState {
     showsCelebration: false,
     shortcutsOpen: false,
     windowFocused: true,
+    standingScreensMounted: false,
   };
 }
 
