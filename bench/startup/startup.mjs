@@ -6,9 +6,11 @@
 // new home (the setup's first screen) and on a home whose setup is done (the opening
 // section, as most starts are). Where OpenGL is drawn by the processor the program draws its
 // windows with the software scene, so the floor drawn that way is the one it is compared
-// with first; the floor as it comes is printed beside it. Then, on a set-up home, each page
-// is visited twice (the first visit and a later one), and last the resident memory of the
-// program's process tree once idle.
+// with first; the floor as it comes is printed beside it. A third floor shows its window as
+// the program must (drawn off screen, shown when its page reports ready two frames after
+// drawing): the program against it is what its own page's start costs. Then, on a set-up
+// home, each page is visited twice (the first visit and a later one), and last the resident
+// memory of the program's process tree once idle.
 import { spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -165,12 +167,12 @@ async function pageVisits(display) {
   }
 }
 
-async function coldStart(display, { title, path, setUp, env }, measureMemory) {
+async function coldStart(display, { title, path, args, setUp, env }, measureMemory) {
   const home = mkdtempSync(join(tmpdir(), "qorvex-bench-home-"));
   if (setUp) completeSetup(home);
   const watched = watchWindow(display, title);
   await sleep(100);  // the watcher is connected and looking before the program starts
-  const program = await startProgram({ display, path, home, env });
+  const program = await startProgram({ display, path, args, home, env });
   try {
     const seen = await watched;
     const steps = title === "Qorvex" ? await pageMarks(program) : {};
@@ -188,6 +190,12 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 const subjects = {
   "floor, software scene": { title: "Floor", path: floorPath, env: { QT_QUICK_BACKEND: "software" } },
   "floor, OpenGL": { title: "Floor", path: floorPath },
+  "floor, software, shown when ready": {
+    title: "Floor",
+    path: floorPath,
+    args: ["--show-when-ready"],
+    env: { QT_QUICK_BACKEND: "software" },
+  },
   program: { title: "Qorvex", path: programPath },
   "program, set up": { title: "Qorvex", path: programPath, setUp: true },
 };
@@ -214,7 +222,8 @@ try {
 }
 
 const programs = names.filter((n) => n.startsWith("program"));
-const floors = names.filter((n) => n.startsWith("floor"));
+const floors = ["floor, software scene", "floor, OpenGL"];
+const readyFloor = "floor, software, shown when ready";
 // The floor drawn the way the program drew its windows in most of its starts.
 const programRuns = programs.flatMap((name) => results[name]);
 const software = programRuns.filter((r) => r.software).length * 2 > programRuns.length;
@@ -243,6 +252,15 @@ for (const name of programs) {
 console.log("for reference, against the other floor:");
 for (const floor of floors.filter((f) => f !== likeFloor)) {
   for (const name of programs) row(`${name} / ${floor}`, ratio(name, floor, "visible"), ratio(name, floor, "painted"));
+}
+if (software) {
+  console.log(
+    "against the floor whose window is shown as the program's is (drawn off screen, shown when its page " +
+      "reports ready two frames after drawing; software scene):",
+  );
+  const [visible, painted] = ["visible", "painted"].map((key) => ratio(readyFloor, "floor, software scene", key));
+  row("  that floor / floor, software scene", visible, painted);
+  for (const name of programs) row(`  ${name}`, ratio(name, readyFloor, "visible"), ratio(name, readyFloor, "painted"));
 }
 console.log("the program's page, median times since the process started (ms):");
 row("", "new home", "set up");

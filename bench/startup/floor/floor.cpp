@@ -2,6 +2,10 @@
 // window, shown at once, whose page comes from a custom scheme and talks to the program
 // over a web channel. The start-up benchmark runs it next to the program as the floor
 // that the program's own start is measured against.
+//
+// With --show-when-ready it shows its window the way the program does: the page loads and
+// draws off screen, and the window is shown once the page, two animation frames after it
+// drew, says it is ready. That floor is the least time a window shown that way can take.
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
@@ -14,6 +18,7 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <QWindow>
 
 namespace {
 
@@ -23,8 +28,13 @@ constexpr char kPage[] = R"(<!doctype html>
 </head><body><h1>Floor</h1><p id="state">connecting</p>
 <script>
 new QWebChannel(qt.webChannelTransport, (channel) => {
-  channel.objects.floor.ready();
+  if (location.search !== "?when-ready") {
+    channel.objects.floor.ready();
+    document.getElementById("state").textContent = "connected";
+    return;
+  }
   document.getElementById("state").textContent = "connected";
+  requestAnimationFrame(() => requestAnimationFrame(() => channel.objects.floor.ready()));
 });
 </script></body></html>)";
 
@@ -40,8 +50,18 @@ class PageHandler : public QWebEngineUrlSchemeHandler {
 
 class Floor : public QObject {
   Q_OBJECT
+ public:
+  explicit Floor(QWidget* window_to_show) : window_(window_to_show) {}
  public slots:
-  void ready() {}
+  void ready() {
+    if (!window_ || !window_->testAttribute(Qt::WA_DontShowOnScreen)) return;
+    // Shown off screen already: only its native window is mapped now, as the program does.
+    window_->setAttribute(Qt::WA_DontShowOnScreen, false);
+    if (QWindow* native = window_->windowHandle()) native->setVisible(true);
+  }
+
+ private:
+  QWidget* window_;
 };
 
 }  // namespace
@@ -53,6 +73,7 @@ int main(int argc, char** argv) {
   QWebEngineUrlScheme::registerScheme(scheme);
 
   QApplication app(argc, argv);
+  const bool when_ready = QApplication::arguments().contains(QStringLiteral("--show-when-ready"));
   QWebEngineProfile profile;
   profile.installUrlSchemeHandler("floor", new PageHandler(&profile));
 
@@ -60,7 +81,7 @@ int main(int argc, char** argv) {
   auto* page = new QWebEnginePage(&profile, &view);
   view.setPage(page);
   auto* channel = new QWebChannel(page);
-  Floor floor;
+  Floor floor(when_ready ? &view : nullptr);
   channel->registerObject(QStringLiteral("floor"), &floor);
   page->setWebChannel(channel);
 
@@ -74,7 +95,9 @@ int main(int argc, char** argv) {
 
   view.setWindowTitle(QStringLiteral("Floor"));
   view.resize(1220, 800);
-  page->setUrl(QUrl(QStringLiteral("floor://localhost/index.html")));
+  page->setUrl(QUrl(when_ready ? QStringLiteral("floor://localhost/index.html?when-ready")
+                               : QStringLiteral("floor://localhost/index.html")));
+  if (when_ready) view.setAttribute(Qt::WA_DontShowOnScreen, true);
   view.show();
   return QApplication::exec();
 }
