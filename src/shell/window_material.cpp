@@ -2,6 +2,8 @@
 
 namespace qorvex::shell {
 
+bool has_backdrop_material() { return false; }
+
 bool material_requested(bool enabled, std::uint32_t build_number) { return enabled && build_number > 21999; }
 
 bool apply_window_material(WebWindow&, bool, std::uint32_t) {

@@ -9,6 +9,10 @@ namespace qorvex::shell {
 
 class WebWindow;
 
+// Whether anything can show through a window's page: false here, so a window defined as
+// transparent (for its material) is made opaque, and its page draws its own background.
+bool has_backdrop_material();
+
 // Whether a material request goes out: the setting is on and the system's build supports it.
 bool material_requested(bool enabled, std::uint32_t build_number);
 

@@ -8,7 +8,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { CdpSession, callNative, recordEvents, waitForPage } from "./lib/cdp.mjs";
 import {
-  closeByWindowManager, sleep, startDisplay, startProgram, visibleWindows, waitForVisibleWindow, windowGeometry,
+  closeByWindowManager, sleep, startDisplay, startProgram, visibleWindows, waitForVisibleWindow, windowDepth,
+  windowGeometry,
 } from "./lib/program.mjs";
 import {
   clickInPage, recordingUrlHandler, startTrayHost, until, windowManagerState, windowStateAtoms, xdotool,
@@ -63,7 +64,7 @@ describe("where the windows open", () => {
     assert.deepEqual(windowGeometry(run.display, run.id), { x: 190, y: 100, width: 1220, height: 800 });
   });
 
-  it("the quick-note window opens centred too", async () => {
+  it("the quick-note window opens centred too; both windows are opaque", async () => {
     await command(run.page, "quick_note_open");
     const quick = await CdpSession.open(
       await waitForPage(run.program.debugPort, (t) => t.url === mainUrl && t.id !== run.target.id),
@@ -80,6 +81,10 @@ describe("where the windows open", () => {
       const { height, ...place } = found;
       assert.deepEqual(place, { x: 540, y: 274, width: 520 });
       assert.ok(height >= 300 && height <= 760, `height ${height}`);
+      // Both windows are defined transparent for the backdrop material; this desktop has
+      // none, so they are opaque: no alpha channel for the display server to keep.
+      const quickId = visibleWindows(run.display, "Qorvex").find((w) => windowGeometry(run.display, w).width === 520);
+      assert.deepEqual([windowDepth(run.display, run.id), windowDepth(run.display, quickId)], [24, 24]);
     } finally {
       quick.close();
     }

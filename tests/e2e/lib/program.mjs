@@ -204,6 +204,11 @@ export function windowGeometry(display, id) {
   return { x: get("X"), y: get("Y"), width: get("WIDTH"), height: get("HEIGHT") };
 }
 
+// The bits per pixel of the window's visual: 32 when it has an alpha channel.
+export function windowDepth(display, id) {
+  return Number(x11(display, "xwininfo", ["-id", id]).match(/Depth:\s+(\d+)/)?.[1]);
+}
+
 export function windowMinimumSize(display, id) {
   const out = x11(display, "xprop", ["-id", id, "WM_NORMAL_HINTS"]);
   const m = out.match(/minimum size: (\d+) by (\d+)/);
