@@ -37,9 +37,10 @@ const sectionView = (): Element | null => document.querySelector(".app .view");
 const REHEARSALS = 2;
 const REDRAW_WITHIN_MS = 16;
 
-// The screens kept beside the frame and the icon table first (every page draws icons), then each page: its code, then rehearsals of
-// its drawing; then the code of the screens kept beside them. One step per idle moment, so
-// that input is never held up. A page already shown or on its way is left alone.
+// First the note editors kept beside the frame, and the icon table (every page draws icons);
+// then each page: its code, then rehearsals of its drawing; then the code of the screens kept
+// beside them. One step per idle moment, so that input is never held up. A page already shown
+// or on its way is left alone.
 export function prepareLaterScreens(
   registry: FrameRegistry = FRAME_REGISTRY,
   idle: IdleScheduler = whenIdle,
