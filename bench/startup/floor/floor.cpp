@@ -28,13 +28,10 @@ constexpr char kPage[] = R"(<!doctype html>
 </head><body><h1>Floor</h1><p id="state">connecting</p>
 <script>
 new QWebChannel(qt.webChannelTransport, (channel) => {
-  if (location.search !== "?when-ready") {
-    channel.objects.floor.ready();
-    document.getElementById("state").textContent = "connected";
-    return;
-  }
+  const ready = () => channel.objects.floor.ready();
+  if (location.search === "?when-ready") requestAnimationFrame(() => requestAnimationFrame(ready));
+  else ready();
   document.getElementById("state").textContent = "connected";
-  requestAnimationFrame(() => requestAnimationFrame(() => channel.objects.floor.ready()));
 });
 </script></body></html>)";
 
