@@ -24,9 +24,12 @@ import type { Section } from "../../shared/feature/sections";
 import { dragRegionHandlers } from "./windowChrome";
 
 // The indicator is 16 pixels high and centred on the selected row. It is placed by writing
-// its style, not by a render: it moves after each layout of the rows, and its first placement
-// comes in the window's first frames, where a render of the whole sidebar would delay the
-// window's showing.
+// its style, not by a render, and only where the rows are laid out already: in a size
+// observer's report, which comes after each layout and before the frame is painted. A new
+// observer reports at once for what it observes, so each change of the selection (or of what
+// moves the rows) places the indicator in the frame that shows it. Measuring in the render
+// instead would lay out the whole window there, the new page with it, and the first frames
+// of the window would wait for a render of the whole sidebar.
 const INDICATOR_HALF = 8;
 
 function useIndicator(
@@ -34,7 +37,6 @@ function useIndicator(
   indicator: RefObject<HTMLElement | null>,
   dependencies: unknown[],
 ): void {
-  const placed = useRef(false);
   useLayoutEffect(() => {
     const element = nav.current;
     if (!element) return;
@@ -45,14 +47,11 @@ function useIndicator(
       mark.style.transform = `translateY(${row ? row.offsetTop + row.offsetHeight / 2 - INDICATOR_HALF : 0}px)`;
       mark.style.opacity = row ? "1" : "0";
     };
-    const observing = typeof ResizeObserver === "function";
-    // A selection that moves is measured at once, so the indicator moves with it. The first
-    // placement is left to the observer, whose first report comes once the page is laid
-    // out: measuring here would lay out the whole window in the middle of its first render.
-    if (placed.current || !observing) measure();
-    placed.current = true;
-    if (!observing) return;
-    // Rows change height when fonts arrive or the window is resized.
+    if (typeof ResizeObserver !== "function") {
+      measure();
+      return;
+    }
+    // Rows also change height when fonts arrive or the window is resized.
     const observer = new ResizeObserver(measure);
     observer.observe(element);
     return () => observer.disconnect();

@@ -194,15 +194,20 @@ describe("the selection indicator", () => {
 
   const offset = () => document.querySelector<HTMLElement>(".nav-indicator")!.style.transform;
 
-  it("is placed by the observer's first report, then follows the selection at once", () => {
+  it("is placed by an observer's report, never by laying the window out in a render", () => {
     render(<Sidebar />);
     expect(reads).toBe(0);
     act(() => report!());
     // Today is the first row: 0 + 36 / 2 - 8.
     expect(offset()).toBe("translateY(10px)");
 
+    // The new selection is placed by the next observer's first report, after the layout.
+    const readsBefore = reads;
     act(() => UiStore.setState({ section: "habits" }));
-    // Habits is the fifth row: 4 * 40 + 10, measured in the same render.
+    expect(reads).toBe(readsBefore);
+    expect(offset()).toBe("translateY(10px)");
+    act(() => report!());
+    // Habits is the fifth row: 4 * 40 + 10.
     expect(offset()).toBe("translateY(170px)");
   });
 });
