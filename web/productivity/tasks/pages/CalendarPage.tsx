@@ -1,5 +1,5 @@
 // The tasks on a calendar: a month grid or a week list beside the agenda of the chosen day.
-import { useLayoutEffect, useRef, useState } from "react";
+import { useLayoutEffect, useRef, useState, type RefObject } from "react";
 import { SettingsStore, useTranslate } from "../../../shared/settings/settingsStore";
 import { Button, IconButton } from "../../../shared/kit/Button";
 import { PageShell } from "../../../shared/kit/PageShell";
@@ -21,18 +21,28 @@ export function movedAnchor(anchor: Instant, view: CalendarView, step: 1 | -1): 
   return view === "month" ? addMonths(anchor, step) : addDays(anchor, 7 * step);
 }
 
+// The layout the calendar was last drawn in. The window's width seldom changes between two
+// visits, so a visit draws that layout at once, and the measure below only confirms it.
+let lastWide = false;
+
 // Measured before the page is first painted, so that a wide window never shows the narrow
-// layout for a frame (nor lays the page out twice on the way).
-function useWideLayout(element: HTMLElement | null): boolean {
-  const [wide, setWide] = useState(false);
+// layout for a frame (nor lays the page out twice on the way). `shown` names what puts the
+// element in the page.
+function useWideLayout(page: RefObject<HTMLElement | null>, shown: boolean): boolean {
+  const [wide, setWide] = useState(lastWide);
   useLayoutEffect(() => {
+    const element = page.current;
     if (!element) return;
-    setWide(contentWidth(element) >= WIDE_LAYOUT_PX);
+    const apply = (width: number) => {
+      lastWide = width >= WIDE_LAYOUT_PX;
+      setWide(lastWide);
+    };
+    apply(contentWidth(element));
     if (typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(([entry]) => setWide(entry.contentRect.width >= WIDE_LAYOUT_PX));
+    const observer = new ResizeObserver(([entry]) => apply(entry.contentRect.width));
     observer.observe(element);
     return () => observer.disconnect();
-  }, [element]);
+  }, [page, shown]);
   return wide;
 }
 
@@ -44,9 +54,9 @@ export function CalendarPage() {
   const [selected, setSelected] = useState(() => startOfDay(Date.now()));
   const [view, setView] = useState<CalendarView>("month");
   const [showDone, setShowDone] = useState(false);
-  const [page, setPage] = useState<HTMLDivElement | null>(null);
+  const page = useRef<HTMLDivElement>(null);
   const agenda = useRef<HTMLDivElement>(null);
-  const wide = useWideLayout(page);
+  const wide = useWideLayout(page, !loadError);
   const selectedRef = useRef(selected);
   selectedRef.current = selected;
   useNewTaskRequest(() => selectedRef.current);
@@ -79,7 +89,7 @@ export function CalendarPage() {
       {loadError ? (
         <LoadErrorState />
       ) : (
-        <div className="calendar" ref={setPage}>
+        <div className="calendar" ref={page}>
           <div className="calendar-controls">
             <SegmentedControl
               style={{ width: 180 }}

@@ -126,6 +126,24 @@ describe("the Calendar page", () => {
     clientWidth.mockRestore();
   });
 
+  it("draws a later visit in the layout it was last drawn in, not first narrow and then wide", () => {
+    const clientWidth = vi.spyOn(Element.prototype, "clientWidth", "get").mockImplementation(function (this: Element) {
+      return this.classList.contains("calendar") ? 1200 : 0;
+    });
+    render(<CalendarPage />).unmount();
+    // Class changes of the layout once it is in the page: its first drawing was the wrong one.
+    const observer = new MutationObserver(() => {});
+    observer.observe(document.body, { attributes: true, attributeFilter: ["class"], subtree: true });
+    render(<CalendarPage />);
+    const changed = observer
+      .takeRecords()
+      .filter((record) => record.target instanceof Element && record.target.classList.contains("calendar-layout"));
+    observer.disconnect();
+    expect(document.querySelector(".calendar-layout")?.classList.contains("wide")).toBe(true);
+    expect(changed).toEqual([]);
+    clientWidth.mockRestore();
+  });
+
   it.each([
     ["week", local(2025, 5, 7, 10), 1, local(2025, 5, 14, 10)],
     ["week", local(2025, 5, 7, 10), -1, local(2025, 4, 30, 10)],
