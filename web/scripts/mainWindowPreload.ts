@@ -4,8 +4,10 @@
 // sheets of the main window's start. The quick-note window asks for none of them.
 import type { Plugin, Rollup } from "vite";
 
-// The modules the entry imports for the main window's start.
-const startModules = ["/app/start/start.tsx", "/app/start/mainWindow.ts"];
+// The modules the entry imports for the main window's start, and the page the frame opens
+// on once the setup is done (Today). Nearly every start shows that page, so its code is asked
+// for with the start's, not only once the stores have chosen the first screen.
+const startModules = ["/app/start/start.tsx", "/app/start/mainWindow.ts", "/productivity/tasks/pages/TodayPage.tsx"];
 
 export interface MainWindowFiles {
   scripts: string[];
