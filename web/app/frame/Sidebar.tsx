@@ -27,9 +27,9 @@ import { dragRegionHandlers } from "./windowChrome";
 // its style, not by a render, and only where the rows are laid out already: in a size
 // observer's report, which comes after each layout and before the frame is painted. A new
 // observer reports at once for what it observes, so each change of the selection (or of what
-// moves the rows) places the indicator in the frame that shows it. Measuring in the render
-// instead would lay out the whole window there, the new page with it, and the first frames
-// of the window would wait for a render of the whole sidebar.
+// moves the rows) places the indicator in the frame that shows it. Measuring in the layout
+// effect instead would lay out the whole window in the middle of the commit, the new page
+// with it, and the frame would lay it out again.
 const INDICATOR_HALF = 8;
 
 function useIndicator(
