@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { CloudError } from "../shared/cloudError";
+import { CloudError, cloudErrorText } from "../shared/cloudError";
+import { LANGUAGES } from "../shared/texts/language";
+import { translate } from "../shared/texts/textTable";
 import { cloudJson, cloudRequest, type CloudRequestOptions } from "./cloudRequest";
 import { FakeCloud, respond, testBaseUrl } from "./testCloud";
 
@@ -51,7 +53,7 @@ describe("cloudRequest builds the call", () => {
 });
 
 describe("cloudJson reads the answer", () => {
-  const refused = "Qorvex Cloud so'rovni rad etdi.";
+  const refused = "cloud.rejected";
   it.each<[string, number, unknown, { kind: string; code: string; message: string } | { value: unknown }]>([
     ["a JSON answer", 200, { ok: true }, { value: { ok: true } }],
     ["any 2xx status", 201, [1, 2], { value: [1, 2] }],
@@ -65,6 +67,7 @@ describe("cloudJson reads the answer", () => {
     ["an empty cloud error code", 400, { error: { code: "" } }, { kind: "rejected", code: "HTTP_400", message: refused }],
     ["an error that is a text", 400, { error: "bad" }, { kind: "rejected", code: "HTTP_400", message: refused }],
     ["a redirect", 302, "", { kind: "rejected", code: "HTTP_302", message: refused }],
+    ["a 503 without a body", 503, "", { kind: "rejected", code: "HTTP_503", message: refused }],
   ])("%s", async (_case, status, body, expected) => {
     const cloud = new FakeCloud().on("GET x", respond(status, body));
     const outcome = await cloudJson("x", {}, cloud.transport).then(
@@ -72,5 +75,15 @@ describe("cloudJson reads the answer", () => {
       (error: CloudError) => ({ kind: error.kind, code: error.code, message: error.message }),
     );
     expect(outcome).toEqual(expected);
+  });
+});
+
+describe("a refusal without a cloud code", () => {
+  // The client's own default is no text of the cloud's: it shows in the person's language.
+  it.each(LANGUAGES)("is told in %s", async (language) => {
+    const cloud = new FakeCloud().on("GET x", respond(500, ""));
+    const error = await cloudJson("x", {}, cloud.transport).catch((e: unknown) => e);
+    const text = (key: string) => translate(language, key);
+    expect(cloudErrorText(error, "onb.err.pairing", text)).toBe(text("cloud.rejected"));
   });
 });

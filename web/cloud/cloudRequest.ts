@@ -7,7 +7,9 @@ import { CloudError } from "../shared/cloudError";
 
 export const userAgent = productToken;
 const defaultTimeoutMs = 15000;
-const refusedMessage = "Qorvex Cloud so'rovni rad etdi.";
+// A refusal that carries no cloud code has no text of the cloud's own either: its message is
+// the text key, so it is shown in the person's language, never as if the cloud had said it.
+const refusedMessage = "cloud.rejected";
 
 // Where calls go: tests hand in a fake command runner and their own address.
 export interface CloudTransport {
@@ -85,9 +87,9 @@ function refusal(response: HttpResponse): CloudError {
   const fields = typeof error === "object" && error !== null ? (error as { code?: unknown; message?: unknown }) : {};
   if (typeof fields.code === "string" && fields.code !== "") {
     const message = typeof fields.message === "string" && fields.message !== "" ? fields.message : undefined;
-    return new CloudError("rejected", fields.code, message);
+    return new CloudError("rejected", fields.code, message, response.status);
   }
-  return new CloudError("rejected", `HTTP_${response.status}`, refusedMessage);
+  return new CloudError("rejected", `HTTP_${response.status}`, refusedMessage, response.status);
 }
 
 // The parsed JSON answer of a call that succeeded (2xx); anything else is a `CloudError`.

@@ -1,6 +1,7 @@
 // The one error type of cloud work, shared because the device session raises it too when it
 // cannot get a device proof. `kind` says what went wrong, `code` which answer or command
-// failed, and a message beginning with "cloud." is a text key.
+// failed, and a message beginning with "cloud." is a text key. A refusal the cloud answered
+// carries the answer's HTTP `status`; the client's own refusals carry none.
 import { translate as translateInUserLanguage } from "./settings/settingsStore";
 
 export type CloudErrorKind =
@@ -17,6 +18,7 @@ export class CloudError extends Error {
     readonly kind: CloudErrorKind,
     readonly code: string = "",
     message?: string,
+    readonly status?: number,
   ) {
     super(message ?? kind);
   }

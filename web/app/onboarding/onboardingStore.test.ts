@@ -157,7 +157,8 @@ describe("moving between steps", () => {
 });
 
 describe("confirming the device", () => {
-  it("with a pending claim and no credential, a pairing failure stays on the step with the cloud's text", async () => {
+  // Pairing is optional: a refused code or an unreachable cloud must not hold the setup up.
+  it("with a pending claim and no credential, a failed pairing tells why and confirms the device unpaired", async () => {
     const claimDevice = vi.fn(() => Promise.reject(new Error("claim expired")));
     const cloud: OnboardingCloud = {
       existingID: async () => "inst-1",
@@ -172,12 +173,13 @@ describe("confirming the device", () => {
     const h = harness({ cloud });
     h.atStep("connectDevice");
     h.connect();
-    expect(await h.onboarding.refreshConnectedInfo()).toBe(false);
+    expect(await h.onboarding.refreshConnectedInfo()).toBe(true);
     expect(claimDevice).toHaveBeenCalledWith(expect.objectContaining({ deviceId: "QX-0042", claimCode: "ABCD-1234" }));
     expect(h.onboarding.getState().errorMessage).toBe("cloud: claim expired");
-    expect(h.onboarding.getState().state.connectedDeviceId).toBeNull();
+    expect(h.onboarding.getState().state.connectedDeviceId).toBe("QX-0042");
+    expect(canProceed(h.onboarding.getState())).toBe(true);
     await h.onboarding.goNext();
-    expect(h.step()).toBe("connectDevice");
+    expect([h.step(), h.onboarding.getState().errorMessage]).toEqual(["testDevice", null]);
   });
 
   it.each<[string, () => Promise<FirmwareInfo>, boolean, string | null]>([
@@ -248,7 +250,7 @@ function claimCloud() {
   const cloud: OnboardingCloud = {
     existingID: async () => "inst-1",
     pendingClaimCode: async () => code,
-    saveClaimCode: vi.fn(async (typed: string) => void (code = typed)),
+    saveClaimCode: vi.fn(async (typed: string, _deviceId: string) => void (code = typed)),
     credentialFor: async () => credential,
     claimDevice,
     errorText: (error, fallback) => (error instanceof Error ? `cloud: ${error.message}` : `[${fallback}]`),
@@ -278,12 +280,13 @@ describe("a claim code typed on the connect step", () => {
     h.connect();
     expect(await h.onboarding.pairWithClaimCode("  qx-test code ")).toBe(true);
     expect(code()).toBe("qx-test code");
+    expect(cloud.saveClaimCode).toHaveBeenCalledWith("qx-test code", "QX-0042");
     expect(claimDevice).toHaveBeenCalledWith(expect.objectContaining({ deviceId: "QX-0042", claimCode: "qx-test code" }));
     expect(h.onboarding.getState()).toMatchObject({ isLoading: false, errorMessage: null, state: { connectedDeviceId: "QX-0042" } });
     expect(h.step()).toBe("testDevice");
   });
 
-  it("is busy while the pairing runs, and keeps the step with the cloud's text when it fails", async () => {
+  it("is busy while the pairing runs; a failure stays on the step with the cloud's text, which Next leaves", async () => {
     const { cloud, claimDevice } = claimCloud();
     const answer = deferred<void>();
     claimDevice.mockImplementation(() => answer.promise.then(() => Promise.reject(new Error("CLAIM_CODE_INVALID"))));
@@ -299,9 +302,12 @@ describe("a claim code typed on the connect step", () => {
     expect(h.onboarding.getState()).toMatchObject({
       isLoading: false,
       errorMessage: "cloud: CLAIM_CODE_INVALID",
-      state: { connectedDeviceId: null, currentStep: "connectDevice" },
+      state: { connectedDeviceId: "QX-0042", currentStep: "connectDevice" },
     });
     expect(claimDevice).toHaveBeenCalledTimes(1);
+    expect(canProceed(h.onboarding.getState())).toBe(true);
+    await h.onboarding.goNext();
+    expect(h.step()).toBe("testDevice");
   });
 
   it("a code the vault cannot store gives the pairing's text and pairs nothing", async () => {
@@ -311,7 +317,11 @@ describe("a claim code typed on the connect step", () => {
     h.atStep("connectDevice");
     h.connect();
     expect(await h.onboarding.pairWithClaimCode("QX-TEST-CODE")).toBe(false);
-    expect(h.onboarding.getState()).toMatchObject({ isLoading: false, errorMessage: "[onb.err.pairing]" });
+    expect(h.onboarding.getState()).toMatchObject({
+      isLoading: false,
+      errorMessage: "[onb.err.pairing]",
+      state: { connectedDeviceId: "QX-0042", currentStep: "connectDevice" },
+    });
     expect(claimDevice).not.toHaveBeenCalled();
   });
 });

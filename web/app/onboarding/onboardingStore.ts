@@ -26,8 +26,8 @@ import { programCloud } from "./onboardingCloud";
 export interface OnboardingCloud {
   existingID(): Promise<string | null>;
   pendingClaimCode(): Promise<string | null>;
-  // Stores a code the person typed for the next pairing.
-  saveClaimCode(code: string): Promise<void>;
+  // Stores a code the person typed for the next pairing of the device `deviceId`.
+  saveClaimCode(code: string, deviceId: string): Promise<void>;
   credentialFor(installationId: string): Promise<unknown>;
   claimDevice(request: {
     deviceId: string;
@@ -91,7 +91,8 @@ export interface OnboardingActions {
   updateFullName(text: string): Promise<boolean>;
   scanAndConnect(): Promise<void>;
   refreshConnectedInfo(): Promise<boolean>;
-  // Stores a typed claim code and confirms the device again, which pairs; moves on when paired.
+  // Stores a typed claim code and confirms the device again, which pairs; moves on when paired,
+  // and otherwise stays with the failure told and the device confirmed.
   pairWithClaimCode(text: string): Promise<boolean>;
   skipDeviceConnection(): void;
   sendTest(command: DeviceCommand): Promise<void>;
@@ -101,6 +102,12 @@ export interface OnboardingActions {
 }
 
 export type OnboardingStoreApi = Store<OnboardingStoreState> & OnboardingActions;
+
+// How a confirmation of the connected device ended: a pairing that failed still confirms it.
+interface Confirmation {
+  confirmed: boolean;
+  pairingFailed: boolean;
+}
 
 const connectingPollMs = 150;
 const connectingPolls = 54;
@@ -158,49 +165,72 @@ export function createOnboardingStore(env: OnboardingEnvironment): OnboardingSto
   };
 
   const connected = () => isConnected(device.store.getState().snapshot);
-  let infoRun: Promise<boolean> | null = null;
+  let infoRun: Promise<Confirmation> | null = null;
 
-  async function loadConnectedDeviceInfo(): Promise<boolean> {
+  // Pairs the device being confirmed when a claim code waits and this installation holds no
+  // credential; a code the person just typed is stored first, for this device. Gives the
+  // failure's text, or null. Reading the identity or the vault fails the confirmation itself.
+  async function pairDevice(deviceId: string, typedCode: string | null): Promise<string | null> {
+    const cloud = env.cloud();
+    if (!cloud) return null;
+    if (typedCode !== null) {
+      try {
+        await cloud.saveClaimCode(typedCode, deviceId);
+      } catch (error) {
+        return cloud.errorText(error, "onb.err.pairing");
+      }
+    }
+    const installationId = (await cloud.existingID()) ?? "";
+    const claimCode = await cloud.pendingClaimCode();
+    if (!claimCode || (await cloud.credentialFor(installationId))) return null;
+    const { state } = store.getState();
+    const storedId = await cloud.existingID();
+    const fullName = state.profileInstallationID !== null && state.profileInstallationID === storedId ? state.fullName : null;
+    try {
+      await cloud.claimDevice({
+        deviceId,
+        claimCode,
+        fullName,
+        proof: (nonce, id) => device.requestPairingProof(nonce, id),
+      });
+      return null;
+    } catch (error) {
+      return cloud.errorText(error, "onb.err.pairing");
+    }
+  }
+
+  // A pairing that fails leaves the device confirmed and unpaired, with the failure as the
+  // step's message: pairing is optional, and the settings pair the device later.
+  async function loadConnectedDeviceInfo(typedCode: string | null): Promise<Confirmation> {
+    const unconfirmed: Confirmation = { confirmed: false, pairingFailed: false };
     if (!connected()) {
       store.setState({ connectedDeviceInfo: null, errorMessage: text("onb.err.notFound") });
-      return false;
+      return unconfirmed;
     }
     try {
       const info = await device.requestFirmwareInfo();
       store.setState({ connectedDeviceInfo: info });
       if (!info.deviceId) {
         store.setState({ errorMessage: text("onb.err.noId") });
-        return false;
+        return unconfirmed;
       }
       save({ connectedDeviceId: null });
-      const cloud = env.cloud();
-      if (cloud) {
-        const installationId = (await cloud.existingID()) ?? "";
-        const claimCode = await cloud.pendingClaimCode();
-        if (claimCode && !(await cloud.credentialFor(installationId))) {
-          const { state } = store.getState();
-          const storedId = await cloud.existingID();
-          const fullName = state.profileInstallationID !== null && state.profileInstallationID === storedId ? state.fullName : null;
-          try {
-            await cloud.claimDevice({
-              deviceId: info.deviceId,
-              claimCode,
-              fullName,
-              proof: (nonce, id) => device.requestPairingProof(nonce, id),
-            });
-          } catch (error) {
-            store.setState({ errorMessage: cloud.errorText(error, "onb.err.pairing") });
-            return false;
-          }
-        }
-      }
+      const failure = await pairDevice(info.deviceId, typedCode);
       save({ connectedDeviceId: info.deviceId, skippedDeviceConnection: false });
-      store.setState({ errorMessage: null });
-      return true;
+      store.setState({ errorMessage: failure });
+      return { confirmed: true, pairingFailed: failure !== null };
     } catch {
       store.setState({ connectedDeviceInfo: null, errorMessage: text("onb.err.idRead") });
-      return false;
+      return unconfirmed;
     }
+  }
+
+  // One run at a time, shared by every caller that asks while it is under way.
+  function confirmDevice(typedCode: string | null): Promise<Confirmation> {
+    infoRun ??= loadConnectedDeviceInfo(typedCode).finally(() => {
+      infoRun = null;
+    });
+    return infoRun;
   }
 
   const applyHabits = () => {
@@ -322,11 +352,8 @@ export function createOnboardingStore(env: OnboardingEnvironment): OnboardingSto
         store.setState({ isLoading: false });
       }
     },
-    refreshConnectedInfo() {
-      infoRun ??= loadConnectedDeviceInfo().finally(() => {
-        infoRun = null;
-      });
-      return infoRun;
+    async refreshConnectedInfo() {
+      return (await confirmDevice(null)).confirmed;
     },
     async pairWithClaimCode(input) {
       const code = acceptClaimCode(input);
@@ -339,12 +366,10 @@ export function createOnboardingStore(env: OnboardingEnvironment): OnboardingSto
       store.setState({ errorMessage: null, isLoading: true });
       let paired = false;
       try {
-        await cloud.saveClaimCode(code);
         // A confirmation already under way read the vault before the code was there.
-        if (infoRun) await infoRun;
-        paired = await actions.refreshConnectedInfo();
-      } catch (error) {
-        store.setState({ errorMessage: cloud.errorText(error, "onb.err.pairing") });
+        while (infoRun) await infoRun;
+        const outcome = await confirmDevice(code);
+        paired = outcome.confirmed && !outcome.pairingFailed;
       } finally {
         store.setState({ isLoading: false });
       }

@@ -4,7 +4,7 @@
 // screens. Tests put stand-ins in their place.
 import type { ComponentType } from "react";
 import { call, isDesktop } from "../../core/bridge";
-import { storeClaimCode } from "../../cloud/pairing/claimCode";
+import { claimForgettingRefusal, storeClaimCode } from "../../cloud/pairing/claimCode";
 import { claimDevice } from "../../cloud/pairing/claimDevice";
 import { pairingStatus, type PairingStatus } from "../../cloud/pairing/pairingStatus";
 import { pairingStore } from "../../cloud/pairing/pairingStore";
@@ -81,10 +81,12 @@ export const SettingsOwners: SettingsOwners = {
     async pair(code) {
       const { deviceId } = await deviceSession.requestFirmwareInfo();
       if (!deviceId) throw new CloudError("hardwareProofUnavailable");
-      await storeClaimCode(pairingStore, code);
+      await storeClaimCode(pairingStore, code, deviceId);
       const fullName = normalizeFullName(profileSync.store.getState().fullName);
-      await claimDevice(deviceId, code, fullName, (nonce, installationId) =>
-        deviceSession.requestPairingProof(nonce, installationId),
+      await claimForgettingRefusal(pairingStore, () =>
+        claimDevice(deviceId, code, fullName, (nonce, installationId) =>
+          deviceSession.requestPairingProof(nonce, installationId),
+        ),
       );
     },
   },

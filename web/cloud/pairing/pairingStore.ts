@@ -23,6 +23,9 @@ export interface PairingStore {
   pendingClaimCode(): Promise<string | null>;
   savePendingClaimCode(code: string): Promise<void>;
   saveCredential(credential: string): Promise<void>;
+  // Forgets the claim code and the claim built with it; a credential stays. Pairing itself
+  // does not change, so nobody is told.
+  dropClaim(): Promise<void>;
   // Unpairs: removes every pairing secret.
   clear(): Promise<void>;
   // Called after every saveCredential and clear; returns the removal.
@@ -70,6 +73,11 @@ export function createPairingStore(secrets: SecretTexts = secretTexts): PairingS
       await secrets.remove(pairingAccounts.request);
       await secrets.remove(pairingAccounts.originalRequest);
       notify();
+    },
+
+    async dropClaim() {
+      const { claimCode, request, originalRequest } = pairingAccounts;
+      await Promise.all([claimCode, request, originalRequest].map((account) => secrets.remove(account)));
     },
 
     async clear() {
