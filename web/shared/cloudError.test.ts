@@ -13,7 +13,7 @@ describe("cloudErrorText", () => {
     ["hardwareProofUnavailable", new CloudError("hardwareProofUnavailable"), "The device does not support secure pairing. A firmware update is needed."],
     ["credentialMissing", new CloudError("credentialMissing"), "The Qorvex pairing credential was not found."],
     ["rejected with a text key", new CloudError("rejected", "CLAIM_RETRY_MISMATCH", "cloud.retryMismatch"),
-      "Check the previous pairing request: it was made for another device or code."],
+      "A pairing request for another device or code is stored. Type the claim code again to start a new one, or unpair the device in Settings."],
     ["rejected with the cloud's own text", new CloudError("rejected", "CLAIM_CODE_USED", "Kod ishlatilgan."), "Kod ishlatilgan."],
     ["rejected without a message", new CloudError("rejected", "X"), "Qorvex Cloud rejected the request."],
     ["rejected with an empty message", new CloudError("rejected", "X", ""), "Qorvex Cloud rejected the request."],

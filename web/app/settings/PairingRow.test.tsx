@@ -5,6 +5,7 @@ import { initialDeviceState } from "../../device/deviceStore";
 import { CloudError } from "../../shared/cloudError";
 import { SettingsStore } from "../../shared/settings/settingsStore";
 import { PairingRow } from "./PairingRow";
+import { PairingRun } from "./pairingRun";
 import { SettingsOwners, type SettingsPairing } from "./settingsOwners";
 
 const owners = { ...SettingsOwners };
@@ -42,12 +43,15 @@ function standIn(paired = false) {
 
 const connect = () =>
   deviceSession.store.setState((state) => ({ snapshot: { ...state.snapshot, connectionState: "connected" } }));
+const disconnect = () =>
+  deviceSession.store.setState((state) => ({ snapshot: { ...state.snapshot, connectionState: "disconnected" } }));
 const field = () => screen.getByRole("textbox", { name: "Claim code" }) as HTMLInputElement;
 const pairButton = () => screen.getByRole("button", { name: "Pair" }) as HTMLButtonElement;
 
 async function show() {
-  render(<PairingRow />);
+  const shown = render(<PairingRow />);
   await act(async () => undefined);
+  return shown;
 }
 
 async function typeAndPair(code: string) {
@@ -56,6 +60,7 @@ async function typeAndPair(code: string) {
 }
 
 beforeEach(() => {
+  PairingRun.setState(PairingRun.getInitialState(), true);
   SettingsStore.setState({ language: "en" });
   deviceSession.store.setState(initialDeviceState(), true);
 });
@@ -106,7 +111,7 @@ describe("the pairing row", () => {
     ["a code the cloud refused", new CloudError("rejected", "CLAIM_CODE_INVALID", "CLAIM_CODE_INVALID"), "CLAIM_CODE_INVALID"],
     ["no cloud", new CloudError("unavailable", "NETWORK", "NETWORK: timeout"), "Could not reach Qorvex Cloud."],
     ["a pending claim for another device", new CloudError("rejected", "CLAIM_RETRY_MISMATCH", "cloud.retryMismatch"),
-      "Check the previous pairing request: it was made for another device or code."],
+      "A pairing request for another device or code is stored. Type the claim code again to start a new one, or unpair the device in Settings."],
     ["a failure outside the cloud", new Error("port closed"), "Qorvex did not complete secure pairing."],
   ])("after %s shows the cloud error's text and lets the person try again", async (_case, error, text) => {
     const stand = standIn();
@@ -119,5 +124,57 @@ describe("the pairing row", () => {
     await typeAndPair("QX-TEST-CODE");
     expect(stand.pairing.pair).toHaveBeenLastCalledWith("QX-TEST-CODE");
     expect(screen.queryByText(text)).toBeNull();
+  });
+});
+
+describe("the pairing row over time", () => {
+  it("left while it pairs and shown again: still busy with the code, and pairs only once", async () => {
+    const stand = standIn();
+    connect();
+    const first = await show();
+    await typeAndPair("QX-TEST-CODE");
+    first.unmount();
+
+    await show();
+    expect(screen.getByText("Pairing with your account...")).toBeTruthy();
+    expect(screen.queryByText("Not paired. Enter the claim code that came with Qorvex.")).toBeNull();
+    expect([field().value, field().disabled, pairButton().disabled, pairButton().getAttribute("aria-busy")])
+      .toEqual(["QX-TEST-CODE", true, true, "true"]);
+    await act(async () => fireEvent.submit(field().form!));
+    expect(stand.pairing.pair).toHaveBeenCalledTimes(1);
+
+    await act(async () => stand.succeed());
+    expect(screen.getByText("This PC and Qorvex are paired with your account.")).toBeTruthy();
+  });
+
+  it.each<[string, unknown, string, string]>([
+    ["a refusal without a cloud code", new CloudError("rejected", "HTTP_503", "cloud.rejected"),
+      "Qorvex Cloud rejected the request.", "Qorvex Cloud отклонил запрос."],
+    ["an unreachable cloud", new CloudError("unavailable", "NETWORK", "NETWORK: timeout"),
+      "Could not reach Qorvex Cloud.", "Не удалось связаться с Qorvex Cloud."],
+  ])("tells %s in the language chosen after it", async (_case, error, english, russian) => {
+    const stand = standIn();
+    connect();
+    await show();
+    await typeAndPair("QX-TEST-CODE");
+    await act(async () => stand.fail(error));
+    expect(screen.getByText(english)).toBeTruthy();
+    act(() => SettingsStore.setState({ language: "ru" }));
+    expect(screen.getByText(russian)).toBeTruthy();
+  });
+
+  it("forgets a failure once the device is gone, also while the page is not shown", async () => {
+    const stand = standIn();
+    connect();
+    const shown = await show();
+    await typeAndPair("QX-WRONG");
+    await act(async () => stand.fail(new CloudError("rejected", "CLAIM_CODE_INVALID", "CLAIM_CODE_INVALID")));
+    expect(screen.getByText("CLAIM_CODE_INVALID")).toBeTruthy();
+    shown.unmount();
+    disconnect();
+    connect();
+    await show();
+    expect(screen.queryByText("CLAIM_CODE_INVALID")).toBeNull();
+    expect(screen.getByText("Not paired. Enter the claim code that came with Qorvex.")).toBeTruthy();
   });
 });

@@ -1,7 +1,6 @@
 // Whether this installation is paired with the owner's account and, while it is not and a
 // device is connected, the claim code that pairs it. Unpairing is on the app pane.
-import { useState } from "react";
-import { acceptClaimCode } from "../../cloud/pairing/claimCode";
+import { useState, type ReactNode } from "react";
 import { usePaired } from "../../cloud/pairing/pairingStatus";
 import { deviceSession } from "../../device/deviceSession";
 import { isConnected } from "../../device/deviceStore";
@@ -10,6 +9,7 @@ import { Button } from "../../shared/kit/Button";
 import { TextField } from "../../shared/kit/TextField";
 import { SettingsRow } from "../../shared/settings/SettingsBlocks";
 import { useTranslate } from "../../shared/settings/settingsStore";
+import { PairingRun, type PairingFailure } from "./pairingRun";
 import { SettingsOwners } from "./settingsOwners";
 
 function subtitleKey(paired: boolean, connected: boolean): string {
@@ -17,38 +17,29 @@ function subtitleKey(paired: boolean, connected: boolean): string {
   return connected ? "settings.pairing.unpaired" : "settings.pairing.connectFirst";
 }
 
+function failureText(failure: PairingFailure, t: (key: string) => string): string {
+  return failure.kind === "invalidCode" ? t("onb.claim.invalid") : cloudErrorText(failure.error, "onb.err.pairing", t);
+}
+
 export function PairingRow() {
   const t = useTranslate();
-  const pairing = SettingsOwners.pairing;
-  const paired = usePaired(pairing);
+  const paired = usePaired(SettingsOwners.pairing);
   const connected = deviceSession.store((state) => isConnected(state.snapshot));
-  const [code, setCode] = useState("");
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const running = PairingRun((state) => state.code);
+  const failure = PairingRun((state) => state.failure);
+  // A row shown again while its pairing runs shows the code being paired.
+  const [code, setCode] = useState(() => running ?? "");
+  const busy = running !== null;
 
   const pair = async () => {
-    if (busy) return;
-    const accepted = acceptClaimCode(code);
-    if (accepted === null) {
-      setError(t("onb.claim.invalid"));
-      return;
-    }
-    setBusy(true);
-    setError(null);
-    try {
-      await pairing.pair(accepted);
-      setCode("");
-    } catch (failure) {
-      setError(cloudErrorText(failure, "onb.err.pairing", t));
-    } finally {
-      setBusy(false);
-    }
+    if (await PairingRun.pair(code)) setCode("");
   };
 
   const offered = paired === false && connected;
   // A failure stands where the state is told: it says why the installation is still unpaired.
-  const status = paired === null ? undefined : t(subtitleKey(paired, connected));
-  const subtitle = offered && error ? <span className="set-pairing-error">{error}</span> : status;
+  let subtitle: ReactNode = paired === null ? undefined : t(subtitleKey(paired, connected));
+  if (offered && busy) subtitle = t("settings.pairing.busy");
+  else if (offered && failure) subtitle = <span className="set-pairing-error">{failureText(failure, t)}</span>;
   return (
     <SettingsRow
       icon="link"

@@ -149,5 +149,5 @@ export const KEYS_BY_AREA = String.raw`
 // pairing claim code.
 export const KEYS_ADDED = String.raw`
 - onb (6): claim.hint, claim.invalid, claim.pair, claim.paired, claim.placeholder, claim.title.
-- settings (4): pairing.connectFirst, pairing.paired, pairing.title, pairing.unpaired.
+- settings (5): pairing.busy, pairing.connectFirst, pairing.paired, pairing.title, pairing.unpaired.
 `;

@@ -20,6 +20,7 @@ export const settingsTexts = {
   "settings.behavior.restoreReconnect.subtitle": ["Qorvex qayta ulanganda oxirgi ko'rsatilgan qayd yana displeyga chiqadi.", "When Qorvex reconnects, the last shown note returns to the display.", "При повторном подключении Qorvex последняя показанная заметка снова появится на дисплее."],
   "settings.focus.goal": ["Kunlik fokus maqsadi", "Daily focus goal", "Дневная цель фокуса"],
   "settings.focus.sound.subtitle": ["Fokus sessiyasi tugaganda qisqa ovoz chalinadi.", "Play a short chime when a focus session ends.", "Короткий сигнал по окончании сессии фокуса."],
+  "settings.pairing.busy": ["Hisobingizga bog'lanmoqda...", "Pairing with your account...", "Привязка к учётной записи..."],
   "settings.pairing.connectFirst": ["Bog'lanmagan. Bog'lash uchun Qorvexni ulang.", "Not paired. Connect Qorvex to pair it.", "Не привязано. Подключите Qorvex, чтобы привязать его."],
   "settings.pairing.paired": ["Bu kompyuter va Qorvex hisobingizga bog'langan.", "This PC and Qorvex are paired with your account.", "Этот компьютер и Qorvex привязаны к вашей учётной записи."],
   "settings.pairing.title": ["Hisobga bog'lash", "Account pairing", "Привязка к учётной записи"],
