@@ -81,7 +81,7 @@ describe("pairing typed by a person", { skip: missing && `${missing} is not buil
     });
     after(() => stopAll({ page: run?.page, program: run?.program }));
 
-    it("keeps the step with the cloud's text for a refused code, then pairs with a good one and moves on", async () => {
+    it("tells a refused code and lets the setup go on without it, then pairs with a good one and moves on", async () => {
       const { page } = run;
       await page.waitFor(`document.querySelector(".onb-nav .h-btn.prominent") !== null`, 20000);
       await next(page);
@@ -99,8 +99,11 @@ describe("pairing typed by a person", { skip: missing && `${missing} is not buil
       await click(page, "Pair", ".onb-claim");
       await waitForText(page, ".onb-notice", "CLAIM_CODE_INVALID");
       assert.match(await textOf(page, ".onb-step.current"), /Connect/);
+      // Pairing is optional: the connected device may go on unpaired, and the refused code
+      // and its claim are gone, so nothing sends them again.
+      await page.waitFor(`!document.querySelector(".onb-nav .h-btn.prominent").disabled`);
       assert.equal(await secret(page, "pairing-credential"), null);
-      assert.equal(JSON.parse(await secret(page, "pending-claim-request")).claimCode, "qx-wrong-0000");
+      for (const account of pendingAccounts) assert.equal(await secret(page, account), null, account);
       screenshot(screen.display, join(artifacts, "pairing-connect-refused.png"));
 
       // The code as printed, in lower case with blanks and dashes.
@@ -143,10 +146,29 @@ describe("pairing typed by a person", { skip: missing && `${missing} is not buil
       await page.waitFor(`document.querySelector(".set-pairing input") !== null`, 30000);
       assert.match(await textOf(page, ".set-profile-status"), new RegExp(localText.replace(/\./g, "\\.")));
 
+      // A claim left pending for another device with the same code, and a cloud that fails
+      // without a word: typing the code again starts a new claim, and the failure is told in
+      // the page's language.
+      const identity = (await callNative(page, "identity_current")).payload;
+      const stale = { serial: "QVX-OTHER", installationId: identity.id, challengeId: "ch-old", nonce: "n-old",
+        claimCode: "qx-test-code", hardwareProof: "ab".repeat(32), publicKey: identity.publicKey,
+        deviceName: "old-pc", appVersion: "0.0.1", installationProof: "c2ln" };
+      for (const [account, text] of [["pending-claim-code", "qx-test-code"], ["pending-claim-request", JSON.stringify(stale)]]) {
+        const answer = await callNative(page, "secret_set", { account, value: Buffer.from(text).toString("base64") });
+        assert.equal(answer.ok, true, JSON.stringify(answer));
+      }
+      await cloud.post("/test/pairing/fail", { status: 503, count: 1 });
+      await type(page, ".set-pairing input", "qx-test-code");
+      await click(page, "Pair", ".set-pairing");
+      await waitForText(page, ".set-pairing-error", "Qorvex Cloud rejected the request.");
+      assert.equal(await secret(page, "pending-claim-request"), null);
+      assert.equal(await secret(page, "pending-claim-code"), "qx-test-code");
+
       await type(page, ".set-pairing input", "QX-WRONG-0000");
       await click(page, "Pair", ".set-pairing");
       await waitForText(page, ".set-pairing-error", "CLAIM_CODE_INVALID");
       assert.equal(await secret(page, "pairing-credential"), null);
+      assert.equal(await secret(page, "pending-claim-code"), null);
 
       await type(page, ".set-pairing input", "qx-test-code");
       await click(page, "Pair", ".set-pairing");

@@ -7,7 +7,8 @@
 //     default the device emulator's) over "<nonce>:<installation id>", in hex;
 //   - the installation proof is a P-256 ECDSA signature (DER, base64) over the claim text,
 //     checked with the public key (SPKI DER, base64) the claim carries.
-// A claim sent again unchanged gets the same credential again.
+// A claim sent again unchanged gets the same credential again. POST /test/pairing/fail
+// ({status, count}) makes the next `count` challenges fail with that status and no body.
 import { createHmac, createPublicKey, randomBytes, randomUUID, timingSafeEqual, verify } from 'node:crypto';
 import { acceptableName, isText, readJson, sendError, sendJson } from './api-exchange.mjs';
 
@@ -44,6 +45,7 @@ export function pairingRoutes(accounts, { claimCodes, deviceSecret }) {
   const codes = new Set(claimCodes.map(codeKey));
   const challenges = new Map();
   const claimed = new Map(); // challenge id -> { body, credential }
+  const failures = { status: 0, count: 0 };
 
   function check(claim) {
     if (claim === null || typeof claim !== 'object' || !claimMembers.every((name) => isText(claim[name]))) {
@@ -80,9 +82,23 @@ export function pairingRoutes(accounts, { claimCodes, deviceSecret }) {
   return [
     {
       method: 'POST',
+      match: (url) => url.pathname === '/test/pairing/fail',
+      async handle(req, res) {
+        const body = await readJson(req);
+        Object.assign(failures, { status: Number(body?.status) || 0, count: Number(body?.count) || 0 });
+        sendJson(res, 200, failures);
+      },
+    },
+    {
+      method: 'POST',
       match: (url) => url.pathname === '/v1/devices/pair/challenge',
       async handle(req, res) {
         const body = await readJson(req);
+        if (failures.count > 0) {
+          failures.count -= 1;
+          res.writeHead(failures.status);
+          return res.end();
+        }
         if (!body || !isText(body.serial) || !isText(body.installationId) || !body.serial || !body.installationId) {
           return sendError(res, 400, 'CHALLENGE_INVALID');
         }

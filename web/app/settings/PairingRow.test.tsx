@@ -163,17 +163,20 @@ describe("the pairing row over time", () => {
     expect(screen.getByText(russian)).toBeTruthy();
   });
 
-  it("forgets a failure once the device is gone, also while the page is not shown", async () => {
+  it.each([
+    ["while the row is shown", false],
+    ["while the page is left", true],
+  ])("forgets a failure once the device is gone, %s", async (_case, leave) => {
     const stand = standIn();
     connect();
     const shown = await show();
     await typeAndPair("QX-WRONG");
     await act(async () => stand.fail(new CloudError("rejected", "CLAIM_CODE_INVALID", "CLAIM_CODE_INVALID")));
     expect(screen.getByText("CLAIM_CODE_INVALID")).toBeTruthy();
-    shown.unmount();
-    disconnect();
-    connect();
-    await show();
+    if (leave) shown.unmount();
+    act(() => disconnect());
+    act(() => connect());
+    if (leave) await show();
     expect(screen.queryByText("CLAIM_CODE_INVALID")).toBeNull();
     expect(screen.getByText("Not paired. Enter the claim code that came with Qorvex.")).toBeTruthy();
   });
