@@ -40,6 +40,7 @@ export interface MomentsJournalOptions {
 }
 
 export class MomentsJournal implements DocumentJournal {
+  readonly documentKey = MOMENTS_HISTORY_DOCUMENT;
   private cached: { text: DocText; value: MomentsHistory } | null = null;
   // The journal's text is held in pieces, so that a change of one task or session makes and
   // writes only its own piece of a text of megabytes.
