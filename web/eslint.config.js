@@ -18,6 +18,7 @@ const FEATURES = [
   "./productivity/tasks",
   "./productivity/habits",
   "./productivity/notes",
+  "./productivity/journal",
   "./productivity/statistics",
 ];
 

@@ -7,6 +7,7 @@ import type { StartServices } from "../shared/feature/startServices";
 import { frameRegistry, type FrameRegistry } from "./frame/registry";
 import { deviceFeature } from "../device/registration";
 import { statisticsFeature } from "../productivity/statistics/registration";
+import { journalFeature } from "../productivity/journal/registration";
 import { habitsFeature } from "../productivity/habits/registration";
 import { tasksFeature } from "../productivity/tasks/registration";
 import { focusFeature } from "../productivity/focus/registration";
@@ -22,6 +23,7 @@ export const FEATURES: readonly FeatureRegistration[] = [
   notesFeature,
   habitsFeature,
   focusFeature,
+  journalFeature,
   statisticsFeature,
   cloudFeature,
   guardFeature,

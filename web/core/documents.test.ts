@@ -2,7 +2,8 @@ import { native } from "../test/desktop";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred } from "../test/deferred";
 import { failWith, settle } from "../test/fakeNative";
-import { KvDocumentClient, type DocumentJournal } from "./documents";
+import { KvDocumentClient, writeRetryDelays, type DocumentJournal } from "./documents";
+import { flatText } from "./pieceText";
 
 let consoleError: ReturnType<typeof vi.spyOn>;
 
@@ -277,6 +278,7 @@ describe("flush", () => {
 describe("the journal hooks", () => {
   function fakeJournal(over: Partial<DocumentJournal> = {}): DocumentJournal {
     return {
+      documentKey: "qorvex.native.moments.history.v1",
       isSource: (key) => key === "qorvex.native.tasks.v1",
       sourceText: () => '["from journal"]',
       beforeSave: () => true,
@@ -317,6 +319,91 @@ describe("the journal hooks", () => {
   });
 });
 
+describe("the order of a source's writes", () => {
+  const source = "qorvex.native.tasks.v1";
+  const journalKey = "qorvex.native.moments.history.v1";
+
+  // A journal that holds each source text it is given, as the real one does, and writes itself.
+  function journaled(client: KvDocumentClient): void {
+    client.attachJournal({
+      documentKey: journalKey,
+      isSource: (key) => key === source,
+      sourceText: (key) => client.text(key),
+      beforeSave: (_key, text) => {
+        client.put(journalKey, `{"holds":${flatText(text)}}`);
+        return true;
+      },
+      beforeRemove: () => {
+        client.put(journalKey, "{}");
+        return true;
+      },
+    });
+  }
+
+  it("sends a source's text only once the journal's write holding it has ended, for a save and a removal", async () => {
+    const client = await loaded({ [source]: "[0]", [journalKey]: '{"holds":[0]}' });
+    journaled(client);
+    const journalWrites = [deferred<null>(), deferred<null>(), deferred<null>()];
+    native.answerOnce("kv_set", ...journalWrites.map((write) => () => write.promise));
+    client.save(source, [1]);
+    await settle();
+    expect(writes()).toEqual([["kv_set", [journalKey, '{"holds":[1]}']]]);
+
+    // A second save while the first journal write runs: the source waits for the journal's
+    // second write too, since the text it sends is the second.
+    client.save(source, [2]);
+    journalWrites[0].resolve(null);
+    await settle();
+    expect(writes().slice(1)).toEqual([["kv_set", [journalKey, '{"holds":[2]}']]]);
+    journalWrites[1].resolve(null);
+    await settle();
+    expect(writes().slice(2)).toEqual([["kv_set", [source, "[2]"]]]);
+
+    client.remove(source);
+    await settle();
+    expect(writes().slice(3)).toEqual([["kv_set", [journalKey, "{}"]]]);
+    journalWrites[2].resolve(null);
+    await settle();
+    expect(writes().slice(4)).toEqual([["kv_remove", source]]);
+  });
+
+  it("sends the source after a journal write that failed for good, so the change is kept somewhere", async () => {
+    const client = await loaded({ [source]: "[0]" });
+    journaled(client);
+    native.answerOnce("kv_set", ...writeRetryDelays.map(() => failWith("STORE_WRITE_FAILED: disk full")), failWith("STORE_WRITE_FAILED: disk full"));
+    client.save(source, [1]);
+    await vi.advanceTimersByTimeAsync(20000);
+    await settle();
+    expect(writes().map(([, args]) => (args as string[])[0])).toEqual([...Array<string>(6).fill(journalKey), source]);
+  });
+
+  it.each([
+    ["a text that is not JSON", "[1, {oops", true],
+    ["an older text that reads", "[0]", false],
+    ["the journal's very text", '["from journal"]', false],
+  ])("keeps a source's own file before it is replaced when it is %s", async (_case, own, kept) => {
+    const client = await loaded({ [source]: own });
+    const backupWrite = deferred<null>();
+    native.answerOnce("kv_set", () => backupWrite.promise);
+    client.attachJournal({
+      documentKey: journalKey,
+      isSource: (key) => key === source,
+      sourceText: () => '["from journal"]',
+      beforeSave: () => true,
+      beforeRemove: () => true,
+    });
+    expect(client.readText(source)).toBe('["from journal"]');
+    expect(client.readText(source)).toBe('["from journal"]');
+    client.save(source, ["changed"]);
+    await settle();
+    const backup = ["kv_set", [`${source}.backup.1740823200`, own]];
+    expect(writes()).toEqual(kept ? [backup] : [["kv_set", [source, '["changed"]']]]);
+    backupWrite.resolve(null);
+    await settle();
+    expect(writes()).toEqual(kept ? [backup, ["kv_set", [source, '["changed"]']]] : [["kv_set", [source, '["changed"]']]]);
+  });
+});
+
 describe("saveSoon", () => {
   it("makes one text for a burst of saves once the current task has ended, and saves it in the next", async () => {
     const client = await loaded({ k: "0" });
@@ -347,7 +434,7 @@ describe("saveSoon", () => {
   ])("gives the newest text to %s before the pause ends, and writes it once", async (_name, read) => {
     const client = await loaded({ k: "0" });
     const beforeSave = vi.fn(() => true);
-    client.attachJournal({ isSource: (key) => key === "k", sourceText: () => undefined, beforeSave, beforeRemove: () => true });
+    client.attachJournal({ documentKey: "j", isSource: (key) => key === "k", sourceText: () => undefined, beforeSave, beforeRemove: () => true });
     client.saveSoon("k", () => "1");
     client.saveSoon("k", () => "2");
     read(client);

@@ -4,7 +4,7 @@
 import { call } from "./bridge";
 import { cutText, logDiagnostic } from "./diagnostics";
 import { nextTask } from "./nextTask";
-import { flatText, flatTextSoon, PieceText, readsAsSoon, type DocText } from "./pieceText";
+import { flatText, flatTextSoon, PieceText, readsAsSoon, sameText, type DocText } from "./pieceText";
 import { textDigest } from "./textDigest";
 import { editsSize, pieceEdits, textEdits, type TextEdit } from "./textEdits";
 
@@ -23,6 +23,9 @@ const loadPauseMs = 250;
 // The moments journal mirrors a few source documents. It is plugged in by the feature that
 // owns it and sees every save and removal of those sources before the client acts.
 export interface DocumentJournal {
+  // The key of the journal's own document. The start reads a source from the journal, so a
+  // source's write is sent only once the journal's write that holds the change has ended.
+  readonly documentKey: string;
   isSource(key: string): boolean;
   // The text a read of the source key gives (the journal's copy), or undefined for none.
   sourceText(key: string): DocText | undefined;
@@ -86,8 +89,10 @@ export class KvDocumentClient {
   // Saves whose text is made later; see saveSoon.
   private readonly pending = new Map<string, (() => DocText) | DocText>();
   private pendingTimer: ReturnType<typeof setTimeout> | null = null;
-  // A document's backup key, while the document is not yet replaced; see `schedule`.
-  private readonly backups = new Map<string, string>();
+  // The writes of other keys that must have ended before a key's text is sent; see `writeFirst`.
+  private readonly firstWrites = new Map<string, Array<Promise<void>>>();
+  // Sources whose own text, as loaded, was checked against the journal's copy; see `readText`.
+  private readonly checkedSources = new Set<string>();
   // What each key holds on disk, as the base of the next write's edits.
   private readonly written = new Map<string, WrittenText>();
   private journal: DocumentJournal | null = null;
@@ -170,8 +175,25 @@ export class KvDocumentClient {
     this.settle(key);
     if (!this.journal?.isSource(key)) return this.docs.get(key);
     const copy = this.journal.sourceText(key);
+    this.keepUnreadSource(key, copy);
     this.holdOnce(key, copy);
     return copy;
+  }
+
+  // A source's own file that is not the journal's copy and is not even JSON (cut short, or
+  // damaged) is read by nobody, and the next save replaces it: it is kept under a backup key
+  // first, as any document that does not read is. An older but sound text (the journal's
+  // write landed, the source's did not) is simply replaced.
+  private keepUnreadSource(key: string, copy: DocText | undefined): void {
+    if (this.checkedSources.has(key)) return;
+    this.checkedSources.add(key);
+    const own = this.docs.get(key);
+    if (typeof own !== "string" || own === copy || sameText(own, copy)) return;
+    try {
+      JSON.parse(own);
+    } catch {
+      this.keepBackup(key, own);
+    }
   }
 
   // A source as loaded from disk and the journal's copy of it are most often one text held
@@ -196,11 +218,17 @@ export class KvDocumentClient {
     try {
       return validate(JSON.parse(flatText(text)));
     } catch {
-      const backup = this.backupKey(key);
-      this.put(backup, text);
-      this.backups.set(key, backup);
+      this.keepBackup(key, text);
       return fallback();
     }
+  }
+
+  // Keeps a text that did not read under the key's backup key. The key itself is replaced
+  // only once the backup's write has ended, so no moment exists in which neither is on disk.
+  private keepBackup(key: string, text: DocText): void {
+    const backup = this.backupKey(key);
+    this.put(backup, text);
+    this.writeFirst(key, backup);
   }
 
   loadResult<T>(key: string, fallback: T, validate: (value: unknown) => T = identity): LoadResult<T> {
@@ -220,7 +248,10 @@ export class KvDocumentClient {
   // Saves a value's JSON text made by the caller.
   saveText(key: string, text: DocText, focusSessionId?: string): void {
     this.pending.delete(key);
-    if (this.journal?.isSource(key) && !this.journal.beforeSave(key, text, focusSessionId)) return;
+    if (this.journal?.isSource(key)) {
+      if (!this.journal.beforeSave(key, text, focusSessionId)) return;
+      this.writeFirst(key, this.journal.documentKey);
+    }
     this.put(key, text);
   }
 
@@ -258,7 +289,10 @@ export class KvDocumentClient {
   remove(key: string): void {
     const hadPending = this.pending.delete(key);
     if (!hadPending && !this.docs.has(key) && this.readText(key) === undefined) return;
-    if (this.journal?.isSource(key) && !this.journal.beforeRemove(key)) return;
+    if (this.journal?.isSource(key)) {
+      if (!this.journal.beforeRemove(key)) return;
+      this.writeFirst(key, this.journal.documentKey);
+    }
     this.drop(key);
   }
 
@@ -299,13 +333,7 @@ export class KvDocumentClient {
     if (this.readOnlyMode || this.queued.has(key)) return;
     this.queued.add(key);
     const previous = (this.writes.get(key) ?? Promise.resolve()).catch(() => undefined);
-    // A document read as unusable is replaced only after its backup's write has ended, so no
-    // moment exists in which neither is on disk.
-    const backup = this.backups.get(key);
-    const backupWrite = backup === undefined ? undefined : this.writes.get(backup);
-    if (backupWrite === undefined) this.backups.delete(key);
-    const ready = backupWrite === undefined ? previous : Promise.all([previous, backupWrite.catch(() => undefined)]);
-    const chain: Promise<void> = ready
+    const chain: Promise<void> = previous
       .then(() => this.sync(key))
       .finally(() => {
         if (this.writes.get(key) === chain) this.writes.delete(key);
@@ -313,9 +341,34 @@ export class KvDocumentClient {
     this.writes.set(key, chain);
   }
 
+  // The key's next text is sent only once the write `first` has now queued or running has
+  // ended, however it ended: that write holds what the start must find before this key's
+  // text (a backup, or the journal's copy of a source's change).
+  private writeFirst(key: string, first: string): void {
+    const write = this.writes.get(first);
+    if (write === undefined) return;
+    const waits = this.firstWrites.get(key) ?? [];
+    waits.push(write.catch(() => undefined));
+    this.firstWrites.set(key, waits);
+  }
+
+  // Waits for the writes that must end before the key's current text is sent, those of saves
+  // made while waiting included.
+  private async awaitFirstWrites(key: string): Promise<void> {
+    for (let waits = this.firstWrites.get(key); waits !== undefined; waits = this.firstWrites.get(key)) {
+      this.firstWrites.delete(key);
+      await Promise.all(waits);
+    }
+  }
+
   async sync(key: string): Promise<void> {
     this.queued.delete(key);
     for (let attempt = 0; ; attempt += 1) {
+      if (this.firstWrites.has(key)) {
+        await this.awaitFirstWrites(key);
+        // A save made meanwhile has queued a write of its own, which sends the newest text.
+        if (this.queued.has(key)) return;
+      }
       const text = this.docs.get(key);
       try {
         if (text === undefined) {

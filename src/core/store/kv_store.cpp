@@ -85,11 +85,25 @@ KvStore::KvStore(DataFolders& folders) : folders_(folders) {}
 
 Result<fs::path> KvStore::store_dir() { return folders_.store_dir(); }
 
-std::mutex& KvStore::patch_mutex(const std::string& key) {
-  std::lock_guard guard(patch_mutexes_guard_);
-  auto& mutex = patch_mutexes_[key];
-  if (!mutex) mutex = std::make_unique<std::mutex>();
-  return *mutex;
+KvStore::PatchLock::PatchLock(KvStore& store, const std::string& key) : store_(store) {
+  {
+    std::lock_guard guard(store.document_locks_guard_);
+    lock_ = store.document_locks_.try_emplace(key).first;
+    ++lock_->second.users;
+  }
+  // The entry stays while `users` counts this patch, so it is safe to use unguarded.
+  lock_->second.mutex.lock();
+}
+
+KvStore::PatchLock::~PatchLock() {
+  lock_->second.mutex.unlock();
+  std::lock_guard guard(store_.document_locks_guard_);
+  if (--lock_->second.users == 0) store_.document_locks_.erase(lock_);
+}
+
+std::size_t KvStore::patch_locks() {
+  std::lock_guard guard(document_locks_guard_);
+  return document_locks_.size();
 }
 
 CommandResult kv_load_all(KvStore& store) {
@@ -148,7 +162,7 @@ CommandResult kv_patch(KvStore& store, const std::string& key, const std::string
   if (!folder.ok()) return folder.error_value();
   const fs::path path = document_path(*folder, key);
 
-  std::lock_guard patching(store.patch_mutex(key));
+  KvStore::PatchLock patching(store, key);
   auto text = stored_text(store.files(), path, key);
   if (!text.ok()) return text.error_value();
   if (!*text) return make_error(error_code::kStorePatchStale, key);

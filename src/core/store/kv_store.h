@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -27,6 +26,12 @@ inline constexpr std::size_t kMaxStoreDocumentBytes = 0x2000000;
 // Safe to share between threads. Only patches lock the documents, against each other;
 // between whole writes the last rename wins.
 class KvStore {
+  struct DocumentLock {
+    std::mutex mutex;
+    std::size_t users = 0;  // patches holding or waiting for `mutex`
+  };
+  using DocumentLocks = std::map<std::string, DocumentLock, std::less<>>;
+
  public:
   explicit KvStore(DataFolders& folders);
 
@@ -35,16 +40,29 @@ class KvStore {
   Result<std::filesystem::path> store_dir();
   // Where the documents are read and written.
   FileSystem& files() { return folders_.files(); }
-  // Held by a patch of `key` from its read to its write, so that no two patches of one
-  // document interleave; patches of different documents run side by side. Whole writes do
-  // not take it: the page sends one write per key at a time.
-  std::mutex& patch_mutex(const std::string& key);
+
+  // Held by a patch of one document from its read to its write, so that no two patches of
+  // it interleave; patches of different documents run side by side. Whole writes do not take
+  // it: the page sends one write per key at a time.
+  class PatchLock {
+   public:
+    PatchLock(KvStore& store, const std::string& key);
+    ~PatchLock();
+    PatchLock(const PatchLock&) = delete;
+    PatchLock& operator=(const PatchLock&) = delete;
+
+   private:
+    KvStore& store_;
+    DocumentLocks::iterator lock_;
+  };
+  // The documents whose lock a patch holds or waits for. A lock lives only that long, so the
+  // keys the page names (refused patches included) leave nothing behind.
+  std::size_t patch_locks();
 
  private:
   DataFolders& folders_;
-  std::mutex patch_mutexes_guard_;
-  // One per document ever patched: a handful, never removed, so a held reference stays valid.
-  std::map<std::string, std::unique_ptr<std::mutex>, std::less<>> patch_mutexes_;
+  std::mutex document_locks_guard_;
+  DocumentLocks document_locks_;
 };
 
 // Every document: an object mapping each key to its text. Files that are not documents

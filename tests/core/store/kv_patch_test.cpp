@@ -183,6 +183,24 @@ TEST(KvPatchConcurrency, PatchesOfTwoDocumentsDoNotWaitForEachOther) {
   EXPECT_EQ(read_file(app.roaming() / "store" / "tasks.json"), "Abc");
 }
 
+// The page names the key of every patch, refused ones included: the lock of a document is
+// kept only while a patch of it runs or waits, or every key ever named would stay in memory.
+TEST(KvPatchConcurrency, KeepsADocumentsLockOnlyWhileAPatchOfItRuns) {
+  PausedStore paused;
+  auto& [scratch, app, hooks, files, folders, store] = paused;
+  ASSERT_TRUE(kv_set(store, "tasks", "abc").ok());
+  std::size_t during = 0;
+  hooks.during = [&] { during = store.patch_locks(); };
+  ASSERT_TRUE(kv_patch(store, "tasks", sha256_hex("abc"), {{{3, 0, "1"}}}).ok());
+  EXPECT_EQ(during, 1u);
+
+  for (int i = 0; i < 2000; ++i) {
+    const std::string key = "missing-" + std::to_string(i);
+    ASSERT_EQ(kv_patch(store, key, sha256_hex("abc"), {{{0, 0, "x"}}}).error(), "STORE_PATCH_STALE: " + key);
+  }
+  EXPECT_EQ(store.patch_locks(), 0u);
+}
+
 // The page's argument object through the registered command: every edit it cannot apply is
 // an argument error, and the document stays as it was.
 TEST(KvPatchCommand, AnswersThroughTheDispatcher) {

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import * as bridge from "../../core/bridge";
 import { documents } from "../../core/documents";
 import { idleDelivery, linkHabitDelivery, type HabitDeliveryState } from "../../productivity/habits/habitDelivery";
-import { momentsJournal } from "../../productivity/statistics/momentsJournal";
+import { momentsJournal } from "../../productivity/journal/momentsJournal";
 import { linkedDevice, resetPages } from "../../productivity/tasks/testing";
 import { createStore } from "../../shared/kit/store";
 import { rootsRunOutsideAct } from "../../test/outsideAct";

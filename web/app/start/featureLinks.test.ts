@@ -6,7 +6,7 @@ import { deviceHeartbeat } from "../../cloud/deviceHeartbeat";
 import { deviceSession } from "../../device/deviceSession";
 import { firmwareUpdater } from "../../device/firmwareService";
 import { FocusTimer } from "../../productivity/focus/focusTimer";
-import { MOMENTS_HISTORY_DOCUMENT } from "../../productivity/statistics/momentsHistory";
+import { MOMENTS_HISTORY_DOCUMENT } from "../../productivity/journal/momentsHistory";
 import { TASKS_DOCUMENT, TaskStore } from "../../productivity/tasks/taskStore";
 import { newEmptyNote } from "../../productivity/notes/note";
 import { encodeNotePayload } from "../../productivity/notes/notePayload";

@@ -16,7 +16,7 @@ import { linkReminderDevice } from "../../productivity/habits/habitReminders";
 import { linkNoteDevice } from "../../productivity/notes/mainNoteStore";
 import { noteEncoders } from "../../productivity/notes/noteDevice";
 import { momentEncoders } from "../../productivity/statistics/deviceMoment";
-import { momentsJournal } from "../../productivity/statistics/momentsJournal";
+import { momentsJournal } from "../../productivity/journal/momentsJournal";
 import { focusTasks } from "../../productivity/tasks/focusTasks";
 import { TaskStore } from "../../productivity/tasks/taskStore";
 

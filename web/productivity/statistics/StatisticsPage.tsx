@@ -14,7 +14,7 @@ import { countOf, HabitStore } from "../habits/public";
 import { TaskStore } from "../tasks/public";
 import { summarizeDay, summaryHabits, type StatisticsSummary } from "./daySummary";
 import { MomentsStore } from "./momentsStore";
-import { momentsJournal } from "./momentsJournal";
+import { momentsJournal } from "../journal/public";
 import { RecentSessions } from "./RecentSessions";
 import { ReportText } from "./reportText";
 import { buildStatisticsSnapshot } from "./statisticsSnapshot";

@@ -5,10 +5,8 @@ import { native } from "../../test/desktop";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { KvDocumentClient } from "../../core/documents";
 import { createFocusTimer, FOCUS_ACTIVE_DOCUMENT } from "../focus/testing";
-import { MomentsJournal } from "./momentsJournal";
-import { MOMENTS_HISTORY_DOCUMENT, TASKS_SOURCE } from "./momentsHistory";
+import { MOMENTS_HISTORY_DOCUMENT, MomentsJournal, taskRecord, TASKS_SOURCE } from "../journal/testing";
 import { buildStatisticsSnapshot } from "./statisticsSnapshot";
-import { taskRecord } from "./testJournal";
 
 const START = new Date(2026, 2, 10, 9, 0).getTime();
 const damaged = JSON.stringify({ schemaVersion: 1, startedAt: 1, focus: [{ id: "kept" }] }).slice(0, 30);

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { makeTask } from "../tasks/testing";
 import { niceTicks, summarizeDay, type SummaryInput } from "./daySummary";
 import { buildStatisticsSnapshot } from "./statisticsSnapshot";
-import { focusSession, journalWith, local } from "./testJournal";
+import { focusSession, journalWith, local } from "../journal/testing";
 
 const NOW = local(2026, 3, 10, 15, 30);
 const MIN = 60_000;

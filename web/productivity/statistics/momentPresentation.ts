@@ -1,8 +1,7 @@
 // One moment card on the device at a time: show it, follow its status once a second until the
 // device lets it go, and finish it on request. A newer presentation or a finish makes every
 // late answer of the older one count for nothing.
-import type { Milestone } from "./momentsHistory";
-import { MILESTONES } from "./momentsHistory";
+import { MILESTONES, type Milestone } from "../journal/public";
 import { isFinalStatus, newPresentationId } from "./deviceMoment";
 import type { MomentProjection } from "./momentProjection";
 import { ReportText } from "./reportText";

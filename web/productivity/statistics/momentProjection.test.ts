@@ -12,7 +12,7 @@ import {
   type MomentTemplate,
 } from "./momentProjection";
 import type { StatisticsSnapshot } from "./statisticsSnapshot";
-import { focusSession, habitDay, local } from "./testJournal";
+import { focusSession, habitDay, local } from "../journal/testing";
 import { snapshotWith } from "./testSnapshot";
 
 function input(snapshot: StatisticsSnapshot, fields: Partial<MomentInput> = {}): MomentInput {

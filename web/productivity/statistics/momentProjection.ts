@@ -2,7 +2,7 @@
 // theme, privacy) turned into the texts and numbers that the artwork, the exports and the
 // device show.
 import { consistentFocusSeconds } from "../focus/public";
-import { MILESTONES } from "./momentsHistory";
+import { MILESTONES } from "../journal/public";
 import { ReportText } from "./reportText";
 import { metricOf, type Fraction, type MetricKey, type StatisticsSnapshot } from "./statisticsSnapshot";
 

@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { localDayKey } from "../../shared/day/dates";
 import { buildStatisticsSnapshot, metricOf, type StatisticsSnapshot } from "./statisticsSnapshot";
-import { focusSession, habitDay, journalWith, local } from "./testJournal";
+import { focusSession, habitDay, journalWith, local } from "../journal/testing";
 
 const MIN = 60_000;
 const NOW = local(2026, 3, 10, 15, 30);

@@ -5,7 +5,7 @@ import { isLanguage, type Language } from "../../shared/texts/language";
 import { consistentFocusSeconds, type FocusSession } from "../focus/public";
 import type { Task } from "../tasks/public";
 import { readTaskText } from "../tasks/public";
-import { TASKS_SOURCE, type HabitDay, type Milestone, type MomentsHistory } from "./momentsHistory";
+import { TASKS_SOURCE, type HabitDay, type Milestone, type MomentsHistory } from "../journal/public";
 import { ReportText } from "./reportText";
 
 export const METRIC_KEYS = ["focusSeconds", "tasks", "habits", "habitTargets", "sessions"] as const;

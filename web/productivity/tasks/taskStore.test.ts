@@ -307,6 +307,7 @@ describe("crediting a completed focus period", () => {
     const applied = new Set<string>();
     const saves: Array<string | undefined> = [];
     const journal: DocumentJournal = {
+      documentKey: "qorvex.native.moments.history.v1",
       isSource: (key) => key === TASKS_DOCUMENT,
       sourceText: (key) => setup.documents.text(key),
       beforeSave(_key, _text, focusSessionId) {

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred } from "../../../test/deferred";
 import { SettingsStore } from "../../../shared/settings/settingsStore";
 import type { MomentProjection } from "../momentProjection";
-import { emptyJournal, type MomentsHistory } from "../momentsHistory";
+import { emptyJournal, type MomentsHistory } from "../../journal/testing";
 import type { StatisticsSnapshot } from "../statisticsSnapshot";
 import { snapshotWith } from "../testSnapshot";
 import MomentsDialog from "./MomentsDialog";

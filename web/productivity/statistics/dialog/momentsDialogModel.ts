@@ -2,7 +2,7 @@
 // snapshot, the supporting metrics of a theme, the template and metric behind each style
 // card, and the line that tells the device's state.
 import { isFinalStatus } from "../deviceMoment";
-import { MILESTONES, type Milestone } from "../momentsHistory";
+import { MILESTONES, type Milestone } from "../../journal/public";
 import {
   projectMoment,
   type MomentProjection,

@@ -6,8 +6,7 @@ import { exportInWorker } from "../cards/exportJobs";
 import { canvasPngBytes, renderMomentImage } from "../cards/momentArtwork";
 import type { MomentDevice } from "../momentPresentation";
 import type { MomentProjection } from "../momentProjection";
-import type { Milestone, MomentsHistory } from "../momentsHistory";
-import { momentsJournal } from "../momentsJournal";
+import { momentsJournal, type Milestone, type MomentsHistory } from "../../journal/public";
 
 export interface MomentsDialogServices {
   journal: {

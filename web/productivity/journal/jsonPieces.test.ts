@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { JsonPieces } from "./jsonPieces";
-import { listPieces } from "../test/listPieces";
-import { pieceEdits } from "./textEdits";
+import { listPieces } from "../../test/listPieces";
+import { pieceEdits } from "../../core/textEdits";
 
 const tasks = Array.from({ length: 50 }, (_, i) => ({
   id: `t${i}`,

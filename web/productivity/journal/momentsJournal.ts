@@ -4,7 +4,7 @@
 // A journal that does not read is never written or removed: it may hold the only copy of
 // years of history, and someone may still mend it.
 import { documents as mainDocuments, type DocumentJournal } from "../../core/documents";
-import { JsonPieces } from "../../core/jsonPieces";
+import { JsonPieces } from "./jsonPieces";
 import { flatText, sameText, type DocText, type PieceText } from "../../core/pieceText";
 import type { Instant } from "../../shared/day/dates";
 import type { FocusSession } from "../focus/public";
@@ -40,6 +40,7 @@ export interface MomentsJournalOptions {
 }
 
 export class MomentsJournal implements DocumentJournal {
+  readonly documentKey = MOMENTS_HISTORY_DOCUMENT;
   private cached: { text: DocText; value: MomentsHistory } | null = null;
   // The journal's text is held in pieces, so that a change of one task or session makes and
   // writes only its own piece of a text of megabytes.

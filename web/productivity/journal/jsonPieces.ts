@@ -3,8 +3,8 @@
 // journal keeps the texts of its sources) is a string whose pieces are that text's pieces,
 // escaped. A value changed in one place then gives a text that shares every other piece
 // with the one before, and nothing of megabytes is copied or escaped again.
-import { nextTask } from "./nextTask";
-import { pieceString, PieceText, type MadePiece, type Piece } from "./pieceText";
+import { nextTask } from "../../core/nextTask";
+import { pieceString, PieceText, type MadePiece, type Piece } from "../../core/pieceText";
 
 const escapeJson = (text: string) => JSON.stringify(text).slice(1, -1);
 
