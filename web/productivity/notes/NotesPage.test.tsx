@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { TOOLTIP_DELAY_MS, TooltipHost } from "../../shared/kit/TooltipHost";
 import { SettingsStore, translate as translateInSettings } from "../../shared/settings/settingsStore";
 import { deviceStatusText } from "./NoteDeviceStatus";
 import { listedNotes } from "./NoteLibrary";
@@ -103,5 +104,36 @@ describe("the notes page with a connected device", () => {
     const show = screen.getByRole("button", { name: "Show on Qorvex" }) as HTMLButtonElement;
     expect(show.disabled).toBe(!enabled);
     expect(show.getAttribute("data-tip")).toBe(tip);
+  }, pageTimeoutMs);
+});
+
+describe("the show button while it is off", () => {
+  // The engine sends a disabled button no pointer events: what the pointer rests on is the
+  // element around it, which must carry the reason.
+  it.each([
+    { name: "offline", conditions: { ...ready, connected: false }, device: { isConnected: false }, tip: "Device not connected" },
+    { name: "in focus", conditions: { ...ready, focusBusy: true }, device: {}, tip: "Available after focus ends" },
+    { name: "during an update", conditions: { ...ready, updateHold: true }, device: { hold: true }, tip: "Notes wait while Qorvex updates" },
+    { name: "on old firmware", conditions: { ...ready, needsFirmware: true }, device: { version: 3 }, tip: "Notes need a firmware update." },
+  ])("tells why when the pointer rests on it $name", ({ conditions, device, tip }) => {
+    vi.useFakeTimers();
+    try {
+      const made = makeNoteStore({ stored: { notes: [savedNote("a", { title: "Lunch", body: "Back at 2" })], pinnedNote: null } });
+      Object.assign(made.device, device);
+      render(
+        <>
+          <NotesView notes={made.notes} conditions={conditions} />
+          <TooltipHost />
+        </>,
+      );
+      fireEvent.click(screen.getByRole("option", { name: /Lunch/ }));
+      const show = screen.getByRole("button", { name: "Show on Qorvex" }) as HTMLButtonElement;
+      expect(show.disabled).toBe(true);
+      fireEvent.mouseOver(show.parentElement!);
+      act(() => void vi.advanceTimersByTime(TOOLTIP_DELAY_MS));
+      expect(screen.getByRole("tooltip").textContent).toBe(tip);
+    } finally {
+      vi.useRealTimers();
+    }
   }, pageTimeoutMs);
 });
