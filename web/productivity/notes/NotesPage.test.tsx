@@ -5,6 +5,7 @@ import { SettingsStore, translate as translateInSettings } from "../../shared/se
 import { deviceStatusText } from "./NoteDeviceStatus";
 import { listedNotes } from "./NoteLibrary";
 import NotesPage, { NotesView } from "./NotesPage";
+import { CONFIRMATION_SHOWN_MS } from "./noteStore";
 import { noteTemplates } from "./noteTemplates";
 import { makeNoteStore, savedNote } from "./testNotes";
 import { deviceSession } from "../../device/public";
@@ -132,6 +133,27 @@ describe("the show button while it is off", () => {
       fireEvent.mouseOver(show.parentElement!);
       act(() => void vi.advanceTimersByTime(TOOLTIP_DELAY_MS));
       expect(screen.getByRole("tooltip").textContent).toBe(tip);
+    } finally {
+      vi.useRealTimers();
+    }
+  }, pageTimeoutMs);
+});
+
+describe("the confirmation banner", () => {
+  it("speaks the language the window shows now, and leaves a little later", async () => {
+    vi.useFakeTimers();
+    try {
+      const { notes } = makeNoteStore({ stored: { notes: [savedNote("a", { title: "Lunch", body: "Back at 2" })], pinnedNote: null } });
+      render(<NotesView notes={notes} conditions={ready} />);
+      fireEvent.click(screen.getByRole("option", { name: /Lunch/ }));
+      await act(() => notes.sendSelectedNote());
+      expect(screen.getByText("Shown on the Qorvex display.")).toBeTruthy();
+      act(() => SettingsStore.setState({ language: "ru" }));
+      expect(screen.getByText("Показано на дисплее Qorvex.")).toBeTruthy();
+      act(() => void vi.advanceTimersByTime(CONFIRMATION_SHOWN_MS - 1));
+      expect(screen.queryByText("Показано на дисплее Qorvex.")).not.toBeNull();
+      act(() => void vi.advanceTimersByTime(1));
+      expect(screen.queryByText("Показано на дисплее Qorvex.")).toBeNull();
     } finally {
       vi.useRealTimers();
     }
