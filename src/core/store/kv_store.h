@@ -9,9 +9,11 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -40,8 +42,17 @@ class KvStore {
   // not take it: the page sends one write per key at a time.
   std::mutex& patch_mutex(const std::string& key);
 
+  // Called with a document's new text after kv_set wrote it, or with nullopt after kv_remove
+  // removed it, on the thread that did it. Only for short documents, which the page always
+  // sends whole: kv_patch tells no one. Watch before the dispatcher's first call; the
+  // watchers never change afterwards, so the writers read them without a lock.
+  using DocumentWatcher = std::function<void(const std::optional<std::string>& text)>;
+  void watch(std::string key, DocumentWatcher watcher);
+  void tell_watchers(const std::string& key, const std::optional<std::string>& text) const;
+
  private:
   DataFolders& folders_;
+  std::multimap<std::string, DocumentWatcher, std::less<>> watchers_;
   std::mutex patch_mutexes_guard_;
   // One per document ever patched: a handful, never removed, so a held reference stays valid.
   std::map<std::string, std::unique_ptr<std::mutex>, std::less<>> patch_mutexes_;
