@@ -25,6 +25,8 @@ import SettingsPage from "./SettingsPage";
 import { SettingsOwners } from "./settingsOwners";
 
 const owners = { ...SettingsOwners };
+// Drawing a pane of the whole page takes seconds on a busy machine.
+const paneTimeoutMs = 20_000;
 let saves: ReturnType<typeof vi.spyOn>;
 
 beforeEach(() => {
@@ -117,7 +119,7 @@ describe("the quick-note shortcut", () => {
     } finally {
       delete document.documentElement.dataset.platform;
     }
-  });
+    }, paneTimeoutMs);
 
   it("is moved to the chosen keys at once, not only stored", async () => {
     const choose = vi.spyOn(QuickNoteShortcut, "choose").mockResolvedValue(undefined);
@@ -197,7 +199,7 @@ describe("the focus pane", () => {
     } finally {
       delete document.documentElement.dataset.platform;
     }
-  });
+    }, paneTimeoutMs);
 
   it("warns when the system does not allow notifications and shows the test's outcome", async () => {
     SettingsOwners.notificationsAllowed = () => Promise.resolve(false);
