@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 debian_packages=(
   build-essential cmake pkg-config git
   qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev libqt6webenginecore6-bin
+  qt6-translations-l10n
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libicu-dev libbrotli-dev libgtest-dev libgmock-dev
   libx11-dev libxss-dev libgl-dev
   xvfb xauth x11-utils xdotool openbox wmctrl dbus dbus-x11 chromium fonts-dejavu-core imagemagick openssl

@@ -16,6 +16,7 @@
 #include "shell/lifecycle.h"
 #include "shell/main_window.h"
 #include "shell/notifications.h"
+#include "shell/qt_translations.h"
 #include "shell/quick_note.h"
 #include "shell/scene_backend.h"
 #include "shell/self_test_mode.h"
@@ -39,6 +40,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QLibraryInfo>
 #include <QMetaObject>
 #include <QTimer>
 #include <QWebEngineProfile>
@@ -164,6 +166,9 @@ int run(int argc, char** argv) {
     return 101;
   }
   CoreServices& services_core = **core;
+  // Before the worker pools, which may still tell it of a write while they wind down.
+  QtTranslations qt_translations(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+  qt_translations.follow(services_core.store());
   DataFolders& folders = services_core.folders();
   DiagnosticsLog& log = services_core.log();
   ShellState state;

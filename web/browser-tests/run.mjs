@@ -9,6 +9,7 @@ import { extname, join, normalize, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { momentExportTests } from "./momentExports.mjs";
+import { pageControlTests } from "./pageControls.mjs";
 import { practicePortTests } from "./practicePort.mjs";
 import { programStandIn } from "./programStandIn.mjs";
 
@@ -245,6 +246,7 @@ const tests = [
   ],
   ...momentExportTests({ expectEqual, openPage }),
   ...practicePortTests({ expectEqual, openPage }),
+  ...pageControlTests({ expectEqual, openPage }),
 ];
 
 async function main() {

@@ -85,6 +85,13 @@ KvStore::KvStore(DataFolders& folders) : folders_(folders) {}
 
 Result<fs::path> KvStore::store_dir() { return folders_.store_dir(); }
 
+void KvStore::watch(std::string key, DocumentWatcher watcher) { watchers_.emplace(std::move(key), std::move(watcher)); }
+
+void KvStore::tell_watchers(const std::string& key, const std::optional<std::string>& text) const {
+  auto [first, last] = watchers_.equal_range(key);
+  for (auto it = first; it != last; ++it) it->second(text);
+}
+
 KvStore::PatchLock::PatchLock(KvStore& store, const std::string& key) : store_(store) {
   {
     std::lock_guard guard(store.document_locks_guard_);
@@ -151,6 +158,7 @@ CommandResult kv_set(KvStore& store, const std::string& key, const std::string& 
   if (auto written = write_document(store.files(), document_path(*folder, key), {&text, 1}); !written.ok()) {
     return written.error_value();
   }
+  store.tell_watchers(key, value);
   return Json(nullptr);
 }
 
@@ -196,6 +204,7 @@ CommandResult kv_remove(KvStore& store, const std::string& key) {
   if (auto removed = store.files().remove_file(document_path(*folder, key)); !removed.ok()) {
     return make_error(error_code::kStoreWriteFailed, removed.error());
   }
+  store.tell_watchers(key, std::nullopt);
   return Json(nullptr);
 }
 

@@ -9,8 +9,10 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -59,8 +61,17 @@ class KvStore {
   // keys the page names (refused patches included) leave nothing behind.
   std::size_t patch_locks();
 
+  // Called with a document's new text after kv_set wrote it, or with nullopt after kv_remove
+  // removed it, on the thread that did it. Only for short documents, which the page always
+  // sends whole: kv_patch tells no one. Watch before the dispatcher's first call; the
+  // watchers never change afterwards, so the writers read them without a lock.
+  using DocumentWatcher = std::function<void(const std::optional<std::string>& text)>;
+  void watch(std::string key, DocumentWatcher watcher);
+  void tell_watchers(const std::string& key, const std::optional<std::string>& text) const;
+
  private:
   DataFolders& folders_;
+  std::multimap<std::string, DocumentWatcher, std::less<>> watchers_;
   std::mutex document_locks_guard_;
   DocumentLocks document_locks_;
 };

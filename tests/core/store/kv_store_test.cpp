@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <fstream>
+#include <optional>
+#include <vector>
 
 namespace qorvex {
 namespace {
@@ -54,6 +56,16 @@ TEST_F(KvStoreTest, SetReplacesAndRemoveDeletes) {
   EXPECT_EQ(*kv_load_all(store), Json::object());
   EXPECT_TRUE(kv_get(store, "k")->is_null());
   EXPECT_TRUE(kv_remove(store, "never-written")->is_null()) << "a missing document counts as removed";
+}
+
+TEST_F(KvStoreTest, WatchersHearTheirDocumentWrittenWholeOrRemovedAndNothingElse) {
+  std::vector<std::optional<std::string>> heard;
+  store.watch("lang", [&heard](const std::optional<std::string>& text) { heard.push_back(text); });
+  ASSERT_TRUE(kv_set(store, "lang", "\"ru\"").ok());
+  ASSERT_TRUE(kv_set(store, "other", "\"en\"").ok());
+  EXPECT_FALSE(kv_set(store, "../lang", "\"en\"").ok());
+  ASSERT_TRUE(kv_remove(store, "lang").ok());
+  EXPECT_EQ(heard, (std::vector<std::optional<std::string>>{"\"ru\"", std::nullopt}));
 }
 
 TEST_F(KvStoreTest, NewStoreLoadsEmptyAndCreatesTheFolder) {

@@ -1,6 +1,7 @@
 // The key bindings as the shortcuts dialog lists them. The keys themselves are handled by the
 // main window's key handler; this is what the user is told.
 import type { QuickNoteShortcut } from "../../shared/settings/fields";
+import { superKeyName } from "../../shared/texts/platformWording";
 
 export interface ShortcutRow {
   // Text keys, joined by " · " when there are two.
@@ -28,12 +29,12 @@ const AFTER_GLOBAL: readonly ShortcutRow[] = [
   { labels: ["shell.quit"], keys: ["Ctrl", "Q"] },
 ];
 
-// The system-wide quick-note shortcut is listed while one is chosen; the Windows key is
-// written as the user sees it on the keyboard.
-export function shortcutRows(quickNoteShortcut: QuickNoteShortcut): ShortcutRow[] {
+// The system-wide quick-note shortcut is listed while one is chosen; the Super key is written
+// as this desktop names it.
+export function shortcutRows(quickNoteShortcut: QuickNoteShortcut, superKey: string = superKeyName()): ShortcutRow[] {
   const rows = [...BEFORE_GLOBAL];
   if (quickNoteShortcut !== "off") {
-    const keys = quickNoteShortcut.split("+").map((key) => (key === "Super" ? "Win" : key));
+    const keys = quickNoteShortcut.split("+").map((key) => (key === "Super" ? superKey : key));
     rows.push({ labels: ["notes.quick", "win.shortcut"], keys });
   }
   return [...rows, ...AFTER_GLOBAL];

@@ -8,7 +8,7 @@ import { Stepper } from "../../shared/kit/Stepper";
 import { NotificationSettings } from "../../shared/notifier/notificationSettings";
 import { SettingsRow, SettingsSection, ToggleRow } from "../../shared/settings/SettingsBlocks";
 import { SettingsStore, useTranslate } from "../../shared/settings/settingsStore";
-import { desktopWording } from "../../shared/texts/platformWording";
+import { desktopWording, failedTestWording } from "../../shared/texts/platformWording";
 import { FocusTimer } from "../../productivity/focus/focusTimer";
 import { SettingsOwners } from "./settingsOwners";
 
@@ -37,7 +37,7 @@ function NotificationStatus() {
             {t(desktopWording("win.notificationsOff"))}
           </span>
         ) : null}
-        {tested !== null ? <span className={tested ? "set-ok" : "set-warning"}>{t(tested ? "habits.sentMac" : desktopWording("win.notificationsOff"))}</span> : null}
+        {tested !== null ? <span className={tested ? "set-ok" : "set-warning"}>{t(tested ? "habits.sentMac" : failedTestWording())}</span> : null}
       </div>
       <span className="set-control">
         <Button size="compact" icon="bell" onClick={() => void test()}>

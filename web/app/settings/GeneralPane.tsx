@@ -10,7 +10,7 @@ import { SettingsRow, SettingsSection, ToggleRow } from "../../shared/settings/S
 import { SettingsStore, useTranslate } from "../../shared/settings/settingsStore";
 import { APPEARANCES, QUICK_NOTE_SHORTCUTS, type Appearance } from "../../shared/settings/fields";
 import { LANGUAGE_NAMES, LANGUAGES } from "../../shared/texts/language";
-import { desktopSectionTitle, desktopWording } from "../../shared/texts/platformWording";
+import { desktopSectionTitle, desktopWording, superKeyName } from "../../shared/texts/platformWording";
 import { isLinuxDesktop } from "../../shared/styles/platform";
 import { AutostartSync } from "../frame/autostartSync";
 import { OwnerProfileEditor } from "./OwnerProfileEditor";
@@ -19,9 +19,9 @@ import { SettingsOwners } from "./settingsOwners";
 
 const APPEARANCE_ICONS = { system: "appearance", light: "sun", dark: "moon" } as const;
 
-// The Windows key is written as the user sees it on the keyboard.
-export function shortcutLabel(shortcut: string, offText: string): string {
-  return shortcut === "off" ? offText : shortcut.replace("Super", "Win");
+// The Super key is written as this desktop names it.
+export function shortcutLabel(shortcut: string, offText: string, superKey: string = superKeyName()): string {
+  return shortcut === "off" ? offText : shortcut.replace("Super", superKey);
 }
 
 export function useOsInfo(): OsInfo | null {

@@ -16,6 +16,7 @@ import type { StoredSettings } from "../../shared/settings/fields";
 import { chooseFromMenu } from "../../test/menu";
 import { NotificationSettings } from "../../shared/notifier/notificationSettings";
 import { QuickNoteShortcut } from "../frame/quickNoteShortcut";
+import { shortcutRows } from "../frame/shortcutList";
 import { UiStore, initialUiState } from "../frame/uiStore";
 import { Navigator as navigator } from "../frame/navigator";
 import { ONBOARDING_DOCUMENT } from "../onboarding/onboardingState";
@@ -24,6 +25,8 @@ import SettingsPage from "./SettingsPage";
 import { SettingsOwners } from "./settingsOwners";
 
 const owners = { ...SettingsOwners };
+// Drawing a pane of the whole page takes seconds on a busy machine.
+const paneTimeoutMs = 20_000;
 let saves: ReturnType<typeof vi.spyOn>;
 
 beforeEach(() => {
@@ -102,6 +105,22 @@ describe("the general pane", () => {
 });
 
 describe("the quick-note shortcut", () => {
+  it.each([
+    { platform: "windows", name: "Win+Alt+N" },
+    { platform: "linux", name: "Super+Alt+N" },
+  ])("names the Super key as $platform does, in the picker and in the shortcuts dialog", async ({ platform, name }) => {
+    if (platform === "linux") document.documentElement.dataset.platform = "linux";
+    try {
+      SettingsStore.setState({ quickNoteShortcut: "Super+Alt+N" });
+      await showPane("General");
+      expect(screen.getByRole("button", { name: "Quick note shortcut" }).textContent).toContain(name);
+      const listed = shortcutRows("Super+Alt+N").find((row) => row.labels.includes("win.shortcut"));
+      expect(listed?.keys.join("+")).toBe(name);
+    } finally {
+      delete document.documentElement.dataset.platform;
+    }
+    }, paneTimeoutMs);
+
   it("is moved to the chosen keys at once, not only stored", async () => {
     const choose = vi.spyOn(QuickNoteShortcut, "choose").mockResolvedValue(undefined);
     await showPane("General");
@@ -127,9 +146,9 @@ describe("the desktop's own words", () => {
 
   it.each([
     ["windows", undefined, null, "Windows notifications are off for Qorvex.", true],
-    ["a Linux desktop with a known notification settings tool", "linux", ["notifications"], "Desktop notifications are off for Qorvex.", true],
-    ["a Linux desktop without one", "linux", [], "Desktop notifications are off for Qorvex.", false],
-    ["a Linux page outside the program", "linux", null, "Desktop notifications are off for Qorvex.", false],
+    ["a Linux desktop with a known notification settings tool", "linux", ["notifications"], "This desktop has no notification service.", true],
+    ["a Linux desktop without one", "linux", [], "This desktop has no notification service.", false],
+    ["a Linux page outside the program", "linux", null, "This desktop has no notification service.", false],
   ])("the focus pane on %s", async (_, platform, pages, warning, button) => {
     if (platform) document.documentElement.dataset.platform = platform;
     vi.spyOn(NotificationSettings, "pages").mockReturnValue(pages);
@@ -163,6 +182,24 @@ describe("the focus pane", () => {
     expect(read()).toBe(!before);
     expect(saves).toHaveBeenCalledWith(key, !before);
   });
+
+  it.each([
+    { platform: "windows", lines: ["Windows notifications are off for Qorvex.", "Windows notifications are off for Qorvex."] },
+    { platform: "linux", lines: ["This desktop has no notification service.", "The test notification was not shown."] },
+  ])("on $platform, a failed test after the warning says what happened, never a switch to look for", async ({ platform, lines }) => {
+    if (platform === "linux") document.documentElement.dataset.platform = "linux";
+    try {
+      SettingsOwners.notificationsAllowed = () => Promise.resolve(false);
+      SettingsOwners.testNotification = () => Promise.resolve(false);
+      await showPane("Focus");
+      await screen.findByText(lines[0], { selector: ".set-warning" });
+      await act(async () => fireEvent.click(screen.getByRole("button", { name: "Test notification" })));
+      expect([...document.querySelectorAll(".set-status-text > span")].map((line) => line.textContent)).toEqual(lines);
+      if (platform === "linux") expect(document.body.textContent).not.toMatch(/notifications are off/i);
+    } finally {
+      delete document.documentElement.dataset.platform;
+    }
+    }, paneTimeoutMs);
 
   it("warns when the system does not allow notifications and shows the test's outcome", async () => {
     SettingsOwners.notificationsAllowed = () => Promise.resolve(false);

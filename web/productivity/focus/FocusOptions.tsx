@@ -18,7 +18,7 @@ export function FocusOptions({ taskPicked }: { taskPicked: boolean }) {
     <div className="focus-options">
       <h3>{t("focus.options")}</h3>
       <div className="focus-option">
-        <div>
+        <div className="focus-option-text">
           <span>{t("focus.durationMinutes")}</span>
           <span className="muted">
             {t("focus.duration")} · {minutes}
@@ -35,7 +35,7 @@ export function FocusOptions({ taskPicked }: { taskPicked: boolean }) {
       </div>
       <Divider />
       <div className="focus-option">
-        <div>
+        <div className="focus-option-text">
           <span>{t("focus.goalShort")}</span>
           <span className="muted">
             {t("habit.goal")} · {goal}

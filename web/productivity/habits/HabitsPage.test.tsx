@@ -137,15 +137,15 @@ describe("notifications turned off", () => {
   });
 
   it.each([
-    ["on Windows", undefined, null, "Windows notifications are turned off", true],
-    ["on a Linux desktop with a known settings tool", "linux", ["notifications"], "Desktop notifications are turned off", true],
-    ["on a Linux desktop without one", "linux", [], "Desktop notifications are turned off", false],
+    ["on Windows", undefined, null, "Windows notifications are turned off for Qorvex", true],
+    ["on a Linux desktop with a known settings tool", "linux", ["notifications"], "This desktop has no notification service", true],
+    ["on a Linux desktop without one", "linux", [], "This desktop has no notification service", false],
   ])("%s: the desktop's words, and the button only where it leads somewhere", (_, platform, pages, warning, button) => {
     if (platform) document.documentElement.dataset.platform = platform;
     vi.spyOn(NotificationSettings, "pages").mockReturnValue(pages);
     act(() => delivery.setState({ notificationsAllowed: false }));
     render(<HabitsPage />);
-    expect(screen.getByText(new RegExp(`^${warning} for Qorvex`))).toBeTruthy();
+    expect(screen.getByText(new RegExp(`^${warning}`))).toBeTruthy();
     expect(screen.queryAllByText(/Windows/).length === 0).toBe(platform === "linux");
     expect(screen.queryByRole("button", { name: "Allow" }) !== null).toBe(button);
   });

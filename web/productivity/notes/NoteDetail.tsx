@@ -17,6 +17,8 @@ import type { NoteConditions } from "./useNoteConditions";
 // Why the show button is off when it is, else what it does.
 export function showTip(t: Translate, conditions: NoteConditions): string {
   if (conditions.focusBusy) return t("notes.showAfterFocus");
+  if (!conditions.connected) return t("notes.deviceOffline");
+  if (conditions.updateHold) return t("notes.conn.updating");
   if (conditions.needsFirmware) return t("notes.msg.firmware");
   return t("notes.showHint");
 }
@@ -84,6 +86,7 @@ export function NoteDetail({ notes, note, conditions }: DetailProps) {
           icon="display"
           disabled={!canShow}
           tip={showTip(t, conditions)}
+          tipWhenDisabled
           onClick={() => void notes.sendSelectedNote()}
         >
           {t("notes.show")}

@@ -52,7 +52,7 @@ describe("the note editor's limits", () => {
     expect(button("Save").disabled).toBe(true);
     type("Note text", "Back at 3");
     fireEvent.click(button("Save"));
-    expect(notes.getState()).toMatchObject({ isEditorPresented: false, lastUserMessage: "Note saved." });
+    expect(notes.getState()).toMatchObject({ isEditorPresented: false, lastUserMessage: "notes.msg.saved" });
     expect(notes.getState().notes.map((note) => note.body)).toEqual(["Back at 3"]);
   });
 });
@@ -111,7 +111,7 @@ describe("the editor's keys", () => {
       fireEvent.keyDown(dialog, { key: "Enter", ctrlKey: true });
     });
     expect(device.calls.map((call) => call.kind)).toEqual(["sync"]);
-    expect(notes.getState().lastUserMessage).toBe("Shown on the Qorvex display.");
+    expect(notes.getState().lastUserMessage).toBe("notes.msg.shown");
 
     type("Note text", "Off the call");
     fireEvent.keyDown(dialog, { key: "S", metaKey: true });

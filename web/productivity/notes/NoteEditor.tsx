@@ -133,7 +133,7 @@ export function NoteEditor({ notes, conditions }: NoteEditorProps) {
       <Button disabled={empty} tip="Ctrl+S" icon="save" onClick={save}>
         {t("notes.save")}
       </Button>
-      <Button variant="prominent" icon="display" loading={isSending} disabled={!canSend} tip={conditions.needsFirmware ? t("notes.msg.firmware") : "Ctrl+Enter"} onClick={send}>
+      <Button variant="prominent" icon="display" loading={isSending} disabled={!canSend} tip={conditions.needsFirmware ? t("notes.msg.firmware") : "Ctrl+Enter"} tipWhenDisabled onClick={send}>
         {sendLabel}
       </Button>
     </>

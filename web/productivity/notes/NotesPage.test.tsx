@@ -1,9 +1,11 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { TOOLTIP_DELAY_MS, TooltipHost } from "../../shared/kit/TooltipHost";
 import { SettingsStore, translate as translateInSettings } from "../../shared/settings/settingsStore";
 import { deviceStatusText } from "./NoteDeviceStatus";
 import { listedNotes } from "./NoteLibrary";
 import NotesPage, { NotesView } from "./NotesPage";
+import { CONFIRMATION_SHOWN_MS } from "./noteStore";
 import { noteTemplates } from "./noteTemplates";
 import { makeNoteStore, savedNote } from "./testNotes";
 import { deviceSession } from "../../device/public";
@@ -103,5 +105,57 @@ describe("the notes page with a connected device", () => {
     const show = screen.getByRole("button", { name: "Show on Qorvex" }) as HTMLButtonElement;
     expect(show.disabled).toBe(!enabled);
     expect(show.getAttribute("data-tip")).toBe(tip);
+  }, pageTimeoutMs);
+});
+
+describe("the show button while it is off", () => {
+  // The engine sends a disabled button no pointer events: what the pointer rests on is the
+  // element around it, which must carry the reason.
+  it.each([
+    { name: "offline", conditions: { ...ready, connected: false }, device: { isConnected: false }, tip: "Device not connected" },
+    { name: "in focus", conditions: { ...ready, focusBusy: true }, device: {}, tip: "Available after focus ends" },
+    { name: "during an update", conditions: { ...ready, updateHold: true }, device: { hold: true }, tip: "Notes wait while Qorvex updates" },
+    { name: "on old firmware", conditions: { ...ready, needsFirmware: true }, device: { version: 3 }, tip: "Notes need a firmware update." },
+  ])("tells why when the pointer rests on it $name", ({ conditions, device, tip }) => {
+    vi.useFakeTimers();
+    try {
+      const made = makeNoteStore({ stored: { notes: [savedNote("a", { title: "Lunch", body: "Back at 2" })], pinnedNote: null } });
+      Object.assign(made.device, device);
+      render(
+        <>
+          <NotesView notes={made.notes} conditions={conditions} />
+          <TooltipHost />
+        </>,
+      );
+      fireEvent.click(screen.getByRole("option", { name: /Lunch/ }));
+      const show = screen.getByRole("button", { name: "Show on Qorvex" }) as HTMLButtonElement;
+      expect(show.disabled).toBe(true);
+      fireEvent.mouseOver(show.parentElement!);
+      act(() => void vi.advanceTimersByTime(TOOLTIP_DELAY_MS));
+      expect(screen.getByRole("tooltip").textContent).toBe(tip);
+    } finally {
+      vi.useRealTimers();
+    }
+  }, pageTimeoutMs);
+});
+
+describe("the confirmation banner", () => {
+  it("speaks the language the window shows now, and leaves a little later", async () => {
+    vi.useFakeTimers();
+    try {
+      const { notes } = makeNoteStore({ stored: { notes: [savedNote("a", { title: "Lunch", body: "Back at 2" })], pinnedNote: null } });
+      render(<NotesView notes={notes} conditions={ready} />);
+      fireEvent.click(screen.getByRole("option", { name: /Lunch/ }));
+      await act(() => notes.sendSelectedNote());
+      expect(screen.getByText("Shown on the Qorvex display.")).toBeTruthy();
+      act(() => SettingsStore.setState({ language: "ru" }));
+      expect(screen.getByText("Показано на дисплее Qorvex.")).toBeTruthy();
+      act(() => void vi.advanceTimersByTime(CONFIRMATION_SHOWN_MS - 1));
+      expect(screen.queryByText("Показано на дисплее Qorvex.")).not.toBeNull();
+      act(() => void vi.advanceTimersByTime(1));
+      expect(screen.queryByText("Показано на дисплее Qorvex.")).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
   }, pageTimeoutMs);
 });

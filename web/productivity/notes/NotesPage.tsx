@@ -74,7 +74,7 @@ export function NotesView({ notes, conditions }: { notes: NoteStoreApi; conditio
     </Notice>
   ) : lastUserMessage ? (
     <Notice tone="success" icon="checkCircle">
-      {lastUserMessage}
+      {t(lastUserMessage)}
     </Notice>
   ) : null;
 

@@ -27,8 +27,10 @@ export interface NoteState {
   // A restore runs.
   isRestoringNote: boolean;
   lastSentAt: number | null;
-  // Texts for the user, in the language of the moment they were set.
+  // The key of the last confirmation, which the page says in the language it shows; it clears
+  // itself a little later.
   lastUserMessage: string | null;
+  // An error's text, in the language of the moment it was set.
   errorMessage: string | null;
   cachedNoteCount: number;
   cacheNeedsRetry: boolean;
@@ -69,6 +71,7 @@ export interface NoteContext {
   // The key of the last successful restore.
   gate: { key: string | null };
   writeNotes(notes: Note[], pinnedNote: Note | null): void;
+  // Shows the confirmation `key` for a while, in place of any error.
   confirm(key: string): void;
   fail(text: string): void;
 }

@@ -53,7 +53,7 @@ describe("notes over the device session", () => {
     expect(lines.slice(1, 12).map(payloadId)).toEqual([...others].reverse());
     const prepared = { ...shown, title: "note-05" };
     expect(lines.slice(12)).toEqual([noteStoreLine(prepared, NOW), noteShowLine(prepared, NOW)]);
-    expect(notes.getState().lastUserMessage).toBe("Shown on the Qorvex display.");
+    expect(notes.getState().lastUserMessage).toBe("notes.msg.shown");
   });
 
   it("stores the notes for touch without a reset, and sends nothing to a protocol 6 device", async () => {
@@ -68,7 +68,7 @@ describe("notes over the device session", () => {
     old.notes.selectSaved(stored.notes[0]);
     await old.notes.sendSelectedNote();
     expect(old.client.linesAfter(old.before)).toEqual([]);
-    expect(old.notes.getState().lastUserMessage).toBe("Notes need a firmware update.");
+    expect(old.notes.getState().lastUserMessage).toBe("notes.msg.firmware");
   });
 
   it("stops a sync at a refused note and names the reason", async () => {

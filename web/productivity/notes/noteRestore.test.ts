@@ -39,7 +39,7 @@ describe("scheduled restores", () => {
     notes.scheduleNoteRestore(2000, true);
     await vi.advanceTimersByTimeAsync(2000);
     expect(device.calls).toEqual([{ kind: "sync", ids: ["b", "a"], shown: "b" }]);
-    expect(notes.getState().lastUserMessage).toBe("The note was restored.");
+    expect(notes.getState().lastUserMessage).toBe("notes.msg.restored");
 
     const unpinned = makeNoteStore({ stored: twoNotes() });
     unpinned.notes.scheduleNoteRestore(2000, true);

@@ -56,7 +56,7 @@ export async function restorePinnedNoteIfNeeded(context: NoteContext, show: bool
     if (outcome.kind === "success") {
       gate.key = key;
       store.setState({ cachedNoteCount: list.length, errorMessage: null });
-      if (showMode) store.setState({ lastUserMessage: env.translate("notes.msg.restored") });
+      if (showMode) context.confirm("notes.msg.restored");
     } else {
       store.setState({ cacheNeedsRetry: true, errorMessage: env.translate("notes.msg.cacheRetry") });
     }

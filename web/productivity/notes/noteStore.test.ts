@@ -1,7 +1,6 @@
 import { native } from "../../test/desktop";
 import { beforeEach, describe, expect, it } from "vitest";
 import { KvDocumentClient } from "../../core/documents";
-import { translate } from "../../shared/texts/textTable";
 import type { NoteOutcome } from "./noteContext";
 import { noteTemplates } from "./noteTemplates";
 import { createNoteStore, NOTES_DOCUMENT } from "./noteStore";
@@ -68,7 +67,7 @@ describe("saving", () => {
     notes.updateDraft((draft) => ({ ...draft, body, backgroundHex: "d92d20", textHex: "12345" }));
     const saved = notes.saveDraft()!;
     expect(saved).toMatchObject({ id: "id-1", title: "Bo'sh", body: `Bo'sh\n\n${"x".repeat(200)}`, backgroundHex: "#D92D20", textHex: "#F4F2ED" });
-    expect(notes.getState()).toMatchObject({ selectedSavedNoteID: "id-1", draft: saved, lastUserMessage: "Note saved." });
+    expect(notes.getState()).toMatchObject({ selectedSavedNoteID: "id-1", draft: saved, lastUserMessage: "notes.msg.saved" });
     expect(JSON.parse(documents.texts.get(NOTES_DOCUMENT)!)).toEqual({ notes: [saved], pinnedNote: null });
   });
 
@@ -87,7 +86,7 @@ describe("saving", () => {
     const { notes, documents } = makeNoteStore();
     notes.updateDraft((draft) => ({ ...draft, body: " \t\u0003\n " }));
     expect(notes.saveDraft()).toBeNull();
-    expect(notes.getState().lastUserMessage).toBe("The note is empty.");
+    expect(notes.getState().lastUserMessage).toBe("notes.msg.empty");
     expect(documents.saves).toBe(0);
   });
 
@@ -96,7 +95,7 @@ describe("saving", () => {
     const { notes } = makeNoteStore({ stored: { notes: [pinned, savedNote("q")], pinnedNote: pinned } });
     notes.selectSaved(pinned);
     notes.delete(pinned);
-    expect(notes.getState()).toMatchObject({ pinnedNote: null, selectedSavedNoteID: null, lastUserMessage: "Note deleted." });
+    expect(notes.getState()).toMatchObject({ pinnedNote: null, selectedSavedNoteID: null, lastUserMessage: "notes.msg.deleted" });
     expect(notes.getState().notes.map((note) => note.id)).toEqual(["q"]);
   });
 });
@@ -109,15 +108,14 @@ interface ShowSetUp {
 }
 
 describe("showing a note", () => {
-  const en = (key: string, ...args: string[]) => translate("en", key, ...args);
 
   it.each([
-    { name: "during focus", set: { focus: true }, message: en("notes.msg.finishFocus"), error: null },
-    { name: "without a device", set: { connected: false }, message: en("notes.msg.offlineSave"), error: null },
-    { name: "on protocol 6", set: { version: 6 }, message: en("notes.msg.firmware"), error: null },
+    { name: "during focus", set: { focus: true }, message: "notes.msg.finishFocus", error: null },
+    { name: "without a device", set: { connected: false }, message: "notes.msg.offlineSave", error: null },
+    { name: "on protocol 6", set: { version: 6 }, message: "notes.msg.firmware", error: null },
     { name: "when the device is busy", set: { outcome: { kind: "error", reason: "busy" } }, message: null, error: "The note was not shown: the device is busy" },
     { name: "with a reason without text", set: { outcome: { kind: "error", reason: "odd" } }, message: null, error: "The note was not shown: odd" },
-    { name: "when the device is in focus", set: { outcome: { kind: "focusActive" } }, message: en("notes.msg.finishFocus"), error: null },
+    { name: "when the device is in focus", set: { outcome: { kind: "focusActive" } }, message: "notes.msg.finishFocus", error: null },
     { name: "when the link fails", set: { outcome: new Error("Serial device is not connected.") }, message: null, error: "Serial device is not connected." },
   ] as Array<{ name: string; set: ShowSetUp; message: string | null; error: string | null }>)("$name", async ({ set, message, error }) => {
     const { notes, device, world } = makeNoteStore({ stored: { notes: [savedNote("a")], pinnedNote: null } });
@@ -144,7 +142,7 @@ describe("showing a note", () => {
     expect(a).toMatchObject({ isPinnedToDevice: true, lastShownAt: 5_000_000, updatedAt: 5_000_000, body: "y".repeat(200) });
     expect(b.isPinnedToDevice).toBe(false);
     expect(notes.getState().pinnedNote).toMatchObject({ id: "a", body: "y".repeat(180), isPinnedToDevice: true });
-    expect(notes.getState()).toMatchObject({ draft: a, lastSentAt: 5_000_000, lastUserMessage: "Shown on the Qorvex display." });
+    expect(notes.getState()).toMatchObject({ draft: a, lastSentAt: 5_000_000, lastUserMessage: "notes.msg.shown" });
   });
 
   it("shows a template under its fixed id and pins it outside the list", async () => {
@@ -179,7 +177,7 @@ describe("showing a note", () => {
     const { notes, device } = makeNoteStore({ stored: { notes: [pinned], pinnedNote: pinned } });
     await notes.clearNoteAndReturnToIdle();
     expect(device.calls).toEqual([{ kind: "clear", ids: [] }]);
-    expect(notes.getState()).toMatchObject({ pinnedNote: null, lastUserMessage: "The display is back to idle." });
+    expect(notes.getState()).toMatchObject({ pinnedNote: null, lastUserMessage: "notes.msg.idle" });
     expect(notes.getState().notes[0].isPinnedToDevice).toBe(false);
     device.outcome = { kind: "error", reason: "timeout" };
     await notes.clearNoteAndReturnToIdle();

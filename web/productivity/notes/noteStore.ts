@@ -93,11 +93,16 @@ export function initialNoteState(now: number = Date.now()): NoteState {
 
 const noMessages = { lastUserMessage: null, errorMessage: null };
 
+// How long a confirmation stays on the page: it reports what just happened, and is not news a
+// minute later. Errors stay until the next action.
+export const CONFIRMATION_SHOWN_MS = 10_000;
+
 export function createNoteStore(env: NoteStoreEnvironment): NoteStoreApi {
   const now = env.now ?? Date.now;
   const newId = env.newId ?? newNoteId;
   const empty = () => newEmptyNote(now(), newId());
   const store = createStore<NoteState>(() => initialNoteState(now()));
+  let confirmationTimer: ReturnType<typeof setTimeout> | undefined;
 
   const context: NoteContext = {
     store,
@@ -109,7 +114,11 @@ export function createNoteStore(env: NoteStoreEnvironment): NoteStoreApi {
       env.documents.save(NOTES_DOCUMENT, { notes, pinnedNote });
     },
     confirm(key) {
-      store.setState({ lastUserMessage: env.translate(key), errorMessage: null });
+      store.setState({ lastUserMessage: key, errorMessage: null });
+      clearTimeout(confirmationTimer);
+      confirmationTimer = setTimeout(() => {
+        if (store.getState().lastUserMessage === key) store.setState({ lastUserMessage: null });
+      }, CONFIRMATION_SHOWN_MS);
     },
     fail(text) {
       store.setState({ errorMessage: text });

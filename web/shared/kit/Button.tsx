@@ -18,6 +18,9 @@ export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
   block?: boolean;
   /** Tooltip text. */
   tip?: string;
+  /** The tooltip shows while the button is disabled too, where it tells why: the engine sends a
+   * disabled button no pointer events, so a holder around the button takes the pointer then. */
+  tipWhenDisabled?: boolean;
   children?: ReactNode;
   ref?: Ref<HTMLButtonElement>;
 }
@@ -30,13 +33,14 @@ export function Button({
   loading = false,
   block = false,
   tip,
+  tipWhenDisabled = false,
   type = "button",
   className,
   children,
   ...rest
 }: ButtonProps) {
   const iconSize = size === "compact" ? 14 : 16;
-  return (
+  const button = (
     <button
       data-tip={tip}
       aria-busy={loading || undefined}
@@ -55,6 +59,14 @@ export function Button({
       {children}
       {iconRight ? <Icon name={iconRight} size={14} /> : null}
     </button>
+  );
+  if (!tipWhenDisabled) return button;
+  // The holder is there whether or not the button is disabled, so that the button is not
+  // made anew (and its focus lost) when it turns on or off.
+  return (
+    <span className="h-tip-holder" data-tip={rest.disabled ? tip : undefined}>
+      {button}
+    </span>
   );
 }
 

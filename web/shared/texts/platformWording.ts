@@ -7,7 +7,7 @@ const LINUX_WORDING: Readonly<Record<string, string>> = {
   "settings.startup.title": "linux.startup.title",
   "settings.startup.subtitle": "linux.startup.subtitle",
   "settings.startup.error": "linux.startup.error",
-  "win.notificationsOff": "linux.notificationsOff",
+  "win.notificationsOff": "linux.notificationsMissing",
   "habits.permission": "linux.habits.permission",
   "habits.offline": "linux.habits.offline",
   "habits.availability": "linux.habits.availability",
@@ -22,4 +22,15 @@ export function desktopWording(key: string, linux: boolean = isLinuxDesktop()): 
 // "Windows" there, the desktop's own word here.
 export function desktopSectionTitle(translate: (key: string) => string, linux: boolean = isLinuxDesktop()): string {
   return linux ? translate("linux.section.desktop") : "Windows";
+}
+
+// The line after a test notification that did not show: Windows names the switch that blocked
+// it, a Linux desktop only says that it did not show (the line above names a missing service).
+export function failedTestWording(linux: boolean = isLinuxDesktop()): string {
+  return linux ? "linux.notificationTestFailed" : "win.notificationsOff";
+}
+
+// The name of the key that Windows calls the Windows key, as this desktop's people call it.
+export function superKeyName(linux: boolean = isLinuxDesktop()): string {
+  return linux ? "Super" : "Win";
 }

@@ -73,6 +73,25 @@ describe("saving", () => {
   });
 });
 
+describe("a press beside the dialog", () => {
+  const pressBackdrop = () => fireEvent.mouseDown(document.querySelector(".h-smoke")!);
+  const edited = (): TaskEditorRequest => ({ id: 2, mode: "edit", task: makeTask({ id: "t1", title: "Call mum" }) });
+
+  it.each([
+    { name: "closes a new task's empty editor", editor: undefined, type: "", closes: true },
+    { name: "closes a new task's editor holding only spaces", editor: undefined, type: "   ", closes: true },
+    { name: "keeps a new task's typed title", editor: undefined, type: "Buy milk", closes: false },
+    { name: "closes an edited task's unchanged editor", editor: edited(), type: null, closes: true },
+    { name: "keeps an edited task's changed title", editor: edited(), type: "Call dad", closes: false },
+  ])("$name", ({ editor, type, closes }) => {
+    const onClose = open(editor);
+    if (type !== null) fireEvent.change(title(), { target: { value: type } });
+    pressBackdrop();
+    expect(onClose).toHaveBeenCalledTimes(closes ? 1 : 0);
+    if (!closes) expect((title() as HTMLTextAreaElement).value).toBe(type);
+  });
+});
+
 describe("the device lines", () => {
   it.each([
     ["cancelled after typing", "cancel", ["QORVEX:WRITE", "QORVEX:WRITE_STOP"]],

@@ -22,6 +22,7 @@ import {
   DURATION_CHIPS,
   EDITOR_STATUSES,
   editorResult,
+  hasUnsavedEdits,
   initialEditorValues,
   PLAN_PRESETS,
   setDuration,
@@ -38,7 +39,8 @@ const PRIORITIES_SHOWN = [...TASK_PRIORITIES].reverse();
 export function TaskEditor({ editor, onClose }: TaskEditorProps) {
   const t = useTranslate();
   const language = SettingsStore((state) => state.language);
-  const [values, setValues] = useState<EditorValues>(() => initialEditorValues(editor, Date.now()));
+  const [opened] = useState<EditorValues>(() => initialEditorValues(editor, Date.now()));
+  const [values, setValues] = useState<EditorValues>(opened);
   // Whether the write cue went out; null until the editor of a new task has asked.
   const writeBegun = useRef<boolean | null>(null);
   const handled = useRef(false);
@@ -94,6 +96,7 @@ export function TaskEditor({ editor, onClose }: TaskEditorProps) {
     <Dialog
       open
       onClose={close}
+      keepOnBackdrop={hasUnsavedEdits(values, opened, isNew)}
       title={t(isNew ? "workflow.newTask" : "workflow.editTitle")}
       closeLabel={t("workflow.cancel")}
       width={540}

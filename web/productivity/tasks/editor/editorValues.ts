@@ -177,3 +177,10 @@ export function editorResult(values: EditorValues): EditorResult {
     status: values.status,
   };
 }
+
+// The editor holds work that closing would drop: a new task's typed title or tag, or any change
+// to an edited task.
+export function hasUnsavedEdits(values: EditorValues, opened: EditorValues, isNew: boolean): boolean {
+  if (isNew) return values.title.trim() !== "" || values.customTag.trim() !== "";
+  return (Object.keys(opened) as (keyof EditorValues)[]).some((field) => values[field] !== opened[field]);
+}
