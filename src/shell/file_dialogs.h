@@ -36,12 +36,14 @@ class FileDialogs : public QObject {
   FileDialogs();
   ~FileDialogs() override;
 
-  // Opens the dialog of `command` ("save" or "open") over `parent` (none: a window of its
-  // own); `answer` gets the chosen path (a list for several files), or null when the person
-  // cancelled. Called once, never from inside this call unless the request is refused.
+  // Opens the dialog of `command` ("save" or "open", with `args` as the page gave them)
+  // over `parent` (none: a window of its own) and returns at once. `answer` is called once:
+  // with the chosen path (a list for several files) or null when the person cancelled, or,
+  // from inside this call, with the refusal of a second dialog.
   void show(const std::string& command, const Json& args, QWidget* parent, Answer answer);
   // Closes an open dialog as cancelled.
   void cancel();
+  // A dialog waits for the person (or for its question about replacing a file).
   bool is_open() const { return static_cast<bool>(answer_); }
 
   // Files picked in the dialogs become readable or writable for the file commands;

@@ -58,11 +58,8 @@ async function startWithDevice(run) {
 }
 
 async function openSaveDialog(run) {
-  await askFromPage(run.page, "save", "dialog:save", {
-    defaultPath: join(run.work, "report.pdf"),
-    title: TITLE,
-    filters: [{ name: "PDF", extensions: ["pdf"] }],
-  });
+  const args = { defaultPath: join(run.work, "report.pdf"), title: TITLE, filters: [{ name: "PDF", extensions: ["pdf"] }] };
+  await within(askFromPage(run.page, "save", "dialog:save", args), ANSWER_BOUND_MS, "asking for the dialog");
   return waitForVisibleWindow(run.display.display, TITLE);
 }
 

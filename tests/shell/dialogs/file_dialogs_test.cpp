@@ -24,8 +24,10 @@ QApplication& app() {
   static char name[] = "file_dialogs_test";
   static char* argv[] = {name, nullptr};
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication instance(argc, argv);
-  return instance;
+  // Never destroyed: once file dialogs have run, an application torn down among the static
+  // objects at exit crashes the test program after its tests have passed.
+  static QApplication* instance = new QApplication(argc, argv);
+  return *instance;
 }
 
 // The file dialogs on screen now.
