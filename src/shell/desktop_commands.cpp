@@ -7,9 +7,6 @@
 #include "platform/global_shortcuts.h"
 
 #include <QClipboard>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
 
@@ -21,38 +18,10 @@ std::string text_of(const Json& args, const char* key) {
   return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// "Images (*.png *.jpg);;PDF (*.pdf)" from [{name, extensions: [..]}].
-QString filter_text(const Json& args) {
-  QStringList parts;
-  auto filters = args.find("filters");
-  if (filters == args.end() || !filters->is_array()) return {};
-  for (const auto& f : *filters) {
-    if (!f.is_object()) continue;
-    QStringList patterns;
-    if (auto ext = f.find("extensions"); ext != f.end() && ext->is_array()) {
-      for (const auto& e : *ext)
-        if (e.is_string()) patterns << "*." + QString::fromStdString(e.get<std::string>());
-    }
-    parts << QString::fromStdString(text_of(f, "name")) + " (" + patterns.join(' ') + ")";
-  }
-  return parts.join(";;");
-}
-
 }  // namespace
 
-QString dialog_start_path(const QString& given, const QString& home) {
-  if (given.isEmpty()) return home;
-  QFileInfo start(given);
-  // A bare name would open in the program's working folder, which means nothing to a person.
-  if (start.isRelative()) return QDir(home).filePath(given);
-  if (start.isDir() || start.dir().exists()) return given;
-  return QDir(home).filePath(start.fileName());
-}
-
 std::optional<CommandResult> DesktopCommands::run(const std::string& module, const std::string& command,
-                                                  const Json& args, QWidget* parent,
-                                                  const std::string& caller_label) {
-  if (module == "dialog" && (command == "save" || command == "open")) return dialog(command, args, parent);
+                                                  const Json& args, const std::string& caller_label) {
   if (module == "path" && command == "resolve_directory") return resolve_directory(args);
   if (module == "image") return image(command, args);
   if (module == "resources" && command == "close") {
@@ -66,38 +35,11 @@ std::optional<CommandResult> DesktopCommands::run(const std::string& module, con
   return std::nullopt;
 }
 
-void DesktopCommands::grant(const QString& path, FileGrants::Access access) {
-  if (grants_ && !path.isEmpty()) grants_->grant(path.toStdString(), access);
-}
-
-CommandResult DesktopCommands::dialog(const std::string& command, const Json& args, QWidget* parent) {
-  QString title = QString::fromStdString(text_of(args, "title"));
-  QString start = dialog_start_path(QString::fromStdString(text_of(args, "defaultPath")), QDir::homePath());
-  QString filters = filter_text(args);
-  if (command == "save") {
-    QString path = QFileDialog::getSaveFileName(parent, title, start, filters);
-    grant(path, FileGrants::Access::Write);
-    return path.isEmpty() ? Json(nullptr) : Json(path.toStdString());
-  }
-  bool directory = args.value("directory", false);
-  bool multiple = args.value("multiple", false);
-  if (directory) {
-    QString path = QFileDialog::getExistingDirectory(parent, title, start);
-    return path.isEmpty() ? Json(nullptr) : Json(path.toStdString());
-  }
-  if (multiple) {
-    QStringList paths = QFileDialog::getOpenFileNames(parent, title, start, filters);
-    if (paths.isEmpty()) return Json(nullptr);
-    Json out = Json::array();
-    for (const auto& p : paths) {
-      grant(p, FileGrants::Access::Read);
-      out.push_back(p.toStdString());
-    }
-    return out;
-  }
-  QString path = QFileDialog::getOpenFileName(parent, title, start, filters);
-  grant(path, FileGrants::Access::Read);
-  return path.isEmpty() ? Json(nullptr) : Json(path.toStdString());
+bool DesktopCommands::open_dialog(const std::string& module, const std::string& command, const Json& args,
+                                  QWidget* parent, FileDialogs::Answer answer) {
+  if (module != "dialog" || (command != "save" && command != "open")) return false;
+  dialogs_.show(command, args, parent, std::move(answer));
+  return true;
 }
 
 CommandResult DesktopCommands::resolve_directory(const Json& args) {

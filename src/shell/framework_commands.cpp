@@ -53,11 +53,18 @@ std::vector<std::string> FrameworkCommands::system_settings_pages() const {
   return pages;
 }
 
-CommandResult FrameworkCommands::run(const std::string& name, const std::string& args_json,
-                                     PageBridge& caller, std::span<const CommandGrant* const> grants) {
+void FrameworkCommands::run(const std::string& name, const std::string& args_json, PageBridge& caller,
+                            std::span<const CommandGrant* const> grants, Answer answer) {
   auto parsed = parse_args(args_json, name);
-  if (!parsed) return parsed.error_value();
-  const Json& args = parsed->object;
+  if (!parsed) return answer(parsed.error_value());
+  auto [module, command] = split_name(name);
+  if (desktop_.open_dialog(module, command, parsed->object, caller.window(), answer)) return;
+  answer(run_now(name, *parsed, caller, grants));
+}
+
+CommandResult FrameworkCommands::run_now(const std::string& name, const ParsedArgs& parsed, PageBridge& caller,
+                                         std::span<const CommandGrant* const> grants) {
+  const Json& args = parsed.object;
   auto [module, command] = split_name(name);
   if (module == "window") return window_command(command, args, caller);
   if (module == "event") return event_command(command, args, caller);
@@ -65,13 +72,13 @@ CommandResult FrameworkCommands::run(const std::string& name, const std::string&
   if (module == "opener" && command == "open_url") return open_url(args, grants);
   if (module == "opener" && command == "reveal_item_in_dir") return reveal_item(args);
   if (module == "clipboard" && command == "write_text") {
-    ArgReader reader(*parsed, name);
+    ArgReader reader(parsed, name);
     auto text = reader.text("text");
     if (!text) return text.error_value();
     QGuiApplication::clipboard()->setText(QString::fromStdString(*text));
     return Json(nullptr);
   }
-  if (auto answer = desktop_.run(module, command, args, caller.window(), caller.label().toStdString()))
+  if (auto answer = desktop_.run(module, command, args, caller.label().toStdString()))
     return std::move(*answer);
   return Error{"Command " + name + " not found"};
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/access/permissions.h"
+#include "core/dispatch/args.h"
 #include "base/result.h"
 #include "platform/system_settings.h"
 
@@ -30,8 +31,12 @@ class FrameworkCommands {
   FrameworkCommands(const CommandPermissionTable& permissions, EventHub& events, DesktopCommands& desktop,
                     UrlOpener open_url = {});
 
-  CommandResult run(const std::string& name, const std::string& args_json, PageBridge& caller,
-                    std::span<const CommandGrant* const> grants);
+  // Gets the answer of each call once: at once, except for the file dialogs, which answer
+  // when the person has chosen while the program goes on.
+  using Answer = std::function<void(CommandResult)>;
+
+  void run(const std::string& name, const std::string& args_json, PageBridge& caller,
+           std::span<const CommandGrant* const> grants, Answer answer);
 
   // A link that a page of the window `window_label` followed out of the program, or a new
   // window it asked for: opened by the desktop's handler when the call "opener:open_url"
@@ -45,6 +50,8 @@ class FrameworkCommands {
   void set_system_settings(std::unique_ptr<SystemSettings> settings) { system_settings_ = std::move(settings); }
 
  private:
+  CommandResult run_now(const std::string& name, const ParsedArgs& args, PageBridge& caller,
+                        std::span<const CommandGrant* const> grants);
   CommandResult window_command(const std::string& command, const Json& args, PageBridge& caller);
   CommandResult event_command(const std::string& command, const Json& args, PageBridge& caller);
   CommandResult open_url(const Json& args, std::span<const CommandGrant* const> grants);

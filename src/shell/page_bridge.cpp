@@ -30,13 +30,15 @@ void PageBridge::deliver_event(const QString& name, const QString& payload) {
   if (listening_.count(name)) emit event(name, payload);
 }
 
+void PageBridge::answer(int id, const CommandResult& result) {
+  if (result.ok()) emit reply(id, true, QString::fromStdString(result.value().dump()));
+  else emit reply(id, false, QString::fromStdString(result.error()));
+}
+
 void PageBridge::invoke(int id, const QString& command, const QString& argsJson) {
   const std::string name = command.toStdString();
   const CallOrigin from = origin();
-  auto answer = [this, id](const CommandResult& result) {
-    if (result.ok()) emit reply(id, true, QString::fromStdString(result.value().dump()));
-    else emit reply(id, false, QString::fromStdString(result.error()));
-  };
+  auto answer = [this, id](const CommandResult& result) { this->answer(id, result); };
 
   if (command.contains(QLatin1Char(':'))) {
     auto judged = judge_call(services_.permissions, name, label_.toStdString(), label_.toStdString(), from);
@@ -44,7 +46,11 @@ void PageBridge::invoke(int id, const QString& command, const QString& argsJson)
       answer(judged.error_value());
       return;
     }
-    answer(services_.framework.run(name, argsJson.toStdString(), *this, judged.value()));
+    // A file dialog answers later, when this page may be gone.
+    QPointer<PageBridge> self(this);
+    services_.framework.run(name, argsJson.toStdString(), *this, judged.value(), [self, id](const CommandResult& result) {
+      if (self) self->answer(id, result);
+    });
     return;
   }
 

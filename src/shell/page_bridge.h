@@ -41,6 +41,8 @@ class PageBridge : public QObject {
   void event(const QString& name, const QString& payload);
 
  private:
+  void answer(int id, const CommandResult& result);
+
   QString label_;
   QPointer<WebWindow> window_;
   QPointer<QWebEnginePage> page_;

@@ -102,35 +102,66 @@ describe("firmware update against the device emulator and the fake cloud", { ski
     }
   });
 
-  it("a quit while the transfer waits for an acknowledgement ends the process before the watchdog", async () => {
-    // At the line's real speed the transfer of this image takes about half a minute, a chunk
-    // and its acknowledgement after another, far longer than the quit's watchdog.
-    const run = await updateRun(["--throttle"], { imageSize: 256 * 1024 });
-    try {
-      const updater = await connectAndCheck(run);
-      await callOn(run.page, updater, "function () { this.startUpdate(); return true; }");
-      await waitOn(
-        run.page,
-        updater,
-        `function () { const s = (${updaterState}).call(this); return { ...s, done: s.stage === "transferring" }; }`,
-        "the transfer did not begin",
-        60000,
-      );
-      await sleep(1500);
-      const seen = await reportTraffic(run.page, { events: ["app://quit-requested"], commands: ["app_quit"] });
-      const asked = Date.now();
-      // As the tray's "Quit" asks; the answer may never come back from a process that ends.
-      callNative(run.page, "app_request_quit").catch(() => undefined);
-      const { code } = await run.program.exitedWithin(8000, "the program asked to quit during a transfer");
-      const took = Date.now() - asked;
-      assert.equal(code, 0);
-      assert.ok(seen.some((s) => s.what === "app_quit"), "the page answered the quit request");
-      // The watchdog ends the process 2.5 s after the request: an end before that came from the
-      // page's app_quit, with the transfer told to stop.
-      assert.ok(took < 2500, `the process ended ${took} ms after the quit request`);
-    } finally {
-      await run.stop();
-    }
-  });
+  // A quit while the device's link is held by the update: the page's app_quit ends the loop,
+  // the wait for the device is told to stop, and the worker lets the process end. Before, only
+  // the watchdog's forced exit ended it (about 6 s after the request).
+  const quitCases = [
+    {
+      what: "the transfer waits for an acknowledgement",
+      // At the line's real speed the transfer of this image takes about half a minute, a chunk
+      // and its acknowledgement after another, far longer than the quit's watchdog.
+      knobs: ["--throttle"],
+      imageSize: 256 * 1024,
+      holding: async (run, updater) => {
+        await waitOn(
+          run.page,
+          updater,
+          `function () { const s = (${updaterState}).call(this); return { ...s, done: s.stage === "transferring" }; }`,
+          "the transfer did not begin",
+          60000,
+        );
+        await sleep(1500);
+      },
+    },
+    {
+      what: "the device prepares the update (before its ready line)",
+      knobs: ["--begin=preparing", "--prepare-ms", "15000"],
+      imageSize: 64 * 1024,
+      holding: async (run) => {
+        const began = () => run.device.lines().some((line) => line.startsWith("QORVEX:OTA_BEGIN:"));
+        const deadline = Date.now() + 60000;
+        while (!began()) {
+          if (Date.now() > deadline) throw new Error("the device was never asked to begin the update");
+          await sleep(100);
+        }
+        // Past the preparing reply, into the wait for the ready line.
+        await sleep(1500);
+      },
+    },
+  ];
+  for (const c of quitCases) {
+    it(`a quit while ${c.what} ends the process before the watchdog`, async () => {
+      const run = await updateRun(c.knobs, { imageSize: c.imageSize });
+      try {
+        const updater = await connectAndCheck(run);
+        await callOn(run.page, updater, "function () { this.startUpdate(); return true; }");
+        await c.holding(run, updater);
+        const seen = await reportTraffic(run.page, { events: ["app://quit-requested"], commands: ["app_quit"] });
+        const asked = Date.now();
+        // As the tray's "Quit" asks; the answer may never come back from a process that ends.
+        callNative(run.page, "app_request_quit").catch(() => undefined);
+        const { code } = await run.program.exitedWithin(8000, `the program asked to quit while ${c.what}`);
+        const took = Date.now() - asked;
+        assert.equal(code, 0);
+        assert.ok(seen.some((s) => s.what === "app_quit"), "the page answered the quit request");
+        // The watchdog ends the process 2.5 s after the request: an end before that came from
+        // the page's app_quit, with the wait for the device told to stop.
+        console.log(`quit while ${c.what}: the process ended ${took} ms after the request`);
+        assert.ok(took < 2500, `the process ended ${took} ms after the quit request`);
+      } finally {
+        await run.stop();
+      }
+    });
+  }
 });
 

@@ -14,6 +14,8 @@ using std::chrono::milliseconds;
 constexpr char kLogTarget[] = "qorvex_lib::serial";
 constexpr milliseconds kPortReadWait{20};
 constexpr std::size_t kReadBlock = 512;
+// How often a wait that a quit may stop looks whether the program is ending.
+constexpr milliseconds kStopCheckInterval{50};
 
 bool means_link_lost(const std::string& error) {
   if (error.starts_with(error_code::kReadFailed)) return true;
@@ -119,6 +121,22 @@ Result<Reply> read_matching_line(PortState& state, const std::vector<std::string
       case PortIoStatus::kFailed:
         return make_error(error_code::kReadFailed, r.error);
     }
+  }
+}
+
+Result<Reply> read_matching_line_until_stopped(SerialManager& manager, PortState& state,
+                                               const std::vector<std::string>& prefixes, milliseconds timeout,
+                                               bool match_rest_at_deadline) {
+  LinkClock& clock = manager.clock();
+  const auto deadline = clock.now() + timeout;
+  for (;;) {
+    if (manager.transfers_stopped()) return Reply();
+    const auto now = clock.now();
+    const auto left = std::max(std::chrono::ceil<milliseconds>(deadline - now), milliseconds(0));
+    const bool last = left <= kStopCheckInterval;
+    auto read = read_matching_line(state, prefixes, std::min(left, kStopCheckInterval), last && match_rest_at_deadline,
+                                   clock);
+    if (!read || read->has_value() || last) return read;
   }
 }
 

@@ -52,6 +52,14 @@ Result<Reply> read_matching_line(PortState& state, const std::vector<std::string
                                  std::chrono::milliseconds timeout, bool match_rest_at_deadline,
                                  LinkClock& clock);
 
+// read_matching_line in slices of at most 50 ms; before each slice it looks whether the
+// program is ending (SerialManager::stop_transfers) and, when it is, returns nothing at
+// once, so a caller tells a stop from a time-out by asking `transfers_stopped()`. The
+// unterminated rest is tried only at the real deadline.
+Result<Reply> read_matching_line_until_stopped(SerialManager& manager, PortState& state,
+                                               const std::vector<std::string>& prefixes,
+                                               std::chrono::milliseconds timeout, bool match_rest_at_deadline);
+
 // Closes the port after a failure that means the link is gone (see above); nothing
 // happens during an OTA session. Port lock held.
 void handle_link_error(SerialManager& manager, PortState& state, const std::string& error);

@@ -90,9 +90,14 @@ Status prepare_ota(SerialManager& manager, EventSink& events, const OtaBeginArgs
 
   if (!held->open_port) return Error{kDisconnected};
   // No write and no purge: the ready line may already be waiting in the buffer.
-  auto ready = read_matching_line(*held, {kReady, kError}, kOtaPrepareTimeout, true, manager.clock());
+  auto ready = read_matching_line_until_stopped(manager, *held, {kReady, kError}, kOtaPrepareTimeout, true);
   if (!ready) return Error{kDisconnected};
-  if (!ready->has_value()) return Error{"The device did not finish OTA preparation within the bounded window."};
+  if (!ready->has_value()) {
+    // The page is gone by then, so the text only reaches the log.
+    if (manager.transfers_stopped())
+      return make_error(error_code::kSerialTaskFailed, "the program is ending: the preparation was not awaited");
+    return Error{"The device did not finish OTA preparation within the bounded window."};
+  }
   if ((*ready)->starts_with(kError)) return Error{**ready};
   return check_ota_ready(**ready, args);
 }

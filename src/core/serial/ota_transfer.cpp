@@ -19,8 +19,6 @@ using std::chrono::milliseconds;
 constexpr char kAck[] = "QORVEX:OTA_ACK:";
 constexpr char kError[] = "QORVEX:OTA_ERROR:";
 constexpr char kInvalidWindow[] = "Invalid bounded OTA window.";
-// How often a transfer waiting for acknowledgements looks whether the program is ending.
-constexpr milliseconds kStopCheckInterval{50};
 
 constexpr std::array<std::string_view, 12> kDeviceCodes = {
     "BEGIN", "STATE", "OFFSET", "CHUNK", "WRITE", "SIZE", "CRYPTO", "SHA", "SIGNATURE", "IMAGE", "NVS", "BOOT"};
@@ -53,24 +51,23 @@ Error stopped_transfer(uint64_t confirmed) {
                     "the program is ending: the transfer stopped at " + std::to_string(confirmed));
 }
 
-// Waits for the acknowledgements of one window; returns the new confirmed offset. The wait
-// runs in short slices so that a stop is seen at once.
+// Waits for the acknowledgements of one window; returns the new confirmed offset. A stop
+// is seen at once.
 Result<uint64_t> await_acks(SerialManager& manager, PortState& state, const std::vector<uint64_t>& expected,
                             uint64_t confirmed) {
   LinkClock& clock = manager.clock();
   const auto deadline = clock.now() + kOtaWindowAckTimeout;
   for (uint64_t want : expected) {
-    Reply reply;
-    while (!reply) {
+    const auto now = clock.now();
+    if (now >= deadline && !manager.transfers_stopped()) return ota_ack_error(error_code::kOtaAckTimeout, want, confirmed);
+    auto left = std::max(std::chrono::ceil<milliseconds>(deadline - now), milliseconds(0));
+    auto read = read_matching_line_until_stopped(manager, state, {kAck, kError}, left, false);
+    if (!read) return ota_ack_error(error_code::kOtaAckTransport, want, confirmed);
+    if (!read->has_value()) {
       if (manager.transfers_stopped()) return stopped_transfer(confirmed);
-      const auto now = clock.now();
-      if (now >= deadline) return ota_ack_error(error_code::kOtaAckTimeout, want, confirmed);
-      auto left = std::min(std::chrono::ceil<milliseconds>(deadline - now), kStopCheckInterval);
-      auto read = read_matching_line(state, {kAck, kError}, left, false, clock);
-      if (!read) return ota_ack_error(error_code::kOtaAckTransport, want, confirmed);
-      reply = std::move(*read);
+      return ota_ack_error(error_code::kOtaAckTimeout, want, confirmed);
     }
-    const std::string& line = *reply;
+    const std::string& line = **read;
     if (line == kAck + std::to_string(want)) {
       confirmed = want;
       continue;

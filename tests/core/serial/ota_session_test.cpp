@@ -74,7 +74,8 @@ TEST(CheckOtaReady, SlotThenPartitionThenRelease) {
 
 class OtaSessionTest : public ::testing::Test {
  protected:
-  std::shared_ptr<testing::DeviceScript> connect() {
+  std::shared_ptr<testing::DeviceScript> connect() { return connect(manager); }
+  std::shared_ptr<testing::DeviceScript> connect(SerialManager& manager) {
     opener.answer = testing::answers_ping;
     auto held = manager.lock_port();
     auto opened = opener.open("/dev/ttyACM0");
@@ -190,6 +191,39 @@ TEST_F(OtaSessionTest, PreparationThatNeverEndsFailsAfterNinetySeconds) {
   EXPECT_GE(clock.elapsed(), 100ms + 90000ms);
   EXPECT_LE(clock.elapsed(), 100ms + 90002ms);
   EXPECT_EQ(events.take().size(), 1u);
+}
+
+// A quit while the device prepares: the worker gives the port and the pool back within a
+// moment instead of waiting out the 90 s (the process would end only by its watchdog).
+TEST_F(OtaSessionTest, AStopEndsTheWaitForTheReadyLineAtOnce) {
+  testing::StopAfter stopping(clock, 1000ms);
+  SerialManager quitting(opener, stopping);
+  stopping.manager = &quitting;
+  auto device = connect(quitting);
+  ASSERT_TRUE(begin_ota_session(quitting).ok());
+  answer_begin(device, {"QORVEX:OTA_PREPARING:ota_1:4096:r1"}, 100ms);
+  auto status = prepare_ota(quitting, events, args);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error(), "SERIAL_TASK_FAILED: the program is ending: the preparation was not awaited");
+  EXPECT_LE(clock.elapsed(), 1100ms) << "not the 90 s of the preparation window";
+  EXPECT_EQ(events.take().size(), 1u) << "the preparation was announced before the stop";
+  EXPECT_FALSE(quitting.lock_port()->open_port == nullptr) << "the port is left to the quit's release";
+}
+
+// A ready line cut in two by the slices of the stoppable wait is still read whole.
+TEST_F(OtaSessionTest, AReadyLineSplitAcrossTheWaitsSlicesIsReadWhole) {
+  auto device = connect();
+  ASSERT_TRUE(begin_ota_session(manager).ok());
+  auto* d = device.get();
+  device->answer = [d](const std::string&) -> std::vector<std::string> {
+    d->incoming.push_back({d->clock.now() + 10ms, "QORVEX:OTA_PREPARING:ota_1:4096:r1\r\n"});
+    d->incoming.push_back({d->clock.now() + 2000ms, "QORVEX:OTA_READY:ota_"});
+    d->incoming.push_back({d->clock.now() + 2500ms, "1:4096:r1\r\n"});
+    return {};
+  };
+  auto status = prepare_ota(manager, events, args);
+  EXPECT_TRUE(status.ok()) << status.error();
+  EXPECT_GE(clock.elapsed(), 2500ms);
 }
 
 TEST_F(OtaSessionTest, ReadFailureWhilePreparingKeepsThePortOpen) {

@@ -87,26 +87,8 @@ class OtaTransferTest : public ::testing::Test {
   AckingDevice acking;
 };
 
-// The test's clock, which tells `manager` to stop its transfers once `after` has passed, as
-// the quitting program does from another thread.
-class StopAfter : public LinkClock {
- public:
-  StopAfter(testing::FakeClock& clock, std::chrono::milliseconds after) : clock_(clock), at_(clock.now() + after) {}
-  std::chrono::steady_clock::time_point now() override {
-    const auto now = clock_.now();
-    if (manager && now >= at_) manager->stop_transfers();
-    return now;
-  }
-  void sleep(std::chrono::milliseconds pause) override { clock_.sleep(pause); }
-  SerialManager* manager = nullptr;
-
- private:
-  testing::FakeClock& clock_;
-  std::chrono::steady_clock::time_point at_;
-};
-
 TEST_F(OtaTransferTest, AStopEndsTheWaitForAnAcknowledgementAtOnce) {
-  StopAfter stopping(clock, 1000ms);
+  testing::StopAfter stopping(clock, 1000ms);
   SerialManager quitting(opener, stopping);
   stopping.manager = &quitting;
   auto device = connect_in_session(quitting);

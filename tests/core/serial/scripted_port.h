@@ -39,6 +39,24 @@ class FakeClock : public LinkClock {
   std::chrono::steady_clock::time_point now_ = start_;
 };
 
+// The test's clock, which tells `manager` to stop its transfers once `after` has passed, as
+// the quitting program does from another thread.
+class StopAfter : public LinkClock {
+ public:
+  StopAfter(FakeClock& clock, std::chrono::milliseconds after) : clock_(clock), at_(clock.now() + after) {}
+  std::chrono::steady_clock::time_point now() override {
+    const auto now = clock_.now();
+    if (manager && now >= at_) manager->stop_transfers();
+    return now;
+  }
+  void sleep(std::chrono::milliseconds pause) override { clock_.sleep(pause); }
+  SerialManager* manager = nullptr;
+
+ private:
+  FakeClock& clock_;
+  std::chrono::steady_clock::time_point at_;
+};
+
 // What the device on the scripted port does. Shared between the test and the port, so
 // the test keeps it after the manager took the port.
 struct DeviceScript {

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,14 @@ class FrameworkCommandsTest : public ::testing::Test {
   CommandResult call(const std::string& name, const std::string& args = "{}") {
     auto judged = judge_call(permissions_, name, "main", "main", CallOrigin::local());
     if (!judged) return judged.error_value();
-    return framework_.run(name, args, caller_, judged.value());
+    return run(name, args, judged.value());
+  }
+
+  CommandResult run(const std::string& name, const std::string& args, std::span<const CommandGrant* const> grants) {
+    std::optional<CommandResult> answer;
+    framework_.run(name, args, caller_, grants, [&answer](CommandResult result) { answer = std::move(result); });
+    if (!answer) return Error{"no answer yet"};
+    return std::move(*answer);
   }
 
   CommandPermissionTable permissions_ = build_permission_table().value();
@@ -89,7 +97,7 @@ TEST_F(FrameworkCommandsTest, AppVersionAnswersThePackageVersion) {
 
 TEST_F(FrameworkCommandsTest, UnknownCommandsOfGrantedModulesAreNotFound) {
   for (const char* name : {"app:nope", "opener:nope", "clipboard:nope"}) {
-    auto answer = framework_.run(name, "{}", caller_, {});
+    auto answer = run(name, "{}", {});
     ASSERT_FALSE(answer.ok()) << name;
     EXPECT_EQ(answer.error(), std::string("Command ") + name + " not found");
   }
