@@ -301,6 +301,16 @@ describe("the sleep schedule on the device", () => {
     expect(device.sleepLines.at(-1)!.schedule).toEqual({ enabled: true, sleepMinute: 600, wakeMinute: 420 });
   });
 
+  it("sends, and holds reminders by, the stored minutes limited to the day", async () => {
+    const { delivery, device, habits } = setUp(at(12), { changedAt: at(10) });
+    habits.setState({ sleepSchedule: { enabled: true, sleepMinute: 1500, wakeMinute: 1439.6, updatedAt: at(10) } });
+    await delivery.tick();
+    expect(delivery.getState().blockReason).toBeNull();
+    expect(device.cues).toHaveLength(1);
+    await delivery.syncSleepSchedule();
+    expect(device.sleepLines).toEqual([{ schedule: { enabled: false, sleepMinute: 1439, wakeMinute: 1439 }, at: at(12) }]);
+  });
+
   it("spaces failed attempts 30 s apart before the first success and sends again on a new link", async () => {
     const { delivery, device } = setUp(at(12));
     device.sleepWorks = false;

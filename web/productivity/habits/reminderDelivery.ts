@@ -9,7 +9,7 @@ import { createStore, type Store } from "../../shared/kit/store";
 import type { Language } from "../../shared/texts/language";
 import type { DeliveryBlock as ReminderBlock, DeliveryFeedback as ReminderFeedback } from "./habitDelivery";
 import type { HabitStoreApi } from "./habitStore";
-import { isInSleepWindow, type SleepSchedule } from "./sleepSchedule";
+import { isInSleepWindow, sleepWindow } from "./sleepSchedule";
 
 export const DELIVERY_COOLDOWN_DOCUMENT = "qorvex.native.habits.deliveryCooldown.v1";
 export const DELIVERY_SPACING_MS = 15_000;
@@ -85,12 +85,6 @@ export function retryDelayMs(failures: number): number {
 
 export function initialReminderDeliveryState(): ReminderDeliveryState {
   return { activeID: null, pendingIDs: [], feedback: {}, blockReason: null, notificationsAllowed: true };
-}
-
-// The device shows the window only when it is a real one.
-export function deviceSleepSchedule(schedule: SleepSchedule) {
-  const { sleepMinute, wakeMinute } = schedule;
-  return { enabled: schedule.enabled && sleepMinute !== wakeMinute, sleepMinute, wakeMinute };
 }
 
 function sameIds(a: readonly string[], b: readonly string[]): boolean {
@@ -263,7 +257,7 @@ export function createHabitReminderDelivery(env: ReminderEnvironment): ReminderD
     sleepSync.attemptAt = at;
     let synced = false;
     try {
-      synced = await device.syncSleepSchedule(deviceSleepSchedule(schedule), new Date(at));
+      synced = await device.syncSleepSchedule(sleepWindow(schedule), new Date(at));
     } catch {
       synced = false;
     }
