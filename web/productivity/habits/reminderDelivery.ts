@@ -38,6 +38,8 @@ export interface ReminderDeliveryState {
 // What the loop needs of the device link.
 export interface ReminderDevice {
   connected(): boolean;
+  // A link to the device is being made; it is connected or not within a few seconds.
+  linking(): boolean;
   connectionId(): number;
   // A firmware update holds the device or is in progress.
   updateBusy(): boolean;
@@ -233,6 +235,9 @@ export function createHabitReminderDelivery(env: ReminderEnvironment): ReminderD
     const blockReason = blockReasonAt(at);
     if (blockReason !== store.getState().blockReason) store.setState({ blockReason });
     if (blockReason !== null || store.getState().activeID !== null || at < cooldown) return;
+    // A reminder goes to the device once its link is ready, not to the desktop in the moment
+    // before the device would have taken it (as at the start, when one is due at once).
+    if (device.linking()) return;
 
     const chosen = candidates.find((id) => (retryAt.get(id) ?? 0) <= at);
     if (chosen === undefined) return;
