@@ -102,6 +102,41 @@ describe("firmware update against the device emulator and the fake cloud", { ski
     }
   });
 
+  it("a device whose first boot outlasts the reconnection fails the update, and shows its true state once back", async () => {
+    // Six reconnection attempts and the rollback detection's six more are over long before
+    // the device returns.
+    const run = await updateRun(["--reboot-ms", "30000"]);
+    try {
+      const updater = await connectAndCheck(run);
+      await openFirmwarePanel(run);
+      const end = await updateUntil(run, updater, ["success", "failed", "rolledBack", "deviceDisconnected"]);
+      assert.equal(end.experience, "failed", JSON.stringify(end));
+      assert.match(end.error, /reconnectFailed/);
+      const reports = await run.cloud.reports();
+      assert.equal(reports.at(-1).status, "FAILED");
+
+      // The device comes back on the new firmware; the page connects it by itself.
+      const session = await findPageObject(run.page, isSession);
+      await waitOn(
+        run.page,
+        session,
+        "function () { const s = this.store.getState().snapshot; return { done: s.connectionState === 'connected', state: s.connectionState }; }",
+        "the returning device was not connected",
+        60000,
+      );
+      const shown = await outcomeAfterReconnectionCheck(run, updater);
+      const artifacts = join(repoRoot, "tests/e2e/artifacts");
+      mkdirSync(artifacts, { recursive: true });
+      screenshot(run.display.display, join(artifacts, "firmware-late-return.png"));
+      assert.equal(shown.experience, "upToDate", JSON.stringify(shown));
+      assert.doesNotMatch(shown.panel, /Connection to Qorvex was lost/);
+      const info = await callOn(run.page, session, "function () { return this.store.getState().snapshot.firmwareInfo; }");
+      assert.equal(info.firmwareVersion, "1.4.0");
+    } finally {
+      await run.stop();
+    }
+  });
+
   // A quit while the device's link is held by the update: the page's app_quit ends the loop,
   // the wait for the device is told to stop, and the worker lets the process end. Before, only
   // the watchdog's forced exit ended it (about 6 s after the request).

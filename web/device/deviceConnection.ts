@@ -59,6 +59,7 @@ export class DeviceConnection implements SessionLink {
   protected connectAttempt = 0;
   protected scanning = false;
   protected disconnectEpoch = 0;
+  protected firstSearch = false;
   private saveTimer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(options: DeviceSessionOptions = {}) {
@@ -89,6 +90,13 @@ export class DeviceConnection implements SessionLink {
 
   connectionId(): number {
     return this.state.connectionID;
+  }
+
+  // The device may be ready in a moment: a connection attempt or a search for it runs (the
+  // first search counts from the start of the auto-connection), or a new link is still
+  // reading the device's information. Each of these ends within its own time-outs.
+  linking(): boolean {
+    return this.firstSearch || this.scanning || this.state.isConnecting;
   }
 
   sameLink(connectionId: number): boolean {

@@ -77,6 +77,31 @@ describe("auto-connection", () => {
     session.stopAutoConnection();
   });
 
+  it("counts as linking from its start until the first search has connected the device or found none", async () => {
+    const { session, client } = makeSession();
+    client.ports = [port("COM5")];
+    const duringConnect: boolean[] = [];
+    client.connectReply = () => {
+      duringConnect.push(session.linking());
+      return "QORVEX:PONG";
+    };
+    expect(session.linking()).toBe(false);
+    session.startAutoConnection();
+    expect(session.linking()).toBe(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(duringConnect).toEqual([true]);
+    expect(session.connected()).toBe(true);
+    expect(session.linking()).toBe(false);
+    session.stopAutoConnection();
+
+    const alone = makeSession();
+    alone.session.startAutoConnection();
+    expect(alone.session.linking()).toBe(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(alone.session.linking()).toBe(false);
+    alone.session.stopAutoConnection();
+  });
+
   it.each([
     [1, 2000],
     [2, 4000],

@@ -68,12 +68,15 @@ export class DeviceSession extends DeviceConnection {
     if (this.loopRuns()) return;
     const token: LoopToken = { cancelled: false };
     this.loop = token;
+    this.firstSearch = true;
     void (async () => {
       while (!token.cancelled) {
         try {
           await this.autoConnectionTick();
         } catch (failure) {
           this.log("device.tick-failed", { error: cutText(toSerialError(failure).message, 200) });
+        } finally {
+          this.firstSearch = false;
         }
         if (token.cancelled) break;
         await sleep(AUTO_CONNECT_INTERVAL_MS);

@@ -13,7 +13,7 @@ import { recoverInterruptedUpdate } from "./interruptedUpdate";
 import { downloadPlan, eligibleManifest, filledText, manifestBuild, type UpdatePackage } from "./releaseManifest";
 import { isOtaBusyError } from "./serialErrors";
 import { TransferETA } from "./transferEta";
-import { FirmwareUpdateError } from "./updateErrors";
+import { FirmwareUpdateError, isConnectionFailure } from "./updateErrors";
 import { asUpdateError } from "./updateFailures";
 import { isUpdating } from "./updateProgress";
 import { canInstall, expectedTargetSlot, OTA, packageIncompatibility, startDecision, type OtaSlot } from "./updatePolicy";
@@ -338,7 +338,7 @@ export class FirmwareUpdater extends UpdaterCore {
       }
     }
     if (run.journaled && run.identity && proving) await this.reportOutcome(run, status, proving, error);
-    this.outcomeHeld = run.journaled;
+    this.outcomeHeld = true;
     if (status === "ROLLED_BACK") {
       this.merge({ error });
       this.setStage("rolledBack", "rolledBack");
@@ -424,7 +424,14 @@ export class FirmwareUpdater extends UpdaterCore {
   deviceConnectionChanged(connected: boolean): void {
     if (isUpdating(this.state)) return;
     if (connected) {
-      if (this.state.experience === "deviceDisconnected") this.setStage("checkingDevice", "checking");
+      // An outcome that says the device could not be reached is out of date once it is back:
+      // the reconnection's check may replace it.
+      const unreachable = this.state.stage === "failed" && isConnectionFailure(this.state.error?.kind);
+      if (unreachable) {
+        this.outcomeHeld = false;
+        this.merge({ error: null, notice: null });
+      }
+      if (unreachable || this.state.experience === "deviceDisconnected") this.setStage("checkingDevice", "checking");
       return;
     }
     // The panel now shows the missing device in place of any outcome.

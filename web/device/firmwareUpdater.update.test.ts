@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { JOURNAL_DOCUMENT } from "./updateJournal";
 import { LAST_UPDATE_DOCUMENT } from "./firmwareStore";
 import { SerialError } from "./serialErrors";
-import { cloudError, makeUpdater, release } from "./testUpdater";
+import { port } from "./testSerialClient";
+import { cloudError, makeUpdater, newFirmware, release } from "./testUpdater";
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -210,6 +211,29 @@ describe("the outcome of an update", () => {
     expect(t.state().experience).not.toBe(outcome);
   });
 
+  it("that says the device could not be reached gives way once the device is back, late, on the new firmware", async () => {
+    const t = await makeUpdater({ reboot: "neverReturns" });
+    t.updater.startUpdate();
+    await settle();
+    expect(t.state()).toMatchObject({ experience: "failed", error: { kind: "reconnectFailed" } });
+    t.updater.checkForUpdate(true);
+    await settle();
+    expect(t.state().error).toMatchObject({ kind: "reconnectFailed" });
+
+    // The first boot outlasted the reconnection attempts; the device returns on its own.
+    t.setFacts(newFirmware);
+    t.cloud.offer = release({ updateAvailable: false });
+    t.client.ports = [port("COM5")];
+    await t.session.refreshPorts();
+    expect(await t.session.connectSelectedPortAndWait()).toBe(true);
+    t.updater.deviceConnectionChanged(true);
+    expect(t.state()).toMatchObject({ experience: "checking", error: null });
+    t.updater.checkForUpdate(true);
+    await settle();
+    expect(t.state()).toMatchObject({ stage: "alreadyUpToDate", experience: "upToDate", error: null });
+    expect(t.state().deviceInfo?.firmwareVersion).toBe("1.5.0");
+  });
+
   it("gives way to silent checks once the success is acknowledged or the device goes", async () => {
     const t = await makeUpdater();
     t.updater.startUpdate();
@@ -260,6 +284,11 @@ describe("an update that does not start", () => {
     const t = await makeUpdater();
     arrange(t);
     t.updater.startUpdate();
+    await settle();
+    expect(t.state()).toMatchObject({ stage: "failed" });
+    expect(t.state().error).toMatchObject(error);
+    // Nothing was journaled, yet the failure stays on screen through a silent check.
+    t.updater.checkForUpdate(true);
     await settle();
     expect(t.state()).toMatchObject({ stage: "failed" });
     expect(t.state().error).toMatchObject(error);

@@ -30,6 +30,18 @@ export type FirmwareUpdateErrorKind = keyof typeof kinds;
 
 export const firmwareUpdateErrorKinds = Object.keys(kinds) as FirmwareUpdateErrorKind[];
 
+// The kinds that say the device could not be reached, not that it refused anything.
+const connectionKinds: ReadonlySet<FirmwareUpdateErrorKind> = new Set([
+  "deviceNotConnected",
+  "deviceInfoUnavailable",
+  "reconnectFailed",
+  "serialCloseFailed",
+]);
+
+export function isConnectionFailure(kind: FirmwareUpdateErrorKind | undefined): boolean {
+  return kind !== undefined && connectionKinds.has(kind);
+}
+
 export class FirmwareUpdateError extends Error {
   override readonly name = "FirmwareUpdateError";
 

@@ -2,7 +2,7 @@
 // subtitle keys, the action offered and the step of the four-step journey. Pure; the screens
 // call it on every render.
 import type { FirmwareState } from "./firmwareStore";
-import type { FirmwareUpdateErrorKind } from "./updateErrors";
+import { isConnectionFailure, type FirmwareUpdateErrorKind } from "./updateErrors";
 import { isUpdating, type FirmwareExperience } from "./updateProgress";
 
 export type PresentationAction = "connect" | "check" | "confirm" | "update" | "done";
@@ -56,12 +56,6 @@ const looks: Partial<Record<FirmwareExperience, Look>> = {
 };
 
 const verificationKinds: ReadonlySet<FirmwareUpdateErrorKind> = new Set(["checksumFailed", "manifestInvalid", "verifyFailed"]);
-const connectionKinds: ReadonlySet<FirmwareUpdateErrorKind> = new Set([
-  "deviceNotConnected",
-  "deviceInfoUnavailable",
-  "reconnectFailed",
-  "serialCloseFailed",
-]);
 
 // An interrupted update is told before the error that ended it.
 function failedLook(state: FirmwareState): Look {
@@ -80,7 +74,7 @@ function failedLook(state: FirmwareState): Look {
   if (kind && verificationKinds.has(kind)) {
     return look("firmware.failure.verification.title", "firmware.failure.verification.message", "shieldError", "failure", "check", 0);
   }
-  if (kind && connectionKinds.has(kind)) {
+  if (isConnectionFailure(kind)) {
     return look("firmware.failure.connection.title", "firmware.failure.connection.message", "cable", "pending", "check", 0);
   }
   return look("firmware.failure.generic.title", "firmware.failure.install.message", "error", "failure", "check", 0);

@@ -119,6 +119,17 @@ describe("the sleep schedule", () => {
     expect(sync.disabled).toBe(true);
     vi.restoreAllMocks();
   });
+
+  it("shows stored minutes outside the day as the times the device gets, and equal ones as not a window", () => {
+    act(() => HabitStore.setState({ sleepSchedule: { enabled: true, sleepMinute: 1500, wakeMinute: 1439.6, updatedAt: 0 } }));
+    render(<HabitsPage />);
+    const shown = ["Bedtime HH", "Bedtime MM", "Wake-up HH", "Wake-up MM"].map(
+      (name) => (screen.getByRole("textbox", { name }) as HTMLInputElement).value,
+    );
+    expect(shown).toEqual(["23", "59", "23", "59"]);
+    expect(screen.getByText("Bedtime and wake-up time must differ.")).toBeTruthy();
+    expect((screen.getByRole("button", { name: "Send to Qorvex" }) as HTMLButtonElement).disabled).toBe(true);
+  });
 });
 
 describe("without the delivery loop", () => {

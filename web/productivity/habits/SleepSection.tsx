@@ -7,6 +7,7 @@ import { Icon } from "../../shared/kit/Icon";
 import { Toggle } from "../../shared/kit/Toggle";
 import { TimePicker } from "../../shared/day/TimePicker";
 import { HabitStore } from "./habitStore";
+import { sleepWindow } from "./sleepSchedule";
 
 export interface SleepSync {
   syncSleepSchedule(schedule: { enabled: boolean; sleepMinute: number; wakeMinute: number }): Promise<boolean>;
@@ -14,17 +15,18 @@ export interface SleepSync {
 
 export function SleepSection({ device }: { device: SleepSync }) {
   const t = useTranslate();
-  const schedule = HabitStore((state) => state.sleepSchedule);
+  const stored = HabitStore((state) => state.sleepSchedule);
   const [syncing, setSyncing] = useState(false);
   const [note, setNote] = useState<"habits.sleepSent" | "habits.sleepFailed" | null>(null);
+  // The times the device and the reminders use; the switch shows what the person chose.
+  const schedule = { ...sleepWindow(stored), enabled: stored.enabled };
   const equal = schedule.sleepMinute === schedule.wakeMinute;
 
   // Any change of the schedule makes an earlier answer stale.
   useEffect(() => setNote(null), [schedule.enabled, schedule.sleepMinute, schedule.wakeMinute]);
 
   const sync = async () => {
-    const sent = HabitStore.getState().sleepSchedule;
-    const picked = { enabled: sent.enabled, sleepMinute: sent.sleepMinute, wakeMinute: sent.wakeMinute };
+    const picked = sleepWindow(HabitStore.getState().sleepSchedule);
     setSyncing(true);
     let ok = false;
     try {
@@ -33,7 +35,7 @@ export function SleepSection({ device }: { device: SleepSync }) {
       ok = false;
     }
     setSyncing(false);
-    const now = HabitStore.getState().sleepSchedule;
+    const now = sleepWindow(HabitStore.getState().sleepSchedule);
     const same = now.enabled === picked.enabled && now.sleepMinute === picked.sleepMinute && now.wakeMinute === picked.wakeMinute;
     if (same) setNote(ok ? "habits.sleepSent" : "habits.sleepFailed");
   };

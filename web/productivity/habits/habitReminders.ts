@@ -21,6 +21,7 @@ export const HabitReminderDelivery: ReminderDeliveryApi = createHabitReminderDel
   habits: HabitStore,
   device: {
     connected: () => session?.connected() ?? false,
+    linking: () => session?.linking() ?? false,
     connectionId: () => session?.connectionId() ?? 0,
     updateBusy: () => session?.suspended() ?? false,
     sendHabitReminder: (habitId) => session?.sendHabitReminder(habitId) ?? Promise.resolve(false),

@@ -101,6 +101,12 @@ describe("sleep schedule", () => {
     [morning, at(7, 59), false],
     [{ ...night, enabled: false }, at(3, 0), false],
     [{ enabled: true, sleepMinute: 600, wakeMinute: 600 }, at(10, 0), false],
+    // Stored minutes outside the day are read as the times the pickers show: 23:59 to 23:59.
+    [{ enabled: true, sleepMinute: 1500, wakeMinute: 1439.6 }, at(12, 0), false],
+    [{ enabled: true, sleepMinute: 1500, wakeMinute: 1439.6 }, at(23, 59), false],
+    [{ enabled: true, sleepMinute: 1380, wakeMinute: 2000 }, at(23, 58), true],
+    [{ enabled: true, sleepMinute: 1380, wakeMinute: 2000 }, at(0, 30), false],
+    [{ enabled: true, sleepMinute: -30, wakeMinute: 450 }, at(0, 0), true],
   ])("window %j holds %s: %s", (schedule, instant, inside) => {
     expect(isInSleepWindow(schedule, instant)).toBe(inside);
   });

@@ -30,6 +30,7 @@ interface Sent {
 // A device that echoes every cue unless told otherwise, and records what it was sent.
 class FakeDevice {
   isConnected = true;
+  isLinking = false;
   connection = 1;
   busy = false;
   cueWorks = true;
@@ -38,6 +39,7 @@ class FakeDevice {
   readonly cues: Sent[] = [];
   readonly sleepLines: Array<{ schedule: unknown; at: number }> = [];
   connected = () => this.isConnected;
+  linking = () => this.isLinking;
   connectionId = () => this.connection;
   updateBusy = () => this.busy;
   sendHabitReminder = (id: string) => {
@@ -134,6 +136,28 @@ describe("delivering due reminders", () => {
     expect(shownToasts).toHaveLength(shown);
     expect(delivery.getState()).toMatchObject({ activeID: null, feedback: { drink_water: result } });
     expect(habits.configuration("drink_water")!.lastReminderAt).toBe(result === "retry" ? null : at(12));
+  });
+
+  it("waits for a device whose link is being made, as at the start, and gives it the reminder once it is ready", async () => {
+    const { delivery, device, toasts, habits } = setUp(at(12), { changedAt: at(11), enabled: ["drink_water"] });
+    device.isConnected = false;
+    device.isLinking = true;
+    await delivery.tick();
+    // Connected, but the new link still reads the device's information.
+    device.isConnected = true;
+    await delivery.tick();
+    expect(device.cues).toEqual([]);
+    expect(toasts).toEqual([]);
+    expect(delivery.getState()).toMatchObject({ activeID: null, pendingIDs: ["drink_water"], feedback: {}, blockReason: null });
+    expect(habits.configuration("drink_water")!.lastReminderAt).toBeNull();
+
+    device.isLinking = false;
+    vi.setSystemTime(at(12, 0, 2));
+    await delivery.tick();
+    expect(device.cues).toEqual([{ id: "drink_water", at: at(12, 0, 2) }]);
+    expect(toasts).toEqual([]);
+    expect(delivery.getState().feedback).toEqual({ drink_water: "sentDevice" });
+    expect(habits.configuration("drink_water")!.lastReminderAt).toBe(at(12, 0, 2));
   });
 
   it("retries a failing habit after 30, 60, 120, 240 and then every 300 seconds", async () => {
@@ -299,6 +323,16 @@ describe("the sleep schedule on the device", () => {
     vi.setSystemTime(at(12, 5, 3));
     await delivery.syncSleepSchedule();
     expect(device.sleepLines.at(-1)!.schedule).toEqual({ enabled: true, sleepMinute: 600, wakeMinute: 420 });
+  });
+
+  it("sends, and holds reminders by, the stored minutes limited to the day", async () => {
+    const { delivery, device, habits } = setUp(at(12), { changedAt: at(10) });
+    habits.setState({ sleepSchedule: { enabled: true, sleepMinute: 1500, wakeMinute: 1439.6, updatedAt: at(10) } });
+    await delivery.tick();
+    expect(delivery.getState().blockReason).toBeNull();
+    expect(device.cues).toHaveLength(1);
+    await delivery.syncSleepSchedule();
+    expect(device.sleepLines).toEqual([{ schedule: { enabled: false, sleepMinute: 1439, wakeMinute: 1439 }, at: at(12) }]);
   });
 
   it("spaces failed attempts 30 s apart before the first success and sends again on a new link", async () => {

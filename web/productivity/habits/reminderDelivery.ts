@@ -9,7 +9,7 @@ import { createStore, type Store } from "../../shared/kit/store";
 import type { Language } from "../../shared/texts/language";
 import type { DeliveryBlock as ReminderBlock, DeliveryFeedback as ReminderFeedback } from "./habitDelivery";
 import type { HabitStoreApi } from "./habitStore";
-import { isInSleepWindow, type SleepSchedule } from "./sleepSchedule";
+import { isInSleepWindow, sleepWindow } from "./sleepSchedule";
 
 export const DELIVERY_COOLDOWN_DOCUMENT = "qorvex.native.habits.deliveryCooldown.v1";
 export const DELIVERY_SPACING_MS = 15_000;
@@ -38,6 +38,8 @@ export interface ReminderDeliveryState {
 // What the loop needs of the device link.
 export interface ReminderDevice {
   connected(): boolean;
+  // A link to the device is being made; it is connected or not within a few seconds.
+  linking(): boolean;
   connectionId(): number;
   // A firmware update holds the device or is in progress.
   updateBusy(): boolean;
@@ -85,12 +87,6 @@ export function retryDelayMs(failures: number): number {
 
 export function initialReminderDeliveryState(): ReminderDeliveryState {
   return { activeID: null, pendingIDs: [], feedback: {}, blockReason: null, notificationsAllowed: true };
-}
-
-// The device shows the window only when it is a real one.
-export function deviceSleepSchedule(schedule: SleepSchedule) {
-  const { sleepMinute, wakeMinute } = schedule;
-  return { enabled: schedule.enabled && sleepMinute !== wakeMinute, sleepMinute, wakeMinute };
 }
 
 function sameIds(a: readonly string[], b: readonly string[]): boolean {
@@ -239,6 +235,9 @@ export function createHabitReminderDelivery(env: ReminderEnvironment): ReminderD
     const blockReason = blockReasonAt(at);
     if (blockReason !== store.getState().blockReason) store.setState({ blockReason });
     if (blockReason !== null || store.getState().activeID !== null || at < cooldown) return;
+    // A reminder goes to the device once its link is ready, not to the desktop in the moment
+    // before the device would have taken it (as at the start, when one is due at once).
+    if (device.linking()) return;
 
     const chosen = candidates.find((id) => (retryAt.get(id) ?? 0) <= at);
     if (chosen === undefined) return;
@@ -263,7 +262,7 @@ export function createHabitReminderDelivery(env: ReminderEnvironment): ReminderD
     sleepSync.attemptAt = at;
     let synced = false;
     try {
-      synced = await device.syncSleepSchedule(deviceSleepSchedule(schedule), new Date(at));
+      synced = await device.syncSleepSchedule(sleepWindow(schedule), new Date(at));
     } catch {
       synced = false;
     }

@@ -1,5 +1,5 @@
 // The nightly window in which no reminders are delivered, given as minutes of the local day.
-import { minuteOfDay, type Instant } from "../../shared/day/dates";
+import { minuteOfDay, wholeMinuteOfDay, type Instant } from "../../shared/day/dates";
 import { finiteNumber as finite, isRecord } from "../../shared/storedValue";
 
 export interface SleepSchedule {
@@ -34,10 +34,21 @@ export function readSleepSchedule(stored: unknown, now: Instant): SleepSchedule 
   };
 }
 
+export type SleepWindow = Omit<SleepSchedule, "updatedAt">;
+
+// The schedule as everything reads it: the device line, the pickers and the reminders' window.
+// Stored minutes are kept as they were written, so one outside the day is limited to it here,
+// and the window is on only when it is a real one (its two minutes differ).
+export function sleepWindow(schedule: SleepWindow): SleepWindow {
+  const sleepMinute = wholeMinuteOfDay(schedule.sleepMinute);
+  const wakeMinute = wholeMinuteOfDay(schedule.wakeMinute);
+  return { enabled: schedule.enabled && sleepMinute !== wakeMinute, sleepMinute, wakeMinute };
+}
+
 // Whether the instant lies in the sleep window; a window from sleep to wake may wrap midnight.
-export function isInSleepWindow(schedule: Omit<SleepSchedule, "updatedAt">, instant: Instant): boolean {
-  const { enabled, sleepMinute, wakeMinute } = schedule;
-  if (!enabled || sleepMinute === wakeMinute) return false;
+export function isInSleepWindow(schedule: SleepWindow, instant: Instant): boolean {
+  const { enabled, sleepMinute, wakeMinute } = sleepWindow(schedule);
+  if (!enabled) return false;
   const minute = minuteOfDay(instant);
   if (sleepMinute < wakeMinute) return minute >= sleepMinute && minute < wakeMinute;
   return minute >= sleepMinute || minute < wakeMinute;
