@@ -117,9 +117,10 @@ void FileDialogs::chosen(QFileDialog& dialog, bool accepted) {
 }
 
 void FileDialogs::confirm_replace(QFileDialog& dialog, const QString& path) {
-  // A child of the dialog, so it goes with it when the dialog is cancelled.
-  auto* box = new QMessageBox(QMessageBox::Warning, dialog.windowTitle(),
-                              QFileInfo(path).fileName() + " already exists.\nDo you want to replace it?",
+  // A child of the dialog, so it goes with it when the dialog is cancelled. The question is
+  // Qt's own, in its own words, so Qt's translation for the person's language serves it.
+  const QString question = QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?");
+  auto* box = new QMessageBox(QMessageBox::Warning, dialog.windowTitle(), question.arg(QFileInfo(path).fileName()),
                               QMessageBox::Yes | QMessageBox::No, &dialog);
   box->setDefaultButton(QMessageBox::No);
   box->setAttribute(Qt::WA_DeleteOnClose);
