@@ -6,19 +6,26 @@ import { readdirSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { ESLint } from "eslint";
-import { describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 
 const web = fileURLToPath(new URL("..", import.meta.url));
-// The planted files exist only as text, outside the type-checked project, so the rules that
-// need types are left out here.
-const eslint = new ESLint({
-  cwd: web,
-  overrideConfig: {
-    files: ["**/*.{ts,tsx}"],
-    languageOptions: { parserOptions: { project: false, projectService: false } },
-    rules: { "@typescript-eslint/no-floating-promises": "off" },
-  },
-});
+let eslint: ESLint;
+
+// The first lint loads the configuration, the plugins and the resolver and reads the files the
+// planted imports name: seconds alone, a minute on a busy machine. It is done once, here, so
+// that each case below is one short lint. The planted files exist only as text, outside the
+// type-checked project, so the rules that need types are left out.
+beforeAll(async () => {
+  eslint = new ESLint({
+    cwd: web,
+    overrideConfig: {
+      files: ["**/*.{ts,tsx}"],
+      languageOptions: { parserOptions: { project: false, projectService: false } },
+      rules: { "@typescript-eslint/no-floating-promises": "off" },
+    },
+  });
+  await eslint.lintText('import "../productivity/focus/public";\n', { filePath: path.join(web, "app/planted.ts") });
+}, 120_000);
 
 async function lintMessages(file: string, source: string): Promise<string[]> {
   const [result] = await eslint.lintText(`${source}\n`, { filePath: path.join(web, file) });
