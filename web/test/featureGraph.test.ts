@@ -6,20 +6,13 @@ import { readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
+import { featureFolders } from "./featureFolders";
 
 const web = fileURLToPath(new URL("..", import.meta.url));
 
 type Graph = Map<string, Set<string>>;
 
-const FEATURES = [
-  "device",
-  "cloud",
-  "guard",
-  ...readdirSync(path.join(web, "productivity"), { withFileTypes: true })
-    .filter((entry) => entry.isDirectory())
-    .map((entry) => `productivity/${entry.name}`)
-    .sort(),
-];
+const FEATURES = featureFolders(web);
 
 // The feature a path (relative to web/, with "/") lies in, or null for app, shared and core.
 const featureOf = (file: string) => FEATURES.find((feature) => file.startsWith(`${feature}/`)) ?? null;

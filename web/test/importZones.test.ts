@@ -2,11 +2,11 @@
 // The lint's import zones, run on planted imports: each wrong-way import fails with the
 // zone's message, and the allowed ways pass. The planted files need not exist; what they
 // import does.
-import { readdirSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { ESLint } from "eslint";
 import { beforeAll, describe, expect, it } from "vitest";
+import { featureFolders } from "./featureFolders";
 
 const web = fileURLToPath(new URL("..", import.meta.url));
 let eslint: ESLint;
@@ -62,15 +62,7 @@ describe("the import zones", () => {
     else expect(messages).toEqual([expect.stringContaining(message)]);
   });
 
-  // Read from the folders, not from the lint's list, so that a new feature the list misses fails here.
-  const features = [
-    "device",
-    "cloud",
-    "guard",
-    ...readdirSync(path.join(web, "productivity"), { withFileTypes: true })
-      .filter((entry) => entry.isDirectory())
-      .map((entry) => `productivity/${entry.name}`),
-  ];
+  const features = featureFolders(web);
 
   it.each(features)("%s is reached from another feature through its public.ts only", async (feature) => {
     const from = feature === "cloud" ? "guard/planted.ts" : "cloud/planted.ts";
