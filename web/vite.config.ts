@@ -80,5 +80,10 @@ export default defineConfig({
     include: ["**/*.test.ts", "**/*.test.tsx"],
     exclude: ["node_modules/**", "browser-tests/**"],
     setupFiles: ["./test/setup.ts"],
+    // A case that renders a page in jsdom takes a second alone and up to twenty on a busy
+    // machine (CI may be one), so a case and a hook have this long, not vitest's 5 s.
+    // Heavier work states its own limit where it is done.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });

@@ -60,7 +60,7 @@ describe("device heartbeat of the program", { skip: missing && `${missing} is no
     const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"));
     page = await CdpSession.open(target);
     await page.send("Runtime.enable");
-    await page.waitFor(`document.readyState === "complete"`, 20000);
+    await page.waitFor(`document.readyState === "complete"`);
     session = await findPageObject(page, isSession);
   });
 

@@ -26,7 +26,7 @@ const hubState = (page) =>
   page.evaluate(`document.querySelector(".device-hub .hub-state")?.className.replace("hub-state", "").trim() ?? null`);
 
 async function openDeviceHub(page) {
-  await page.waitFor(`document.querySelector(".nav-row") !== null`, 20000);
+  await page.waitFor(`document.querySelector(".nav-row") !== null`);
   await page.evaluate(`[...document.querySelectorAll(".nav-row")].find((row) => row.textContent.includes("Settings")).click()`);
   const deviceTab = `[...document.querySelectorAll("[role=radio]")].find((b) => b.textContent.trim() === "Device")`;
   await page.waitFor(`${deviceTab} !== undefined`);

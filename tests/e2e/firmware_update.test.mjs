@@ -25,9 +25,9 @@ const skip =
 // The firmware panel of the hub, opened from the frame's notice, on its advanced tab.
 async function openFirmwarePanel(run) {
   await run.page.evaluate(`document.querySelector(".firmware-notice").click()`);
-  await run.page.waitFor(`document.querySelector(".hub-tabs") !== null`, 10000);
+  await run.page.waitFor(`document.querySelector(".hub-tabs") !== null`);
   await run.page.evaluate(`[...document.querySelectorAll(".hub-tabs button")].find((b) => b.textContent.trim() === "Advanced").click()`);
-  await run.page.waitFor(`document.querySelector(".hub-firmware") !== null`, 10000);
+  await run.page.waitFor(`document.querySelector(".hub-firmware") !== null`);
 }
 
 // The outcome on screen once the reconnection's automatic check has had its time, and after

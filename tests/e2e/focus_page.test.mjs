@@ -54,7 +54,7 @@ describe("the focus page with the device connected", { skip: !existsSync(emulato
   after(() => stopAll({ page, program, device, display, folder: work }));
 
   it("connects to the device on its own once setup is complete", async () => {
-    await page.waitFor(`document.body.textContent.includes("Connected")`, 20000);
+    await page.waitFor(`document.body.textContent.includes("Connected")`);
     assert.ok(lines().length > 0, "the device received nothing");
     await page.evaluate(`[...document.querySelectorAll(".nav-row")].find((row) => row.textContent.includes("Focus")).click()`);
     await page.waitFor(`document.querySelector(".focus-ring") !== null`);

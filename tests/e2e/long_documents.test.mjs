@@ -77,7 +77,7 @@ describe("a long task list", () => {
 
   it("writes a completion by its edits, and the disk holds the page's very texts", async () => {
     await page.evaluate(`[...document.querySelectorAll(".nav-row")].find((r) => r.textContent.includes("Tasks")).click()`);
-    await page.waitFor(`document.querySelector(".tasks .task-row") !== null`, 20000);
+    await page.waitFor(`document.querySelector(".tasks .task-row") !== null`);
     // The first change may rewrite what the program reads differently from the stored text.
     await completeFirstShownTask();
     await page.evaluate("window.__e2eWrites.length = 0");

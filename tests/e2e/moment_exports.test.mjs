@@ -36,10 +36,10 @@ describe("the moment report in the program", () => {
 
   it("builds the PDF in its worker and asks where to save it, with no long task on the way", async () => {
     await page.evaluate(`[...document.querySelectorAll(".nav-row")].find((row) => row.textContent.includes("Statistics")).click()`);
-    await page.waitFor(`document.querySelector(".stats-page") !== null`, 20000);
+    await page.waitFor(`document.querySelector(".stats-page") !== null`);
     await holdCommand(page, "dialog:save");
     await page.evaluate(`document.querySelector('.h-icon-btn[aria-label="Save report"]').click()`);
-    await page.waitFor(`document.querySelector(".moments-dialog") !== null`, 20000);
+    await page.waitFor(`document.querySelector(".moments-dialog") !== null`);
     // The dialog's entrance animation (2.2 s) draws every frame; the watch starts after it.
     await sleep(3000);
     await page.evaluate(`(() => {

@@ -75,7 +75,7 @@ describe("a moments journal cut short on disk", () => {
 
   it("leaves the statistics page saying its figures are unavailable", async () => {
     await page.evaluate(`[...document.querySelectorAll(".nav-row")].find((row) => row.textContent.includes("Statistics")).click()`);
-    await page.waitFor(`document.querySelector(".stats-ring") !== null`, 10000);
+    await page.waitFor(`document.querySelector(".stats-ring") !== null`);
     // A session was finished today: figures rebuilt from scratch would count it.
     const ring = await page.evaluate(`document.querySelector(".stats-ring-text strong").textContent`);
     assert.equal(ring, "\u2013");

@@ -45,15 +45,15 @@ async function assertPaired(page) {
   for (const account of pendingAccounts) assert.equal(await secret(page, account), null, account);
 }
 
-const click = (page, text, scope) => clickButton(page, text, scope, 20000);
+const click = (page, text, scope) => clickButton(page, text, scope);
 
 const next = (page) => page.evaluate(`document.querySelector(".onb-nav .h-btn.prominent").click()`);
 const textOf = (page, selector) => page.evaluate(`document.querySelector(${JSON.stringify(selector)})?.textContent ?? null`);
-const waitForText = (page, selector, text, timeoutMs = 20000) =>
-  page.waitFor(`(document.querySelector(${JSON.stringify(selector)})?.textContent ?? "").includes(${JSON.stringify(text)})`, timeoutMs);
+const waitForText = (page, selector, text) =>
+  page.waitFor(`(document.querySelector(${JSON.stringify(selector)})?.textContent ?? "").includes(${JSON.stringify(text)})`);
 
 async function openGeneralSettings(page) {
-  await page.waitFor(`document.querySelector(".nav-row") !== null`, 30000);
+  await page.waitFor(`document.querySelector(".nav-row") !== null`);
   await page.evaluate(`[...document.querySelectorAll(".nav-row")].find((row) => row.textContent.includes("Settings")).click()`);
   await page.waitFor(`document.querySelector(".set-profile-status") !== null`);
 }
@@ -83,7 +83,7 @@ describe("pairing typed by a person", { skip: missing && `${missing} is not buil
 
     it("tells a refused code and lets the setup go on without it, then pairs with a good one and moves on", async () => {
       const { page } = run;
-      await page.waitFor(`document.querySelector(".onb-nav .h-btn.prominent") !== null`, 20000);
+      await page.waitFor(`document.querySelector(".onb-nav .h-btn.prominent") !== null`);
       await next(page);
       await page.waitFor(`document.querySelector(".onb-input") !== null`);
       await type(page, ".onb-input", "Dilnoza Karimova");
@@ -92,7 +92,7 @@ describe("pairing typed by a person", { skip: missing && `${missing} is not buil
       await page.waitFor(`document.querySelector(".onb-languages") !== null`);
       await click(page, "English", ".onb-languages");
       await next(page);
-      await page.waitFor(`document.querySelector(".onb-claim input") !== null`, 30000);
+      await page.waitFor(`document.querySelector(".onb-claim input") !== null`);
       screenshot(screen.display, join(artifacts, "pairing-connect-step.png"));
 
       await type(page, ".onb-claim input", "qx-wrong-0000");
@@ -109,7 +109,7 @@ describe("pairing typed by a person", { skip: missing && `${missing} is not buil
       // The code as printed, in lower case with blanks and dashes.
       await type(page, ".onb-claim input", " qx-test code ");
       await click(page, "Pair", ".onb-claim");
-      await page.waitFor(`document.querySelector(".onb-tests") !== null`, 30000);
+      await page.waitFor(`document.querySelector(".onb-tests") !== null`);
       assert.match(cloud.output(), new RegExp(`PAIRED ${deviceId} `));
       await assertPaired(page);
     });
@@ -143,7 +143,7 @@ describe("pairing typed by a person", { skip: missing && `${missing} is not buil
 
     it("pairs the connected device with a typed code the same way", async () => {
       const { page } = run;
-      await page.waitFor(`document.querySelector(".set-pairing input") !== null`, 30000);
+      await page.waitFor(`document.querySelector(".set-pairing input") !== null`);
       assert.match(await textOf(page, ".set-profile-status"), new RegExp(localText.replace(/\./g, "\\.")));
 
       // A claim left pending for another device with the same code, and a cloud that fails
@@ -172,7 +172,7 @@ describe("pairing typed by a person", { skip: missing && `${missing} is not buil
 
       await type(page, ".set-pairing input", "qx-test-code");
       await click(page, "Pair", ".set-pairing");
-      await waitForText(page, ".settings-column", "This PC and Qorvex are paired with your account.", 30000);
+      await waitForText(page, ".settings-column", "This PC and Qorvex are paired with your account.");
       assert.equal(await page.evaluate(`document.querySelector(".set-pairing")`), null);
       await assertPaired(page);
       await waitForText(page, ".set-profile-status", syncedText);

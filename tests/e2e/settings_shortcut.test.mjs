@@ -42,7 +42,7 @@ describe("the quick-note shortcut chosen in the settings", () => {
     run.screen = await startDisplay();
     run.program = await startProgram({ display: run.screen.display, home: run.home });
     run.page = await CdpSession.open(await waitForPage(run.program.debugPort, (t) => t.url === mainUrl));
-    await run.page.waitFor(`document.querySelector(".nav-row") !== null`, 20000);
+    await run.page.waitFor(`document.querySelector(".nav-row") !== null`);
     // The start sequence registers the stored shortcut once the identity is there.
     const deadline = Date.now() + 20000;
     while ((await callNative(run.page, "global_shortcut:is_registered", { shortcut: "Ctrl+Alt+N" })).payload !== true) {
@@ -68,9 +68,9 @@ describe("the quick-note shortcut chosen in the settings", () => {
     press("Escape");
 
     press("ctrl+shift+space");
-    await run.page.waitFor(`window.__e2eEvents["shortcut://pressed"].length === 1`, 5000);
+    await run.page.waitFor(`window.__e2eEvents["shortcut://pressed"].length === 1`);
     assert.deepEqual(await presses(), ["Ctrl+Shift+Space"]);
-    const quick = await waitForPage(run.program.debugPort, (t) => t.url === mainUrl && t.id !== run.page.targetId, 10000);
+    const quick = await waitForPage(run.program.debugPort, (t) => t.url === mainUrl && t.id !== run.page.targetId);
     assert.ok(quick, "the new keys did not open the quick-note window");
   });
 

@@ -12,6 +12,7 @@ import { stopAll } from "./lib/teardown.mjs";
 import { startDevice } from "./lib/device.mjs";
 import { completeSetup } from "./lib/setup.mjs";
 import { until } from "./lib/desktop.mjs";
+import { PATIENCE_MS } from "./lib/patience.mjs";
 
 const mainUrl = "qorvex://localhost/index.html";
 
@@ -62,9 +63,9 @@ describe("the first start", () => {
     await page.evaluate(`document.querySelector(".onb-nav .h-btn.prominent").click()`);
     await page.waitFor(`document.querySelector(".onb-device") !== null`);
     // The device steps start the auto-connection; the retry button confirms the device.
-    await page.waitFor(`document.querySelector(".onb-pill.on") !== null`, 20000);
+    await page.waitFor(`document.querySelector(".onb-pill.on") !== null`);
     await click(page, "Try again", ".onb-actions");
-    await page.waitFor(`!document.querySelector(".onb-nav .h-btn.prominent").disabled`, 20000);
+    await page.waitFor(`!document.querySelector(".onb-nav .h-btn.prominent").disabled`);
     await page.evaluate(`document.querySelector(".onb-nav .h-btn.prominent").click()`);
     await page.waitFor(`document.querySelector(".onb-tests") !== null`);
     for (const name of ["Idle", "Writing", "Celebrate", "Done", "Water", "Book"]) {
@@ -98,14 +99,14 @@ describe("a second start with --quick-note", () => {
   it("shows the quick-note window with its editor, and the second process ends", async () => {
     const second = await startProgram({ display: screen.display, home, args: ["--quick-note"] });
     try {
-      await second.exitedWithin(10000, "the second start");
+      await second.exitedWithin(PATIENCE_MS, "the second start");
       const target = await waitForPage(first.program.debugPort, (t) => t.url === mainUrl && t.id !== first.target.id);
       const quick = await CdpSession.open(target);
       try {
         await quick.waitFor(`document.querySelector(".qn-window .quick-editor textarea") !== null`);
         assert.equal(await quick.evaluate(`document.documentElement.classList.contains("quick-note-window")`), true);
         // The main window answered: the page has its sync and shows itself.
-        await until(() => visibleWindows(screen.display, "Qorvex").length === 2, "two visible windows", 10000);
+        await until(() => visibleWindows(screen.display, "Qorvex").length === 2, "two visible windows");
         // The window is as tall as its content: the device preview makes it taller, and
         // hiding the preview shrinks it back.
         const quickHeight = () =>
@@ -115,7 +116,7 @@ describe("a second start with --quick-note", () => {
         const contentHeight = () => quick.evaluate(`Math.ceil(document.querySelector(".qn-window").getBoundingClientRect().height)`);
         const fitsContent = async (what) => {
           const wanted = Math.min(760, Math.max(300, await contentHeight()));
-          await until(() => quickHeight() === wanted, what, 5000);
+          await until(() => quickHeight() === wanted, what);
           return wanted;
         };
         const plain = await fitsContent("the window as tall as its editor");
@@ -155,7 +156,7 @@ describe("a note from the quick-note window", () => {
     await sleep(5000);
     const second = await startProgram({ display: screen.display, home, args: ["--quick-note"], env: device.env });
     try {
-      await second.exitedWithin(10000, "the second start");
+      await second.exitedWithin(PATIENCE_MS, "the second start");
       const target = await waitForPage(first.program.debugPort, (t) => t.url === mainUrl && t.id !== first.target.id);
       const quick = await CdpSession.open(target);
       try {
@@ -163,7 +164,7 @@ describe("a note from the quick-note window", () => {
         await quick.evaluate(`document.querySelector(".qn-window .quick-editor textarea").focus()`);
         await quick.send("Input.insertText", { text: "Buy milk" });
         await click(quick, "Send to display", ".qn-window");
-        await until(() => shownNotes(device).length > 0, "the note shown on the device", 15000).catch((error) => {
+        await until(() => shownNotes(device).length > 0, "the note shown on the device").catch((error) => {
           throw new Error(`${error.message}; the device heard: ${device.lines().slice(-12).join(" | ")}`);
         });
         assert.deepEqual(
@@ -171,7 +172,7 @@ describe("a note from the quick-note window", () => {
           ["Buy milk"],
         );
         // Sent is done: the window hides, and the main window's answer does not bring it back.
-        await until(() => visibleWindows(screen.display, "Qorvex").length === 1, "the quick-note window hidden", 10000);
+        await until(() => visibleWindows(screen.display, "Qorvex").length === 1, "the quick-note window hidden");
         await sleep(2500);
         assert.equal(visibleWindows(screen.display, "Qorvex").length, 1);
       } finally {
@@ -191,7 +192,7 @@ describe("a note from the quick-note window", () => {
     await page.evaluate(`document.querySelector(".h-dialog .quick-note textarea").focus()`);
     await page.send("Input.insertText", { text: "Call Ann at 5" });
     await click(page, "Send to display", ".h-dialog");
-    await until(() => shownNotes(device).at(-1)?.text === "Call Ann at 5", "the second note shown on the device", 15000).catch((error) => {
+    await until(() => shownNotes(device).at(-1)?.text === "Call Ann at 5", "the second note shown on the device").catch((error) => {
       throw new Error(`${error.message}; the device heard: ${device.lines().slice(-6).join(" | ")}`);
     });
     await page.waitFor(`document.querySelector(".h-dialog .quick-note") === null`);

@@ -11,6 +11,7 @@ import {
   waitForWindow, windowGeometry, windowMinimumSize,
 } from "./lib/program.mjs";
 import { stopAll } from "./lib/teardown.mjs";
+import { PATIENCE_MS } from "./lib/patience.mjs";
 
 const artifacts = join(repoRoot, "tests/e2e/artifacts");
 
@@ -42,10 +43,10 @@ describe("program start-up", () => {
   });
 
   it("keeps the main window off the screen until the page reports ready", async () => {
-    await page.waitFor(`window.__e2eHeld && "app_ready" in window.__e2eHeld`, 20000).catch(() => {
+    await page.waitFor(`window.__e2eHeld && "app_ready" in window.__e2eHeld`).catch(() => {
       throw new Error("the page did not report ready, or reported it before the test could hold the report");
     });
-    const id = await waitForWindow(display.display, "Qorvex", 5000);
+    const id = await waitForWindow(display.display, "Qorvex");
     assert.equal(mapState(display.display, id), "IsUnMapped");
     assert.deepEqual(visibleWindows(display.display, "Qorvex"), []);
   });
@@ -53,7 +54,7 @@ describe("program start-up", () => {
   it("shows the main window at its size once the page reports ready", async () => {
     assert.ok(await heldCommand(page, "app_ready"));
     await releaseCommand(page, "app_ready");
-    const id = await waitForVisibleWindow(display.display, "Qorvex", 5000);
+    const id = await waitForVisibleWindow(display.display, "Qorvex");
     const geometry = windowGeometry(display.display, id);
     assert.equal(geometry.width, 1220);
     assert.equal(geometry.height, 800);
@@ -163,9 +164,9 @@ describe("single instance and background start", () => {
 
   it("hands a second start to the running instance, which shows its window", async () => {
     const second = await startProgram({ display: display.display, home: first.home });
-    const { code } = await second.exitedWithin(10000, "the second start");
+    const { code } = await second.exitedWithin(PATIENCE_MS, "the second start");
     assert.equal(code, 0);
-    await waitForVisibleWindow(display.display, "Qorvex", 10000);
+    await waitForVisibleWindow(display.display, "Qorvex");
     assert.equal(first.proc.exitCode, null, "the first instance keeps running");
   });
 });

@@ -50,7 +50,7 @@ describe("support tickets", () => {
     program = await startProgram({ display: display.display, home, env: cloud.programEnv });
     const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"));
     page = await CdpSession.open(target);
-    await page.waitFor(`document.querySelector(".sidebar") !== null`, 30000);
+    await page.waitFor(`document.querySelector(".sidebar") !== null`);
   });
 
   after(async () => {
@@ -100,13 +100,13 @@ describe("support tickets", () => {
     await click(page, ".support-tabs .h-segment:first-child");
     await writeAndSend(page, "Ikkinchi murojaat");
 
-    await page.waitFor(statusIs(".support-row .support-status", NOT_SENT), 20000);
+    await page.waitFor(statusIs(".support-row .support-status", NOT_SENT));
     await click(page, ".support-row");
     await page.waitFor(`document.querySelector(".support-reason")?.textContent.includes("SUPPORT_MESSAGE_REJECTED")`);
     assert.ok(await textOf(page, ".support-rejected"));
     await click(page, ".support-messages .h-btn");
 
-    await page.waitFor(statusIs(".support-thread-head .support-status", NEW), 20000);
+    await page.waitFor(statusIs(".support-thread-head .support-status", NEW));
     const { tickets } = await cloud.get("/test/support");
     assert.deepEqual(tickets.map((ticket) => ticket.message).sort(), ["Ikkinchi murojaat", "Qurilma ulanmayapti — помогите"]);
   });

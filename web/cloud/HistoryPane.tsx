@@ -5,7 +5,7 @@ import { Icon } from "../shared/kit/Icon";
 import { confirmDialog } from "../shared/kit/overlayStore";
 import { cx } from "../shared/kit/classNames";
 import { SettingsStore, useTranslate } from "../shared/settings/settingsStore";
-import { formatDate, formatTime } from "../shared/texts/dates";
+import { formatDate, formatTime } from "../shared/texts/dateFormat";
 import type { Language } from "../shared/texts/language";
 import { statusIcon, ticketStatus, type TicketStatus } from "./supportFormat";
 import type { SupportTicket } from "./supportOutbox";

@@ -1,6 +1,6 @@
 // How the support screen names a ticket's state and an image's size.
 import type { KitIconName } from "../shared/kit/icons";
-import { formatNumber } from "../shared/texts/dates";
+import { formatNumber } from "../shared/texts/dateFormat";
 import type { Language } from "../shared/texts/language";
 import type { SupportTicket } from "./supportOutbox";
 

@@ -50,6 +50,23 @@ export interface SupportTicket {
   failureCode: string | null;
 }
 
+// What a ticket is written with; the rest is its delivery's state.
+export type TicketContent = Pick<SupportTicket, "id" | "category" | "message" | "image" | "appVersion" | "osVersion" | "createdAt">;
+
+// A new ticket: queued, never tried, nothing read.
+export function newTicket(content: TicketContent): SupportTicket {
+  return {
+    ...content,
+    hasImage: content.image !== null,
+    delivery: "queued",
+    attempts: 0,
+    nextAttempt: 0,
+    receipt: null,
+    readVersion: 0,
+    failureCode: null,
+  };
+}
+
 export interface SupportOutbox {
   draft: SupportDraft;
   tickets: SupportTicket[];

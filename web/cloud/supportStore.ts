@@ -26,6 +26,7 @@ import {
 import {
   emptyDraft,
   isDraftEmpty,
+  newTicket,
   OUTBOX_ITEM,
   readOutbox,
   SET_ASIDE_ITEM,
@@ -200,22 +201,15 @@ export function createSupportStore(deps: SupportDeps) {
       const info = await deps.osInfo().catch(() => null);
       osVersion = info ? cutText(info.name, 80) : "Windows";
     }
-    return {
+    return newTicket({
       id: deps.randomUUID().toLowerCase(),
       category: draft.category,
       message: draft.message.trim(),
       image: draft.image,
-      hasImage: draft.image !== null,
       appVersion: draft.diagnostics ? `${deps.appVersion} (${deps.appBuild}) Windows` : null,
       osVersion,
       createdAt: deps.now(),
-      delivery: "queued",
-      attempts: 0,
-      nextAttempt: 0,
-      receipt: null,
-      readVersion: 0,
-      failureCode: null,
-    };
+    });
   }
 
   async function submit(): Promise<boolean> {

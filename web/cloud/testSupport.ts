@@ -6,7 +6,7 @@ import { asCall } from "../test/fakeCall";
 import { bytesToBase64 } from "../shared/base64";
 import { createSupportStore } from "./supportStore";
 import type { SupportRequestOptions } from "./supportRequests";
-import { OUTBOX_ITEM, type ReceiptEvent, type SupportOutbox, type SupportTicket } from "./supportOutbox";
+import { newTicket, OUTBOX_ITEM, type ReceiptEvent, type SupportOutbox, type SupportTicket } from "./supportOutbox";
 import { SUPPORT_KEY_ACCOUNT } from "./supportState";
 
 export interface HeldWrite {
@@ -134,21 +134,6 @@ export function receiptFor(id: string, version = 1, status = "NEW") {
 
 // A stored ticket, queued and never tried unless the fields say otherwise.
 export function ticketFixture(fields: Partial<SupportTicket> = {}): SupportTicket {
-  return {
-    id: "ticket-0001-aaaa",
-    category: "HELP",
-    message: "Savol",
-    image: null,
-    hasImage: false,
-    appVersion: null,
-    osVersion: null,
-    createdAt: 1,
-    delivery: "queued",
-    attempts: 0,
-    nextAttempt: 0,
-    receipt: null,
-    readVersion: 0,
-    failureCode: null,
-    ...fields,
-  };
+  const content = { id: "ticket-0001-aaaa", category: "HELP", message: "Savol", image: null, appVersion: null, osVersion: null, createdAt: 1 } as const;
+  return { ...newTicket(content), ...fields };
 }

@@ -1,5 +1,6 @@
 import { native } from "../test/desktop";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { waitFor } from "../test/patience";
 import { failWith } from "../test/fakeNative";
 import { listPieces } from "../test/listPieces";
 import { StoreDisk } from "../test/storeDisk";
@@ -46,7 +47,7 @@ describe("writing a long document", () => {
       [record(9999), ...tasks.slice(1)],
     ]) {
       client.save(KEY, changed);
-      await vi.waitFor(() => expect(disk.get(KEY)).toBe(JSON.stringify(changed)));
+      await waitFor(() => expect(disk.get(KEY)).toBe(JSON.stringify(changed)));
     }
     await client.flush();
     expect(sent()).toEqual(["kv_patch", "kv_patch", "kv_patch"]);
@@ -61,12 +62,12 @@ describe("writing a long document", () => {
     setOnDisk(KEY, JSON.stringify(list(1400)));
     const changed = tasks.map((task, i) => (i === 3 ? { ...task, done: true } : task));
     client.save(KEY, changed);
-    await vi.waitFor(() => expect(disk.get(KEY)).toBe(JSON.stringify(changed)));
+    await waitFor(() => expect(disk.get(KEY)).toBe(JSON.stringify(changed)));
     expect(sent()).toEqual(["kv_patch", "kv_set"]);
     // and builds on the whole text it sent
     const again = changed.map((task, i) => (i === 4 ? { ...task, done: true } : task));
     client.save(KEY, again);
-    await vi.waitFor(() => expect(disk.get(KEY)).toBe(JSON.stringify(again)));
+    await waitFor(() => expect(disk.get(KEY)).toBe(JSON.stringify(again)));
     expect(sent()).toEqual(["kv_patch", "kv_set", "kv_patch"]);
   });
 
@@ -78,7 +79,7 @@ describe("writing a long document", () => {
     if (name === "a program without edits") native.answer("kv_patch", failWith("Command kv_patch not found"));
     const client = await loadedWith(before);
     client.save(KEY, JSON.parse(after));
-    await vi.waitFor(() => expect(disk.get(KEY)).toBe(after));
+    await waitFor(() => expect(disk.get(KEY)).toBe(after));
     expect(sent().at(-1)).toBe("kv_set");
   });
 

@@ -1,7 +1,7 @@
 // The native side's error codes: the text before the first ":" of a command error, which
 // `errorCode` (bridge.ts) returns. The front end compares codes with these names, never with a
-// literal; errorCodes.test.ts holds the list to base/error_codes.h, so a code renamed on one side
-// fails the tests until the other follows.
+// literal; nativeContract.test.ts holds the list to base/error_codes.h, so a code renamed on one
+// side fails the tests until the other follows.
 export const errorCodes = {
   pathUnavailable: "PATH_UNAVAILABLE",
   invalidName: "INVALID_NAME",

@@ -29,10 +29,24 @@ function pageCommandNames(): string[] {
   return [...map.matchAll(/^ {2}([a-z0-9_]+): Command</gm)].map((m) => m[1]);
 }
 
-// Each `kName = "TEXT"` of error_codes.h as [name, text].
-function nativeErrorCodes(): Array<[string, string]> {
-  const header = source("../src/base/error_codes.h");
-  return [...header.matchAll(/std::string_view k(\w+) = "([^"]+)";/g)].map((m) => [m[1], m[2]]);
+const CODE_DECLARATION = /^inline constexpr std::string_view k(\w+) = "([^"\\]+)"$/;
+
+// Each `kName = "TEXT"` of an error_codes.h text as [name, text]. Every declaration in the
+// namespace must have that one form: one in another form (braces, two names in one
+// declaration, another type) fails the reading instead of being passed over unseen.
+function parseErrorCodes(header: string): Array<[string, string]> {
+  const code = header.replace(/\/\*[\s\S]*?\*\//g, "").replace(/\/\/.*$/gm, "");
+  const opening = "namespace qorvex::error_code {";
+  const from = code.indexOf(opening);
+  const to = code.lastIndexOf("}");
+  if (from < 0 || to < from) throw new Error(`error_codes.h: no "${opening} ... }"`);
+  const declarations = code.slice(from + opening.length, to).split(";").map((text) => text.replace(/\s+/g, " ").trim());
+  if (declarations.pop() !== "") throw new Error("error_codes.h: text after the last declaration");
+  return declarations.map((declaration) => {
+    const match = CODE_DECLARATION.exec(declaration);
+    if (!match) throw new Error(`error_codes.h: cannot read "${declaration}"`);
+    return [match[1], match[2]];
+  });
 }
 
 function sourceFiles(folder: string): string[] {
@@ -54,9 +68,25 @@ describe("the native contract", () => {
   });
 
   it("spells every native error code as base/error_codes.h does", () => {
-    const expected = Object.fromEntries(nativeErrorCodes().map(([name, text]) => [name[0].toLowerCase() + name.slice(1), text]));
+    const expected = Object.fromEntries(parseErrorCodes(source("../src/base/error_codes.h")).map(([name, text]) => [name[0].toLowerCase() + name.slice(1), text]));
     expect(Object.keys(expected).length).toBeGreaterThan(0);
     expect(errorCodes).toEqual(expected);
+  });
+
+  const header = (declarations: string) => `#pragma once\nnamespace qorvex::error_code {\n${declarations}\n}  // namespace qorvex::error_code\n`;
+  const A = 'inline constexpr std::string_view kFirst = "FIRST";';
+  it.each([
+    ["braces", 'inline constexpr std::string_view kSecond{"SECOND"};'],
+    ["two names in one declaration", 'inline constexpr std::string_view kSecond = "SECOND", kThird = "THIRD";'],
+    ["another type", 'inline constexpr const char* kSecond = "SECOND";'],
+    ["a declaration without its semicolon", 'inline constexpr std::string_view kSecond = "SECOND"'],
+  ])("fails on a code declared in another form: %s", (_, declaration) => {
+    expect(() => parseErrorCodes(header(`${A}\n${declaration}`))).toThrow(/error_codes\.h/);
+  });
+
+  it("reads a declaration across lines and beside comments", () => {
+    const text = header(`// first\n${A}\n/* second */ inline constexpr std::string_view\n    kSecond = "SECOND";  // trailing`);
+    expect(parseErrorCodes(text)).toEqual([["First", "FIRST"], ["Second", "SECOND"]]);
   });
 
   it("leaves the spelling of native codes to errorCodes.ts", () => {

@@ -1,7 +1,7 @@
 // The ready-made lines the front end sends to the device, each with the mood the device
 // session shows after sending it. Lines that carry user text pass it through
 // `cleanDeviceText`, so a title can never add a field or end the line early.
-import { wholeMinuteOfDay } from "../shared/day/dates";
+import { wholeMinuteOfDay } from "../shared/day/calendarMath";
 import { cleanDeviceText } from "../shared/day/deviceText";
 
 export type DeviceMood = "normal" | "happy" | "warning" | "focus" | "paused";

@@ -2,23 +2,30 @@
 // The lint's import zones, run on planted imports: each wrong-way import fails with the
 // zone's message, and the allowed ways pass. The planted files need not exist; what they
 // import does.
-import { readdirSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { ESLint } from "eslint";
-import { describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
+import { featureFolders } from "./featureFolders";
 
 const web = fileURLToPath(new URL("..", import.meta.url));
-// The planted files exist only as text, outside the type-checked project, so the rules that
-// need types are left out here.
-const eslint = new ESLint({
-  cwd: web,
-  overrideConfig: {
-    files: ["**/*.{ts,tsx}"],
-    languageOptions: { parserOptions: { project: false, projectService: false } },
-    rules: { "@typescript-eslint/no-floating-promises": "off" },
-  },
-});
+let eslint: ESLint;
+
+// The first lint loads the configuration, the plugins and the resolver and reads the files the
+// planted imports name: seconds alone, a minute on a busy machine. It is done once, here, so
+// that each case below is one short lint. The planted files exist only as text, outside the
+// type-checked project, so the rules that need types are left out.
+beforeAll(async () => {
+  eslint = new ESLint({
+    cwd: web,
+    overrideConfig: {
+      files: ["**/*.{ts,tsx}"],
+      languageOptions: { parserOptions: { project: false, projectService: false } },
+      rules: { "@typescript-eslint/no-floating-promises": "off" },
+    },
+  });
+  await eslint.lintText('import "../productivity/focus/public";\n', { filePath: path.join(web, "app/planted.ts") });
+}, 120_000);
 
 async function lintMessages(file: string, source: string): Promise<string[]> {
   const [result] = await eslint.lintText(`${source}\n`, { filePath: path.join(web, file) });
@@ -55,15 +62,7 @@ describe("the import zones", () => {
     else expect(messages).toEqual([expect.stringContaining(message)]);
   });
 
-  // Read from the folders, not from the lint's list, so that a new feature the list misses fails here.
-  const features = [
-    "device",
-    "cloud",
-    "guard",
-    ...readdirSync(path.join(web, "productivity"), { withFileTypes: true })
-      .filter((entry) => entry.isDirectory())
-      .map((entry) => `productivity/${entry.name}`),
-  ];
+  const features = featureFolders(web);
 
   it.each(features)("%s is reached from another feature through its public.ts only", async (feature) => {
     const from = feature === "cloud" ? "guard/planted.ts" : "cloud/planted.ts";

@@ -1,7 +1,11 @@
 // Shared set-up of the Vitest runs (jsdom).
 import { afterEach, vi } from "vitest";
 import type * as IconSet from "../shared/kit/iconSet";
-import { cleanup } from "@testing-library/react";
+import { cleanup, configure } from "@testing-library/react";
+import { PATIENCE_MS } from "./patience";
+
+// findBy… and waitFor wait as long as the tests' own waits, not the library's 1 s.
+configure({ asyncUtilTimeout: PATIENCE_MS });
 
 // The browser preview traces every command to the developer console; tests leave that out.
 const debug = console.debug.bind(console);

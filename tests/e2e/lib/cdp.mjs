@@ -2,12 +2,14 @@
 // loopback port when QTWEBENGINE_REMOTE_DEBUGGING is set. Needs a WebSocket global
 // (node 22, or node 20 with --experimental-websocket).
 
+import { PATIENCE_MS } from "./patience.mjs";
+
 export async function listTargets(port) {
   const res = await fetch(`http://127.0.0.1:${port}/json/list`);
   return res.json();
 }
 
-export async function waitForPage(port, predicate, timeoutMs = 20000) {
+export async function waitForPage(port, predicate, timeoutMs = PATIENCE_MS) {
   const deadline = Date.now() + timeoutMs;
   let last = [];
   while (Date.now() < deadline) {
@@ -91,7 +93,7 @@ export class CdpSession {
   }
 
   // Polls `expression` in the page until it is truthy; returns its value.
-  async waitFor(expression, timeoutMs = 15000) {
+  async waitFor(expression, timeoutMs = PATIENCE_MS) {
     const deadline = Date.now() + timeoutMs;
     let last;
     while (Date.now() < deadline) {
@@ -114,7 +116,7 @@ export class CdpSession {
 
 // Clicks the first enabled button whose text is `text` (inside `scope` when given), once
 // there is one.
-export function clickButton(session, text, scope = "", timeoutMs = 15000) {
+export function clickButton(session, text, scope = "", timeoutMs = PATIENCE_MS) {
   return session.waitFor(`(() => {
     const button = [...document.querySelectorAll(${JSON.stringify(`${scope} button`)})]
       .find((b) => b.textContent.trim() === ${JSON.stringify(text)} && !b.disabled);
@@ -167,7 +169,7 @@ export async function recordEvents(session, name) {
 
 // Holds back the page's next call of `command`: the page makes it, the program does not get
 // it until `releaseCommand`. `heldCommand` tells whether the page has made it yet.
-export async function holdCommand(session, command, timeoutMs = 10000) {
+export async function holdCommand(session, command, timeoutMs = PATIENCE_MS) {
   // The page may still be between documents: try until its own document runs.
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {

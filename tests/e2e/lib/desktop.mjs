@@ -6,6 +6,7 @@ import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "nod
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { programPath, sleep } from "./program.mjs";
+import { PATIENCE_MS } from "./patience.mjs";
 
 const trayHostPath = process.env.QORVEX_TRAY_HOST ?? join(dirname(programPath), "tests", "qorvex-fake-tray-host");
 
@@ -14,7 +15,7 @@ export async function startTrayHost(display) {
   const proc = spawn(trayHostPath, [], { env: { ...process.env, DISPLAY: display }, stdio: ["ignore", "pipe", "pipe"] });
   let output = "";
   await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`the tray host did not start: ${output}`)), 10000);
+    const timer = setTimeout(() => reject(new Error(`the tray host did not start: ${output}`)), PATIENCE_MS);
     const take = (d) => {
       output += d;
       if (output.includes("READY")) {
@@ -77,7 +78,7 @@ export function xdotool(display, ...args) {
 }
 
 // Waits until `check()` returns something truthy; returns it.
-export async function until(check, what, timeoutMs = 10000) {
+export async function until(check, what, timeoutMs = PATIENCE_MS) {
   const deadline = Date.now() + timeoutMs;
   let last;
   while (Date.now() < deadline) {

@@ -5,6 +5,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { buildPath } from "./program.mjs";
+import { PATIENCE_MS } from "./patience.mjs";
 
 export const emulatorPath =
   process.env.QORVEX_DEVICE_EMULATOR ?? join(buildPath, "tests", "tools", "device-emulator", "qorvex-device-emulator");
@@ -20,7 +21,7 @@ export async function startDevice(args = []) {
   });
   let output = "";
   const port = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`the device emulator did not start: ${output}`)), 10000);
+    const timer = setTimeout(() => reject(new Error(`the device emulator did not start: ${output}`)), PATIENCE_MS);
     proc.stdout.on("data", (d) => {
       output += d;
       const ready = output.match(/READY (\S+)/);

@@ -7,6 +7,7 @@ import { Agent, request } from "node:https";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { repoRoot } from "./program.mjs";
+import { PATIENCE_MS } from "./patience.mjs";
 
 // `args` are the server's own options, such as "--claim-codes".
 export async function startFakeCloud(args = [], { stateDir: givenStateDir } = {}) {
@@ -17,7 +18,7 @@ export async function startFakeCloud(args = [], { stateDir: givenStateDir } = {}
   });
   let output = "";
   const ready = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`the fake cloud did not start: ${output}`)), 20000);
+    const timer = setTimeout(() => reject(new Error(`the fake cloud did not start: ${output}`)), PATIENCE_MS);
     proc.stdout.on("data", (chunk) => {
       output += chunk;
       const match = /READY (\S+) (\S+)/.exec(output);

@@ -11,6 +11,7 @@ import { buildPath, repoRoot, sleep, startDisplay, startProgram } from "./progra
 import { stopAll } from "./teardown.mjs";
 import { completeSetup } from "./setup.mjs";
 import { startFakeCloud } from "./fakeCloud.mjs";
+import { PATIENCE_MS } from "./patience.mjs";
 
 const fakeCloudDir = join(repoRoot, "tests/tools/fake-cloud");
 export const testSigningKey = join(fakeCloudDir, "test-signing-key.pem");
@@ -149,7 +150,7 @@ export async function connectAndCheck(run) {
   const session = await findPageObject(run.page, isSession);
   // The page's own automatic connection may be connecting at the same moment: the search then
   // answers false until that attempt is over, so it is asked again until the deadline.
-  const deadline = Date.now() + 15000;
+  const deadline = Date.now() + PATIENCE_MS;
   while (!(await callOn(run.page, session, "function () { return this.scanAndConnectAndWait(); }"))) {
     if (Date.now() > deadline) throw new Error("the page did not connect the emulated device");
     await sleep(500);

@@ -5,6 +5,7 @@ import { mkdtempSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import net from "node:net";
+import { PATIENCE_MS } from "./patience.mjs";
 
 export const repoRoot = resolve(new URL("../../..", import.meta.url).pathname);
 export const programPath = process.env.QORVEX_PROGRAM ?? join(repoRoot, "build", "qorvex");
@@ -30,7 +31,7 @@ export async function startDisplay({ windowManager = false } = {}) {
     if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
     const proc = spawn("Xvfb", [`:${n}`, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], { stdio: "ignore" });
     const display = `:${n}`;
-    const deadline = Date.now() + 10000;
+    const deadline = Date.now() + PATIENCE_MS;
     while (Date.now() < deadline) {
       if (existsSync(`/tmp/.X11-unix/X${n}`)) {
         let wm = null;
@@ -54,7 +55,7 @@ export async function startDisplay({ windowManager = false } = {}) {
 }
 
 async function waitForWindowManager(display) {
-  const deadline = Date.now() + 10000;
+  const deadline = Date.now() + PATIENCE_MS;
   let last = "";
   while (Date.now() < deadline) {
     try {
@@ -130,7 +131,7 @@ export async function startProgram({ display, args = [], env = {}, home, path = 
 // Runs an X11 tool against `display` and returns what it printed. A tool that fails throws
 // with what it said; with `noMatchOk` a search that found nothing (exit 1, silent) gives "".
 function x11(display, cmd, args, { noMatchOk = false } = {}) {
-  const run = spawnSync(cmd, args, { env: { ...process.env, DISPLAY: display }, encoding: "utf8", timeout: 10000 });
+  const run = spawnSync(cmd, args, { env: { ...process.env, DISPLAY: display }, encoding: "utf8", timeout: PATIENCE_MS });
   if (run.error) throw new Error(`${cmd} did not run: ${run.error.message}`);
   const out = run.stdout.trim();
   const err = run.stderr.trim();
@@ -190,11 +191,11 @@ async function firstWindow(find, what, timeoutMs) {
 }
 
 // Waits until a window titled `title` exists, mapped or not; returns its id.
-export function waitForWindow(display, title, timeoutMs = 20000) {
+export function waitForWindow(display, title, timeoutMs = PATIENCE_MS) {
   return firstWindow(() => windowsNamed(display, title), `window "${title}", mapped or not,`, timeoutMs);
 }
 
-export function waitForVisibleWindow(display, title, timeoutMs = 20000) {
+export function waitForVisibleWindow(display, title, timeoutMs = PATIENCE_MS) {
   return firstWindow(() => visibleWindows(display, title), `visible window "${title}"`, timeoutMs);
 }
 

@@ -12,7 +12,7 @@ import { lazyComponent, LoadBoundary } from "./lazyComponent";
 import { frameLinks } from "../../shared/feature/frameLinks";
 import { PlaceholderPage } from "./PlaceholderPage";
 import type { FrameRegistry } from "./registry";
-import { SECTION_LABELS } from "./sections";
+import { SECTION_LABELS } from "./sidebarSections";
 import { ShellActions } from "./shellActions";
 import { ShortcutsDialog } from "./ShortcutsDialog";
 import { Sidebar } from "./Sidebar";

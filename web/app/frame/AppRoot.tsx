@@ -3,7 +3,7 @@
 import { Suspense, useLayoutEffect } from "react";
 import { OverlayHost } from "../../shared/kit/OverlayHost";
 import { AppFrame } from "./AppFrame";
-import { installKitTexts } from "./kitTexts";
+import { installKitTexts } from "./kitTranslations";
 import { lazyComponent, LoadBoundary } from "./lazyComponent";
 import { FrameLinkStore, useLinked } from "../../shared/feature/frameLinks";
 import { FRAME_REGISTRY } from "../features";

@@ -9,7 +9,7 @@ import { DeviceButton } from "./DeviceButton";
 import { FrameLinkStore, useLinked } from "../../shared/feature/frameLinks";
 import { NavRow } from "./NavRow";
 import { Navigator } from "./navigator";
-import { NAV_FOOTER, NAV_GROUPS, SECTION_ICONS, SECTION_LABELS, sectionSubtitle } from "./sections";
+import { NAV_FOOTER, NAV_GROUPS, SECTION_ICONS, SECTION_LABELS, sectionSubtitle } from "./sidebarSections";
 import { ShellActions } from "./shellActions";
 import {
   beginSidebarDrag,

@@ -1,5 +1,6 @@
 import { act, render, screen } from "@testing-library/react";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
+import { waitFor } from "../../test/patience";
 import { IconSetStore } from "../../shared/kit/iconSet";
 import { SettingsStore } from "../../shared/settings/settingsStore";
 import { emptyLinks, FrameLinkStore } from "../../shared/feature/frameLinks";
@@ -49,10 +50,10 @@ describe("prepareLaterScreens", () => {
     expect(log).toEqual([]);
     const moments: string[] = [];
     for (let moment = 0; moment < 11; moment++) {
-      await vi.waitFor(() => expect(idle).toHaveLength(1));
+      await waitFor(() => expect(idle).toHaveLength(1));
       idle.shift()!();
       await Promise.resolve();
-      await vi.waitFor(() => expect(idle.length > 0 || moment === 10).toBe(true));
+      await waitFor(() => expect(idle.length > 0 || moment === 10).toBe(true));
       moments.push(`${IconSetStore.getState().complete ? "icons" : "-"}: ${log.splice(0).join(", ")}`);
       if (moments.at(-1)!.endsWith("load tasks")) UiStore.setState({ section: "tasks" });
     }
@@ -82,7 +83,7 @@ describe("prepareLaterScreens", () => {
     const registry = countingRegistry(log);
     render(<AppRoot registry={registry} />);
     act(() => Navigator.navigate("tasks"));
-    await vi.waitFor(() => expect(screen.getByText("tasks page")).toBeTruthy());
+    await waitFor(() => expect(screen.getByText("tasks page")).toBeTruthy());
     log.splice(0);
     await prepareLaterScreens(registry, (work) => work(), Infinity);
     expect(log).toEqual(["load notes", "draw notes", "draw notes", "load support"]);
@@ -111,14 +112,14 @@ describe("prepareLaterScreens", () => {
       },
     };
     render(<AppRoot registry={registry} />);
-    await vi.waitFor(() => expect(log).toContain("draw today"));
+    await waitFor(() => expect(log).toContain("draw today"));
     await new Promise((resolve) => setTimeout(resolve, 20));
     expect(log.filter((entry) => entry.endsWith("note editor"))).toEqual([]);
     const idle: (() => void)[] = [];
     void prepareLaterScreens(registry, (work) => idle.push(work));
-    await vi.waitFor(() => expect(idle).toHaveLength(1));
+    await waitFor(() => expect(idle).toHaveLength(1));
     act(() => idle.shift()!());
-    await vi.waitFor(() => expect(log).toContain("draw note editor"));
+    await waitFor(() => expect(log).toContain("draw note editor"));
     expect(log.filter((entry) => entry.endsWith("note editor"))[0]).toBe("load note editor");
   });
 

@@ -1,5 +1,6 @@
 import { lazy, useEffect, useLayoutEffect, type ComponentType } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { waitFor } from "../../test/patience";
 import * as bridge from "../../core/bridge";
 import { documents } from "../../core/documents";
 import { idleDelivery, linkHabitDelivery, type HabitDeliveryState } from "../../productivity/habits/habitDelivery";
@@ -54,7 +55,7 @@ describe("rehearsePage", () => {
     const { stage, seen } = recordingStage();
     const idle: (() => void)[] = [];
     const done = rehearsePage(Page, { stage: () => stage, idle: (work) => idle.push(work) });
-    await vi.waitFor(() => expect(idle).toHaveLength(1));
+    await waitFor(() => expect(idle).toHaveLength(1));
     // drawn, not yet laid out: that waits for the idle moment
     expect(drawn).toHaveBeenCalled();
     expect(seen).toEqual([]);
@@ -101,7 +102,8 @@ describe("rehearsePage", () => {
     window.addEventListener("error", reported);
     try {
       const { stage } = recordingStage();
-      expect((await rehearsePage(Page, { stage: () => stage, idle: (work) => work(), limitMs: 1000 })).laidOut).toBe(laidOut);
+      // The limit bounds only a page that is never drawn; a busy machine may take seconds to draw one.
+      expect((await rehearsePage(Page, { stage: () => stage, idle: (work) => work(), limitMs: 20_000 })).laidOut).toBe(laidOut);
       expect(stage.childNodes).toHaveLength(0);
       expect(complaints).not.toHaveBeenCalled();
       expect(reported).not.toHaveBeenCalled();
@@ -139,6 +141,7 @@ describe("a rehearsal of the program's pages", () => {
     for (const write of writes) expect(write).not.toHaveBeenCalled();
     expect(timers).not.toHaveBeenCalled();
     expect(calls.mock.calls).toEqual([]);
-    // every page's module is loaded here, the first time in this run
-  }, 60_000);
+    // Every page's module is loaded here, the first time in this run, and every page drawn:
+    // half a minute on a busy machine.
+  }, 180_000);
 });

@@ -7,7 +7,7 @@ import { type SidebarMode } from "../../shared/settings/fields";
 import type { Store } from "../../shared/kit/store";
 import { frameLinks, type FrameLinks } from "../../shared/feature/frameLinks";
 import { Navigator, type Navigator as FrameNavigator } from "./navigator";
-import { TASK_SECTIONS } from "./sections";
+import { TASK_SECTIONS } from "./sidebarSections";
 import { nextSidebarMode } from "./sidebarDrag";
 import { UiStore, type UiState } from "./uiStore";
 import { TaskEditorStore, type TaskEditorActions } from "../../productivity/tasks/taskEditorStore";

@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
+import { waitFor } from "../../test/patience";
 import { createStore } from "../../shared/kit/store";
 import { DeviceCommands } from "../../device/deviceCommands";
 import { initialDeviceState, isPracticePort, PRACTICE_PORT, type DeviceState } from "../../device/deviceStore";
@@ -294,7 +295,7 @@ describe("a claim code typed on the connect step", () => {
     h.atStep("connectDevice");
     h.connect();
     const pairing = h.onboarding.pairWithClaimCode("QX-WRONG");
-    await vi.waitFor(() => expect(claimDevice).toHaveBeenCalled());
+    await waitFor(() => expect(claimDevice).toHaveBeenCalled());
     expect(h.onboarding.getState().isLoading).toBe(true);
     expect(await h.onboarding.pairWithClaimCode("QX-OTHER")).toBe(false);
     answer.resolve();

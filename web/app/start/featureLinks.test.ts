@@ -8,7 +8,7 @@ import { firmwareUpdater } from "../../device/firmwareService";
 import { FocusTimer } from "../../productivity/focus/focusTimer";
 import { MOMENTS_HISTORY_DOCUMENT } from "../../productivity/journal/momentsHistory";
 import { TASKS_DOCUMENT, TaskStore } from "../../productivity/tasks/taskStore";
-import { newEmptyNote } from "../../productivity/notes/note";
+import { newEmptyNote } from "../../shared/notes/note";
 import { encodeNotePayload } from "../../productivity/notes/notePayload";
 import { linkFeatureStores } from "./featureLinks";
 

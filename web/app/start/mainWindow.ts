@@ -4,7 +4,7 @@
 import "../../shared/styles/main-window.css";
 import { featureStartServices, linkFeatures } from "../features";
 import { linkFeatureStores } from "./featureLinks";
-import { frameStartServices } from "../frame/startServices";
+import { frameStartServices } from "../frame/frameStart";
 import { Notifier } from "../../shared/notifier/notifier";
 import { SettingsStore } from "../../shared/settings/settingsStore";
 import type { StartServices } from "../../shared/feature/startServices";

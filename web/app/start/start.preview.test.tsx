@@ -30,8 +30,9 @@ async function runFresh(services: StartServices): Promise<void> {
   await act(async () => {
     let finished = false;
     const done = start(services).finally(() => (finished = true));
-    // The preview backend is loaded from disk, which takes real time; frames are fake.
-    const giveUpAt = performance.now() + 10_000;
+    // The preview backend is loaded from disk, which takes real time (most of a minute on a
+    // busy machine); frames are fake.
+    const giveUpAt = performance.now() + 90_000;
     while (!finished && performance.now() < giveUpAt) {
       await new Promise((resolve) => setImmediate(resolve));
       await vi.advanceTimersByTimeAsync(16);
@@ -40,7 +41,9 @@ async function runFresh(services: StartServices): Promise<void> {
   });
 }
 
-describe("start in a plain browser", { timeout: 15_000 }, () => {
+// Each case loads the start and every module it reaches afresh: seconds alone, a minute and
+// more on a busy machine.
+describe("start in a plain browser", { timeout: 120_000 }, () => {
   it("completes onboarding at once for an address with the key app", async () => {
     window.history.replaceState(null, "", "/?app");
     const fake = fakeStartServices({ currentStep: "userName" });

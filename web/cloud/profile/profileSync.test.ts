@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { PATIENCE_MS } from "../../test/patience";
 import { issuedCredential } from "../pairing/testPairing";
 import { respond, type CloudAnswer } from "../testCloud";
 import { sha256Hex } from "../testVault";
@@ -266,8 +267,10 @@ describe("a pairing that changes", () => {
   });
 });
 
+// The digests of the scopes are made off the page's thread, late on a busy machine: the wait
+// is bounded by time, not by a count of turns.
 async function waitUntil(condition: () => boolean): Promise<void> {
-  for (let turn = 0; turn < 500; turn += 1) {
+  for (const deadline = Date.now() + PATIENCE_MS; Date.now() < deadline; ) {
     if (condition()) return;
     await new Promise((resolve) => setTimeout(resolve, 0));
   }

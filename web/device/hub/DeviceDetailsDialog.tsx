@@ -5,7 +5,7 @@ import { Disclosure } from "../../shared/kit/Disclosure";
 import { Select } from "../../shared/kit/Select";
 import { CopyDetailRow, DetailRow } from "../../shared/settings/SettingsBlocks";
 import { SettingsStore, useTranslate } from "../../shared/settings/settingsStore";
-import { formatDate } from "../../shared/texts/dates";
+import { formatDate } from "../../shared/texts/dateFormat";
 import type { SerialPortEntry } from "../../core/commands";
 import { deviceSession } from "../deviceSession";
 import { isConnected } from "../deviceStore";

@@ -7,7 +7,7 @@ import { Icon } from "../../shared/kit/Icon";
 import { ProgressBar } from "../../shared/kit/ProgressBar";
 import { Spinner } from "../../shared/kit/Spinner";
 import { SettingsStore, useTranslate } from "../../shared/settings/settingsStore";
-import { formatTimeAgo } from "../../shared/texts/dates";
+import { formatTimeAgo } from "../../shared/texts/dateFormat";
 import { primaryLabelKey, statusMessageKey, statusTitleKey, transferTimeText } from "./hubModel";
 import type { HubState } from "./useHubState";
 

@@ -60,6 +60,7 @@ describe("the session controls", () => {
     fireEvent.click(button("Pause"));
     await act(settle);
     expect(ring().getAttribute("aria-label")).toMatch(/ · Paused$/);
+    const pausedWith = FocusTimer.getState().remaining;
     fireEvent.click(button("Resume"));
     await act(settle);
     fireEvent.click(button("Finish"));
@@ -70,8 +71,11 @@ describe("the session controls", () => {
     const lines = device.lines();
     expect(lines[0]).toBe("QORVEX:FOCUS_START:2700:2700:0:Slides::0:0");
     expect(lines[1]).toBe("QORVEX:FOCUS_PAUSE:manual");
-    // The pause may fall a moment after a second turned.
-    expect(lines[2]).toMatch(/^QORVEX:FOCUS_RESUME:(2700|2699):0$/);
+    // The resume carries the time left at the pause in whole seconds; the pause falls seconds
+    // after the start on a busy machine, so that time is read, not assumed.
+    const resumedWith = Number(/^QORVEX:FOCUS_RESUME:(\d+):0$/.exec(lines[2])?.[1]);
+    expect(resumedWith).toBeLessThanOrEqual(2700);
+    expect(Math.abs(resumedWith - pausedWith)).toBeLessThan(1);
     expect(lines[3]).toMatch(/^QORVEX:FOCUS_DONE:LONG:\d+:0:0$/);
     expect(screen.getByRole("heading", { name: "Focus session complete" })).toBeTruthy();
   });

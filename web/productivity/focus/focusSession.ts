@@ -1,6 +1,6 @@
 // One timed session as it is kept in the history and active documents, how a stored one is
 // read back (the documents are untrusted), and the running time derived from its stretches.
-import { localDayKey, type Instant } from "../../shared/day/dates";
+import { localDayKey, type Instant } from "../../shared/day/calendarMath";
 import { finiteNumber, isRecord } from "../../shared/storedValue";
 
 export type FocusKind = "focus" | "shortBreak" | "longBreak";

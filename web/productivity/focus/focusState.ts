@@ -1,6 +1,6 @@
 // The focus timer's state and what is read of it: the phase, the running or last session,
 // the settings the timer keeps, and the selectors pages and other features share.
-import type { Instant } from "../../shared/day/dates";
+import type { Instant } from "../../shared/day/calendarMath";
 import { DEFAULT_DURATIONS, type FocusKind, type FocusSession } from "./focusSession";
 
 export const FOCUS_HISTORY_DOCUMENT = "qorvex.native.focus.history.v1";

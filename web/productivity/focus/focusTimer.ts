@@ -3,7 +3,7 @@
 // the wall clock, never counted down, so a late or skipped tick loses nothing. A running
 // session is checkpointed into its document and comes back paused after a restart.
 import { documents as mainDocuments, type KvDocumentClient } from "../../core/documents";
-import type { Instant } from "../../shared/day/dates";
+import type { Instant } from "../../shared/day/calendarMath";
 import { makeDeviceDisplayTitle } from "../../shared/day/deviceText";
 import { createStore, type Store } from "../../shared/kit/store";
 import { Notifier } from "../../shared/notifier/notifier";

@@ -4,7 +4,7 @@ import { Button, IconButton } from "../../shared/kit/Button";
 import { Icon } from "../../shared/kit/Icon";
 import type { KitIconName } from "../../shared/kit/icons";
 import { ProgressBar } from "../../shared/kit/ProgressBar";
-import type { Instant } from "../../shared/day/dates";
+import type { Instant } from "../../shared/day/calendarMath";
 import type { HabitDeliveryState } from "./habitDelivery";
 import { countOf, HabitStore } from "./habitStore";
 import { canTest, reminderStatus } from "./habitStatus";

@@ -1,5 +1,5 @@
 // Today's check-ins of the three habits. A count stays a whole number in 0..24.
-import { localDayKey, type Instant } from "../../shared/day/dates";
+import { localDayKey, type Instant } from "../../shared/day/calendarMath";
 import type { HabitId } from "./habits";
 import { finiteNumber as finite, isRecord } from "../../shared/storedValue";
 

@@ -1,8 +1,8 @@
 // The habits page's words for a habit's reminder, and the intervals its settings offer.
-import { formatTime } from "../../shared/texts/dates";
+import { formatTime } from "../../shared/texts/dateFormat";
 import type { Language } from "../../shared/texts/language";
 import type { Translate } from "../../shared/settings/settingsStore";
-import type { Instant } from "../../shared/day/dates";
+import type { Instant } from "../../shared/day/calendarMath";
 import type { HabitDeliveryState } from "./habitDelivery";
 import type { HabitConfiguration } from "./habits";
 

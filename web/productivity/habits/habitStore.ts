@@ -2,7 +2,7 @@
 // document. A change saves the document it touched at once; the daily upkeep (`maintain`)
 // starts a new day with zero counts and keeps stored instants from lying in the future.
 import { documents as mainDocuments, type KvDocumentClient } from "../../core/documents";
-import { localDayKey, type Instant } from "../../shared/day/dates";
+import { localDayKey, type Instant } from "../../shared/day/calendarMath";
 import { createStore, type Store } from "../../shared/kit/store";
 import { clampCount, emptyDayCounts, HABIT_COUNT_FIELD, readHabitDayCounts, type HabitDayCounts } from "./habitCounts";
 import {

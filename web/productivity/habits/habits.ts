@@ -1,7 +1,7 @@
 // The three daily habits and their configurations. Stored configurations are untrusted: each
 // field that has the wrong type takes the habit's default, and the target and the reminder
 // interval are kept inside their ranges.
-import type { Instant } from "../../shared/day/dates";
+import type { Instant } from "../../shared/day/calendarMath";
 import { finiteNumber as finite, isRecord } from "../../shared/storedValue";
 
 export const HABIT_IDS = ["drink_water", "read_books", "walking"] as const;

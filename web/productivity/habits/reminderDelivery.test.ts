@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { waitFor } from "../../test/patience";
 import { deferred } from "../../test/deferred";
 import { createHabitStore, type HabitStoreApi } from "./habitStore";
 import type { HabitId } from "./habits";
@@ -280,7 +281,7 @@ describe("test reminders", () => {
     const { delivery, device, habits } = setUp(at(12), { changedAt: at(11, 50) });
     delivery.requestTest("read_books");
     expect(delivery.getState().feedback.read_books).toBe("sending");
-    await vi.waitFor(() => expect(delivery.getState().feedback.read_books).toBe("sentDevice"));
+    await waitFor(() => expect(delivery.getState().feedback.read_books).toBe("sentDevice"));
     expect(device.cues.map((cue) => cue.id)).toEqual(["read_books"]);
     expect(habits.configuration("read_books")!.lastReminderAt).toBeNull();
     expect(delivery.getState().pendingIDs).toEqual([]);

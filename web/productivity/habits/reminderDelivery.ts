@@ -4,7 +4,7 @@
 // retried later and later, and nothing goes out while the user sleeps, a firmware update runs
 // or a focus session is active. The same loop keeps the device's copy of the sleep schedule.
 import type { KvDocumentClient } from "../../core/documents";
-import type { Instant } from "../../shared/day/dates";
+import type { Instant } from "../../shared/day/calendarMath";
 import { createStore, type Store } from "../../shared/kit/store";
 import type { Language } from "../../shared/texts/language";
 import type { DeliveryBlock as ReminderBlock, DeliveryFeedback as ReminderFeedback } from "./habitDelivery";

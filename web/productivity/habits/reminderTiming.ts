@@ -1,6 +1,6 @@
 // When a habit's next reminder is due: an interval after its last change, reminder or
 // check-in, but never before today's midnight, and not at all once today's target is reached.
-import { localDayKey, startOfDay, type Instant } from "../../shared/day/dates";
+import { localDayKey, startOfDay, type Instant } from "../../shared/day/calendarMath";
 import { HABIT_COUNT_FIELD, type HabitDayCounts } from "./habitCounts";
 import type { HabitConfiguration } from "./habits";
 

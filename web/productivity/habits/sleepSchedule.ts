@@ -1,5 +1,5 @@
 // The nightly window in which no reminders are delivered, given as minutes of the local day.
-import { minuteOfDay, wholeMinuteOfDay, type Instant } from "../../shared/day/dates";
+import { minuteOfDay, wholeMinuteOfDay, type Instant } from "../../shared/day/calendarMath";
 import { finiteNumber as finite, isRecord } from "../../shared/storedValue";
 
 export interface SleepSchedule {

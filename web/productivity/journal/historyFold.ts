@@ -1,7 +1,7 @@
 // Folding a change of one source document into the journal. The journal's `sources` already
 // holds the new text; the previous text tells which tasks changed their completion.
 import { flatText, type DocText } from "../../core/pieceText";
-import { localDayKey, localTimeZoneIdentifier, type Instant } from "../../shared/day/dates";
+import { localDayKey, localTimeZoneIdentifier, type Instant } from "../../shared/day/calendarMath";
 import { finiteNumber, isRecord } from "../../shared/storedValue";
 import { type FocusSession, readFocusHistory } from "../focus/public";
 import { readTaskText, type Task } from "../tasks/public";

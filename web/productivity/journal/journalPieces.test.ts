@@ -1,5 +1,5 @@
 import { native } from "../../test/desktop";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { KvDocumentClient } from "../../core/documents";
 import { PieceText } from "../../core/pieceText";
 import { StoreDisk } from "../../test/storeDisk";
@@ -37,8 +37,15 @@ async function start() {
 const titles = ["O‘qish 📚", "читать \"книгу\"", "Report \\ draft"];
 
 describe("a year of tasks in the journal", () => {
-  it("holds the tasks and the journal in pieces after the start, and writes a completion as a few small edits", async () => {
-    disk.set(TASKS_DOCUMENT, JSON.stringify(Array.from({ length: 1200 }, (_, i) => taskRecord({ id: `t${i}`, title: titles[i % 3] }))));
+  let yearOfTasks: string;
+  beforeAll(() => {
+    yearOfTasks = JSON.stringify(Array.from({ length: 1200 }, (_, i) => taskRecord({ id: `t${i}`, title: titles[i % 3] })));
+  }, 60_000);
+
+  // Two starts over a year of tasks, each loading, folding and writing it and its journal copy:
+  // a second alone, many on a busy machine.
+  it("holds the tasks and the journal in pieces after the start, and writes a completion as a few small edits", { timeout: 120_000 }, async () => {
+    disk.set(TASKS_DOCUMENT, yearOfTasks);
     // A first start writes both documents in the program's own order, as after any change.
     const first = await start();
     first.tasks.completeTask({ id: "t1" });

@@ -2,7 +2,7 @@
 // out of their changes that the stores themselves trim or rewrite (ended focus sessions, task
 // completions and reopenings, observed habit days). Statistics and moments read only this.
 import type { DocText } from "../../core/pieceText";
-import type { Instant } from "../../shared/day/dates";
+import type { Instant } from "../../shared/day/calendarMath";
 import { finiteNumber, isRecord } from "../../shared/storedValue";
 import { type FocusSession, readFocusSession } from "../focus/public";
 

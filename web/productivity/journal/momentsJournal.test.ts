@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { localDayKey } from "../../shared/day/dates";
+import { localDayKey } from "../../shared/day/calendarMath";
 import { flatText, type DocText } from "../../core/pieceText";
 import { MomentsJournal, type JournalDocuments } from "./momentsJournal";
 import {

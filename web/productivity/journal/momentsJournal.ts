@@ -6,7 +6,7 @@
 import { documents as mainDocuments, type DocumentJournal } from "../../core/documents";
 import { JsonPieces } from "./jsonPieces";
 import { flatText, sameText, type DocText, type PieceText } from "../../core/pieceText";
-import type { Instant } from "../../shared/day/dates";
+import type { Instant } from "../../shared/day/calendarMath";
 import type { FocusSession } from "../focus/public";
 import { applyHistorySource, type FoldContext } from "./historyFold";
 import {

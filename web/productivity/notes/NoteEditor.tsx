@@ -11,18 +11,8 @@ import { TextArea, TextField } from "../../shared/kit/TextField";
 import { DevicePreview } from "../../shared/notes/DevicePreview";
 import { useTranslate } from "../../shared/settings/settingsStore";
 import { hasReadableContrast } from "./contrast";
-import {
-  BACKGROUND_PALETTE,
-  NOTE_ALIGNMENTS,
-  NOTE_COMPACT_LIMIT,
-  NOTE_DEVICE_LIMIT,
-  NOTE_FONT_SIZES,
-  NOTE_TITLE_FIELD_LIMIT,
-  TEXT_PALETTE,
-  type Note,
-  type NoteAlignment,
-  type PaletteEntry,
-} from "./note";
+import { NOTE_ALIGNMENTS, NOTE_DEVICE_LIMIT, NOTE_FONT_SIZES, type Note, type NoteAlignment } from "../../shared/notes/note";
+import { BACKGROUND_PALETTE, NOTE_COMPACT_LIMIT, NOTE_TITLE_FIELD_LIMIT, TEXT_PALETTE, type PaletteEntry } from "./noteFields";
 import type { NoteStoreApi } from "./noteStore";
 import { codePointLength, isNoteEmpty, normalizeNoteBody, normalizeNoteHex } from "./noteText";
 import type { NoteConditions } from "./useNoteConditions";

@@ -4,7 +4,7 @@ import type { KvDocumentClient } from "../../core/documents";
 import type { Store } from "../../shared/kit/store";
 import type { Language } from "../../shared/texts/language";
 import type { TextArgument } from "../../shared/texts/format";
-import type { Note } from "./note";
+import type { Note } from "../../shared/notes/note";
 
 export const NOTES_DOCUMENT = "qorvex.native.notes.v1";
 

@@ -1,7 +1,7 @@
 // The actions of a listed note, shared by its row's context menu and the detail's menu.
 import { confirmDialog, type MenuItem } from "../../shared/kit/overlayStore";
 import type { Translate } from "../../shared/settings/settingsStore";
-import type { Note } from "./note";
+import type { Note } from "../../shared/notes/note";
 import type { NoteStoreApi } from "./noteStore";
 import { noteListTitle } from "./noteText";
 

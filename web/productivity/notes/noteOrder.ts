@@ -1,5 +1,6 @@
 // The order notes are listed in, and the list that goes onto the device.
-import { NOTE_SYNC_LIMIT, type Note } from "./note";
+import { type Note } from "../../shared/notes/note";
+import { NOTE_SYNC_LIMIT } from "./noteFields";
 import { isNoteEmpty } from "./noteText";
 
 const recency = (note: Note) => note.lastShownAt ?? note.updatedAt;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { newEmptyNote, type Note } from "./note";
+import { newEmptyNote, type Note } from "../../shared/notes/note";
 import { deviceNoteList, sortNotes } from "./noteOrder";
 import { encodeNoteForDevice, notePayloadJson, noteShowLine, noteStoreLine } from "./notePayload";
 import { noteTemplates } from "./noteTemplates";

@@ -1,6 +1,6 @@
 // A note as the device receives it: a JSON object with fixed keys in a fixed order, as
 // base64url of its UTF-8 bytes, after "QORVEX:NOTE_SHOW:" or "QORVEX:NOTE_STORE:".
-import type { Note } from "./note";
+import type { Note } from "../../shared/notes/note";
 import { normalizeNoteBody, normalizeNoteHex } from "./noteText";
 
 export class EmptyNoteError extends Error {

@@ -2,7 +2,7 @@
 // reconnect, an update, a focus session, a change of the list. A gate remembers the last list
 // that went out on this link, so repeated triggers send nothing; a busy device turns a
 // restore into a retry mark, which the schedule tries twice more, 2 s apart.
-import type { Note } from "./note";
+import type { Note } from "../../shared/notes/note";
 import type { NoteContext } from "./noteContext";
 import { deviceNoteList, sortNotes } from "./noteOrder";
 import { supportsNotes } from "./noteShow";

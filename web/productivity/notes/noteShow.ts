@@ -1,5 +1,6 @@
 // Showing a note on the device's display and returning the display to idle.
-import { DEFAULT_BACKGROUND, DEFAULT_TEXT, newEmptyNote, NOTES_PROTOCOL_VERSION, type Note } from "./note";
+import { DEFAULT_BACKGROUND, DEFAULT_TEXT, newEmptyNote, type Note } from "../../shared/notes/note";
+import { NOTES_PROTOCOL_VERSION } from "./noteFields";
 import { errorText, type NoteContext, type NoteOutcome } from "./noteContext";
 import { deviceNoteList } from "./noteOrder";
 import { derivedNoteTitle, isNoteEmpty, normalizeNoteBody, normalizeNoteHex } from "./noteText";

@@ -4,15 +4,8 @@
 import { createStore, type Store } from "../../shared/kit/store";
 import { isRecord } from "../../shared/storedValue";
 import { automaticTextColor } from "./contrast";
-import {
-  DEFAULT_BACKGROUND,
-  DEFAULT_TEXT,
-  newEmptyNote,
-  newNoteId,
-  readStoredNote,
-  type Note,
-  type QuickStyle,
-} from "./note";
+import { DEFAULT_BACKGROUND, DEFAULT_TEXT, newEmptyNote, newNoteId, type Note, type QuickStyle } from "../../shared/notes/note";
+import { readStoredNote } from "./noteFields";
 import { NOTES_DOCUMENT, type NoteContext, type NoteState, type NoteStoreEnvironment } from "./noteContext";
 import { activeDisplayedNote, createRestoreSchedule, resetRestoreGate, restorePinnedNoteIfNeeded } from "./noteRestore";
 import { canSendToDevice, clearNoteAndReturnToIdle, showNote, supportsNotes } from "./noteShow";

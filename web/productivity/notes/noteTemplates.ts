@@ -1,7 +1,7 @@
 // The five built-in notes, rebuilt in the current language whenever they are asked for; they
 // are never stored in the list, so each keeps its fixed id on the device.
 import type { Language } from "../../shared/texts/language";
-import type { Note, NoteFontSize } from "./note";
+import type { Note, NoteFontSize } from "../../shared/notes/note";
 
 type Words = readonly [title: string, body: string];
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { automaticTextColor, contrastRatio, hasReadableContrast } from "./contrast";
-import { newEmptyNote } from "./note";
+import { newEmptyNote } from "../../shared/notes/note";
 import { codePointLength, derivedNoteTitle, isNoteEmpty, normalizeNoteBody, normalizeNoteHex, noteListTitle } from "./noteText";
 
 describe("normalizeNoteBody", () => {

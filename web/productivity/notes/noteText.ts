@@ -1,8 +1,7 @@
 // How a note's text is cleaned for storage and for the display, and the titles lists and
 // prompts show. Lengths count code points, as the device does.
-import { DERIVED_TITLE_LIMIT, type Note } from "./note";
-
-import { firstCodePoints, normalizeNoteBody } from "../../shared/notes/note";
+import { firstCodePoints, normalizeNoteBody, type Note } from "../../shared/notes/note";
+import { DERIVED_TITLE_LIMIT } from "./noteFields";
 
 export {
   codePointLength, firstCodePoints, isNoteEmpty, normalizeNoteBody, normalizeNoteHex,

@@ -2,7 +2,7 @@
 // asked to do, English texts and a clock the test moves.
 import { translate } from "../../shared/texts/textTable";
 import { isTextKey } from "../../shared/texts/textTable";
-import { newEmptyNote, type Note } from "./note";
+import { newEmptyNote, type Note } from "../../shared/notes/note";
 import type { NoteDevice, NoteOutcome } from "./noteContext";
 import { createNoteStore } from "./noteStore";
 

@@ -1,6 +1,6 @@
 // The statistics page's list of ended sessions, newest first: six, or all on request.
 import { useState } from "react";
-import { isSameDay } from "../../shared/day/dates";
+import { isSameDay } from "../../shared/day/calendarMath";
 import { Button } from "../../shared/kit/Button";
 import { Icon } from "../../shared/kit/Icon";
 import type { FocusSession } from "../focus/public";

@@ -2,7 +2,7 @@
 // seven-day trend. Every number comes from the moments journal, so a value it cannot vouch
 // for shows "–", never 0.
 import { useEffect, useMemo, useState } from "react";
-import { startOfDay } from "../../shared/day/dates";
+import { startOfDay } from "../../shared/day/calendarMath";
 import { IconButton } from "../../shared/kit/Button";
 import { Notice } from "../../shared/kit/Notice";
 import { PageShell } from "../../shared/kit/PageShell";

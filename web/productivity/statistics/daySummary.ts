@@ -1,6 +1,6 @@
 // The statistics page's numbers for one day and the six before it. Days come from the week's
 // statistics snapshot, so a day the journal cannot vouch for stays unavailable, never 0.
-import { addDays, isSameDay, localDayKey, startOfDay, type Instant } from "../../shared/day/dates";
+import { addDays, isSameDay, localDayKey, startOfDay, type Instant } from "../../shared/day/calendarMath";
 import { clampDailyGoal, consistentFocusSeconds, type FocusSession } from "../focus/public";
 import type { Task } from "../tasks/public";
 import { metricOf, type StatisticsSnapshot } from "./statisticsSnapshot";

@@ -1,6 +1,6 @@
 // The wording of the statistics and the moment report in one of the three languages, with the
 // number, duration and date forms they use.
-import { formatDate, formatNumber, type DateOptions } from "../../shared/texts/dates";
+import { formatDate, formatNumber, type DateOptions } from "../../shared/texts/dateFormat";
 import { isLanguage, pickByLanguage, type Language } from "../../shared/texts/language";
 import { FREE_FOCUS_TITLE } from "../focus/public";
 

@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { localDayKey } from "../../shared/day/dates";
+import { localDayKey } from "../../shared/day/calendarMath";
 import { buildStatisticsSnapshot, metricOf, type StatisticsSnapshot } from "./statisticsSnapshot";
 import { focusSession, habitDay, journalWith, local } from "../journal/testing";
 

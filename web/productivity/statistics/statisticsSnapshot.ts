@@ -1,6 +1,6 @@
 // Statistics for today or the last seven days, computed from the journal alone. A value the
 // journal cannot vouch for is null, never 0, and each metric says how complete it is.
-import { addDays, localDayKey, localTimeZoneIdentifier, startOfDay, type Instant } from "../../shared/day/dates";
+import { addDays, localDayKey, localTimeZoneIdentifier, startOfDay, type Instant } from "../../shared/day/calendarMath";
 import { isLanguage, type Language } from "../../shared/texts/language";
 import { consistentFocusSeconds, type FocusSession } from "../focus/public";
 import type { Task } from "../tasks/public";

@@ -1,7 +1,7 @@
 // The task record and its two normalisations. Stored tasks are untrusted: the first reading
 // repairs every field on its own, a wrong type taking the field's default; the second keeps
 // the fields that depend on each other in step after every load and every change.
-import { startOfDay, type Instant } from "../../shared/day/dates";
+import { startOfDay, type Instant } from "../../shared/day/calendarMath";
 import { makeDeviceDisplayTitle } from "../../shared/day/deviceText";
 import { finiteNumber, isRecord } from "../../shared/storedValue";
 

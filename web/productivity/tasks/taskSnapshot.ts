@@ -1,6 +1,6 @@
 // The day view of the task list at one instant, which the task pages group by. It is rebuilt
 // after every change of the list and when the day turns.
-import { addDays, startOfDay, type Instant } from "../../shared/day/dates";
+import { addDays, startOfDay, type Instant } from "../../shared/day/calendarMath";
 import { isActiveTask, isDoneTask, type Task } from "./task";
 
 export interface TaskSnapshot {

@@ -1,5 +1,6 @@
 import { native } from "../../test/desktop";
 import { beforeEach, describe, expect, it } from "vitest";
+import { waitFor } from "../../test/patience";
 import { KvDocumentClient, type DocumentJournal } from "../../core/documents";
 import type { Task } from "./task";
 import { createTaskStore, TASKS_DOCUMENT, type TaskDeviceLines, type TaskEdit } from "./taskStore";
@@ -481,10 +482,10 @@ describe("saving", () => {
   it("writes once the page's current task has ended, without a flush", async () => {
     const { store } = await setUp(stored([{ id: "a", title: "A" }]));
     store.completeTask({ id: "a" });
-    await new Promise((resolve) => setTimeout(resolve, 20));
-    // Only this store's list: a store of an earlier test may write in the same pause.
-    const sets = native.callsOf("kv_set").filter((args) => args.key === TASKS_DOCUMENT && args.value === JSON.stringify(store.getState().tasks));
-    expect(sets).toHaveLength(1);
+    // Only this store's list: a store of an earlier test may write in the same pause. The write
+    // comes in a later task of the page, which a busy machine may hold back well past 20 ms.
+    const sets = () => native.callsOf("kv_set").filter((args) => args.key === TASKS_DOCUMENT && args.value === JSON.stringify(store.getState().tasks));
+    await waitFor(() => expect(sets()).toHaveLength(1));
     expect(store.getState().tasks[0]).toMatchObject({ id: "a", isCompleted: true });
   });
 });

@@ -4,7 +4,7 @@
 // succeeds). The save's text is made once the page's current task has ended, once for a
 // burst of changes, so the click that made a change is not held by serialising the list.
 import { documents as mainDocuments, type KvDocumentClient } from "../../core/documents";
-import { atTimeOfDay, startOfDay, type Instant } from "../../shared/day/dates";
+import { atTimeOfDay, startOfDay, type Instant } from "../../shared/day/calendarMath";
 import { createStore, type Store } from "../../shared/kit/store";
 import { inTaskOrder, withTaskAdded, withTaskReplaced } from "./taskOrder";
 import { buildTaskSnapshot, type TaskSnapshot } from "./taskSnapshot";

@@ -1,9 +1,9 @@
 // A month calendar for choosing one day.
 import { useState } from "react";
 import { IconButton } from "../kit/Button";
-import { capitalizeFirst, formatDate } from "../texts/dates";
+import { capitalizeFirst, formatDate } from "../texts/dateFormat";
 import { type Language } from "../texts/language";
-import { addMonths, isSameDay, isSameMonth, localDayKey, monthGridDays, startOfDay, weekDays, type Instant } from "./dates";
+import { addMonths, isSameDay, isSameMonth, localDayKey, monthGridDays, startOfDay, weekDays, type Instant } from "./calendarMath";
 
 export interface CalendarViewProps {
   // A local day value.

@@ -2,10 +2,10 @@
 import { useState } from "react";
 import { Icon } from "../kit/Icon";
 import { Popover } from "../kit/Popover";
-import { formatDate } from "../texts/dates";
+import { formatDate } from "../texts/dateFormat";
 import { type Language } from "../texts/language";
 import { CalendarView } from "./CalendarView";
-import type { Instant } from "./dates";
+import type { Instant } from "./calendarMath";
 
 export interface DatePickerProps {
   // A local day value.

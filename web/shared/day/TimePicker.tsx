@@ -1,6 +1,6 @@
 // Hour and minute inputs for a time of day (a minute of day, 0..1439).
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
-import { wholeMinuteOfDay } from "./dates";
+import { wholeMinuteOfDay } from "./calendarMath";
 
 export interface TimePickerProps {
   minute: number;

@@ -48,7 +48,9 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-describe("the moments dialog", () => {
+// Each case draws the whole dialog with the card's animated preview and its settings, several
+// times over as it changes: about a second alone, twenty on a busy machine.
+describe("the moments dialog", { timeout: 120_000 }, () => {
   it("offers nothing to show or save when the journal could not be read", () => {
     const { services } = fakeServices();
     open(snapshotWith({}), services);

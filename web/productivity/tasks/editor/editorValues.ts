@@ -1,6 +1,6 @@
 // The task editor's working values: what it shows when it opens, how the plan presets and the
 // duration field change them, and the task it saves.
-import { addDays, atTimeOfDay, minuteOfDay, startOfDay, weekDays, type Instant } from "../../../shared/day/dates";
+import { addDays, atTimeOfDay, minuteOfDay, startOfDay, weekDays, type Instant } from "../../../shared/day/calendarMath";
 import type { EditedTask, TaskEditorRequest } from "../../../shared/feature/screens";
 import {
   DEFAULT_TASK_TAG,

@@ -2,8 +2,8 @@
 import { SettingsStore, useTranslate } from "../../../shared/settings/settingsStore";
 import { Button } from "../../../shared/kit/Button";
 import { Icon } from "../../../shared/kit/Icon";
-import { isSameMonth, monthGridDays, startOfDay, type Instant } from "../../../shared/day/dates";
-import { formatDate } from "../../../shared/texts/dates";
+import { isSameMonth, monthGridDays, startOfDay, type Instant } from "../../../shared/day/calendarMath";
+import { formatDate } from "../../../shared/texts/dateFormat";
 import { isDoneTask } from "../task";
 import { TaskRow } from "../row/TaskRow";
 import { tasksOfDay } from "../taskSnapshot";

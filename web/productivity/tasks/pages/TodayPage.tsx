@@ -3,7 +3,7 @@ import { SettingsStore, useTranslate } from "../../../shared/settings/settingsSt
 import { Button } from "../../../shared/kit/Button";
 import { EmptyState } from "../../../shared/kit/EmptyState";
 import { PageShell } from "../../../shared/kit/PageShell";
-import { formatDate } from "../../../shared/texts/dates";
+import { formatDate } from "../../../shared/texts/dateFormat";
 import { NewTaskButton } from "../NewTaskButton";
 import { TaskStore } from "../taskStore";
 import { TodayFocusCard } from "./TodayFocusCard";

@@ -3,7 +3,7 @@
 import { useEffect, useRef } from "react";
 import { useTranslate } from "../../../shared/settings/settingsStore";
 import { EmptyState } from "../../../shared/kit/EmptyState";
-import type { Instant } from "../../../shared/day/dates";
+import type { Instant } from "../../../shared/day/calendarMath";
 import { frameLinks } from "../../../shared/feature/frameLinks";
 import type { Section } from "../../../shared/feature/sections";
 import type { Task } from "../task";

@@ -1,6 +1,6 @@
 // The Today page's words and numbers: the greeting, the empty state of the plan, the habit
 // summary, the focus time text and the insight line.
-import { startOfDay, type Instant } from "../../../shared/day/dates";
+import { startOfDay, type Instant } from "../../../shared/day/calendarMath";
 import type { Translate } from "../../../shared/settings/settingsStore";
 import type { TaskSnapshot } from "../taskSnapshot";
 

@@ -4,9 +4,9 @@ import { SettingsStore, useTranslate, type Translate } from "../../../shared/set
 import { IconButton } from "../../../shared/kit/Button";
 import { Icon } from "../../../shared/kit/Icon";
 import { openMenu } from "../../../shared/kit/overlayStore";
-import { formatDate, formatTime } from "../../../shared/texts/dates";
+import { formatDate, formatTime } from "../../../shared/texts/dateFormat";
 import type { Language } from "../../../shared/texts/language";
-import { startOfDay, type Instant } from "../../../shared/day/dates";
+import { startOfDay, type Instant } from "../../../shared/day/calendarMath";
 import { FocusTimer, selectActive } from "../../focus/public";
 import { isDoneTask, taskMinutes, type Task } from "../task";
 import { TaskStore } from "../taskStore";

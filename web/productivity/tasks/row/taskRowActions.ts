@@ -3,7 +3,7 @@
 import { frameLinks } from "../../../shared/feature/frameLinks";
 import { confirmDialog, type MenuItem } from "../../../shared/kit/overlayStore";
 import type { Translate } from "../../../shared/settings/settingsStore";
-import type { Instant } from "../../../shared/day/dates";
+import type { Instant } from "../../../shared/day/calendarMath";
 import { FocusTimer } from "../../focus/public";
 import { isDoneTask, type Task } from "../task";
 import { TaskStore } from "../taskStore";

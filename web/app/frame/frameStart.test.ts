@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { emitLocal } from "../../core/bridge";
 import { TOAST_ACTIVATED_EVENT } from "../../shared/notifier/notifier";
 import { emptyLinks, FrameLinkStore, linkFrame } from "../../shared/feature/frameLinks";
-import { frameStartServices } from "./startServices";
+import { frameStartServices } from "./frameStart";
 import { initialUiState, UiStore } from "./uiStore";
 
 const services = frameStartServices();

@@ -12,7 +12,7 @@ import {
   monthGridDays,
   startOfDay,
   weekDays,
-} from "./dates";
+} from "./calendarMath";
 
 // Pinned before the case tables below are built, so the results do not depend on the
 // machine's zone (this one has no daylight saving).

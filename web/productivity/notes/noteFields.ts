@@ -4,12 +4,6 @@
 import { isRecord } from "../../shared/storedValue";
 import { NOTE_ALIGNMENTS, NOTE_FONT_SIZES, newNoteId, type Note } from "../../shared/notes/note";
 
-export {
-  DEFAULT_BACKGROUND, DEFAULT_TEXT, NOTE_ALIGNMENTS, NOTE_DEVICE_LIMIT, NOTE_FONT_SIZES, QUICK_STYLES, newEmptyNote,
-  newNoteId,
-} from "../../shared/notes/note";
-export type { Note, NoteAlignment, NoteFontSize, QuickStyle } from "../../shared/notes/note";
-
 export const NOTE_COMPACT_LIMIT = 120;
 export const NOTE_SYNC_LIMIT = 12;
 export const NOTES_PROTOCOL_VERSION = 7;

@@ -9,7 +9,7 @@ import {
   monthGridDays,
   startOfDay,
   weekDays,
-} from "./dates";
+} from "./calendarMath";
 
 // Each block switches the process to one zone (Node re-reads TZ when it is assigned) and puts
 // the machine's zone back afterwards. Expected instants are written in UTC so that the cases

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { capitalizeFirst, formatTimeAgo, formatUzbekDate, type DateOptions } from "./dates";
+import { capitalizeFirst, formatTimeAgo, formatUzbekDate, type DateOptions } from "./dateFormat";
 
 // Monday 5 October 2026, 09:05 local time.
 const october5 = new Date(2026, 9, 5, 9, 5).getTime();
@@ -43,7 +43,7 @@ async function datesOnPlatform(platform: { lacking?: string[]; refusing?: string
   }
   vi.stubGlobal("Intl", Object.create(Intl, { DateTimeFormat: { value: PlatformDateTimeFormat } }));
   vi.resetModules();
-  return import("./dates");
+  return import("./dateFormat");
 }
 
 describe("formatting in the interface language", () => {
@@ -126,7 +126,7 @@ describe("time ago", () => {
   it("writes the Uzbek words itself where the system lacks them", async () => {
     vi.resetModules();
     vi.spyOn(Intl, "DateTimeFormat").mockImplementation(() => ({ format: () => "October" }) as unknown as Intl.DateTimeFormat);
-    const fresh = await import("./dates");
+    const fresh = await import("./dateFormat");
     expect(fresh.formatTimeAgo(october5 - 5 * minute, october5, "uz")).toBe("5 daqiqa oldin");
     expect(fresh.formatTimeAgo(october5 - 2 * 60 * minute, october5, "uz")).toBe("2 soat oldin");
     expect(fresh.formatTimeAgo(october5 - 20_000, october5, "uz")).toBe("hozir");
