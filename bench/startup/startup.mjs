@@ -1,25 +1,28 @@
-// Cold start of the program next to the floor: the least a program of its kind does to show
+// Cold start of the program next to the floors: the least a program of its kind does to show
 // a page (startup-floor: one web engine window shown at once, its page from a custom scheme,
-// a web channel). Runs them alternately on one display and prints, as medians, the time
-// from start to the window becoming visible and to its first drawn content, and the
-// program's figures as a multiple of the floor's. The program starts twice per round: on a
-// new home (the setup's first screen) and on a home whose setup is done (the opening
-// section, as most starts are). Where OpenGL is drawn by the processor the program draws its
-// windows with the software scene, so the floor drawn that way is the one it is compared
-// with first; the floor as it comes is printed beside it. A third floor shows its window as
-// the program must (drawn off screen, shown when its page reports ready two frames after
-// drawing): the program against it is what its own page's start costs. Then, on a set-up
-// home, each page is visited twice (the first visit and a later one), and last the resident
-// memory of the program's process tree once idle.
+// a web channel). Runs them alternately on one display, round after round (the first round
+// is a warm-up and is discarded), and prints the time from start to the window becoming
+// visible and to its first drawn content, and the program's figures as a multiple of a
+// floor's: the headline is the median of the rounds' own ratios, since the runs of one round
+// are measured a moment apart and suffer alike from the machine's load. The program starts
+// twice per round: on a new home (the setup's first screen) and on a home whose setup is done
+// (the opening section, as most starts are). Where OpenGL is drawn by the processor the
+// program draws its windows with the software scene, so the floor drawn that way is the one
+// it is compared with first; the floor as it comes is printed beside it. Two more floors show
+// their window as the program must (drawn off screen, shown when the page reports ready two
+// frames after drawing): one whose page is a plain heading, and the React floor, whose page
+// renders one heading with React from a module script. The program against the React floor is
+// what its own start costs. Then, on a set-up home, each page is visited twice (the first
+// visit and a later one), and last the private memory of each process tree once idle.
 import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { buildPath, programPath, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
+import { dirname, join } from "node:path";
+import { buildPath, programPath, repoRoot, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
 
-const runs = Number(process.env.QORVEX_BENCH_RUNS ?? 7);
+const runs = Math.max(1, Number(process.env.QORVEX_BENCH_RUNS ?? 15));
 // The floor and the window watcher come from the tests' build (BUILD, else the program's
 // folder), or from QORVEX_BENCH_BUILD when the program measured is another build.
 const helpers = join(process.env.QORVEX_BENCH_BUILD ?? buildPath, "bench/startup");
@@ -41,20 +44,41 @@ function childrenOf(pid) {
   return out;
 }
 
-function treeRssKiB(root) {
+// The memory that belongs to the process tree alone: its private pages, clean and dirty,
+// without the shared libraries and files that resident memory also counts.
+function treePrivateKiB(root) {
   let total = 0;
   const queue = [root];
   while (queue.length) {
     const pid = queue.shift();
     try {
-      const status = readFileSync(`/proc/${pid}/status`, "utf8");
-      total += Number(status.match(/VmRSS:\s+(\d+)/)?.[1] ?? 0);
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+      for (const [, kib] of rollup.matchAll(/^Private_(?:Clean|Dirty|Hugetlb):\s+(\d+)/gm)) total += Number(kib);
     } catch {
       continue;
     }
     queue.push(...childrenOf(pid));
   }
   return total;
+}
+
+// The React floor's page script: one bundle of React and its entry, minified as a build is.
+async function reactFloorScript() {
+  const { build: bundle } = await import(join(repoRoot, "web/node_modules/esbuild/lib/main.js"));
+  const result = await bundle({
+    entryPoints: [join(repoRoot, "bench/startup/floor/reactFloor.js")],
+    nodePaths: [join(repoRoot, "web/node_modules")],
+    bundle: true,
+    minify: true,
+    write: false,
+    format: "esm",
+    target: "chrome102",
+    define: { "process.env.NODE_ENV": '"production"' },
+    logLevel: "silent",
+  });
+  const file = join(mkdtempSync(join(tmpdir(), "qorvex-bench-floor-")), "floor.js");
+  writeFileSync(file, result.outputFiles[0].text);
+  return file;
 }
 
 // Follows the window titled `title` with window-watch; resolves to the system-clock times
@@ -177,8 +201,8 @@ async function coldStart(display, { title, path, args, setUp, env }, measureMemo
     const seen = await watched;
     const steps = title === "Qorvex" ? await pageMarks(program) : {};
     const software = title === "Qorvex" && drewWithSoftwareScene(home);
-    const rss = measureMemory ? (await sleep(5000), treeRssKiB(program.proc.pid)) : 0;
-    return { visible: seen.viewable - program.started, painted: seen.painted - program.started, rss, steps, software };
+    const memory = measureMemory ? (await sleep(5000), treePrivateKiB(program.proc.pid)) : 0;
+    return { visible: seen.viewable - program.started, painted: seen.painted - program.started, memory, steps, software };
   } finally {
     await program.stop();
     rmSync(home, { recursive: true, force: true });
@@ -187,6 +211,7 @@ async function coldStart(display, { title, path, args, setUp, env }, measureMemo
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
+const reactScript = await reactFloorScript();
 const subjects = {
   "floor, software scene": { title: "Floor", path: floorPath, env: { QT_QUICK_BACKEND: "software" } },
   "floor, OpenGL": { title: "Floor", path: floorPath },
@@ -196,72 +221,69 @@ const subjects = {
     args: ["--show-when-ready"],
     env: { QT_QUICK_BACKEND: "software" },
   },
+  "React floor": {
+    title: "Floor",
+    path: floorPath,
+    args: ["--show-when-ready", "--script", reactScript],
+    env: { QT_QUICK_BACKEND: "software" },
+  },
   program: { title: "Qorvex", path: programPath },
   "program, set up": { title: "Qorvex", path: programPath, setUp: true },
 };
+// Idle private memory is read in the last round, five seconds after the window showed.
+const measured = new Set(["floor, software scene", "React floor", "program", "program, set up"]);
 const names = Object.keys(subjects);
 const results = Object.fromEntries(names.map((name) => [name, []]));
 const visitRounds = Number(process.env.QORVEX_BENCH_VISIT_RUNS ?? 5);
 const visits = [];
-let rss = 0;
+const memory = {};
 const display = await startDisplay();
 try {
-  for (let i = 0; i < runs; i++) {
-    // Alternating which one goes first keeps a warm-up or a slow moment from favouring one.
+  // Round 0 warms the disk cache and the engine's own files up; it is not counted.
+  for (let i = 0; i <= runs; i++) {
+    // Alternating which one goes first keeps a slow moment from favouring one.
     const order = i % 2 === 0 ? names : [...names].reverse();
     for (const name of order) {
-      const last = i === runs - 1 && name === "program";
+      const last = i === runs && measured.has(name);
       const run = await coldStart(display.display, subjects[name], last);
-      results[name].push(run);
-      if (last) rss = run.rss;
+      if (i > 0) results[name].push(run);
+      if (last) memory[name] = run.memory;
     }
   }
   for (let i = 0; i < visitRounds; i++) visits.push(await pageVisits(display.display));
 } finally {
   display.stop();
+  rmSync(dirname(reactScript), { recursive: true, force: true });
 }
 
 const programs = names.filter((n) => n.startsWith("program"));
 const floors = ["floor, software scene", "floor, OpenGL"];
-const readyFloor = "floor, software, shown when ready";
 // The floor drawn the way the program drew its windows in most of its starts.
 const programRuns = programs.flatMap((name) => results[name]);
 const software = programRuns.filter((r) => r.software).length * 2 > programRuns.length;
 const likeFloor = software ? "floor, software scene" : "floor, OpenGL";
 
 const figure = (name, key) => median(results[name].map((r) => r[key]));
-const row = (label, a, b) => console.log(`  ${label.padEnd(34)}${String(a).padStart(10)}${String(b).padStart(14)}`);
-const ratio = (name, floor, key) => `${(figure(name, key) / figure(floor, key)).toFixed(2)}x`;
-// Each round's runs were measured a moment apart: their ratio suffers less from the
-// machine's load changing over the whole session.
-const pairRatio = (name, floor, key) =>
+const row = (label, ...cells) =>
+  console.log(`  ${label.padEnd(54)}${cells.map((c, i) => String(c).padStart(i === 0 ? 10 : 14)).join("")}`);
+// The median of the rounds' own ratios: the headline figure.
+const roundRatio = (name, floor, key) =>
   `${median(results[name].map((r, i) => r[key] / results[floor][i][key])).toFixed(2)}x`;
+// The ratio of the two medians, for reference: it moves with the load over the whole run.
+const medianRatio = (name, floor, key) => `${(figure(name, key) / figure(floor, key)).toFixed(2)}x`;
 
-console.log(`cold start, median of ${runs} runs each, the floors and the program in turn (ms):`);
+console.log(`cold start, median of ${runs} rounds after a warm-up round, the floors and the program in turn (ms):`);
 row("", "visible", "first paint");
 for (const name of names) row(name, figure(name, "visible"), figure(name, "painted"));
 console.log(
   `the program drew its windows ${software ? "with the software scene" : "through OpenGL"}; ` +
-    `against the floor drawn the same way (${likeFloor}):`,
+    "first paint as a multiple of a floor's, the median of the rounds' ratios (the ratio of the medians beside it):",
 );
-row("", "visible", "first paint");
-for (const name of programs) {
-  row(name, ratio(name, likeFloor, "visible"), ratio(name, likeFloor, "painted"));
-  row("  run by run", pairRatio(name, likeFloor, "visible"), pairRatio(name, likeFloor, "painted"));
+row("", "per round", "of medians");
+for (const floor of ["React floor", "floor, software, shown when ready", likeFloor, ...floors.filter((f) => f !== likeFloor)]) {
+  for (const name of programs) row(`${name} / ${floor}`, roundRatio(name, floor, "painted"), medianRatio(name, floor, "painted"));
 }
-console.log("for reference, against the other floor:");
-for (const floor of floors.filter((f) => f !== likeFloor)) {
-  for (const name of programs) row(`${name} / ${floor}`, ratio(name, floor, "visible"), ratio(name, floor, "painted"));
-}
-if (software) {
-  console.log(
-    "against the floor whose window is shown as the program's is (drawn off screen, shown when its page " +
-      "reports ready two frames after drawing; software scene):",
-  );
-  const [visible, painted] = ["visible", "painted"].map((key) => ratio(readyFloor, "floor, software scene", key));
-  row("  that floor / floor, software scene", visible, painted);
-  for (const name of programs) row(`  ${name}`, ratio(name, readyFloor, "visible"), ratio(name, readyFloor, "painted"));
-}
+row("React floor / floor, software scene", roundRatio("React floor", "floor, software scene", "painted"), medianRatio("React floor", "floor, software scene", "painted"));
 console.log("the program's page, median times since the process started (ms):");
 row("", "new home", "set up");
 for (const step of ["navigation", ...pageSteps]) {
@@ -269,17 +291,26 @@ for (const step of ["navigation", ...pageSteps]) {
   row(`  ${step}`, at("program"), at("program, set up"));
 }
 console.log(`page visits on a set-up home, median of ${visitRounds} starts (ms): click to the page laid out, and to the frame after it`);
-row("", "first visit", "later visit");
+row("", "first visit", "later visit", "first / later");
 // which: 0 the first visit, 1 a later one; measure: 0 laid out, 1 the frame after
 const visitFigure = (section, which, measure) => median(visits.map((v) => v[section][which][measure]));
 for (const section of visitedSections) {
   const both = (which) => `${visitFigure(section, which, 0).toFixed(1)} / ${Math.round(visitFigure(section, which, 1))}`;
-  row(`  ${section}`, both(0), both(1));
+  row(`  ${section}`, both(0), both(1), `${(visitFigure(section, 0, 0) / visitFigure(section, 1, 0)).toFixed(2)}x`);
 }
 for (const [measure, label] of [[0, "laid out"], [1, "to the frame"]]) {
-  const worst = Math.max(...visitedSections.map((s) => visitFigure(s, 0, measure) / visitFigure(s, 1, measure)));
+  const ratios = visitedSections.map((s) => [s, visitFigure(s, 0, measure) / visitFigure(s, 1, measure)]);
+  const [worst, worstRatio] = ratios.reduce((a, b) => (b[1] > a[1] ? b : a));
   const allFirst = visitedSections.reduce((sum, s) => sum + visitFigure(s, 0, measure), 0);
   const allLater = visitedSections.reduce((sum, s) => sum + visitFigure(s, 1, measure), 0);
-  console.log(`  first visit / later visit, ${label}: ${(allFirst / allLater).toFixed(2)}x over all pages, ${worst.toFixed(2)}x at most`);
+  console.log(
+    `  first visit / later visit, ${label}: worst page ${worst} ${worstRatio.toFixed(2)}x; ` +
+      `${(allFirst / allLater).toFixed(2)}x over all pages`,
+  );
 }
-console.log(`resident memory of the program's process tree when idle: ${(rss / 1024).toFixed(1)} MiB`);
+console.log("idle private memory of each process tree, in the last round (MiB):");
+const mib = (name) => (memory[name] / 1024).toFixed(1);
+for (const name of measured) {
+  const beside = name === "floor, software scene" ? "" : `   ${(memory[name] / memory["floor, software scene"]).toFixed(2)}x the software floor's`;
+  console.log(`  ${name.padEnd(54)}${mib(name).padStart(10)}${beside}`);
+}

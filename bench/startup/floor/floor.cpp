@@ -6,6 +6,11 @@
 // With --show-when-ready it shows its window the way the program does: the page loads and
 // draws off screen, and the window is shown once the page, two animation frames after it
 // drew, says it is ready. That floor is the least time a window shown that way can take.
+//
+// With --script FILE (and --show-when-ready) its page loads FILE as a module script from the
+// scheme, as the program loads its own; the benchmark hands it a bundle that renders one
+// heading with React and then says it is ready. That floor is what the engine, the shell and
+// React cost before the program's own start begins.
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
@@ -22,6 +27,12 @@
 
 namespace {
 
+constexpr char kScriptPage[] = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>Floor</title>
+<style>body{margin:0;font:16px sans-serif;background:#f4f5f7;color:#1b1d21}h1{margin:48px}</style>
+<script type="module" src="/floor.js"></script>
+</head><body><div id="root"></div></body></html>)";
+
 constexpr char kPage[] = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>Floor</title>
 <style>body{margin:0;font:16px sans-serif;background:#f4f5f7;color:#1b1d21}h1{margin:48px}</style>
@@ -37,12 +48,20 @@ new QWebChannel(qt.webChannelTransport, (channel) => {
 
 class PageHandler : public QWebEngineUrlSchemeHandler {
  public:
-  using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+  PageHandler(QByteArray script, QObject* parent) : QWebEngineUrlSchemeHandler(parent), script_(std::move(script)) {}
   void requestStarted(QWebEngineUrlRequestJob* job) override {
     auto* body = new QBuffer(job);
-    body->setData(kPage);
+    if (job->requestUrl().path() == QStringLiteral("/floor.js")) {
+      body->setData(script_);
+      job->reply("text/javascript", body);
+      return;
+    }
+    body->setData(script_.isEmpty() ? kPage : kScriptPage);
     job->reply("text/html", body);
   }
+
+ private:
+  QByteArray script_;
 };
 
 class Floor : public QObject {
@@ -70,9 +89,16 @@ int main(int argc, char** argv) {
   QWebEngineUrlScheme::registerScheme(scheme);
 
   QApplication app(argc, argv);
-  const bool when_ready = QApplication::arguments().contains(QStringLiteral("--show-when-ready"));
+  const QStringList arguments = QApplication::arguments();
+  const bool when_ready = arguments.contains(QStringLiteral("--show-when-ready"));
+  QByteArray page_script;
+  if (const qsizetype at = arguments.indexOf(QStringLiteral("--script")); at >= 0 && at + 1 < arguments.size()) {
+    QFile file(arguments[at + 1]);
+    if (!file.open(QIODevice::ReadOnly)) return 2;
+    page_script = file.readAll();
+  }
   QWebEngineProfile profile;
-  profile.installUrlSchemeHandler("floor", new PageHandler(&profile));
+  profile.installUrlSchemeHandler("floor", new PageHandler(page_script, &profile));
 
   QWebEngineView view;
   auto* page = new QWebEnginePage(&profile, &view);
