@@ -45,22 +45,23 @@ class Answers {
 
 class StalledRequestsTest : public HttpClientTest {
  protected:
-  // The stalled requests are answered (stopped) before the test's collector goes.
+  // The stalled requests are answered (stopped) before their collector goes.
   void TearDown() override { client_->stop(); }
 
   // Starts `count` requests that the server answers with 10 bytes of a 100-byte body and
   // then nothing, and waits until they are all at the server.
-  void stall(int count, Answers& answers) {
-    for (int i = 0; i < count; ++i) client_->start(get(server_.url("/stall")), answers.collector());
+  void stall(int count) {
+    for (int i = 0; i < count; ++i) client_->start(get(server_.url("/stall")), stalled_.collector());
     for (int i = 0; i < 1000 && server_.requests().size() < static_cast<std::size_t>(count); ++i)
       std::this_thread::sleep_for(10ms);
     ASSERT_EQ(server_.requests().size(), static_cast<std::size_t>(count)) << "every request is sent at once";
   }
+
+  Answers stalled_;
 };
 
 TEST_F(StalledRequestsTest, ManyStalledRequestsHoldUpNoOther) {
-  Answers stalled;
-  stall(20, stalled);
+  stall(20);
   // Bounds for a busy machine: each of these takes milliseconds when nothing holds it up.
   auto started = Clock::now();
   auto answer = client_->perform(get(server_.url("/hop/2")));
@@ -77,18 +78,17 @@ TEST_F(StalledRequestsTest, ManyStalledRequestsHoldUpNoOther) {
   EXPECT_EQ(timed_out.error(), "NETWORK: timeout");
   EXPECT_GE(waited, 1400ms);
   EXPECT_LT(waited, 10s) << "its own time-out bounds the wait";
-  EXPECT_TRUE(stalled.wait_for(1, 0ms).empty()) << "the stalled ones are still waiting";
+  EXPECT_TRUE(stalled_.wait_for(1, 0ms).empty()) << "the stalled ones are still waiting";
 }
 
 TEST_F(StalledRequestsTest, StopEndsTheRunningRequestsAndRefusesLaterOnes) {
-  Answers stalled;
-  stall(20, stalled);
+  stall(20);
   const int connections = server_.connections_accepted();
 
   const auto started = Clock::now();
   client_->stop();
   // stop() returns once every stopped request has its answer.
-  const auto answers = stalled.wait_for(20, 0ms);
+  const auto answers = stalled_.wait_for(20, 0ms);
   EXPECT_LT(Clock::now() - started, 5s);
   ASSERT_EQ(answers.size(), 20u);
   for (const auto& text : answers) EXPECT_EQ(text, HttpClient::kStoppedText);
