@@ -23,8 +23,8 @@ namespace qorvex {
 enum class RunOn {
   Main,  // synchronously, inside dispatch(), on the thread that delivered the call
   Task,  // as a task on the worker pool
-  Http,  // as a task on the pool of HTTPS requests, which wait up to minutes each: a full
-         // one holds up no other command
+  Http,  // as a task on the pool of the HTTPS commands, which start their requests there and
+         // make their answers there, and wait for the network on no worker
 };
 
 struct CallContext {
