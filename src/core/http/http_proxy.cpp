@@ -38,8 +38,8 @@ CommandResult proxy_result(Result<HttpResponse> response) {
   return result;
 }
 
-// The request as sent, with what is left of its time-out at `now`; "NETWORK: timeout"
-// when nothing is.
+// The request as sent, its time-out counted from `received`: what is left of it now, or
+// "NETWORK: timeout" when nothing is.
 Result<HttpRequestSpec> proxy_spec(const ProxyRequestArgs& args, std::chrono::steady_clock::time_point received) {
   auto request = build_proxy_request(args);
   if (!request) return request.error_value();
