@@ -26,8 +26,14 @@ constexpr char kTarget[] = "qorvex_lib::shell";
 
 }  // namespace
 
-ShellLifecycle::ShellLifecycle(ShellState& state, EventHub& events, WebWindow& main, LifecycleHooks hooks)
-    : state_(state), events_(events), main_(main), hooks_(std::move(hooks)), quit_flow_(state.quitting, *this) {
+ShellLifecycle::ShellLifecycle(ShellState& state, EventHub& events, WebWindow& main, QuitHooks& quit_hooks,
+                               LifecycleHooks hooks)
+    : state_(state),
+      events_(events),
+      main_(main),
+      quit_hooks_(quit_hooks),
+      hooks_(std::move(hooks)),
+      quit_flow_(state.quitting, *this) {
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { quit_flow_.on_loop_exit(); });
 }
 
@@ -48,18 +54,14 @@ void ShellLifecycle::start_watchdog(std::function<void()> expired) {
   }).detach();
 }
 
-void ShellLifecycle::release_device_port() {
-  if (hooks_.release_device_port) hooks_.release_device_port();
-}
+void ShellLifecycle::release_device_port() { quit_hooks_.release_device_port(); }
 
-void ShellLifecycle::stop_transfers() {
-  if (hooks_.stop_transfers) hooks_.stop_transfers();
-}
+void ShellLifecycle::stop_transfers() { quit_hooks_.stop_transfers(); }
+
+void ShellLifecycle::abort_http_work() { quit_hooks_.abort_http_work(); }
 
 void ShellLifecycle::stop_second_starts() {
-  if (hooks_.stop_second_starts) {
-    QMetaObject::invokeMethod(this, [this] { hooks_.stop_second_starts(); }, Qt::QueuedConnection);
-  }
+  QMetaObject::invokeMethod(this, [this] { quit_hooks_.stop_second_starts(); }, Qt::QueuedConnection);
 }
 
 void ShellLifecycle::tell_page() { events_.emit_event("app://quit-requested", Json(nullptr), "main"); }
@@ -69,9 +71,7 @@ void ShellLifecycle::end_event_loop() {
   QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
-void ShellLifecycle::save_window_state() {
-  if (hooks_.before_exit) hooks_.before_exit();
-}
+void ShellLifecycle::save_window_state() { quit_hooks_.before_exit(); }
 
 bool ShellLifecycle::desktop_has_tray_host() const { return !hooks_.has_tray_host || hooks_.has_tray_host(); }
 

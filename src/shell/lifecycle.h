@@ -18,19 +18,28 @@ class EventHub;
 class WebWindow;
 struct ShellState;
 
+// The quit steps that reach into the rest of the program. Every one is required: a program
+// that leaves one out does not build.
+class QuitHooks {
+ public:
+  virtual ~QuitHooks() = default;
+  virtual void release_device_port() = 0;  // nothing to do when there is no device link
+  virtual void stop_transfers() = 0;       // a firmware transfer stops waiting
+  virtual void abort_http_work() = 0;      // HTTPS requests end now; no later one is sent
+  virtual void stop_second_starts() = 0;   // removes the single-instance socket
+  virtual void before_exit() = 0;          // e.g. save the window state
+};
+
 struct LifecycleHooks {
-  std::function<void()> release_device_port;       // no-op when there is no device link
-  std::function<void()> stop_transfers;            // a firmware transfer stops waiting
-  std::function<void()> stop_second_starts;        // removes the single-instance socket
   std::function<std::string()> open_quick_note;    // empty text: success
-  std::function<void()> before_exit;               // e.g. save the window state
   std::function<bool()> has_tray_host;             // absent: the desktop is taken to have one
 };
 
 class ShellLifecycle : public QObject, private QuitSteps {
   Q_OBJECT
  public:
-  ShellLifecycle(ShellState& state, EventHub& events, WebWindow& main, LifecycleHooks hooks);
+  // `quit_hooks` must outlive the lifecycle.
+  ShellLifecycle(ShellState& state, EventHub& events, WebWindow& main, QuitHooks& quit_hooks, LifecycleHooks hooks);
 
   void show_main();
   // The quit request: at most once per run.
@@ -50,6 +59,7 @@ class ShellLifecycle : public QObject, private QuitSteps {
   void start_watchdog(std::function<void()> expired) override;
   void release_device_port() override;
   void stop_transfers() override;
+  void abort_http_work() override;
   void stop_second_starts() override;
   void tell_page() override;
   void end_event_loop() override;
@@ -58,6 +68,7 @@ class ShellLifecycle : public QObject, private QuitSteps {
   ShellState& state_;
   EventHub& events_;
   WebWindow& main_;
+  QuitHooks& quit_hooks_;
   LifecycleHooks hooks_;
   QuitFlow quit_flow_;
   bool told_no_tray_host_ = false;

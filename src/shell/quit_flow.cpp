@@ -27,9 +27,11 @@ void QuitFlow::quit() {
 
 // Only now is a transfer stopped: the page can no longer take its answer, so what it keeps
 // of the update (its journal) stays as it last wrote it, and the next start settles it.
+// The same holds for its HTTPS requests.
 void QuitFlow::on_loop_exit() {
   steps_.save_window_state();
   steps_.stop_transfers();
+  steps_.abort_http_work();
   steps_.release_device_port();
 }
 

@@ -1,7 +1,9 @@
 // How the process ends, in order: the quit request arms the watchdog, lets go of the device
 // port, stops taking second starts and tells the page to save; the page's app_quit, or the
 // watchdog 2.5 s later, ends the event loop; when the loop ends, a firmware transfer still
-// waiting for the device is told to stop, so the worker running it lets the pool finish.
+// waiting for the device is told to stop, so the worker running it lets the pool finish,
+// and every HTTPS request is stopped, so nothing more is sent and nothing keeps the
+// process alive.
 // The steps sit behind `QuitSteps`, so a test sees their order without windows or threads.
 #pragma once
 
@@ -20,6 +22,8 @@ class QuitSteps {
   virtual void release_device_port() = 0;
   // Tells a firmware transfer that waits for the device's acknowledgements to give up.
   virtual void stop_transfers() = 0;
+  // Ends the running HTTPS requests at once and refuses later ones.
+  virtual void abort_http_work() = 0;
   // A later start no longer hands its arguments to this ending process.
   virtual void stop_second_starts() = 0;
   // "app://quit-requested" to the main page, which saves its documents and calls app_quit.

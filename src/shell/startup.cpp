@@ -7,6 +7,7 @@
 #include "core/context/stack_thread.h"
 #include "core/diag/diagnostics_log.h"
 #include "core/diag/diagnostics_logger.h"
+#include "core/http/http_client.h"
 #include "base/log.h"
 #include "core/osinfo/os_info.h"
 #include "core/folders/data_folders.h"
@@ -102,6 +103,37 @@ bool has_arg(const std::vector<std::string>& args, const std::string& wanted) {
     if (arg == wanted) return true;
   return false;
 }
+
+// What the quit flow does to the program's parts.
+class ProgramQuitHooks final : public QuitHooks {
+ public:
+  ProgramQuitHooks(SerialManager& serial, HttpClient& http, std::unique_ptr<SingleInstance>& instance,
+                   std::unique_ptr<WindowStateKeeper>& window_state)
+      : serial_(serial), http_(http), instance_(instance), window_state_(window_state) {}
+
+  // The port is released without waiting for an exchange in flight for long: the quit must
+  // not hang on a device that is busy (the watchdog tries once more before it exits).
+  void release_device_port() override {
+    if (serial_.status_snapshot().connected)
+      log_record(LogLevel::Info, "qorvex_lib::shell", "releasing the device port before exit");
+    if (!serial_.try_disconnect_port(std::chrono::milliseconds(250)))
+      log_record(LogLevel::Info, "qorvex_lib::shell", "the device port is busy; it closes when the program ends");
+  }
+  void stop_transfers() override { serial_.stop_transfers(); }
+  void abort_http_work() override { http_.stop(); }
+  void stop_second_starts() override {
+    if (instance_) instance_->stop_listening();
+  }
+  void before_exit() override {
+    if (window_state_) window_state_->save_now();
+  }
+
+ private:
+  SerialManager& serial_;
+  HttpClient& http_;
+  std::unique_ptr<SingleInstance>& instance_;
+  std::unique_ptr<WindowStateKeeper>& window_state_;
+};
 
 }  // namespace
 
@@ -224,25 +256,11 @@ int run(int argc, char** argv) {
   if (!background) main_window->prepare_off_screen();
 
   std::unique_ptr<QuickNote> quick_note;
+  ProgramQuitHooks quit_hooks(serial, services_core.http(), instance, window_state);
   LifecycleHooks hooks;
-  // The port is released without waiting for an exchange in flight for long: the quit must
-  // not hang on a device that is busy (the watchdog tries once more before it exits).
-  hooks.release_device_port = [&serial] {
-    if (serial.status_snapshot().connected)
-      log_record(LogLevel::Info, "qorvex_lib::shell", "releasing the device port before exit");
-    if (!serial.try_disconnect_port(std::chrono::milliseconds(250)))
-      log_record(LogLevel::Info, "qorvex_lib::shell", "the device port is busy; it closes when the program ends");
-  };
-  hooks.stop_transfers = [&serial] { serial.stop_transfers(); };
-  hooks.stop_second_starts = [&instance] {
-    if (instance) instance->stop_listening();
-  };
   hooks.open_quick_note = [&quick_note] { return quick_note->open(); };
-  hooks.before_exit = [&window_state] {
-    if (window_state) window_state->save_now();
-  };
   hooks.has_tray_host = &AppTray::available;
-  ShellLifecycle lifecycle(state, events, *main_window, hooks);
+  ShellLifecycle lifecycle(state, events, *main_window, quit_hooks, hooks);
   auto close_handler = [&lifecycle](WebWindow& window) { return lifecycle.on_close_requested(window); };
   main_window->set_close_handler(close_handler);
   quick_note = std::make_unique<QuickNote>(profile.get(), services, close_handler, build_number);

@@ -2,6 +2,7 @@
 
 #include "base/error_codes.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -42,7 +43,7 @@ void Dispatcher::add(CommandSpec entry) {
     std::abort();
   }
   std::string name = entry.name;
-  commands_.insert_or_assign(std::move(name), std::move(entry));
+  commands_.insert_or_assign(std::move(name), std::make_shared<const CommandSpec>(std::move(entry)));
 }
 
 std::vector<std::string_view> Dispatcher::missing() const {
@@ -73,19 +74,53 @@ CommandResult Dispatcher::run_body(const CommandSpec& entry, std::string_view ar
   return make_error(error_code::kCommandFailed, runtime_text);
 }
 
+void Dispatcher::run_later(const CommandSpec& entry, std::string_view args_json, const CallContext& call,
+                           Responder respond) {
+  auto parsed = parse_args(args_json, entry.name);
+  if (!parsed) {
+    respond(parsed.error_value());
+    return;
+  }
+  ArgReader reader(*parsed, entry.name);
+  // The body may have answered before it failed; the call is answered once.
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  Responder once = [answered, respond](CommandResult result) {
+    if (!answered->exchange(true)) respond(std::move(result));
+  };
+  std::string runtime_text;
+  try {
+    entry.later(reader, call, once);
+    return;
+  } catch (const std::exception& e) {
+    runtime_text = "task " + entry.name + " panicked with message \"" + e.what() + "\"";
+  } catch (...) {
+    runtime_text = "task " + entry.name + " panicked";
+  }
+  once(entry.on_job_failure ? entry.on_job_failure(runtime_text) : make_error(error_code::kCommandFailed, runtime_text));
+}
+
 bool Dispatcher::dispatch(std::string_view name, std::string_view args_json, CallContext call,
                           Responder respond) {
   auto it = commands_.find(std::string(name));
   if (it == commands_.end()) return false;
-  const CommandSpec& entry = it->second;
-  if (entry.run_on == RunOn::Main) {
-    respond(run_body(entry, args_json, call));
+  call.received = std::chrono::steady_clock::now();
+  std::shared_ptr<const CommandSpec> entry = it->second;
+  if (entry->run_on == RunOn::Main) {
+    if (entry->later) {
+      run_later(*entry, args_json, call, std::move(respond));
+    } else {
+      respond(run_body(*entry, args_json, call));
+    }
     return true;
   }
-  // The entry stays valid: commands are installed at start-up, before the first call.
-  TaskPool& pool = entry.run_on == RunOn::Http ? http_pool_ : pool_;
-  pool.post([&entry, args = std::string(args_json), call = std::move(call),
-              respond = std::move(respond)] { respond(run_body(entry, args, call)); });
+  pool_for(entry->run_on).post([entry = std::move(entry), args = std::string(args_json), call = std::move(call),
+                                respond = std::move(respond)]() mutable {
+    if (entry->later) {
+      run_later(*entry, args, call, std::move(respond));
+    } else {
+      respond(run_body(*entry, args, call));
+    }
+  });
   return true;
 }
 

@@ -9,7 +9,9 @@
 #include "base/result.h"
 
 #include <array>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,12 +23,15 @@ namespace qorvex {
 enum class RunOn {
   Main,  // synchronously, inside dispatch(), on the thread that delivered the call
   Task,  // as a task on the worker pool
-  Http,  // as a task on the pool of HTTPS requests, which wait up to minutes each: a full
-         // one holds up no other command
+  Http,  // as a task on the pool of the HTTPS commands, which start their requests there and
+         // make their answers there, and wait for the network on no worker
 };
 
 struct CallContext {
   std::string window_label;  // "main" or "quicknote"
+  // When the dispatcher took the call: a command's time limit counts from here, the wait
+  // for a worker included. Set by dispatch().
+  std::chrono::steady_clock::time_point received{};
 };
 
 using CommandBody = std::function<CommandResult(const ArgReader& args, const CallContext& call)>;
@@ -37,12 +42,17 @@ inline JobFailure job_failure(std::string_view code) {
   return [code = std::string(code)](const std::string& text) -> CommandResult { return make_error(code, text); };
 }
 using Responder = std::function<void(CommandResult)>;
+// The body of a command that answers later: it starts the work and returns, holding no
+// worker while it waits; `respond` takes the answer once, from any thread, possibly
+// before the body returns.
+using LaterBody = std::function<void(const ArgReader& args, const CallContext& call, Responder respond)>;
 
 struct CommandSpec {
   std::string name;
   RunOn run_on = RunOn::Task;
   CommandBody body;
   JobFailure on_job_failure;  // empty: "COMMAND_FAILED: " and the runtime's text
+  LaterBody later;            // set instead of `body` for a command that answers later
 };
 
 // The 48 command names of the program, each a front-end-visible contract.
@@ -71,13 +81,22 @@ class Dispatcher {
   // "Command <name> not found": the answer for a call that was not handled.
   static std::string not_found_text(std::string_view name);
 
+  // The pool that runs the commands of `where` (Task or Http): a command that answers
+  // later finishes its work there. It outlives the dispatcher and drains its queue when
+  // it ends.
+  TaskPool& pool_for(RunOn where) { return where == RunOn::Http ? http_pool_ : pool_; }
+
  private:
   static CommandResult run_body(const CommandSpec& entry, std::string_view args_json,
                                 const CallContext& call);
+  static void run_later(const CommandSpec& entry, std::string_view args_json, const CallContext& call,
+                        Responder respond);
 
   TaskPool& pool_;
   TaskPool& http_pool_;
-  std::unordered_map<std::string, CommandSpec> commands_;
+  // Shared with the queued jobs, which may run after the dispatcher is gone (a pool
+  // drains its queue when it ends).
+  std::unordered_map<std::string, std::shared_ptr<const CommandSpec>> commands_;
 };
 
 }  // namespace qorvex

@@ -23,16 +23,17 @@ Result<DownloadArgs> decode_download(const ArgReader& a) {
 }  // namespace
 
 void register_firmware_commands(Dispatcher& d, FirmwareCommandState& s) {
-  d.add({"firmware_download", RunOn::Http, [&s](const ArgReader& a, const CallContext&) -> CommandResult {
-           auto args = decode_download(a);
-           if (!args) return args.error_value();
-           if (s.http == nullptr) return make_error(error_code::kNetwork, "the HTTPS client could not be set up");
-           FirmwareDownloader downloader{*s.http, s.folders, s.events, s.public_key};
-           auto result = download_firmware(downloader, *args);
-           if (!result) return result.error_value();
-           return to_json(*result);
-         },
-         JobFailure{}});
+  CommandSpec spec{"firmware_download", RunOn::Http};
+  spec.later = [&s, &pool = d.pool_for(RunOn::Http)](const ArgReader& a, const CallContext&, Responder respond) {
+    auto args = decode_download(a);
+    if (!args) return respond(args.error_value());
+    if (s.http == nullptr) return respond(make_error(error_code::kNetwork, "the HTTPS client could not be set up"));
+    FirmwareDownloader downloader{*s.http, s.folders, s.events, s.public_key};
+    start_firmware_download(downloader, *args, pool, [respond = std::move(respond)](Result<DownloadResult> result) {
+      respond(result ? CommandResult(to_json(*result)) : CommandResult(result.error_value()));
+    });
+  };
+  d.add(std::move(spec));
 }
 
 }  // namespace qorvex

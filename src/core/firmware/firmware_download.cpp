@@ -61,30 +61,61 @@ void emit_progress(EventSink& events, uint64_t received, uint64_t total) {
   events.emit_event("firmware://download", payload);
 }
 
-// The streamed state of one download: the partial file, the digest and the image.
-struct Stream {
-  std::unique_ptr<FileWriter> file;
-  openssl::MdCtx digest;
-  std::string image;
-  uint64_t received = 0;
-  std::chrono::steady_clock::time_point last_event;
-  std::optional<Error> failure;  // our own reason for stopping the transfer
+// One download from its checks to its stored image. The request's callbacks stream into
+// it, on the client's transfer thread; it must outlive the request.
+class FirmwareDownload {
+ public:
+  // The checks before any network or file access, in order, then the partial file, which
+  // stays locked while the download lives and is deleted when it ends.
+  static Result<std::unique_ptr<FirmwareDownload>> prepare(FirmwareDownloader& d, const DownloadArgs& args);
+
+  HttpRequestSpec request();
+  // Verifies what came and stores it.
+  Result<DownloadResult> finish(Result<HttpResponse> response);
+
+ private:
+  FirmwareDownload(FirmwareDownloader& d, const DownloadArgs& args) : d_(d), args_(args) {}
+  bool take_head(const HttpResponseHead& head);
+  bool take_chunk(std::string_view chunk);
+
+  FirmwareDownloader d_;
+  DownloadArgs args_;
+  HttpsUrl url_;
+  std::string expected_digest_;
+  std::string key_;
+  std::string signature_;
+  fs::path partial_;
+  // Held until the download ends, and then through the guard's removal, so that the
+  // clean-up at start (remove_abandoned_firmware_files) in this or another process leaves
+  // the partial file alone.
+  std::unique_ptr<FileLock> held_;
+  std::optional<PartialFileGuard> guard_;
+  // The streamed state: the partial file, the digest and the image.
+  std::unique_ptr<FileWriter> file_;
+  openssl::MdCtx digest_;
+  std::string image_;
+  uint64_t received_ = 0;
+  std::chrono::steady_clock::time_point last_event_;
+  std::optional<Error> failure_;  // our own reason for stopping the transfer
 };
 
-}  // namespace
-
-Result<DownloadResult> download_firmware(FirmwareDownloader& d, const DownloadArgs& args) {
+Result<std::unique_ptr<FirmwareDownload>> FirmwareDownload::prepare(FirmwareDownloader& d, const DownloadArgs& args) {
+  std::unique_ptr<FirmwareDownload> download(new FirmwareDownload(d, args));
   auto url = parse_https_url(args.url);
   if (!url) return url.error_value();
+  download->url_ = std::move(*url);
   if (args.expected_size < 1 || args.expected_size > kMaxFirmwareBytes)
     return make_error(error_code::kManifestInvalid, "image size");
   auto expected_digest = lower_sha256_text(args.sha256);
   if (!expected_digest) return make_error(error_code::kManifestInvalid, "sha256");
+  download->expected_digest_ = std::move(*expected_digest);
   if (!check_name(args.version, 32)) return make_error(error_code::kManifestInvalid, "version");
   auto key = decode_signing_key(d.public_key);
   if (!key) return make_error(error_code::kManifestInvalid, "signing key");
+  download->key_ = std::move(*key);
   auto signature = base64_decode_strict(args.signature);
   if (!signature || signature->size() != 64) return make_error(error_code::kManifestInvalid, "signature");
+  download->signature_ = std::move(*signature);
 
   FileSystem& files = d.folders.files();
   auto local = d.folders.ensure_app_local_data_dir();
@@ -94,95 +125,127 @@ Result<DownloadResult> download_firmware(FirmwareDownloader& d, const DownloadAr
     return package_io_error(made.error_value());
   auto uuid = random_uuid_v4();
   if (!uuid) return make_error(error_code::kPackageMissing, uuid.error());
-  const fs::path partial = partial_dir / firmware_partial_name(*uuid);
-  // Held until the call ends, and then by the guard's removal, so that the clean-up at
-  // start (remove_abandoned_firmware_files) in this or another process leaves it alone.
+  download->partial_ = partial_dir / firmware_partial_name(*uuid);
   bool busy = false;
-  auto held = files.try_lock(partial, &busy);
+  auto held = files.try_lock(download->partial_, &busy);
   if (!held) return package_io_error(held.error_value());
   if (*held == nullptr) return make_error(error_code::kPackageMissing, "the partial file is in use");
-  PartialFileGuard guard(files, partial);
+  download->held_ = std::move(*held);
+  download->guard_.emplace(files, download->partial_);
+  return download;
+}
 
-  Stream s;
+HttpRequestSpec FirmwareDownload::request() {
   HttpRequestSpec request;
   request.method = "GET";
-  request.url = *url;
+  request.url = url_;
   request.total_timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kFirmwareRequestTimeout);
-  request.on_head = [&](const HttpResponseHead& head) {
-    if (head.status < 200 || head.status > 299) {
-      s.failure = make_error(error_code::kPackageMissing, "HTTP " + std::to_string(head.status));
-      return false;
-    }
-    auto opened = files.open_for_writing(partial);
-    if (!opened) {
-      s.failure = package_io_error(opened.error_value());
-      return false;
-    }
-    s.file = std::move(opened).value();
-    s.digest.reset(EVP_MD_CTX_new());
-    if (!s.digest || EVP_DigestInit_ex(s.digest.get(), EVP_sha256(), nullptr) != 1) {
-      s.failure = make_error(error_code::kPackageMissing, "SHA-256 is unavailable");
-      return false;
-    }
-    s.image.reserve(args.expected_size);
-    s.last_event = d.now() - std::chrono::seconds(1);  // the first chunk always reports
-    return true;
-  };
-  request.on_body = [&](std::string_view chunk) {
-    s.received += chunk.size();
-    if (s.received > args.expected_size) {
-      s.failure = make_error(error_code::kChecksumFailed,
-                             "Expected " + std::to_string(args.expected_size) + " bytes, received more.");
-      return false;
-    }
-    EVP_DigestUpdate(s.digest.get(), chunk.data(), chunk.size());
-    s.image.append(chunk);
-    if (auto written = s.file->write(chunk); !written) {
-      s.failure = package_io_error(written.error_value());
-      return false;
-    }
-    const auto now = d.now();
-    if (now - s.last_event >= kDownloadProgressInterval) {
-      emit_progress(d.events, s.received, args.expected_size);
-      s.last_event = now;
-    }
-    return true;
-  };
+  request.on_head = [this](const HttpResponseHead& head) { return take_head(head); };
+  request.on_body = [this](std::string_view chunk) { return take_chunk(chunk); };
+  return request;
+}
 
-  auto response = d.http.perform(request);
-  if (s.failure) return *s.failure;
+bool FirmwareDownload::take_head(const HttpResponseHead& head) {
+  if (head.status < 200 || head.status > 299) {
+    failure_ = make_error(error_code::kPackageMissing, "HTTP " + std::to_string(head.status));
+    return false;
+  }
+  auto opened = d_.folders.files().open_for_writing(partial_);
+  if (!opened) {
+    failure_ = package_io_error(opened.error_value());
+    return false;
+  }
+  file_ = std::move(opened).value();
+  digest_.reset(EVP_MD_CTX_new());
+  if (!digest_ || EVP_DigestInit_ex(digest_.get(), EVP_sha256(), nullptr) != 1) {
+    failure_ = make_error(error_code::kPackageMissing, "SHA-256 is unavailable");
+    return false;
+  }
+  image_.reserve(args_.expected_size);
+  last_event_ = d_.now() - std::chrono::seconds(1);  // the first chunk always reports
+  return true;
+}
+
+bool FirmwareDownload::take_chunk(std::string_view chunk) {
+  received_ += chunk.size();
+  if (received_ > args_.expected_size) {
+    failure_ = make_error(error_code::kChecksumFailed,
+                          "Expected " + std::to_string(args_.expected_size) + " bytes, received more.");
+    return false;
+  }
+  EVP_DigestUpdate(digest_.get(), chunk.data(), chunk.size());
+  image_.append(chunk);
+  if (auto written = file_->write(chunk); !written) {
+    failure_ = package_io_error(written.error_value());
+    return false;
+  }
+  const auto now = d_.now();
+  if (now - last_event_ >= kDownloadProgressInterval) {
+    emit_progress(d_.events, received_, args_.expected_size);
+    last_event_ = now;
+  }
+  return true;
+}
+
+Result<DownloadResult> FirmwareDownload::finish(Result<HttpResponse> response) {
+  if (failure_) return *failure_;
   if (!response) return response.error_value();
-  if (!s.file) return make_error(error_code::kPackageMissing, "the response had no body");  // on_head never ran
+  if (!file_) return make_error(error_code::kPackageMissing, "the response had no body");  // take_head never ran
 
-  if (auto flushed = s.file->finish(); !flushed) return package_io_error(flushed.error_value());
-  s.file.reset();
+  if (auto flushed = file_->finish(); !flushed) return package_io_error(flushed.error_value());
+  file_.reset();
 
-  emit_progress(d.events, s.received, args.expected_size);
-  d.events.emit_event("firmware://verifying", Json(nullptr));
+  emit_progress(d_.events, received_, args_.expected_size);
+  d_.events.emit_event("firmware://verifying", Json(nullptr));
 
-  if (s.received != args.expected_size) {
-    return make_error(error_code::kChecksumFailed, "Expected " + std::to_string(args.expected_size) +
-                                                   " bytes, received " + std::to_string(s.received) + ".");
+  if (received_ != args_.expected_size) {
+    return make_error(error_code::kChecksumFailed, "Expected " + std::to_string(args_.expected_size) +
+                                                   " bytes, received " + std::to_string(received_) + ".");
   }
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int md_len = 0;
-  EVP_DigestFinal_ex(s.digest.get(), md, &md_len);
+  EVP_DigestFinal_ex(digest_.get(), md, &md_len);
   const std::string digest = lower_hex(md, md_len);
-  if (auto digest_ok = check_image_digest(*expected_digest, digest); !digest_ok) return digest_ok.error_value();
-  if (auto signed_ok = check_image_signature(*key, s.image, *signature); !signed_ok) return signed_ok.error_value();
+  if (auto digest_ok = check_image_digest(expected_digest_, digest); !digest_ok) return digest_ok.error_value();
+  if (auto signed_ok = check_image_signature(key_, image_, signature_); !signed_ok) return signed_ok.error_value();
 
-  local = d.folders.ensure_app_local_data_dir();
+  FileSystem& files = d_.folders.files();
+  auto local = d_.folders.ensure_app_local_data_dir();
   if (!local) return local.error_value();
-  const fs::path image_dir = firmware_image_dir(*local, args.version, args.build);
+  const fs::path image_dir = firmware_image_dir(*local, args_.version, args_.build);
   if (auto made = files.create_folder(image_dir, kPrivateFolderMode); !made)
     return package_io_error(made.error_value());
-  const fs::path target = image_dir / firmware_image_name(args.version, args.build);
+  const fs::path target = image_dir / firmware_image_name(args_.version, args_.build);
   // What goes in place are the bytes just verified, not the partial file, which anything
   // could have changed on the disk since. The record lets the transfer prove them again.
-  if (auto stored = store_image(files, target, s.image); !stored) return stored.error_value();
-  if (auto recorded = write_image_record(files, target, {digest, base64_encode(*signature)}); !recorded)
+  if (auto stored = store_image(files, target, image_); !stored) return stored.error_value();
+  if (auto recorded = write_image_record(files, target, {digest, base64_encode(signature_)}); !recorded)
     return make_error(error_code::kPackageMissing, recorded.error());
-  return DownloadResult{target.string(), s.received};
+  return DownloadResult{target.string(), received_};
+}
+
+}  // namespace
+
+Result<DownloadResult> download_firmware(FirmwareDownloader& d, const DownloadArgs& args) {
+  auto download = FirmwareDownload::prepare(d, args);
+  if (!download) return download.error_value();
+  return (*download)->finish(d.http.perform((*download)->request()));
+}
+
+void start_firmware_download(FirmwareDownloader& d, const DownloadArgs& args, TaskPool& finish_on,
+                             std::function<void(Result<DownloadResult>)> done) {
+  auto prepared = FirmwareDownload::prepare(d, args);
+  if (!prepared) {
+    done(prepared.error_value());
+    return;
+  }
+  std::shared_ptr<FirmwareDownload> download = std::move(*prepared);
+  HttpRequestSpec request = download->request();
+  d.http.start(std::move(request), [download, &finish_on, done = std::move(done)](Result<HttpResponse> response) mutable {
+    finish_on.post([download = std::move(download), response = std::move(response), done = std::move(done)]() mutable {
+      done(download->finish(std::move(response)));
+    });
+  });
 }
 
 Json to_json(const DownloadResult& result) {

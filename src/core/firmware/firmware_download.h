@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/dispatch/event_sink.h"
+#include "core/dispatch/task_pool.h"
 #include "core/http/http_client.h"
 #include "core/folders/data_folders.h"
 #include "base/result.h"
@@ -62,6 +63,13 @@ struct FirmwareDownloader {
 // of their digest and signature beside them (image_record.h), which the OTA transfer
 // proves again before it sends a byte.
 Result<DownloadResult> download_firmware(FirmwareDownloader& downloader, const DownloadArgs& args);
+
+// The same without waiting: the checks and the partial file first (a refusal is answered
+// at once, on the calling thread), then the request runs on the client's transfer thread,
+// then a job on `finish_on` verifies and stores the image and answers `done`. The
+// downloader's members must outlive the download.
+void start_firmware_download(FirmwareDownloader& downloader, const DownloadArgs& args, TaskPool& finish_on,
+                             std::function<void(Result<DownloadResult>)> done);
 
 Json to_json(const DownloadResult& result);
 

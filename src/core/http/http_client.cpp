@@ -1,23 +1,31 @@
 #include "core/http/http_client.h"
 
-#include "core/http/network_error.h"
+#include "core/http/http_exchange.h"
 #include "core/http/redirect_hop.h"
 #include "base/error_codes.h"
 
 #include <curl/curl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 
 #include <array>
-#include <memory>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace qorvex {
 namespace {
 
-// Transfers run on several threads at once. Connections are kept per transfer handle
-// (the transport does not support one connection cache shared between threads); the
-// name cache and TLS sessions are shared through a share object under these locks.
+using Clock = std::chrono::steady_clock;
+
+// Most connections kept open for reuse; the program talks to one or two hosts.
+constexpr long kMaxKeptConnections = 64;
+// The longest the transfer thread sleeps without looking at its requests; it is woken
+// at once for a new request or a stop.
+constexpr int kLongestPollMs = 1000;
+
+// Name cache and TLS sessions are shared through a share object. The client's transfers
+// all run on its one thread, but the locks keep the object safe whatever thread uses it.
 struct ShareLocks {
   std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes;
 };
@@ -42,293 +50,209 @@ Status global_init() {
   return ok_status();
 }
 
-int set_keepalive(void* user, curl_socket_t fd, curlsocktype purpose) {
-  if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKOPT_OK;
-  const auto& s = *static_cast<const HttpClientSettings*>(user);
-  const int on = 1;
-  const int idle = static_cast<int>(s.keepalive_idle.count());
-  const int interval = static_cast<int>(s.keepalive_interval.count());
-  const int probes = s.keepalive_probes;
-  // Failures are not fatal: the socket still works, it only notices a dead peer later.
-  ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
-  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
-  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
-  return CURL_SOCKOPT_OK;
-}
-
-bool has_header(const HttpHeaders& headers, std::string_view name) {
-  for (const auto& [n, v] : headers) {
-    if (same_header_name(n, name)) return true;
-  }
-  return false;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-    s.remove_suffix(1);
-  }
-  return s;
-}
-
-struct HeaderList {
-  curl_slist* list = nullptr;
-  ~HeaderList() { curl_slist_free_all(list); }
-  bool add(const std::string& line) {
-    curl_slist* next = curl_slist_append(list, line.c_str());
-    if (next == nullptr) return false;
-    list = next;
-    return true;
-  }
-
-  // The caller's headers, then the default Accept unless the caller set one. False when
-  // out of memory.
-  bool add_request_headers(const HttpHeaders& headers) {
-    bool ok = true;
-    for (const auto& [name, value] : headers) {
-      // An empty value needs the "name;" form, or the header would be dropped.
-      ok = ok && add(value.empty() ? name + ";" : name + ": " + value);
-    }
-    if (!has_header(headers, "Accept")) ok = ok && add("Accept: */*");
-    // The transport would otherwise add headers of its own to requests with a body.
-    if (!has_header(headers, "Expect")) ok = ok && add("Expect:");
-    if (!has_header(headers, "Content-Type")) ok = ok && add("Content-Type:");
-    return ok;
-  }
+struct EasyCleanup {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
 
-// State of one exchange (one request of a redirect chain), shared with the transport's
-// callbacks.
-struct Transfer {
-  CURL* easy = nullptr;
-  const HttpRequestSpec* request = nullptr;
-  HttpResponse response;
-  bool head_delivered = false;
-  bool stopped = false;
-  bool body_started = false;
-  bool discarding = false;  // the body of a redirect, which the client follows instead
-  uint64_t discarded = 0;
-  bool redirect_body_dropped = false;  // it passed its cap and the transfer was stopped
-
-  // Headers of every response arrive here, interim ones included; each status line
-  // starts a new response.
-  void header_line(std::string_view line) {
-    if (line.rfind("HTTP/", 0) == 0) {
-      response.head.headers.clear();
-      return;
-    }
-    const std::string_view content = trim(line);
-    if (content.empty()) return;
-    if ((line.front() == ' ' || line.front() == '\t') && !response.head.headers.empty()) {
-      response.head.headers.back().second += " ";
-      response.head.headers.back().second += content;
-      return;
-    }
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return;
-    response.head.headers.emplace_back(std::string(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
-  }
-
-  int status() const {
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    return static_cast<int>(status);
-  }
-
-  // The first Location header that names something; empty when none does.
-  std::string location() const {
-    for (const auto& [name, value] : response.head.headers) {
-      if (same_header_name(name, "Location") && !value.empty()) return value;
-    }
-    return {};
-  }
-
-  // A 3xx answer that names where to go: the transport would follow it, so the client does.
-  bool is_redirect() const {
-    const int code = status();
-    return code >= 300 && code <= 399 && !location().empty();
-  }
-
-  bool deliver_head() {
-    head_delivered = true;
-    response.head.status = status();
-    const char* url = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url != nullptr) {
-      response.head.url = url;
-    }
-    if (request->on_head && !request->on_head(response.head)) {
-      response.body_end = BodyEnd::kStoppedByReceiver;
-      stopped = true;
-      return false;
-    }
-    return true;
-  }
-
-  // Returning false stops the transfer at once: the transport gives up on the rest of the
-  // body, so an over-long or endless body costs at most the limit and one chunk.
-  bool body_chunk(std::string_view chunk) {
-    if (!body_started) {
-      body_started = true;
-      discarding = is_redirect();
-    }
-    // Read to its end but kept nowhere, so the connection stays usable for the next hop;
-    // past the cap the transfer stops, which closes the connection instead.
-    if (discarding) {
-      discarded += chunk.size();
-      if (discarded <= kMaxRedirectBodyBytes) return true;
-      redirect_body_dropped = true;
-      return false;
-    }
-    if (!head_delivered && !deliver_head()) return false;
-    if (request->max_body_bytes && chunk.size() > *request->max_body_bytes - response.received) {
-      response.body_end = BodyEnd::kOverLimit;
-      stopped = true;
-      return false;
-    }
-    if (request->on_body) {
-      if (!request->on_body(chunk)) {
-        response.body_end = BodyEnd::kStoppedByReceiver;
-        stopped = true;
-        return false;
-      }
-    } else {
-      response.body.append(chunk);
-    }
-    response.received += chunk.size();
-    return true;
-  }
+// One request, from start() until its answer: the redirect chain it is on and the
+// exchange in flight.
+struct Job {
+  HttpRequestSpec request;  // its headers and body live on in `hop`
+  HttpClient::Completion done;
+  std::optional<Clock::time_point> deadline;
+  RedirectHop hop;
+  int followed = 0;
+  HeaderList headers;
+  Transfer transfer;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  // Last, so it goes first: the handle points at the members above.
+  std::unique_ptr<CURL, EasyCleanup> easy;
 };
-
-size_t on_header(char* data, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->header_line(std::string_view(data, size * count));
-  return size * count;
-}
-
-size_t on_write(char* data, size_t size, size_t count, void* user) {
-  const std::size_t length = size * count;
-  if (length == 0) return 0;
-  return static_cast<Transfer*>(user)->body_chunk(std::string_view(data, length)) ? length : 0;
-}
-
-std::string one_line(std::string text) {
-  for (char& c : text) {
-    if (c == '\r' || c == '\n') c = ' ';
-  }
-  return std::string(trim(text));
-}
-
-constexpr const char* kSendingStage = "error sending the request";
-constexpr const char* kFollowingStage = "error following a redirect";
-constexpr const char* kReadingStage = "error reading the response body";
-
-Error transport_failure(CURLcode code, long os_errno, std::string_view stage, const std::string& url,
-                        std::string_view reason) {
-  TransportError error;
-  error.code = code;
-  error.os_errno = os_errno;
-  error.description = one_line(std::string(stage) + " for url (" + url + "): " + std::string(reason));
-  return Error{network_error_text(error)};
-}
-
-// Where a Location header points, resolved against the URL that answered the way the
-// transport resolves it; empty when it names nothing usable. Worked out here rather than
-// asked of the transport, which knows it only after reading the whole body.
-std::string resolve_location(const std::string& base, const std::string& location) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
-  char* resolved = nullptr;
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
-      curl_url_set(url.get(), CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE) !=
-          CURLUE_OK ||
-      curl_url_get(url.get(), CURLUPART_URL, &resolved, 0) != CURLUE_OK) {
-    return {};
-  }
-  std::string out = resolved;
-  curl_free(resolved);
-  return out;
-}
-
-// Sends one request of a chain on `easy` and reads its response into `transfer`. The
-// transport follows no redirect itself: `perform` decides where the chain goes and with
-// which headers.
-CURLcode exchange(CURL* easy, CURLSH* share, const HttpClientSettings& s, const RedirectHop& hop,
-                  std::optional<std::chrono::milliseconds> timeout, curl_slist* headers, Transfer& transfer,
-                  char* error_buffer) {
-  // Resetting keeps the handle's open connections, which is the point of the pool.
-  curl_easy_reset(easy);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_SHARE, share);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
-  curl_easy_setopt(easy, CURLOPT_URL, hop.url.href.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connect_timeout.count()));
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout ? timeout->count() : 0));
-  curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, static_cast<long>(s.idle_connection_lifetime.count()));
-  curl_easy_setopt(easy, CURLOPT_MAXCONNECTS, 64L);
-  curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, static_cast<long>(s.keepalive_idle.count()));
-  curl_easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, static_cast<long>(s.keepalive_interval.count()));
-  curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, set_keepalive);
-  curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, const_cast<HttpClientSettings*>(&s));
-  curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (s.ca_file) {
-    curl_easy_setopt(easy, CURLOPT_CAINFO, s.ca_file->c_str());
-    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
-  }
-  // Always explicit, so the transport never reads the proxy variables again later.
-  curl_easy_setopt(easy, CURLOPT_PROXY, s.proxy.https_proxy.c_str());
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, s.proxy.no_proxy.c_str());
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_write);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-
-  // GET, POST and HEAD use the transport's own modes; other methods are sent by name.
-  if (hop.method == "HEAD") {
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-  } else if (hop.body) {
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body->size()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, hop.body->data());
-    if (hop.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
-  } else if (hop.method == "GET") {
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-  } else if (hop.method == "POST") {
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
-  } else {
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
-  }
-
-  // When a reused connection closes before any answer, the transport sends the request
-  // again on a new one and reports only the second answer, so the server may act twice.
-  // A request that may change something goes on a connection of its own: a drop is then
-  // its failure, for the caller to decide about.
-  const bool may_change_something = hop.body || (hop.method != "GET" && hop.method != "HEAD");
-  if (may_change_something) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-
-  const CURLcode code = curl_easy_perform(easy);
-  // Drop pointers into the caller's frame before the handle can go back to the pool.
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
-  return code;
-}
 
 }  // namespace
 
-struct HttpClient::Shared {
-  CURLSH* share = nullptr;
+// The transfer thread and what it shares with the callers of start() and stop(). Only the
+// transfer thread touches the multi handle and the running jobs; curl_multi_wakeup is
+// the one call other threads make on it.
+struct HttpClient::Driver {
+  const HttpClientSettings& settings;
   ShareLocks locks;
-  ~Shared() {
+  CURLSH* share = nullptr;
+  CURLM* multi = nullptr;
+
+  std::mutex mutex;
+  std::condition_variable all_stopped;
+  std::vector<std::unique_ptr<Job>> inbox;  // started, not yet taken by the thread
+  bool stopping = false;                    // stop() asked; later requests are refused
+  bool stopped = false;                     // every request stop() found has been answered
+  bool ending = false;                      // the client is being destroyed
+  std::vector<std::unique_ptr<Job>> running;
+  std::thread thread;
+
+  explicit Driver(const HttpClientSettings& s) : settings(s) {}
+  ~Driver() {
+    if (multi != nullptr) curl_multi_cleanup(multi);
     if (share != nullptr) curl_share_cleanup(share);
   }
+
+  void run();
+  void begin(std::unique_ptr<Job> job);
+  // Sends the job's current hop; false (with the job answered) when it cannot be sent.
+  bool send_hop(std::unique_ptr<Job>& job);
+  void exchange_done(Job* job, CURLcode code);
+  void answer(std::unique_ptr<Job> job, Result<HttpResponse> result);
+  std::unique_ptr<Job> take_running(Job* job);
+  void stop_everything(std::vector<std::unique_ptr<Job>> fresh);
 };
+
+void HttpClient::Driver::run() {
+  for (;;) {
+    std::vector<std::unique_ptr<Job>> fresh;
+    bool stop_now = false;
+    bool end_now = false;
+    {
+      std::lock_guard lock(mutex);
+      fresh.swap(inbox);
+      stop_now = stopping && !stopped;
+      end_now = ending;
+    }
+    if (stop_now || end_now) {
+      stop_everything(std::move(fresh));
+      if (end_now) return;
+      fresh.clear();
+    }
+    for (auto& job : fresh) begin(std::move(job));
+
+    int still_running = 0;
+    curl_multi_perform(multi, &still_running);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      char* job = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &job);
+      const CURLcode code = message->data.result;
+      curl_multi_remove_handle(multi, message->easy_handle);
+      exchange_done(reinterpret_cast<Job*>(job), code);
+    }
+    // Returns early when a transfer needs attention, a time-out of the transport is due,
+    // or curl_multi_wakeup was called.
+    curl_multi_poll(multi, nullptr, 0, kLongestPollMs, nullptr);
+  }
+}
+
+void HttpClient::Driver::stop_everything(std::vector<std::unique_ptr<Job>> fresh) {
+  // Taking a transfer out of the multi handle mid-way closes its connection: the server
+  // hears nothing more of it.
+  for (auto& job : running) curl_multi_remove_handle(multi, job->easy.get());
+  for (auto& job : running) fresh.push_back(std::move(job));
+  running.clear();
+  for (auto& job : fresh) answer(std::move(job), Error{std::string(kStoppedText)});
+  std::lock_guard lock(mutex);
+  stopped = true;
+  all_stopped.notify_all();
+}
+
+void HttpClient::Driver::answer(std::unique_ptr<Job> job, Result<HttpResponse> result) {
+  HttpClient::Completion done = std::move(job->done);
+  // The request's callbacks go with the job, before the answer: a caller may free what
+  // they point at as soon as it has its answer.
+  job.reset();
+  done(std::move(result));
+}
+
+std::unique_ptr<Job> HttpClient::Driver::take_running(Job* job) {
+  for (auto it = running.begin(); it != running.end(); ++it) {
+    if (it->get() != job) continue;
+    std::unique_ptr<Job> taken = std::move(*it);
+    running.erase(it);
+    return taken;
+  }
+  return nullptr;
+}
+
+void HttpClient::Driver::begin(std::unique_ptr<Job> job) {
+  job->easy.reset(curl_easy_init());
+  if (!job->easy) {
+    answer(std::move(job), make_error(error_code::kNetwork, "cannot create a transfer"));
+    return;
+  }
+  if (send_hop(job)) running.push_back(std::move(job));
+}
+
+bool HttpClient::Driver::send_hop(std::unique_ptr<Job>& job) {
+  const std::string_view stage = job->followed > 0 ? kFollowingStage : kSendingStage;
+  // The caller's time-out bounds the whole chain, so each hop gets what is left of it.
+  std::optional<std::chrono::milliseconds> timeout;
+  if (job->deadline) {
+    timeout = std::chrono::ceil<std::chrono::milliseconds>(*job->deadline - Clock::now());
+    if (*timeout <= std::chrono::milliseconds::zero()) {
+      Error late = transport_failure(CURLE_OPERATION_TIMEDOUT, 0, stage, job->hop.url.href, "out of time");
+      answer(std::move(job), std::move(late));
+      return false;
+    }
+  }
+  if (!job->headers.set(job->hop.headers)) {
+    answer(std::move(job), make_error(error_code::kNetwork, "out of memory"));
+    return false;
+  }
+  job->transfer = Transfer{};
+  job->transfer.easy = job->easy.get();
+  job->transfer.request = &job->request;
+  job->error_buffer[0] = '\0';
+  CURL* easy = job->easy.get();
+  configure_exchange(easy, share, settings, job->hop, timeout, job->headers, job->transfer, job->error_buffer);
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, job.get());
+  if (const CURLMcode added = curl_multi_add_handle(multi, easy); added != CURLM_OK) {
+    answer(std::move(job), make_error(error_code::kNetwork, curl_multi_strerror(added)));
+    return false;
+  }
+  return true;
+}
+
+void HttpClient::Driver::exchange_done(Job* done_job, CURLcode code) {
+  std::unique_ptr<Job> job = take_running(done_job);
+  if (!job) return;
+  Transfer& transfer = job->transfer;
+  const bool answered = code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.redirect_body_dropped);
+  if (answered && transfer.is_redirect()) {
+    if (job->followed >= settings.max_redirects) {
+      const std::string url = job->hop.url.href;
+      answer(std::move(job), transport_failure(CURLE_TOO_MANY_REDIRECTS, 0, kFollowingStage, url,
+                                               "Maximum (" + std::to_string(settings.max_redirects) +
+                                                   ") redirects followed"));
+      return;
+    }
+    const std::string location = resolve_location(job->hop.url.href, transfer.location());
+    auto target = parse_https_url(location);
+    if (!target.ok()) {
+      const bool insecure = target.error() == error_code::kInsecureUrl;
+      const std::string url = job->hop.url.href;
+      answer(std::move(job), transport_failure(insecure ? CURLE_UNSUPPORTED_PROTOCOL : CURLE_URL_MALFORMAT, 0,
+                                               kFollowingStage, url,
+                                               insecure ? "redirect to a URL that is not https refused: " + location
+                                                        : "the redirect names no valid URL"));
+      return;
+    }
+    job->hop = next_hop(job->hop, transfer.status(), std::move(*target));
+    ++job->followed;
+    if (send_hop(job)) running.push_back(std::move(job));
+    return;
+  }
+  if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.stopped)) {
+    if (!transfer.head_delivered) transfer.deliver_head();
+    HttpResponse response = std::move(transfer.response);
+    answer(std::move(job), std::move(response));
+    return;
+  }
+  long os_errno = 0;
+  curl_easy_getinfo(job->easy.get(), CURLINFO_OS_ERRNO, &os_errno);
+  const std::string_view stage = transfer.head_delivered ? kReadingStage
+                                 : job->followed > 0      ? kFollowingStage
+                                                          : kSendingStage;
+  const std::string reason = job->error_buffer[0] != '\0' ? job->error_buffer : curl_easy_strerror(code);
+  const std::string url = job->hop.url.href;
+  answer(std::move(job), transport_failure(code, os_errno, stage, url, reason));
+}
 
 HttpClientSettings HttpClientSettings::from_environment() {
   HttpClientSettings settings;
@@ -338,116 +262,81 @@ HttpClientSettings HttpClientSettings::from_environment() {
 
 Result<std::unique_ptr<HttpClient>> HttpClient::create(HttpClientSettings settings) {
   if (auto st = global_init(); !st) return make_error("HTTP client", st.error());
-  auto shared = std::make_unique<Shared>();
-  shared->share = curl_share_init();
-  if (shared->share == nullptr) return make_error("HTTP client", "cannot create the share object");
-  curl_share_setopt(shared->share, CURLSHOPT_LOCKFUNC, lock_share);
-  curl_share_setopt(shared->share, CURLSHOPT_UNLOCKFUNC, unlock_share);
-  curl_share_setopt(shared->share, CURLSHOPT_USERDATA, &shared->locks);
-  curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-  curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-  return std::unique_ptr<HttpClient>(new HttpClient(std::move(settings), std::move(shared)));
+  std::unique_ptr<HttpClient> client(new HttpClient(std::move(settings), nullptr));
+  auto driver = std::make_unique<Driver>(client->settings_);
+  driver->share = curl_share_init();
+  if (driver->share == nullptr) return make_error("HTTP client", "cannot create the share object");
+  curl_share_setopt(driver->share, CURLSHOPT_LOCKFUNC, lock_share);
+  curl_share_setopt(driver->share, CURLSHOPT_UNLOCKFUNC, unlock_share);
+  curl_share_setopt(driver->share, CURLSHOPT_USERDATA, &driver->locks);
+  curl_share_setopt(driver->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  curl_share_setopt(driver->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  driver->multi = curl_multi_init();
+  if (driver->multi == nullptr) return make_error("HTTP client", "cannot create the transfer set");
+  // HTTP/1.1 without pipelining: a request never waits for another's connection, it opens
+  // one of its own when none is free. Idle connections stay for reuse.
+  curl_multi_setopt(driver->multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_NOTHING));
+  curl_multi_setopt(driver->multi, CURLMOPT_MAXCONNECTS, kMaxKeptConnections);
+  Driver* d = driver.get();
+  d->thread = std::thread([d] { d->run(); });
+  client->driver_ = std::move(driver);
+  return client;
 }
 
-HttpClient::HttpClient(HttpClientSettings settings, std::unique_ptr<Shared> shared)
-    : settings_(std::move(settings)), shared_(std::move(shared)) {}
+HttpClient::HttpClient(HttpClientSettings settings, std::unique_ptr<Driver> driver)
+    : settings_(std::move(settings)), driver_(std::move(driver)) {}
 
 HttpClient::~HttpClient() {
-  for (auto& pooled : idle_) curl_easy_cleanup(static_cast<CURL*>(pooled.handle));
-}
-
-void* HttpClient::acquire_handle() {
-  std::vector<void*> expired;
-  void* handle = nullptr;
+  if (!driver_) return;
   {
-    std::lock_guard lock(pool_mutex_);
-    // A handle unused for longer than the idle lifetime holds only connections that may
-    // not be reused any more; closing it frees their sockets.
-    const auto cutoff = std::chrono::steady_clock::now() - settings_.idle_connection_lifetime;
-    std::erase_if(idle_, [&](const Pooled& p) {
-      if (p.last_used >= cutoff) return false;
-      expired.push_back(p.handle);
-      return true;
-    });
-    if (!idle_.empty()) {
-      handle = idle_.back().handle;
-      idle_.pop_back();
-    }
+    std::lock_guard lock(driver_->mutex);
+    driver_->stopping = true;
+    driver_->ending = true;
   }
-  for (void* h : expired) curl_easy_cleanup(static_cast<CURL*>(h));
-  if (handle == nullptr) handle = curl_easy_init();
-  return handle;
+  curl_multi_wakeup(driver_->multi);
+  driver_->thread.join();
 }
 
-void HttpClient::release_handle(void* handle) {
-  std::lock_guard lock(pool_mutex_);
-  idle_.push_back(Pooled{handle, std::chrono::steady_clock::now()});
+void HttpClient::start(HttpRequestSpec request, Completion done) {
+  auto job = std::make_unique<Job>();
+  if (request.total_timeout) job->deadline = Clock::now() + *request.total_timeout;
+  job->hop = RedirectHop{request.method, request.url, std::move(request.headers), std::move(request.body)};
+  job->request = std::move(request);
+  job->done = std::move(done);
+  {
+    std::lock_guard lock(driver_->mutex);
+    if (!driver_->stopping) {
+      driver_->inbox.push_back(std::move(job));
+    }
+  }
+  if (!job) {
+    curl_multi_wakeup(driver_->multi);
+    return;
+  }
+  Completion refused = std::move(job->done);
+  job.reset();
+  refused(Error{std::string(kStoppedText)});
 }
 
-Result<HttpResponse> HttpClient::perform(const HttpRequestSpec& request) {
-  using Clock = std::chrono::steady_clock;
-  CURL* easy = static_cast<CURL*>(acquire_handle());
-  if (easy == nullptr) return make_error(error_code::kNetwork, "cannot create a transfer");
-  // The caller's time-out bounds the whole chain, so each hop gets what is left of it.
-  std::optional<Clock::time_point> deadline;
-  if (request.total_timeout) deadline = Clock::now() + *request.total_timeout;
+Result<HttpResponse> HttpClient::perform(HttpRequestSpec request) {
+  std::promise<Result<HttpResponse>> answer;
+  auto answered = answer.get_future();
+  start(std::move(request), [&answer](Result<HttpResponse> result) { answer.set_value(std::move(result)); });
+  return answered.get();
+}
 
-  RedirectHop hop{request.method, request.url, request.headers, request.body};
-  Result<HttpResponse> result = Error{};
-  for (int followed = 0;; ++followed) {
-    const char* stage = followed > 0 ? kFollowingStage : kSendingStage;
-    std::optional<std::chrono::milliseconds> timeout;
-    if (deadline) {
-      timeout = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-      if (*timeout <= std::chrono::milliseconds::zero()) {
-        result = transport_failure(CURLE_OPERATION_TIMEDOUT, 0, stage, hop.url.href, "out of time");
-        break;
-      }
-    }
-    HeaderList headers;
-    if (!headers.add_request_headers(hop.headers)) {
-      result = make_error(error_code::kNetwork, "out of memory");
-      break;
-    }
-    Transfer transfer;
-    transfer.easy = easy;
-    transfer.request = &request;
-    char error_buffer[CURL_ERROR_SIZE] = {};
-    const CURLcode code = exchange(easy, shared_->share, settings_, hop, timeout, headers.list, transfer, error_buffer);
-
-    const bool answered = code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.redirect_body_dropped);
-    if (answered && transfer.is_redirect()) {
-      if (followed >= settings_.max_redirects) {
-        result = transport_failure(CURLE_TOO_MANY_REDIRECTS, 0, kFollowingStage, hop.url.href,
-                                   "Maximum (" + std::to_string(settings_.max_redirects) + ") redirects followed");
-        break;
-      }
-      const std::string location = resolve_location(hop.url.href, transfer.location());
-      auto target = parse_https_url(location);
-      if (!target.ok()) {
-        const bool insecure = target.error() == error_code::kInsecureUrl;
-        result = transport_failure(insecure ? CURLE_UNSUPPORTED_PROTOCOL : CURLE_URL_MALFORMAT, 0, kFollowingStage,
-                                   hop.url.href,
-                                   insecure ? "redirect to a URL that is not https refused: " + location
-                                            : "the redirect names no valid URL");
-        break;
-      }
-      hop = next_hop(hop, transfer.status(), std::move(*target));
-      continue;
-    }
-    if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.stopped)) {
-      if (!transfer.head_delivered) transfer.deliver_head();
-      result = std::move(transfer.response);
-    } else {
-      long os_errno = 0;
-      curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_errno);
-      result = transport_failure(code, os_errno, transfer.head_delivered ? kReadingStage : stage, hop.url.href,
-                                 error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code));
-    }
-    break;
+void HttpClient::stop() {
+  std::unique_lock lock(driver_->mutex);
+  if (driver_->stopping) {
+    // A second call, or one from the transfer thread itself, which cannot wait for itself.
+    if (std::this_thread::get_id() == driver_->thread.get_id()) return;
+    driver_->all_stopped.wait(lock, [this] { return driver_->stopped; });
+    return;
   }
-  release_handle(easy);
-  return result;
+  driver_->stopping = true;
+  curl_multi_wakeup(driver_->multi);
+  if (std::this_thread::get_id() == driver_->thread.get_id()) return;
+  driver_->all_stopped.wait(lock, [this] { return driver_->stopped; });
 }
 
 }  // namespace qorvex

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,14 +85,17 @@ struct HttpResponse {
 
 class HttpClient {
  public:
+  // Answers a started request once, with its response or its failure.
+  using Completion = std::function<void(Result<HttpResponse>)>;
+
   // Fails only when TLS cannot be set up: "HTTP client: <cause>". No network access.
   static Result<std::unique_ptr<HttpClient>> create(HttpClientSettings settings);
-  ~HttpClient();
+  ~HttpClient();  // stops every request, as stop() does, and ends the transfer thread
 
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Sends one request and waits for the whole response. HTTP error statuses are
+  // Sends one request and answers `done` with the whole response. HTTP error statuses are
   // responses, not failures; a transport failure is the error text of
   // `network_error_text` ("NETWORK: ..."). Redirects are followed up to the limit and
   // only to https URLs, each redirect's body read to at most kMaxRedirectBodyBytes;
@@ -101,28 +103,33 @@ class HttpClient {
   // Proxy-Authorization, Cookie, x-qorvex-*) are no longer sent. Nothing is retried: a
   // request with a body or a method other than GET and HEAD goes on a new connection, so it
   // reaches the server at most once, and a dropped connection is its failure.
-  // Safe to call from any number of threads at once; the callbacks run on the calling
-  // thread.
-  Result<HttpResponse> perform(const HttpRequestSpec& request);
+  // Returns at once: every request runs on the client's one transfer thread, which drives
+  // any number of them together, so no request waits for another. That thread runs
+  // `on_head`, `on_body` and `done`, which must therefore be short and must not wait for
+  // another request of this client. After stop(), `done` runs at once on the calling
+  // thread with kStoppedText.
+  void start(HttpRequestSpec request, Completion done);
+
+  // start() and wait for the answer. Never from a callback of this client.
+  Result<HttpResponse> perform(HttpRequestSpec request);
+
+  // The program is ending: every running request stops at once (its connection is closed,
+  // nothing more is sent) and fails with kStoppedText, and so does every later one.
+  // Returns once the answers of the stopped requests have run. Safe from any thread but
+  // the transfer thread; later calls do nothing.
+  void stop();
+
+  // The failure of a request that stop() ended or refused.
+  static constexpr std::string_view kStoppedText = "NETWORK: stopped: the program is ending";
 
   const HttpClientSettings& settings() const { return settings_; }
 
  private:
-  struct Shared;
-  // A transfer handle with the connections it keeps open for reuse.
-  struct Pooled {
-    void* handle;
-    std::chrono::steady_clock::time_point last_used;
-  };
-
-  explicit HttpClient(HttpClientSettings settings, std::unique_ptr<Shared> shared);
-  void* acquire_handle();
-  void release_handle(void* handle);
+  struct Driver;
+  explicit HttpClient(HttpClientSettings settings, std::unique_ptr<Driver> driver);
 
   const HttpClientSettings settings_;
-  std::unique_ptr<Shared> shared_;
-  std::mutex pool_mutex_;
-  std::vector<Pooled> idle_;  // most recently used last
+  std::unique_ptr<Driver> driver_;
 };
 
 }  // namespace qorvex

@@ -5,11 +5,14 @@
 namespace qorvex {
 
 void register_http_commands(Dispatcher& d, HttpClient& client) {
-  d.add({"http_request", RunOn::Http, [&client](const ArgReader& a, const CallContext&) -> CommandResult {
-           auto request = decode_proxy_request(a, "request");
-           if (!request) return request.error_value();
-           return http_request(client, *request);
-         }});
+  CommandSpec spec{"http_request", RunOn::Http};
+  spec.later = [&client, &pool = d.pool_for(RunOn::Http)](const ArgReader& a, const CallContext& call,
+                                                          Responder respond) {
+    auto request = decode_proxy_request(a, "request");
+    if (!request) return respond(request.error_value());
+    start_http_request(client, *request, call.received, pool, std::move(respond));
+  };
+  d.add(std::move(spec));
 }
 
 }  // namespace qorvex

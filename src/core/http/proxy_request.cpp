@@ -5,6 +5,8 @@
 #include "base/error_codes.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace qorvex {
 namespace {
@@ -24,6 +26,38 @@ bool is_header_value(std::string_view value) {
     const auto c = static_cast<unsigned char>(ch);
     return c == '\t' || (c >= 0x20 && c != 0x7f);
   });
+}
+
+// What the request line can take of the head: the method, the whole URL (more than the
+// path that is sent) and the protocol.
+std::size_t request_line_bytes(const HttpRequestSpec& request) {
+  return request.method.size() + 1 + request.url.href.size() + std::string_view(" HTTP/1.1\r\n").size();
+}
+
+// The pairs as sent: names in lower case, only the last pair of each name, in the order of
+// those last pairs. Linear in the number of pairs. "INVALID_HEADER" for a bad name or
+// value, and for a head that would pass kMaxRequestHeadBytes.
+Result<HttpHeaders> checked_headers(const std::vector<std::pair<std::string, std::string>>& pairs,
+                                    std::size_t line_bytes) {
+  std::vector<std::string> names;
+  names.reserve(pairs.size());
+  for (const auto& [name, value] : pairs) {
+    if (!is_token(name) || !is_header_value(value)) return make_error(error_code::kInvalidHeader);
+    names.push_back(ascii_lower(name));
+  }
+  std::vector<bool> last(pairs.size(), false);
+  std::unordered_set<std::string_view> seen;
+  for (std::size_t i = pairs.size(); i-- > 0;) last[i] = seen.insert(names[i]).second;
+  seen.clear();
+  std::size_t head_bytes = line_bytes + 2;  // the empty line that ends the head
+  HttpHeaders out;
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (!last[i]) continue;
+    head_bytes += names[i].size() + 2 + pairs[i].second.size() + 2;
+    if (head_bytes > kMaxRequestHeadBytes) return make_error(error_code::kInvalidHeader);
+    out.emplace_back(std::move(names[i]), pairs[i].second);
+  }
+  return out;
 }
 
 Result<std::vector<std::pair<std::string, std::string>>> decode_headers(const ArgReader& args, std::string_view key,
@@ -92,12 +126,9 @@ Result<HttpRequestSpec> build_proxy_request(const ProxyRequestArgs& args) {
   request.method = ascii_upper(args.method);
   if (!is_token(request.method)) return make_error(error_code::kInvalidMethod);
 
-  for (const auto& [name, value] : args.headers) {
-    if (!is_token(name) || !is_header_value(value)) return make_error(error_code::kInvalidHeader);
-    std::string lower = ascii_lower(name);
-    std::erase_if(request.headers, [&](const auto& header) { return header.first == lower; });
-    request.headers.emplace_back(std::move(lower), value);
-  }
+  auto headers = checked_headers(args.headers, request_line_bytes(request));
+  if (!headers) return headers.error_value();
+  request.headers = std::move(*headers);
 
   request.total_timeout = proxy_timeout(args.timeout_ms);
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
+#include <mutex>
+#include <vector>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -182,6 +185,55 @@ TEST_F(DispatcherTest, AJobThatFailsByItselfIsAnsweredByItsFamily) {
   auto tail = call("diagnostics_tail", "{}");
   EXPECT_TRUE(tail->ok);
   EXPECT_EQ(tail->text, "\"\"");
+}
+
+// A command that answers later holds no worker while it waits: with both workers' worth of
+// such calls waiting, another task command still runs. Its answer may come from any
+// thread, once, and a body that fails by itself before answering is answered for it.
+TEST_F(DispatcherTest, ACommandThatAnswersLaterHoldsNoWorker) {
+  std::mutex mutex;
+  std::vector<Responder> waiting;
+  CommandSpec later{"http_request", RunOn::Task};
+  later.later = [&](const ArgReader& a, const CallContext& call, Responder respond) {
+    auto fail = a.boolean("fail");
+    if (!fail) return respond(fail.error_value());
+    if (*fail) throw std::runtime_error("no network");
+    EXPECT_NE(call.received, std::chrono::steady_clock::time_point{}) << "the time the call came";
+    std::lock_guard lock(mutex);
+    waiting.push_back(std::move(respond));
+  };
+  dispatcher_.add(std::move(later));
+  dispatcher_.add({"kv_load_all", RunOn::Task, [](const ArgReader&, const CallContext&) -> CommandResult {
+                     return Json("answered");
+                   }});
+
+  std::vector<std::future<Answer>> answers;
+  for (int i = 0; i < 4; ++i) {
+    auto promise = std::make_shared<std::promise<Answer>>();
+    answers.push_back(promise->get_future());
+    ASSERT_TRUE(dispatcher_.dispatch("http_request", R"({"fail":false})", CallContext{"main"}, [promise](CommandResult r) {
+      promise->set_value(r.ok() ? Answer{true, r.value().dump()} : Answer{false, r.error()});
+    }));
+  }
+  EXPECT_EQ(call("kv_load_all", "{}")->text, "\"answered\"");
+  EXPECT_EQ(call("http_request", R"({"fail":"x"})")->text,
+            "invalid args `fail` for command `http_request`: invalid type: string \"x\", expected a boolean");
+  EXPECT_EQ(call("http_request", R"({"fail":true})")->text, "COMMAND_FAILED: task http_request panicked with message \"no network\"");
+
+  std::vector<Responder> responders;
+  {
+    std::lock_guard lock(mutex);
+    responders.swap(waiting);
+  }
+  ASSERT_EQ(responders.size(), 4u);
+  std::thread elsewhere([&] {
+    for (auto& respond : responders) {
+      respond(Json("late"));
+      respond(Json("twice"));
+    }
+  });
+  elsewhere.join();
+  for (auto& answer : answers) EXPECT_EQ(answer.get().text, "\"late\"");
 }
 
 }  // namespace

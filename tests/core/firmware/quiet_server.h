@@ -47,11 +47,15 @@ class QuietServer {
   // Stops the server, which ends every request it kept waiting. The client stays.
   void stop() { server_.reset(); }
 
-  // Stops the server when it goes out of scope: declared after the workers that wait on
-  // the server, it lets them end before they are joined, however the test leaves.
+  // Stops the client's requests and the server when it goes out of scope: declared after
+  // the pools that take the requests' answers, it lets them all end before the pools are
+  // joined, however the test leaves.
   struct StopOnExit {
     QuietServer& server;
-    ~StopOnExit() { server.stop(); }
+    ~StopOnExit() {
+      server.client().stop();
+      server.stop();
+    }
   };
 
  private:

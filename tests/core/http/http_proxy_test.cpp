@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace qorvex {
 namespace {
 
@@ -108,6 +110,39 @@ TEST_F(HttpProxyTest, ARefusedRequestNeverReachesTheNetwork) {
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), "INVALID_HEADER");
   EXPECT_EQ(server_.connections_accepted(), 0);
+}
+
+// A head over the limit is the caller's bad input, refused before it is sent; one at the
+// limit goes out whole, even with the largest body the transport sends with the head.
+TEST_F(HttpProxyTest, TheRequestHeadHasALimitThatTheTransportCanSend) {
+  ProxyRequestArgs at_limit = get("/echo");
+  at_limit.method = "POST";
+  at_limit.body = std::string(64 * 1024 - 1, 'b');
+  auto checked = build_proxy_request(at_limit);
+  ASSERT_TRUE(checked.ok());
+  const std::size_t line = at_limit.method.size() + 1 + checked->url.href.size() + std::string(" HTTP/1.1\r\n").size();
+  const std::size_t per_header = std::string("x-fill-000: \r\n").size();
+  const std::size_t headers = 64;
+  const std::size_t values = kMaxRequestHeadBytes - line - 2 - headers * per_header;
+  for (std::size_t i = 0; i < headers; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "x-fill-%03zu", i);
+    at_limit.headers.emplace_back(name, std::string(values / headers + (i < values % headers ? 1 : 0), 'v'));
+  }
+  auto sent = send(at_limit);
+  ASSERT_TRUE(sent.ok()) << sent.error();
+  EXPECT_EQ((*sent)["status"], 200);
+  ASSERT_EQ(server_.requests().size(), 1u);
+  EXPECT_EQ(server_.requests().front().header("x-fill-063").size(), values / headers);
+  EXPECT_EQ(server_.requests().front().body.size(), at_limit.body->size());
+
+  ProxyRequestArgs over = at_limit;
+  over.headers.back().second += 'v';
+  EXPECT_EQ(send(over).error(), "INVALID_HEADER");
+  // Far over the transport's own limit, which would fail it as if memory had run out.
+  over.headers.emplace_back("x-more", std::string(512 * 1024, 'v'));
+  EXPECT_EQ(send(over).error(), "INVALID_HEADER");
+  EXPECT_EQ(server_.requests().size(), 1u);
 }
 
 TEST_F(HttpProxyTest, AnErrorStatusIsAResultWithItsBody) {

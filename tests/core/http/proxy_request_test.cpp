@@ -79,6 +79,17 @@ TEST(ProxyRequestChecks, MethodIsUpperCasedAndHeaderNamesLowerCasedLastWins) {
   EXPECT_FALSE(request->body.has_value());
 }
 
+// A long list of pairs that repeat a few names: each name is sent once, with its last value,
+// in the order of the last pairs.
+TEST(ProxyRequestChecks, ManyRepeatedHeadersKeepTheLastOfEachName) {
+  Headers pairs;
+  for (int i = 0; i < 100000; ++i) pairs.emplace_back(i % 2 == 0 ? "X-Even" : "x-odd", std::to_string(i));
+  pairs.emplace_back("X-EVEN", "last");
+  auto request = build_proxy_request(args("GET", "https://cloud.example/", pairs));
+  ASSERT_TRUE(request.ok()) << request.error();
+  EXPECT_EQ(request->headers, (HttpHeaders{{"x-odd", "99999"}, {"x-even", "last"}}));
+}
+
 TEST(ProxyRequestChecks, TimeoutIsClampedAndDefaultsToTwentySeconds) {
   using std::chrono::milliseconds;
   const std::pair<std::optional<uint64_t>, milliseconds> kCases[] = {

@@ -17,6 +17,7 @@ class RecordedSteps : public QuitSteps {
   }
   void release_device_port() override { steps.push_back("release device port"); }
   void stop_transfers() override { steps.push_back("stop transfers"); }
+  void abort_http_work() override { steps.push_back("abort http work"); }
   void stop_second_starts() override { steps.push_back("stop second starts"); }
   void tell_page() override { steps.push_back("tell page"); }
   void end_event_loop() override { steps.push_back("end event loop"); }
@@ -54,9 +55,10 @@ TEST_F(QuitFlowTest, EachWayOutReleasesThePort) {
   const Case cases[] = {
       {"the page's app_quit", [&] { flow.quit(); }, {"release device port", "end event loop"}},
       {"the watchdog", [&] { steps.watchdog(); }, {"release device port", "end event loop"}},
-      // A transfer is stopped only once the page can no longer take its answer.
+      // A transfer, and the HTTPS work, is stopped only once the page can no longer take
+      // its answer; after that nothing is sent and nothing keeps the process alive.
       {"the loop's end", [&] { flow.on_loop_exit(); },
-       {"save window state", "stop transfers", "release device port"}},
+       {"save window state", "stop transfers", "abort http work", "release device port"}},
   };
   flow.request();
   steps.take();
