@@ -11,6 +11,7 @@ import { chromium } from "playwright-core";
 import { momentExportTests } from "./momentExports.mjs";
 import { practicePortTests } from "./practicePort.mjs";
 import { programStandIn } from "./programStandIn.mjs";
+import { taskScrollTests } from "./taskScroll.mjs";
 
 const repoRoot = resolve(fileURLToPath(new URL("../..", import.meta.url)));
 const distDir = resolve(process.env.QORVEX_DIST ?? join(repoRoot, "dist"));
@@ -245,6 +246,7 @@ const tests = [
   ],
   ...momentExportTests({ expectEqual, openPage }),
   ...practicePortTests({ expectEqual, openPage }),
+  ...taskScrollTests({ openPage }),
 ];
 
 async function main() {
