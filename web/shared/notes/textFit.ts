@@ -1,7 +1,8 @@
 // Whether a text fits a box at a font size, worked out from the widths of its words instead of
-// by laying the text out: the widths are measured once on a 2D canvas and scale with the size,
-// so trying ten sizes costs no layout of the page. Lines break as the preview's text box
-// breaks them (white space kept, line feeds kept, a word too wide for a line broken anywhere).
+// by laying the text out: the widths are measured on a 2D canvas at each size tried (glyph
+// widths are rounded per size, so they are not scaled from one size), and trying ten sizes
+// costs no layout of the page. Lines break as the preview's text box breaks them (white space
+// kept, line feeds kept, a word too wide for a line broken anywhere).
 
 // The lines `text` takes in a box `maxWidth` wide, given the width of a piece of it at the
 // size tried; `null` when one character alone is wider than the box, as nothing can fit then.
@@ -40,8 +41,6 @@ export function wrappedLineCount(text: string, maxWidth: number, width: (piece: 
   return lines;
 }
 
-// The size widths are measured at; any size's widths are these scaled.
-const REFERENCE_SIZE = 100;
 let canvas: CanvasRenderingContext2D | null | undefined;
 
 function context(): CanvasRenderingContext2D | null {
@@ -54,25 +53,16 @@ function context(): CanvasRenderingContext2D | null {
 export function textFitter(element: HTMLElement, text: string, width: number, height: number): ((size: number) => boolean) | null {
   const drawing = context();
   if (!drawing) return null;
-  const style = getComputedStyle(element);
-  const fontSize = parseFloat(style.fontSize);
-  const lineFactor = parseFloat(style.lineHeight) / fontSize || 1.2;
+  const { fontStyle, fontWeight, fontFamily, fontSize, lineHeight } = getComputedStyle(element);
+  const lineFactor = parseFloat(lineHeight) / parseFloat(fontSize) || 1.2;
+  const font = (size: number) => `${fontStyle} ${fontWeight} ${size}px ${fontFamily}`;
   const rejected = "1px serif";
   drawing.font = rejected;
-  drawing.font = `${style.fontStyle} ${style.fontWeight} ${REFERENCE_SIZE}px ${style.fontFamily}`;
+  drawing.font = font(10);
   if (drawing.font === rejected) return null;
-  const widths = new Map<string, number>();
-  const referenceWidth = (piece: string) => {
-    let w = widths.get(piece);
-    if (w === undefined) {
-      w = drawing.measureText(piece).width;
-      widths.set(piece, w);
-    }
-    return w;
-  };
   return (size) => {
-    const scale = size / REFERENCE_SIZE;
-    const lines = wrappedLineCount(text, width, (piece) => referenceWidth(piece) * scale);
+    drawing.font = font(size);
+    const lines = wrappedLineCount(text, width, (piece) => drawing.measureText(piece).width);
     return lines !== null && lines * lineFactor * size <= height + 1;
   };
 }
