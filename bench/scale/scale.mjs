@@ -3,8 +3,9 @@
 // empty set-up profile. The documents are written before the program starts; one start lets
 // the program settle them (as any later start finds them), then each measured start is
 // driven over the debugging port. Prints medians of: start to first paint, the first opening
-// of the Tasks, Today and Calendar pages (click to the frame after the page is drawn), one
-// edit (completing the first task on the Tasks page: the longest main-thread task around it
+// of the Tasks, Today, Calendar and Notes pages and the second of the Notes page (click to the
+// frame after the page is drawn), scrolling the Tasks page for 120 frames (its long tasks and
+// its 95th-percentile frame), one edit (completing the first task on the Tasks page: the longest main-thread task around it
 // and the time from the click to the document on disk) and the private memory of the process
 // tree: idle, after the edit, settled (30 s later, the garbage left to the engine) and held
 // (after a full collection of the page's garbage).
@@ -208,7 +209,36 @@ const pages = [
   { label: "Tasks", ready: `document.querySelector(".tasks .task-row, .tasks .h-empty") !== null` },
   { label: "Today", ready: `document.querySelector(".today") !== null` },
   { label: "Calendar", ready: `document.querySelector(".agenda") !== null` },
+  { label: "Notes", ready: `document.querySelector(".notes-page .note-row, .notes-page .note-list-empty") !== null` },
 ];
+
+// Scrolls the Tasks page down 150 pixels a frame (back up from its end) for 120 frames and
+// resolves to the number of main-thread tasks of 50 ms and more, the longest of them and the
+// 95th-percentile time between frames.
+const scrollTasks = (page) =>
+  page.evaluate(`new Promise((resolve) => {
+    const scroller = document.querySelector(".tasks").closest(".h-page-scroll");
+    const long = [];
+    const observer = new PerformanceObserver((list) => long.push(...list.getEntries().map((e) => e.duration)));
+    observer.observe({ type: "longtask" });
+    const frames = [];
+    let step = 150;
+    let last = performance.now();
+    const frame = (now) => {
+      frames.push(now - last);
+      last = now;
+      if (frames.length === 120) {
+        observer.disconnect();
+        const sorted = frames.sort((a, b) => a - b);
+        resolve(JSON.stringify({ long: long.length, longest: Math.max(0, ...long), p95: sorted[Math.floor(sorted.length * 0.95)] }));
+        return;
+      }
+      if (scroller.scrollTop + step + scroller.clientHeight > scroller.scrollHeight || scroller.scrollTop + step < 0) step = -step;
+      scroller.scrollTop += step;
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame((now) => { last = now; requestAnimationFrame(frame); });
+  })`);
 
 async function measure(display, home, profile) {
   const program = await startProgram({ display, home });
@@ -225,10 +255,10 @@ async function measure(display, home, profile) {
       // The start's own work is over before the pages are opened.
       await sleep(3000);
       const opened = {};
-      // The program starts on Today: it is opened from the Calendar, the Tasks page last,
-      // where the edit is made.
-      for (const { label, ready } of [pages[2], pages[1], pages[0]]) {
-        opened[label] = Math.round(await openPage(page, label, ready));
+      // The program starts on Today: it is opened from the Calendar, the Notes page once
+      // more from Today, the Tasks page last, where the edit is made.
+      for (const [key, { label, ready }] of [["Calendar", pages[2]], ["Notes", pages[3]], ["Today", pages[1]], ["Notes 2nd", pages[3]], ["Tasks", pages[0]]]) {
+        opened[key] = Math.round(await openPage(page, label, ready));
         await sleep(500);
       }
       await sleep(1500);
@@ -245,7 +275,8 @@ async function measure(display, home, profile) {
       await page.send("HeapProfiler.collectGarbage");
       await sleep(1000);
       const heldKiB = treePrivateKiB(program.proc.pid);
-      return { firstPaint, opened, ...edit, idleKiB, afterKiB, settledKiB, heldKiB };
+      const scroll = JSON.parse(await scrollTasks(page));
+      return { firstPaint, opened, ...edit, idleKiB, afterKiB, settledKiB, heldKiB, scroll };
     } finally {
       page.close();
     }
@@ -347,7 +378,8 @@ try {
 const cell = (v, width = 10) => String(v ?? "—").padStart(width);
 console.log(`the program with a lot of data, median of ${runs} starts each (ms, MiB):`);
 console.log(
-  `  ${"profile".padEnd(14)}${cell("1st paint")}${cell("Tasks")}${cell("Today")}${cell("Calendar")}${cell("edit long")}${cell("to disk")}${cell("mem idle")}${cell("after edit", 11)}${cell("settled")}${cell("held")}`,
+  `  ${"profile".padEnd(14)}${cell("1st paint")}${cell("Tasks")}${cell("Today")}${cell("Calendar")}${cell("Notes")}${cell("Notes 2nd")}` +
+    `${cell("scroll long", 12)}${cell("longest")}${cell("frame p95")}${cell("edit long")}${cell("to disk")}${cell("mem idle")}${cell("after edit", 11)}${cell("settled")}${cell("held")}`,
 );
 const empty = results.empty;
 for (const profile of profiles) {
@@ -357,7 +389,9 @@ for (const profile of profiles) {
   const longest = m((r) => r.longest);
   console.log(
     `  ${profile.name.padEnd(14)}${cell(m((r) => r.firstPaint))}${cell(m((r) => r.opened.Tasks))}${cell(m((r) => r.opened.Today))}` +
-      `${cell(m((r) => r.opened.Calendar))}${cell(profile.tasks === 0 ? null : longest === 0 ? "<50" : longest)}${cell(m((r) => r.toDisk))}` +
+      `${cell(m((r) => r.opened.Calendar))}${cell(m((r) => r.opened.Notes))}${cell(m((r) => r.opened["Notes 2nd"]))}` +
+      `${cell(m((r) => r.scroll.long), 12)}${cell(Math.round(m((r) => r.scroll.longest)))}${cell(Math.round(m((r) => r.scroll.p95)))}` +
+      `${cell(profile.tasks === 0 ? null : longest === 0 ? "<50" : longest)}${cell(m((r) => r.toDisk))}` +
       `${cell(mib(m((r) => r.idleKiB)))}${cell(mib(m((r) => r.afterKiB)), 11)}${cell(mib(m((r) => r.settledKiB)))}${cell(mib(m((r) => r.heldKiB)))}`,
   );
 }

@@ -12,6 +12,7 @@ import { momentExportTests } from "./momentExports.mjs";
 import { pageControlTests } from "./pageControls.mjs";
 import { practicePortTests } from "./practicePort.mjs";
 import { programStandIn } from "./programStandIn.mjs";
+import { taskScrollTests } from "./taskScroll.mjs";
 
 const repoRoot = resolve(fileURLToPath(new URL("../..", import.meta.url)));
 const distDir = resolve(process.env.QORVEX_DIST ?? join(repoRoot, "dist"));
@@ -247,6 +248,7 @@ const tests = [
   ...momentExportTests({ expectEqual, openPage }),
   ...practicePortTests({ expectEqual, openPage }),
   ...pageControlTests({ expectEqual, openPage }),
+  ...taskScrollTests({ openPage }),
 ];
 
 async function main() {

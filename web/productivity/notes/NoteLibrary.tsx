@@ -1,4 +1,5 @@
-// The list side of the notes page: search, the three scopes and the rows.
+// The list side of the notes page: search, the three scopes and the rows, drawn only near
+// the visible part of the list.
 import type { MouseEvent } from "react";
 import { Button } from "../../shared/kit/Button";
 import { cx } from "../../shared/kit/classNames";
@@ -7,6 +8,7 @@ import { Icon } from "../../shared/kit/Icon";
 import { openMenu } from "../../shared/kit/overlayStore";
 import { SegmentedControl } from "../../shared/kit/SegmentedControl";
 import { TextField } from "../../shared/kit/TextField";
+import { VirtualList } from "../../shared/kit/VirtualList";
 import { SettingsStore, useTranslate } from "../../shared/settings/settingsStore";
 import { formatDate } from "../../shared/texts/dateFormat";
 import type { Note } from "../../shared/notes/note";
@@ -28,6 +30,11 @@ export function listedNotes(saved: readonly Note[], templates: readonly Note[], 
     (note) => noteListTitle(note, untitled).toLowerCase().includes(needle) || note.body.toLowerCase().includes(needle),
   );
 }
+
+// A row's height and the gap after it, until a drawn row is measured.
+const NOTE_ROW_PITCH = 55;
+
+const noteKey = (note: Note) => note.id;
 
 interface LibraryProps {
   notes: NoteStoreApi;
@@ -56,6 +63,37 @@ export function NoteLibrary({ notes, listed, scope, query, shownId, onScope, onQ
   const menu = (event: MouseEvent, note: Note) => {
     event.preventDefault();
     openMenu({ x: event.clientX, y: event.clientY }, noteMenuItems(notes, note, templates, t));
+  };
+  const renderRow = (note: Note) => {
+    const title = noteListTitle(note, untitled);
+    const excerpt = note.body.replace(/\r?\n/g, " ");
+    const dated = !templates && excerpt.trim() === title;
+    const selected = templates ? shownId === note.id : selectedSavedNoteID === note.id;
+    return (
+      <div
+        role="option"
+        tabIndex={0}
+        aria-selected={selected}
+        className={cx("note-row", selected && "selected")}
+        onClick={() => choose(note)}
+        onDoubleClick={() => editNote(notes, note)}
+        onContextMenu={(event) => menu(event, note)}
+        onKeyDown={(event) => {
+          if (event.key === "Enter") choose(note);
+        }}
+      >
+        <span className="note-strip" style={{ background: note.backgroundHex }} />
+        <span className="note-row-text">
+          <span className="note-row-title">
+            <span className="note-row-name">{title}</span>
+            {note.isFavorite ? <Icon name="starFilled" size={12} className="note-star" /> : null}
+          </span>
+          <span className="note-row-excerpt">
+            {dated ? formatDate(note.updatedAt, language, { day: "numeric", month: "short", year: "numeric" }) : excerpt}
+          </span>
+        </span>
+      </div>
+    );
   };
 
   let empty = null;
@@ -88,38 +126,7 @@ export function NoteLibrary({ notes, listed, scope, query, shownId, onScope, onQ
       <SegmentedControl fill value={scope} options={NOTE_SCOPES} label={(option) => t(`notes.scope.${option}`)} onChange={onScope} />
       <div className="note-list" role="listbox" aria-label={t("notes.title")}>
         {empty}
-        {listed.map((note) => {
-          const title = noteListTitle(note, untitled);
-          const excerpt = note.body.replace(/\r?\n/g, " ");
-          const dated = !templates && excerpt.trim() === title;
-          const selected = templates ? shownId === note.id : selectedSavedNoteID === note.id;
-          return (
-            <div
-              key={note.id}
-              role="option"
-              tabIndex={0}
-              aria-selected={selected}
-              className={cx("note-row", selected && "selected")}
-              onClick={() => choose(note)}
-              onDoubleClick={() => editNote(notes, note)}
-              onContextMenu={(event) => menu(event, note)}
-              onKeyDown={(event) => {
-                if (event.key === "Enter") choose(note);
-              }}
-            >
-              <span className="note-strip" style={{ background: note.backgroundHex }} />
-              <span className="note-row-text">
-                <span className="note-row-title">
-                  <span className="note-row-name">{title}</span>
-                  {note.isFavorite ? <Icon name="starFilled" size={12} className="note-star" /> : null}
-                </span>
-                <span className="note-row-excerpt">
-                  {dated ? formatDate(note.updatedAt, language, { day: "numeric", month: "short", year: "numeric" }) : excerpt}
-                </span>
-              </span>
-            </div>
-          );
-        })}
+        <VirtualList className="note-rows" items={listed} itemKey={noteKey} rowPitch={NOTE_ROW_PITCH} renderItem={renderRow} />
       </div>
     </div>
   );

@@ -73,6 +73,16 @@ describe("the notes page", () => {
     expect(screen.getAllByRole("option")).toHaveLength(2);
   }, pageTimeoutMs);
 
+  it("draws only the rows near the top of a library of 1,000 notes, the selected one first", () => {
+    const saved = Array.from({ length: 1000 }, (_, i) => savedNote(`n${i}`, { title: `Note ${i}`, updatedAt: 5000 - i }));
+    const { notes } = makeNoteStore({ stored: { notes: saved, pinnedNote: null } });
+    render(<NotesView notes={notes} conditions={ready} />);
+    const rows = screen.getAllByRole("option");
+    expect(rows.length).toBeLessThan(50);
+    expect(rows[0].getAttribute("aria-selected")).toBe("true");
+    expect(rows[0].textContent).toContain("Note 0");
+  }, pageTimeoutMs);
+
   it("keeps the confirmation of a deletion while it selects the next note", () => {
     const { notes } = makeNoteStore({ stored: { notes: [savedNote("a"), savedNote("b")], pinnedNote: null } });
     render(<NotesView notes={notes} conditions={ready} />);

@@ -17,16 +17,26 @@ import { useNoteConditions, type NoteConditions } from "./useNoteConditions";
 
 export const NARROW_NOTES_WIDTH = 680;
 
+// The layout the page was last drawn in. The window's width seldom changes between two visits,
+// so a visit draws that layout at once, and the measure below only confirms it instead of
+// drawing the page a second time.
+let lastNarrow = false;
+
+// Measured before the page is first painted, so that a narrow window never shows the wide
+// layout for a frame.
 function useNarrow(): [React.RefObject<HTMLDivElement | null>, boolean] {
   const ref = useRef<HTMLDivElement>(null);
-  const [narrow, setNarrow] = useState(false);
+  const [narrow, setNarrow] = useState(lastNarrow);
   useLayoutEffect(() => {
     const element = ref.current;
     if (!element) return;
-    const measure = () => setNarrow(element.getBoundingClientRect().width < NARROW_NOTES_WIDTH);
-    measure();
+    const apply = (width: number) => {
+      lastNarrow = width < NARROW_NOTES_WIDTH;
+      setNarrow(lastNarrow);
+    };
+    apply(element.getBoundingClientRect().width);
     if (typeof ResizeObserver !== "function") return;
-    const observer = new ResizeObserver(measure);
+    const observer = new ResizeObserver(([entry]) => apply(entry.contentRect.width));
     observer.observe(element);
     return () => observer.disconnect();
   }, []);

@@ -43,29 +43,45 @@ describe("listPieces", () => {
 const ROW = 40;
 const VIEW = 400;
 const items = Array.from({ length: 1000 }, (_, i) => `item-${i}`);
+const drawn: string[] = [];
+const renderButton = (item: string) => {
+  drawn.push(item);
+  return <button type="button">{item}</button>;
+};
 
 // A scrolling box of VIEW pixels holding the list at its top; every row is ROW pixels high.
-function List({ count = items.length }: { count?: number }) {
+function List({ count = items.length, rowPitch = ROW }: { count?: number; rowPitch?: number }) {
   return (
     <div data-testid="scroller" style={{ overflowY: "auto" }}>
-      <VirtualList
-        items={items.slice(0, count)}
-        itemKey={(item) => item}
-        rowPitch={ROW}
-        overscan={1}
-        renderItem={(item) => <button type="button">{item}</button>}
-      />
+      <VirtualList items={items.slice(0, count)} itemKey={(item) => item} rowPitch={rowPitch} overscan={1} renderItem={renderButton} />
     </div>
   );
 }
 
-function layOut(scroller: HTMLElement) {
+// The size observers' reports, which come after the browser lays the page out.
+let reportSizes: () => void = () => {};
+
+// Lays the list out as a browser would (rows ROW pixels high, `gap` pixels apart) and lets the
+// size observers report it. `reads` counts the reads of the layout from then on.
+function layOut(scroller: HTMLElement, gap = 0) {
+  const layout = { reads: 0 };
+  const style = window.getComputedStyle.bind(window);
+  vi.spyOn(window, "getComputedStyle").mockImplementation((element: Element, pseudo?: string | null) => {
+    layout.reads += 1;
+    const computed = style(element, pseudo);
+    if (!element.classList.contains("v-list")) return computed;
+    return new Proxy(computed, { get: (target, name) => (name === "rowGap" ? `${gap}px` : Reflect.get(target, name)) });
+  });
   vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
+    layout.reads += 1;
     const rect = (top: number, height: number) => ({ top, bottom: top + height, height, left: 0, right: 100, width: 100, x: 0, y: top }) as DOMRect;
     if (this === scroller) return rect(0, VIEW);
-    if (this.classList.contains("v-list")) return rect(-scroller.scrollTop, items.length * ROW);
+    if (this.classList.contains("v-list")) return rect(-scroller.scrollTop, items.length * (ROW + gap) - gap);
     return rect(0, ROW);
   });
+  act(() => reportSizes());
+  layout.reads = 0;
+  return layout;
 }
 
 const shown = (container: HTMLElement) => [...container.querySelectorAll(".v-list button")].map((button) => button.textContent);
@@ -80,9 +96,26 @@ function scrollTo(scroller: HTMLElement, top: number) {
 describe("VirtualList", () => {
   beforeEach(() => {
     vi.spyOn(window, "innerHeight", "get").mockReturnValue(VIEW);
+    const observers = new Set<() => void>();
+    reportSizes = () => observers.forEach((report) => report());
+    vi.stubGlobal(
+      "ResizeObserver",
+      class {
+        private readonly report: () => void;
+        constructor(callback: () => void) {
+          this.report = () => callback();
+          observers.add(this.report);
+        }
+        observe() {}
+        disconnect() {
+          observers.delete(this.report);
+        }
+      },
+    );
   });
   afterEach(() => {
     cleanup();
+    vi.unstubAllGlobals();
     vi.restoreAllMocks();
   });
 
@@ -135,5 +168,33 @@ describe("VirtualList", () => {
     expect(shown(container)).toEqual([]);
     scrollTo(scroller, 0);
     expect(shown(container)).toEqual(items.slice(0, 11));
+  });
+
+  // The task lists set a gap between rows, and start from a pitch that is not the drawn one.
+  it("counts the gap between rows in the pitch and the spacers, measured from a drawn row", () => {
+    const gap = 6;
+    const pitch = ROW + gap;
+    const { container, getByTestId } = render(<List rowPitch={58} />);
+    const scroller = getByTestId("scroller");
+    layOut(scroller, gap);
+    scrollTo(scroller, 500 * pitch + 10);
+    // Row 500 is cut by the view's top and row 508 by its bottom; one more each side.
+    expect(shown(container)).toEqual(items.slice(499, 510));
+    const heights = [...container.querySelectorAll<HTMLElement>("[data-virtual-gap]")].map((spacer) => spacer.style.height);
+    // A spacer stands for its rows and the gaps between them; the list's gap comes beside it.
+    expect(heights).toEqual([`${499 * pitch - gap}px`, `${(1000 - 510) * pitch - gap}px`]);
+  });
+
+  it("reads no layout on a scroll or a drawing that changes no size, and draws only the rows a scroll brings in", () => {
+    const { container, getByTestId, rerender } = render(<List />);
+    const scroller = getByTestId("scroller");
+    const layout = layOut(scroller);
+    scrollTo(scroller, 100 * ROW);
+    drawn.length = 0;
+    scrollTo(scroller, 103 * ROW);
+    expect(shown(container)).toEqual(items.slice(102, 114));
+    expect(drawn).toEqual(items.slice(111, 114));
+    rerender(<List />);
+    expect(layout.reads).toBe(0);
   });
 });

@@ -5,9 +5,14 @@
 // are taken to be of one height, measured from a drawn row; each is held in a box of its own
 // whose `data-virtual-key` names its item. The row holding the keyboard
 // focus stays in the page while it is scrolled away, so the focus is not lost.
+//
+// The page's layout is read only when a size changes (the list's, its scrolling area's or
+// what that area holds), where it costs nothing; a scroll only does arithmetic on what was
+// read and draws the rows that come into view.
 import {
-  useCallback,
+  memo,
   useLayoutEffect,
+  useMemo,
   useRef,
   useState,
   type FocusEvent,
@@ -81,6 +86,37 @@ export function listPieces(count: number, range: RowRange, kept: number | null):
 
 const sameRange = (a: RowRange, b: RowRange) => a.start === b.start && a.end === b.end;
 
+// Where the list stands in its scrolling area, as last read from the layout: its top in the
+// area's content and the height of the area's view.
+interface Placement {
+  scroller: HTMLElement | null;
+  offset: number;
+  view: number;
+}
+
+// The layout of the list: the distance from one row's top to the next, the gap between rows
+// and the list's place.
+function readLayout(element: HTMLElement, scroller: HTMLElement | null) {
+  const row = element.querySelector<HTMLElement>(":scope > :not([data-virtual-gap])");
+  const gap = parseFloat(getComputedStyle(element).rowGap) || 0;
+  const height = row ? row.getBoundingClientRect().height : 0;
+  const top = element.getBoundingClientRect().top;
+  let placement: Placement;
+  if (scroller) {
+    const view = scroller.getBoundingClientRect();
+    placement = { scroller, offset: top - view.top + scroller.scrollTop, view: view.height };
+  } else {
+    placement = { scroller, offset: top + window.scrollY, view: window.innerHeight };
+  }
+  return { pitch: height > 0 ? height + gap : null, gap, placement };
+}
+
+// A drawn row; it is drawn again only when its item or the way items are drawn changes, so a
+// scroll draws only the rows it brings into view.
+const Row = memo(function Row<T>({ item, index, render }: { item: T; index: number; render(item: T, index: number): ReactNode }) {
+  return render(item, index);
+}) as <T>(props: { item: T; index: number; render(item: T, index: number): ReactNode }) => ReactNode;
+
 export function VirtualList<T>({ items, itemKey, renderItem, rowPitch, overscan = 6, className }: VirtualListProps<T>) {
   const list = useRef<HTMLDivElement>(null);
   const [pitch, setPitch] = useState(rowPitch);
@@ -90,48 +126,72 @@ export function VirtualList<T>({ items, itemKey, renderItem, rowPitch, overscan 
     visibleRows(items.length, rowPitch, 0, 0, typeof window === "undefined" ? 0 : window.innerHeight, overscan),
   );
   const [focusedKey, setFocusedKey] = useState<string | null>(null);
+  const placement = useRef<Placement>({ scroller: null, offset: 0, view: 0 });
+  // What the listeners, attached once, work from.
+  const current = useRef({ count: items.length, pitch, overscan });
 
-  const measure = useCallback(() => {
+  // The rows the view shows from the last read layout; only the scroll position is read.
+  const showRows = () => {
+    const { scroller, offset, view } = placement.current;
+    const { count, pitch: rowsPitch, overscan: extra } = current.current;
+    const top = scroller ? scroller.scrollTop : window.scrollY;
+    const next = visibleRows(count, rowsPitch, offset - top, 0, view, extra);
+    setRange((shown) => (sameRange(shown, next) ? shown : next));
+  };
+
+  const measure = () => {
     const element = list.current;
     if (!element) return;
-    const row = element.querySelector<HTMLElement>(":scope > :not([data-virtual-gap])");
-    let currentPitch = pitch;
-    if (row) {
-      const rowGap = parseFloat(getComputedStyle(element).rowGap) || 0;
-      const height = row.getBoundingClientRect().height;
-      if (height > 0 && Math.abs(height + rowGap - pitch) > 0.5) {
-        currentPitch = height + rowGap;
-        setPitch(currentPitch);
-        setGap(rowGap);
-      } else if (rowGap !== gap) setGap(rowGap);
+    const read = readLayout(element, placement.current.scroller);
+    placement.current = read.placement;
+    if (read.pitch !== null && Math.abs(read.pitch - current.current.pitch) > 0.5) {
+      current.current.pitch = read.pitch;
+      setPitch(read.pitch);
     }
-    const scroller = scrollingAncestor(element);
-    const view = scroller ? scroller.getBoundingClientRect() : { top: 0, bottom: window.innerHeight };
-    const next = visibleRows(items.length, currentPitch, element.getBoundingClientRect().top, view.top, view.bottom, overscan);
-    setRange((current) => (sameRange(current, next) ? current : next));
-  }, [items.length, pitch, gap, overscan]);
-
-  // After every drawing: what is above the list may have changed its place.
-  useLayoutEffect(measure);
+    setGap(read.gap);
+    showRows();
+  };
+  const latest = useRef({ measure, showRows });
+  useLayoutEffect(() => {
+    latest.current = { measure, showRows };
+    current.current = { count: items.length, pitch, overscan };
+  });
 
   useLayoutEffect(() => {
     const element = list.current;
     if (!element) return;
     const scroller = scrollingAncestor(element);
+    placement.current = { ...placement.current, scroller };
+    const onScroll = () => latest.current.showRows();
+    const onResize = () => latest.current.measure();
     const target: HTMLElement | Window = scroller ?? window;
-    target.addEventListener("scroll", measure, { passive: true });
-    window.addEventListener("resize", measure);
-    const resized = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(() => measure());
-    if (scroller) resized?.observe(scroller);
+    target.addEventListener("scroll", onScroll, { passive: true });
+    window.addEventListener("resize", onResize);
+    // The list's own size follows its rows; what the scrolling area holds moves the list
+    // when it changes size above it.
+    const resized = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(onResize);
+    if (resized) {
+      resized.observe(element);
+      const area = scroller ?? document.body;
+      resized.observe(area);
+      for (const child of area.children) resized.observe(child);
+    }
     return () => {
-      target.removeEventListener("scroll", measure);
-      window.removeEventListener("resize", measure);
+      target.removeEventListener("scroll", onScroll);
+      window.removeEventListener("resize", onResize);
       resized?.disconnect();
     };
-  }, [measure]);
+  }, []);
 
-  const keys = items.map(itemKey);
-  const keptIndex = focusedKey === null ? -1 : keys.indexOf(focusedKey);
+  // Drawn first, and as another length: a list of another length is another height, and
+  // moves the ones below it.
+  useLayoutEffect(() => latest.current.measure(), [items.length, overscan]);
+
+  // Found again only when the items or the focus change, not on a scroll.
+  const keptIndex = useMemo(
+    () => (focusedKey === null ? -1 : items.findIndex((item) => itemKey(item) === focusedKey)),
+    [items, itemKey, focusedKey],
+  );
   const pieces = listPieces(items.length, range, keptIndex < 0 ? null : keptIndex);
 
   // The focus moving within the list keeps its row; leaving the list lets it go.
@@ -149,15 +209,18 @@ export function VirtualList<T>({ items, itemKey, renderItem, rowPitch, overscan 
 
   return (
     <div ref={list} className={cx("v-list", className)} onFocus={onFocus} onBlur={onBlur}>
-      {pieces.map((piece) =>
-        piece.kind === "gap" ? (
-          <div key={piece.key} data-virtual-gap="" aria-hidden style={{ height: Math.max(0, piece.rows * pitch - gap), flex: "none" }} />
-        ) : (
-          <div key={keys[piece.index]} data-virtual-key={keys[piece.index]}>
-            {renderItem(items[piece.index], piece.index)}
+      {pieces.map((piece) => {
+        if (piece.kind === "gap") {
+          return <div key={piece.key} data-virtual-gap="" aria-hidden style={{ height: Math.max(0, piece.rows * pitch - gap), flex: "none" }} />;
+        }
+        const item = items[piece.index];
+        const key = itemKey(item);
+        return (
+          <div key={key} data-virtual-key={key}>
+            <Row item={item} index={piece.index} render={renderItem} />
           </div>
-        ),
-      )}
+        );
+      })}
     </div>
   );
 }

@@ -1,5 +1,5 @@
-import { render } from "@testing-library/react";
-import { describe, expect, it } from "vitest";
+import { act, render } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { DevicePreview, fitFontSize, startingFontSize, type DevicePreviewProps } from "./DevicePreview";
 import { newEmptyNote, type Note } from "./note";
 
@@ -89,5 +89,56 @@ describe("the device preview", () => {
     ],
   ])("%s", (_case, props, expected) => {
     expect(shown(props)).toEqual(expected);
+  });
+});
+
+// The preview's text is fitted in the screen's size report, from the text's widths: no size
+// tried is laid out.
+describe("fitting the preview's text", () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+
+  it("shrinks a text too long for the screen to the largest size that fits, reading no layout", () => {
+    let report: ((entries: { contentRect: { width: number; height: number } }[]) => void) | null = null;
+    vi.stubGlobal(
+      "ResizeObserver",
+      class {
+        constructor(callback: typeof report) {
+          report = callback;
+        }
+        observe() {}
+        disconnect() {}
+      },
+    );
+    // Every character is half the font size wide.
+    let font = 0;
+    const drawing = {
+      set font(value: string) {
+        font = parseFloat(/(\d+(\.\d+)?)px/.exec(value)?.[1] ?? "0");
+      },
+      get font() {
+        return `${font}px sans-serif`;
+      },
+      measureText: (piece: string) => ({ width: [...piece].length * font * 0.5 }),
+    };
+    vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue(drawing as unknown as RenderingContext);
+    let layoutReads = 0;
+    for (const name of ["scrollHeight", "scrollWidth", "clientHeight", "clientWidth"] as const) {
+      vi.spyOn(HTMLElement.prototype, name, "get").mockImplementation(() => {
+        layoutReads += 1;
+        return 0;
+      });
+    }
+    const { container } = render(<DevicePreview note={note("In a meeting until three")} />);
+    const text = container.querySelector<HTMLElement>(".note-device-text")!;
+    expect(text.style.fontSize).toBe("36px");
+    // 24 characters, 12 pixels each at 24 px: one line of 288 pixels; two lines do not fit.
+    act(() => report!([{ contentRect: { width: 300, height: 30 } }]));
+    const size = parseFloat(text.style.fontSize);
+    expect(size).toBeLessThanOrEqual(300 / 12);
+    expect(size).toBeGreaterThan(300 / 12 - 36 / 512);
+    expect(layoutReads).toBe(0);
   });
 });

@@ -4,6 +4,7 @@ import { useLayoutEffect, useRef, type CSSProperties } from "react";
 import {
   codePointLength, DEFAULT_BACKGROUND, DEFAULT_TEXT, normalizeNoteBody, normalizeNoteHex, type Note, type NoteFontSize,
 } from "./note";
+import { textFitter } from "./textFit";
 
 // Preview pixels of each chosen size; "auto" goes by the text's length.
 const chosenSizes: Readonly<Record<Exclude<NoteFontSize, "auto">, number>> = {
@@ -49,23 +50,27 @@ export function fitFontSize(start: number, fits: (size: number) => boolean): num
 const overflows = (element: HTMLElement) =>
   element.scrollHeight > element.clientHeight + 1 || element.scrollWidth > element.clientWidth + 1;
 
-// Fits the text again whenever the screen changes size; the text box's own size follows the
-// font, so the screen is what is watched.
+// Fits the text in the size observer's report of the screen, which comes after each layout
+// that changes the screen's size (and once at the start) and before the frame is painted: the
+// sizes tried are worked out from the text's measured widths, so fitting lays nothing out.
+// The text box's own size follows the font, so the screen is what is watched.
 function FitText({ text, size, style }: { text: string; size: number; style: CSSProperties }) {
   const ref = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
     const element = ref.current;
     const box = element?.parentElement;
-    if (!element || !box) return;
-    const fit = () => {
-      element.style.fontSize = `${fitFontSize(size, (candidate) => {
-        element.style.fontSize = `${candidate}px`;
-        return !overflows(element);
-      })}px`;
-    };
-    fit();
-    if (typeof ResizeObserver !== "function") return;
-    const observer = new ResizeObserver(fit);
+    if (!element || !box || typeof ResizeObserver !== "function") return;
+    const observer = new ResizeObserver(([entry]) => {
+      const { width, height } = entry.contentRect;
+      // Where the font cannot be measured apart, each size tried is laid out.
+      const fits =
+        textFitter(element, text, width, height) ??
+        ((candidate: number) => {
+          element.style.fontSize = `${candidate}px`;
+          return !overflows(element);
+        });
+      element.style.fontSize = `${fitFontSize(size, fits)}px`;
+    });
     observer.observe(box);
     return () => observer.disconnect();
   }, [text, size]);
