@@ -1,9 +1,9 @@
 // The update journal: the one stored memory of a firmware update, kept from the moment an
 // installation is queued until the cloud has accepted its outcome, so that an update cut
 // short by a crash, a quit or a lost cable is recognised on the next check.
-import { documents as sharedDocuments, type KvDocumentClient } from "../core/documents";
+import { documents as sharedDocuments, type KvDocumentClient } from "../../core/documents";
 import { validJournal, type FirmwareJournal } from "./recovery";
-import { FirmwareUpdateError } from "./updateErrors";
+import { FirmwareUpdateError } from "../updateErrors";
 
 export const JOURNAL_DOCUMENT = "qorvex.native.firmware.journal.v1";
 

@@ -1,10 +1,10 @@
 // Every failure that reaches the firmware updater ends as a `FirmwareUpdateError`: its own
 // errors stay as they are, the cloud's are read by their kind, and anything else is a
 // failure of the serial link.
-import { isCloudError } from "../shared/cloudError";
-import { toSerialError } from "./serialErrors";
-import { FirmwareUpdateError } from "./updateErrors";
-import { errorCodes } from "../core/errorCodes";
+import { isCloudError } from "../../shared/cloudError";
+import { toSerialError } from "../serialErrors";
+import { FirmwareUpdateError } from "../updateErrors";
+import { errorCodes } from "../../core/errorCodes";
 
 export function asUpdateError(failure: unknown): FirmwareUpdateError {
   if (failure instanceof FirmwareUpdateError) return failure;

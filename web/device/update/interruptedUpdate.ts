@@ -1,12 +1,12 @@
 // Settling an update that was cut short, at the start of every check: the journal, the
 // device and the cloud's installation record are compared, and an update whose outcome is
 // not known takes over the panel instead of a fresh check.
-import type { FirmwareInfo } from "./deviceInfo";
+import type { FirmwareInfo } from "../deviceInfo";
 import { readInstallation, type CloudInstallation } from "./firmwareReleases";
 import type { ActiveUpdate } from "./firmwareStore";
 import { recoveryDecision, type FirmwareJournal } from "./recovery";
-import { FirmwareUpdateError } from "./updateErrors";
-import { isOtaSlot } from "./updatePolicy";
+import { FirmwareUpdateError } from "../updateErrors";
+import { isOtaSlot } from "../updatePolicy";
 import type { UpdaterCore } from "./updaterCore";
 
 export function activeUpdateOf(journal: FirmwareJournal): ActiveUpdate {

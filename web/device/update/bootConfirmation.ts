@@ -1,11 +1,11 @@
 // After the device restarted with a new image: finding it again, asking it what it runs
 // until it has made up its mind, and telling a confirmed update from one the device rolled
 // back.
-import type { FirmwareInfo } from "./deviceInfo";
+import type { FirmwareInfo } from "../deviceInfo";
 import { recordUpdate } from "./firmwareStore";
 import { manifestBuild } from "./releaseManifest";
-import { FirmwareUpdateError } from "./updateErrors";
-import { POST_BOOT, postBootDecision, type PostBootExpectation } from "./updatePolicy";
+import { FirmwareUpdateError } from "../updateErrors";
+import { POST_BOOT, postBootDecision, type PostBootExpectation } from "../updatePolicy";
 import { sleep, type PendingConfirmation, type UpdaterCore } from "./updaterCore";
 
 const reconnectAttempts = 6;

@@ -3,22 +3,22 @@
 // image and the cloud has heard so. It owns no transport: the device session reaches the
 // device, the release operations the cloud, and `firmware_download` fetches the image. Its
 // operations only start work; everything they find out goes into `FirmwareStore`.
-import type { PreparedFirmwareReport } from "../shared/feature/firmwareCloud";
-import type { FirmwareInfo } from "./deviceInfo";
+import type { PreparedFirmwareReport } from "../../shared/feature/firmwareCloud";
+import type { FirmwareInfo } from "../deviceInfo";
 import { writeAttemptProfile } from "./attemptProfile";
 import { detectRollback, reconnectAfterReboot, validateBoot } from "./bootConfirmation";
 import { readRelease, type FirmwareRelease } from "./firmwareReleases";
 import { loadFirmwareDocuments, recordCheck, type FirmwareManifest } from "./firmwareStore";
 import { recoverInterruptedUpdate } from "./interruptedUpdate";
 import { downloadPlan, eligibleManifest, filledText, manifestBuild, type UpdatePackage } from "./releaseManifest";
-import { isOtaBusyError } from "./serialErrors";
+import { isOtaBusyError } from "../serialErrors";
 import { TransferETA } from "./transferEta";
-import { FirmwareUpdateError, isConnectionFailure } from "./updateErrors";
+import { FirmwareUpdateError, isConnectionFailure } from "../updateErrors";
 import { asUpdateError } from "./updateFailures";
 import { isUpdating } from "./updateProgress";
-import { canInstall, expectedTargetSlot, OTA, packageIncompatibility, startDecision, type OtaSlot } from "./updatePolicy";
+import { canInstall, expectedTargetSlot, OTA, packageIncompatibility, startDecision, type OtaSlot } from "../updatePolicy";
 import { sleep, UpdaterCore, type FirmwareUpdaterOptions } from "./updaterCore";
-import { errorCodes } from "../core/errorCodes";
+import { errorCodes } from "../../core/errorCodes";
 
 export type { FirmwareUpdaterOptions };
 
