@@ -108,3 +108,17 @@ export async function recoverInterruptedUpdate(core: UpdaterCore, silent: boolea
     return true;
   }
 }
+
+// Hides an interruption the person dismissed; the journal remembers it, so a silent check
+// does not show it again. When the journal cannot be saved the interruption stays.
+export function dismissInterruptedUpdate(core: UpdaterCore): void {
+  try {
+    const journal = core.journal.load();
+    if (journal) core.journal.save({ ...journal, dismissed: true });
+  } catch {
+    core.log("RECOVERY: local checkpoint could not be saved.");
+    return;
+  }
+  core.merge({ interrupted: false, activeUpdate: null });
+  core.setStage("idle", "upToDate");
+}

@@ -26,3 +26,12 @@ export function asUpdateError(failure: unknown): FirmwareUpdateError {
   if (serial.code === errorCodes.notConnected) return new FirmwareUpdateError("deviceNotConnected");
   return new FirmwareUpdateError("flashFailed", serial.message);
 }
+
+// A failed `firmware_download`, read by the error code its text starts with.
+export function asDownloadError(failure: unknown): FirmwareUpdateError {
+  const text = typeof failure === "string" ? failure : failure instanceof Error ? failure.message : String(failure);
+  if (text.startsWith(errorCodes.network)) return new FirmwareUpdateError("networkUnavailable", text);
+  if (text.startsWith(errorCodes.checksumFailed)) return new FirmwareUpdateError("checksumFailed", text);
+  if (text.startsWith(errorCodes.manifestInvalid)) return new FirmwareUpdateError("manifestInvalid", text);
+  return new FirmwareUpdateError("packageMissing", text);
+}
