@@ -1,8 +1,9 @@
 // The lint run checks that imports flow app -> features -> shared -> core, never back;
-// a feature imports another only through that feature's public entry; and the device feature
-// never imports productivity. A wrong-way import fails `make test`, and so does a promise in
-// TypeScript that is neither awaited, caught nor marked `void`, or a hook called conditionally or
-// with a dependency list that misses what its callback reads.
+// a feature imports another only through that feature's public entry; the device feature never
+// imports productivity, and its session never imports its firmware update. A wrong-way import
+// fails `make test`, and so does a promise in TypeScript that is neither awaited, caught nor
+// marked `void`, or a hook called conditionally or with a dependency list that misses what its
+// callback reads.
 import importPlugin from "eslint-plugin-import";
 import reactHooks from "eslint-plugin-react-hooks";
 import tseslint from "typescript-eslint";
@@ -48,6 +49,13 @@ const zones = [
     target: "./device",
     from: "./productivity",
     message: "The device feature never imports productivity: what it needs of a focus session comes in through the app's wiring.",
+  },
+  {
+    // The firmware update drives the session; the session, its connection and its exchanges never
+    // reach back into the update. Only the feature's registration and its hub pages see both.
+    target: "./device/!(registration|registration.test).{ts,tsx}",
+    from: "./device/update",
+    message: "The device session never imports the firmware update: the update drives the session, not the other way round.",
   },
 ];
 

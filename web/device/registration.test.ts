@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { DeviceSession } from "./deviceSession";
-import { FirmwareUpdater } from "./firmwareUpdater";
+import { FirmwareUpdater } from "./update/firmwareUpdater";
 import { deviceRegistration } from "./registration";
 import { makeSession } from "./testSession";
 import { port } from "./testSerialClient";
-import { MemoryKv, ScriptedCloud } from "./testUpdater";
-import { createUpdateJournal } from "./updateJournal";
+import { MemoryKv, ScriptedCloud } from "./update/testUpdater";
+import { createUpdateJournal } from "./update/updateJournal";
 
 function registration(session: DeviceSession) {
   const documents = new MemoryKv();

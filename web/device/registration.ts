@@ -6,10 +6,10 @@ import type { FeatureRegistration } from "../shared/feature/registration";
 import { mapStore } from "../shared/feature/startServices";
 import { deviceSession, type DeviceSession } from "./deviceSession";
 import { isConnected } from "./deviceStore";
-import { firmwareUpdater } from "./firmwareService";
-import type { FirmwareState } from "./firmwareStore";
-import type { FirmwareUpdater } from "./firmwareUpdater";
-import { isUpdating } from "./updateProgress";
+import { firmwareUpdater } from "./update/firmwareService";
+import type { FirmwareState } from "./update/firmwareStore";
+import type { FirmwareUpdater } from "./update/firmwareUpdater";
+import { isUpdating } from "./update/updateProgress";
 
 export function deviceRegistration(session: DeviceSession, updater: FirmwareUpdater): FeatureRegistration {
   return {

@@ -34,6 +34,7 @@ async function lintMessages(file: string, source: string): Promise<string[]> {
 
 const throughPublic = (feature: string) => `Another feature imports ${feature} only through its public.ts`;
 const neverProductivity = "The device feature never imports productivity";
+const neverUpdate = "The device session never imports the firmware update";
 
 // The importing file, what it imports, and the zone's message (null: the import is allowed).
 const CASES: [string, string, string | null][] = [
@@ -47,6 +48,11 @@ const CASES: [string, string, string | null][] = [
   ["cloud/planted.ts", 'import { deviceSession } from "../device/public";', null],
   ["device/hub/planted.ts", 'import { FocusTimer } from "../../productivity/focus/public";', neverProductivity],
   ["device/planted.test.ts", 'import { createFocusTimer } from "../productivity/focus/testing";', neverProductivity],
+  ["device/planted.ts", 'import { isUpdating } from "./update/updateProgress";', neverUpdate],
+  ["device/planted.test.ts", 'import { makeUpdater } from "./update/testUpdater";', neverUpdate],
+  ["device/registration.ts", 'import { firmwareUpdater } from "./update/firmwareService";', null],
+  ["device/hub/planted.ts", 'import { firmwareUpdater } from "../update/firmwareService";', null],
+  ["device/update/planted.ts", 'import { deviceSession } from "../deviceSession";', null],
   ["productivity/notes/planted.ts", 'import { makeTask } from "../tasks/testing";', "Only tests and test helpers (test*.ts) import a feature's testing.ts"],
   ["productivity/notes/planted.test.ts", 'import { makeTask } from "../tasks/testing";', null],
   ["productivity/notes/testPlanted.ts", 'import { makeTask } from "../tasks/testing";', null],

@@ -3,8 +3,8 @@
 // change takes effect and is saved at once.
 import { useEffect, useState } from "react";
 import { deviceSession } from "../../device/deviceSession";
-import { firmwareUpdater } from "../../device/firmwareService";
-import { isUpdating } from "../../device/updateProgress";
+import { firmwareUpdater } from "../../device/update/firmwareService";
+import { isUpdating } from "../../device/update/updateProgress";
 import { PageShell } from "../../shared/kit/PageShell";
 import { SegmentedControl } from "../../shared/kit/SegmentedControl";
 import { useTranslate } from "../../shared/settings/settingsStore";

@@ -4,7 +4,7 @@ import { firmwareCloud } from "../../cloud/firmwareCloud";
 import { documents } from "../../core/documents";
 import { deviceHeartbeat } from "../../cloud/deviceHeartbeat";
 import { deviceSession } from "../../device/deviceSession";
-import { firmwareUpdater } from "../../device/firmwareService";
+import { firmwareUpdater } from "../../device/update/firmwareService";
 import { FocusTimer } from "../../productivity/focus/focusTimer";
 import { MOMENTS_HISTORY_DOCUMENT } from "../../productivity/journal/momentsHistory";
 import { TASKS_DOCUMENT, TaskStore } from "../../productivity/tasks/taskStore";

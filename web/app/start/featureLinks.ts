@@ -10,7 +10,7 @@ import { documents } from "../../core/documents";
 import { deviceHeartbeat } from "../../cloud/deviceHeartbeat";
 import { deviceSession } from "../../device/deviceSession";
 import { focusDeviceLines } from "../../device/focusLines";
-import { firmwareUpdater } from "../../device/firmwareService";
+import { firmwareUpdater } from "../../device/update/firmwareService";
 import { FocusTimer } from "../../productivity/focus/focusTimer";
 import { linkReminderDevice } from "../../productivity/habits/habitReminders";
 import { linkNoteDevice } from "../../productivity/notes/mainNoteStore";

@@ -2,7 +2,7 @@
 // proves the restarted device to the cloud with a heartbeat of its new firmware.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createHeartbeat, type HeartbeatReport } from "../../cloud/heartbeat";
-import { makeUpdater } from "../../device/testUpdater";
+import { makeUpdater } from "../../device/update/testUpdater";
 
 beforeEach(() => {
   vi.useFakeTimers();

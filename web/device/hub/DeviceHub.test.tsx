@@ -7,8 +7,8 @@ import { emptyLinks, FrameLinkStore, linkFrame } from "../../shared/feature/fram
 import { createStore } from "../../shared/kit/store";
 import { deviceSession } from "../deviceSession";
 import { initialDeviceState, type DeviceState } from "../deviceStore";
-import { firmwareUpdater } from "../firmwareService";
-import { initialFirmwareState, type FirmwareState } from "../firmwareStore";
+import { firmwareUpdater } from "../update/firmwareService";
+import { initialFirmwareState, type FirmwareState } from "../update/firmwareStore";
 import { chooseFromMenu } from "../../test/menu";
 import { firmwareInfo } from "../testFirmwareInfo";
 import DeviceHub from "./DeviceHub";

@@ -12,7 +12,7 @@ import { frameLinks } from "../../shared/feature/frameLinks";
 import { canReboot } from "../capabilities";
 import { deviceSession } from "../deviceSession";
 import { isConnected } from "../deviceStore";
-import { firmwareUpdater } from "../firmwareService";
+import { firmwareUpdater } from "../update/firmwareService";
 import { DeviceDetailsDialog } from "./DeviceDetailsDialog";
 import { HubAdvancedTab } from "./HubAdvancedTab";
 import { hubModel } from "./hubModel";

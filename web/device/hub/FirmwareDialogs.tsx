@@ -2,7 +2,7 @@
 // technical details of the device and the update with the tail of the update log.
 import { appBuild, appVersion, sourceCommit } from "../../core/bridge";
 import { useTranslate } from "../../shared/settings/settingsStore";
-import type { FirmwareState } from "../firmwareStore";
+import type { FirmwareState } from "../update/firmwareStore";
 import { DoneDialog } from "./DoneDialog";
 import type { HubState } from "./useHubState";
 

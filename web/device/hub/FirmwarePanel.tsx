@@ -7,9 +7,9 @@ import type { KitIconName } from "../../shared/kit/icons";
 import { ProgressBar } from "../../shared/kit/ProgressBar";
 import { Spinner } from "../../shared/kit/Spinner";
 import { useTranslate } from "../../shared/settings/settingsStore";
-import { firmwareUpdater } from "../firmwareService";
-import type { PresentationAction } from "../updatePresentation";
-import { isChecking, isUpdating } from "../updateProgress";
+import { firmwareUpdater } from "../update/firmwareService";
+import type { PresentationAction } from "../update/updatePresentation";
+import { isChecking, isUpdating } from "../update/updateProgress";
 import { ReleaseNotesDialog, TechnicalDetailsDialog } from "./FirmwareDialogs";
 import type { HubState } from "./useHubState";
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { initialDeviceState, type DeviceState } from "../deviceStore";
-import { initialFirmwareState, type FirmwareState } from "../firmwareStore";
+import { initialFirmwareState, type FirmwareState } from "../update/firmwareStore";
 import { firmwareInfo } from "../testFirmwareInfo";
 import { hubModel, rebootRow, statusMessageKey, transferTimeText } from "./hubModel";
 

@@ -4,8 +4,8 @@
 import type { DeviceState } from "../deviceStore";
 import { isConnected } from "../deviceStore";
 import { canReboot, hasCapability } from "../capabilities";
-import type { FirmwareState } from "../firmwareStore";
-import { isChecking, isUpdating } from "../updateProgress";
+import type { FirmwareState } from "../update/firmwareStore";
+import { isChecking, isUpdating } from "../update/updateProgress";
 
 export type HubPhase = "updating" | "reconnecting" | "connecting" | "connected" | "error" | "disconnected";
 

@@ -7,9 +7,9 @@ import type { OsInfo } from "../../core/commands";
 import { FrameLinkStore, useLinked } from "../../shared/feature/frameLinks";
 import { deviceSession } from "../deviceSession";
 import { isConnected, type DeviceState } from "../deviceStore";
-import { firmwareUpdater } from "../firmwareService";
-import type { FirmwareStoreState } from "../firmwareStore";
-import { presentation, type Presentation } from "../updatePresentation";
+import { firmwareUpdater } from "../update/firmwareService";
+import type { FirmwareStoreState } from "../update/firmwareStore";
+import { presentation, type Presentation } from "../update/updatePresentation";
 import { hubModel, type HubModel } from "./hubModel";
 
 export interface HubState {

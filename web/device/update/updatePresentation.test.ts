@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { initialFirmwareState, type FirmwareState } from "./firmwareStore";
-import { firmwareInfo } from "./testFirmwareInfo";
+import { firmwareInfo } from "../testFirmwareInfo";
 import { presentation } from "./updatePresentation";
-import { FirmwareUpdateError, type FirmwareUpdateErrorKind } from "./updateErrors";
+import { FirmwareUpdateError, type FirmwareUpdateErrorKind } from "../updateErrors";
 
 const state = (fields: Partial<FirmwareState> = {}): FirmwareState => ({ ...initialFirmwareState(), ...fields });
 const failed = (fields: Partial<FirmwareState>) => state({ experience: "failed", stage: "failed", ...fields });

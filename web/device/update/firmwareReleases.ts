@@ -1,6 +1,6 @@
 // What the firmware updater reads of the cloud's answers about releases: the release the
 // device should run and the cloud's record of its installation.
-import type { CloudAnswer } from "../shared/feature/firmwareCloud";
+import type { CloudAnswer } from "../../shared/feature/firmwareCloud";
 import type { FirmwareInstallation } from "./recovery";
 
 // The members of the latest-release answer the updater uses, each of its type or absent.

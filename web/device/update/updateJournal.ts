@@ -1,9 +1,12 @@
 // The update journal: the one stored memory of a firmware update, kept from the moment an
 // installation is queued until the cloud has accepted its outcome, so that an update cut
 // short by a crash, a quit or a lost cable is recognised on the next check.
-import { documents as sharedDocuments, type KvDocumentClient } from "../core/documents";
+import { documents as sharedDocuments, type KvDocumentClient } from "../../core/documents";
+import type { FirmwareInfo } from "../deviceInfo";
+import type { FirmwareManifest } from "./firmwareStore";
 import { validJournal, type FirmwareJournal } from "./recovery";
-import { FirmwareUpdateError } from "./updateErrors";
+import { FirmwareUpdateError } from "../updateErrors";
+import type { OtaSlot } from "../updatePolicy";
 
 export const JOURNAL_DOCUMENT = "qorvex.native.firmware.journal.v1";
 
@@ -62,4 +65,41 @@ export function createUpdateJournal(documents: Documents = sharedDocuments): Upd
       documents.remove(JOURNAL_DOCUMENT);
     },
   };
+}
+
+// The journal of an update about to be queued: the device it goes to, from which version and
+// slot to which. Throws when the device did not say who it is or which slots it has.
+export function journalOfUpdate(
+  info: FirmwareInfo,
+  manifest: FirmwareManifest,
+  releaseID: string,
+  installationID: string,
+  targetBuild: number,
+): FirmwareJournal {
+  const fromSlot = info.activeSlot;
+  const targetSlot = info.nextSlot;
+  if (!info.deviceId || !fromSlot || !targetSlot) throw new FirmwareUpdateError("deviceInfoUnavailable");
+  return {
+    format: 1,
+    installationID,
+    releaseID,
+    serial: info.deviceId,
+    fromVersion: info.firmwareVersion,
+    targetVersion: manifest.firmwareVersion,
+    targetBuild,
+    hardware: info.hardwareModel,
+    // The journal refuses slot names other than the two OTA slots.
+    fromSlot: fromSlot as OtaSlot,
+    targetSlot: targetSlot as OtaSlot,
+    mayHaveCommitted: false,
+    dismissed: false,
+  };
+}
+
+// Notes, once the device is finishing the new image, that it may run it after the restart, so
+// that a recovery does not offer a retry by itself. Throws when no journal is stored.
+export function markMayHaveCommitted(journal: UpdateJournal): void {
+  const stored = journal.load();
+  if (!stored) throw new FirmwareUpdateError("deviceInfoUnavailable");
+  journal.save({ ...stored, mayHaveCommitted: true });
 }

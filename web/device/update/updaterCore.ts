@@ -1,24 +1,24 @@
 // What every step of the firmware updater shares: its dependencies, the store it reports
 // through, the update log, the one-job rule, the reports to the cloud and the recheck timer
 // of a deferred confirmation. The steps live in their own files and reach these through it.
-import { call as bridgeCall, appVersion, type CallCommand } from "../core/bridge";
-import { documents as pageDocuments, type KvDocumentClient } from "../core/documents";
-import { CloudError } from "../shared/cloudError";
-import type { FirmwareCloud, FirmwareReport, FirmwareReportStatus } from "../shared/feature/firmwareCloud";
+import { call as bridgeCall, appVersion, type CallCommand } from "../../core/bridge";
+import { documents as pageDocuments, type KvDocumentClient } from "../../core/documents";
+import { CloudError } from "../../shared/cloudError";
+import type { FirmwareCloud, FirmwareReport, FirmwareReportStatus } from "../../shared/feature/firmwareCloud";
 import { OtaProfile } from "./attemptProfile";
-import { on } from "../core/bridge";
-import type { FirmwareInfo } from "./deviceInfo";
-import type { DeviceStore } from "./deviceStore";
-import { isConnected } from "./deviceStore";
-import type { FirmwarePackage, InstallCallbacks } from "./firmwareHooks";
+import { on } from "../../core/bridge";
+import type { FirmwareInfo } from "../deviceInfo";
+import type { DeviceStore } from "../deviceStore";
+import { isConnected } from "../deviceStore";
+import type { FirmwarePackage, InstallCallbacks } from "../firmwareHooks";
 import type { FirmwareRelease } from "./firmwareReleases";
 import { createFirmwareStore, type FirmwareStage, type FirmwareState, type FirmwareStore } from "./firmwareStore";
 import type { UpdatePackage } from "./releaseManifest";
 import { createUpdateJournal, type UpdateJournal } from "./updateJournal";
-import { FirmwareUpdateError } from "./updateErrors";
+import { FirmwareUpdateError } from "../updateErrors";
 import { advanceProgress, type FirmwareExperience } from "./updateProgress";
-import type { OtaSlot } from "./updatePolicy";
-import { POST_BOOT } from "./updatePolicy";
+import type { OtaSlot } from "../updatePolicy";
+import { POST_BOOT } from "../updatePolicy";
 
 // What the updater uses of the device session.
 export interface UpdaterDevice {

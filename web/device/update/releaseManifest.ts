@@ -2,14 +2,14 @@
 // the manifest the screens show and the compatibility check reads, and the facts the
 // download and the begin line need. The release comes from the network, so every field is
 // checked before it is used.
-import type { DownloadArgs } from "../core/commands";
-import type { FirmwareInfo } from "./deviceInfo";
-import type { FirmwarePackage } from "./firmwareHooks";
+import type { DownloadArgs } from "../../core/commands";
+import type { FirmwareInfo } from "../deviceInfo";
+import type { FirmwarePackage } from "../firmwareHooks";
 import type { FirmwareRelease } from "./firmwareReleases";
 import type { FirmwareManifest } from "./firmwareStore";
-import { FirmwareUpdateError } from "./updateErrors";
-import { canInstall, RELEASE_PROTOCOL, releaseSecurityVersion, SUPPORTED_CHIP } from "./updatePolicy";
-import { compareFirmwareVersions, parseFirmwareVersion } from "./version";
+import { FirmwareUpdateError } from "../updateErrors";
+import { canInstall, RELEASE_PROTOCOL, releaseSecurityVersion, SUPPORTED_CHIP } from "../updatePolicy";
+import { compareFirmwareVersions, parseFirmwareVersion } from "../version";
 
 export const filledText = (value: unknown): value is string => typeof value === "string" && value !== "";
 const buildNumber = (value: unknown): value is number => typeof value === "number" && Number.isInteger(value) && value >= 0;

@@ -1,12 +1,12 @@
 // Settling an update that was cut short, at the start of every check: the journal, the
 // device and the cloud's installation record are compared, and an update whose outcome is
 // not known takes over the panel instead of a fresh check.
-import type { FirmwareInfo } from "./deviceInfo";
+import type { FirmwareInfo } from "../deviceInfo";
 import { readInstallation, type CloudInstallation } from "./firmwareReleases";
 import type { ActiveUpdate } from "./firmwareStore";
 import { recoveryDecision, type FirmwareJournal } from "./recovery";
-import { FirmwareUpdateError } from "./updateErrors";
-import { isOtaSlot } from "./updatePolicy";
+import { FirmwareUpdateError } from "../updateErrors";
+import { isOtaSlot } from "../updatePolicy";
 import type { UpdaterCore } from "./updaterCore";
 
 export function activeUpdateOf(journal: FirmwareJournal): ActiveUpdate {
@@ -107,4 +107,18 @@ export async function recoverInterruptedUpdate(core: UpdaterCore, silent: boolea
     core.log("RECOVERY: confirmation unavailable; no automatic retry.");
     return true;
   }
+}
+
+// Hides an interruption the person dismissed; the journal remembers it, so a silent check
+// does not show it again. When the journal cannot be saved the interruption stays.
+export function dismissInterruptedUpdate(core: UpdaterCore): void {
+  try {
+    const journal = core.journal.load();
+    if (journal) core.journal.save({ ...journal, dismissed: true });
+  } catch {
+    core.log("RECOVERY: local checkpoint could not be saved.");
+    return;
+  }
+  core.merge({ interrupted: false, activeUpdate: null });
+  core.setStage("idle", "upToDate");
 }

@@ -2,23 +2,23 @@
 // device that answers INFO by its current facts and restarts at the end line, a scripted
 // cloud that records every report, documents in memory and a download that answers at once.
 import { vi } from "vitest";
-import type { CommandArgs } from "../core/bridge";
-import type { LoadResult } from "../core/documents";
-import { CloudError, type CloudErrorKind } from "../shared/cloudError";
+import type { CommandArgs } from "../../core/bridge";
+import type { LoadResult } from "../../core/documents";
+import { CloudError, type CloudErrorKind } from "../../shared/cloudError";
 import type {
   CloudAnswer,
   FirmwareCloud,
   FirmwareReport,
   PreparedFirmwareReport,
   ProofFunction,
-} from "../shared/feature/firmwareCloud";
-import { asCall } from "../test/fakeCall";
+} from "../../shared/feature/firmwareCloud";
+import { asCall } from "../../test/fakeCall";
 import { OtaProfile } from "./attemptProfile";
 import type { CloudInstallation, FirmwareRelease } from "./firmwareReleases";
-import type { FirmwareInfo } from "./deviceInfo";
+import type { FirmwareInfo } from "../deviceInfo";
 import { FirmwareUpdater } from "./firmwareUpdater";
-import { connectedSession, MemoryDocuments } from "./testSession";
-import { port } from "./testSerialClient";
+import { connectedSession, MemoryDocuments } from "../testSession";
+import { port } from "../testSerialClient";
 import { createUpdateJournal } from "./updateJournal";
 
 export const BOARD = "esp32s3-amoled-1.64";

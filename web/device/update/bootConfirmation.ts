@@ -1,13 +1,17 @@
-// After the device restarted with a new image: finding it again, asking it what it runs
-// until it has made up its mind, and telling a confirmed update from one the device rolled
-// back.
-import type { FirmwareInfo } from "./deviceInfo";
+// After the image is sent: letting the device restart, finding it again, asking it what it
+// runs until it has made up its mind, and telling a confirmed update from one the device
+// rolled back.
+import type { PreparedFirmwareReport } from "../../shared/feature/firmwareCloud";
+import type { FirmwareInfo } from "../deviceInfo";
+import { isOtaBusyError } from "../serialErrors";
 import { recordUpdate } from "./firmwareStore";
 import { manifestBuild } from "./releaseManifest";
-import { FirmwareUpdateError } from "./updateErrors";
-import { POST_BOOT, postBootDecision, type PostBootExpectation } from "./updatePolicy";
+import { FirmwareUpdateError } from "../updateErrors";
+import { asUpdateError } from "./updateFailures";
+import { POST_BOOT, postBootDecision, type PostBootExpectation } from "../updatePolicy";
 import { sleep, type PendingConfirmation, type UpdaterCore } from "./updaterCore";
 
+const rebootObservationMs = 1800;
 const reconnectAttempts = 6;
 const reconnectPauseMs = 850;
 
@@ -22,6 +26,27 @@ export async function reconnectAfterReboot(core: UpdaterCore, portPath: string):
     await sleep(reconnectPauseMs);
   }
   return false;
+}
+
+// Sends the prepared "REBOOTING" report, closes the port for the device's restart, waits for it
+// and finds the device again. Throws when it does not come back. The device stays reserved
+// from the transfer until the port is closed here.
+export async function restartAndReconnect(
+  core: UpdaterCore,
+  portPath: string,
+  preparedRebooting: PreparedFirmwareReport,
+): Promise<void> {
+  core.profile?.begin("rebootObservation");
+  await core.cloud.submit(preparedRebooting).catch(() => undefined);
+  core.setStage("rebooting", "restarting");
+  await core.device.closeSerialForFirmwareUpdate();
+  await sleep(rebootObservationMs);
+  core.profile?.end("rebootObservation");
+  core.setStage("reconnecting", "reconnecting");
+  core.profile?.begin("reconnect");
+  const back = await reconnectAfterReboot(core, portPath);
+  core.profile?.end("reconnect");
+  if (!back) throw new FirmwareUpdateError("reconnectFailed");
 }
 
 // Reads the device information until it settles. Without an expectation the first answer
@@ -141,4 +166,29 @@ export async function validateBoot(core: UpdaterCore, pending: PendingConfirmati
   core.merge({ confirmationDeferred: false });
   core.clearRecheck();
   return true;
+}
+
+// Ends a confirmation that failed: a device out of reach or busy is asked again later;
+// otherwise the outcome, a rollback or a failure, is shown and reported.
+export async function endFailedConfirmation(core: UpdaterCore, failure: unknown, pending: PendingConfirmation): Promise<void> {
+  const error = asUpdateError(failure);
+  if (error.kind === "deviceNotConnected" || error.kind === "deviceInfoUnavailable" || isOtaBusyError(failure)) {
+    core.merge({ confirmationDeferred: true });
+    core.log(`BOOT_CONFIRM_QUERY_DEFERRED: ${error.diagnosticCode}`);
+    core.scheduleRecheck();
+    return;
+  }
+  const check = await detectRollback(core, pending.before, pending.portPath);
+  core.outcomeHeld = true;
+  if (check.rolledBack && check.info) {
+    core.merge({ deviceInfo: check.info, error });
+    core.setStage("rolledBack", "rolledBack");
+  } else {
+    core.fail(error);
+  }
+  const { cloud } = pending.firmwarePackage;
+  const identity = { releaseId: cloud.releaseId, installationId: cloud.installationId, fromVersion: cloud.fromVersion };
+  const status = check.rolledBack ? "ROLLED_BACK" : "FAILED";
+  await core.report(identity, status, check.info ?? pending.before, error.userTitle).catch(() => undefined);
+  core.pending = null;
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { FirmwareInfo } from "./deviceInfo";
-import { firmwareInfo } from "./testFirmwareInfo";
+import type { FirmwareInfo } from "../deviceInfo";
+import { firmwareInfo } from "../testFirmwareInfo";
 import { recoveryDecision, validJournal, type FirmwareInstallation, type RecoveryDecision } from "./recovery";
 import { journal } from "./testJournal";
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { SerialError } from "./serialErrors";
+import { SerialError } from "../serialErrors";
 import { cloudError } from "./testUpdater";
-import { FirmwareUpdateError } from "./updateErrors";
+import { FirmwareUpdateError } from "../updateErrors";
 import { asUpdateError } from "./updateFailures";
 
 describe("turning a failure into an update error", () => {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { asCall } from "../test/fakeCall";
-import { appVersion, sourceCommit, type CommandArgs } from "../core/bridge";
+import { asCall } from "../../test/fakeCall";
+import { appVersion, sourceCommit, type CommandArgs } from "../../core/bridge";
 import { LAST_PROFILE_NAME, OtaProfile, writeAttemptProfile } from "./attemptProfile";
 
 const attempt = "0b7c4c1e-2f4e-4d6a-9a51-7d8e3c2b1a00";

@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { JOURNAL_DOCUMENT } from "./updateJournal";
 import { LAST_UPDATE_DOCUMENT } from "./firmwareStore";
-import { SerialError } from "./serialErrors";
-import { port } from "./testSerialClient";
+import { SerialError } from "../serialErrors";
+import { port } from "../testSerialClient";
 import { cloudError, makeUpdater, newFirmware, release } from "./testUpdater";
 
 beforeEach(() => {

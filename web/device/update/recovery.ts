@@ -1,9 +1,9 @@
 // Settling an update that was cut short: the journal the orchestrator keeps from the start
 // decision until the cloud has heard the outcome, compared with the device and the cloud's
 // installation record on the next check.
-import type { FirmwareInfo } from "./deviceInfo";
-import { sameOtaState } from "./otaState";
-import { isOtaSlot, type OtaSlot } from "./updatePolicy";
+import type { FirmwareInfo } from "../deviceInfo";
+import { sameOtaState } from "../otaState";
+import { isOtaSlot, type OtaSlot } from "../updatePolicy";
 
 export interface FirmwareJournal {
   format: 1;

@@ -2,7 +2,7 @@
 // subtitle keys, the action offered and the step of the four-step journey. Pure; the screens
 // call it on every render.
 import type { FirmwareState } from "./firmwareStore";
-import { isConnectionFailure, type FirmwareUpdateErrorKind } from "./updateErrors";
+import { isConnectionFailure, type FirmwareUpdateErrorKind } from "../updateErrors";
 import { isUpdating, type FirmwareExperience } from "./updateProgress";
 
 export type PresentationAction = "connect" | "check" | "confirm" | "update" | "done";

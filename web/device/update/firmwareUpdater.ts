@@ -3,27 +3,25 @@
 // image and the cloud has heard so. It owns no transport: the device session reaches the
 // device, the release operations the cloud, and `firmware_download` fetches the image. Its
 // operations only start work; everything they find out goes into `FirmwareStore`.
-import type { PreparedFirmwareReport } from "../shared/feature/firmwareCloud";
-import type { FirmwareInfo } from "./deviceInfo";
+import type { PreparedFirmwareReport } from "../../shared/feature/firmwareCloud";
+import type { FirmwareInfo } from "../deviceInfo";
 import { writeAttemptProfile } from "./attemptProfile";
-import { detectRollback, reconnectAfterReboot, validateBoot } from "./bootConfirmation";
+import { detectRollback, endFailedConfirmation, restartAndReconnect, validateBoot } from "./bootConfirmation";
 import { readRelease, type FirmwareRelease } from "./firmwareReleases";
 import { loadFirmwareDocuments, recordCheck, type FirmwareManifest } from "./firmwareStore";
-import { recoverInterruptedUpdate } from "./interruptedUpdate";
+import { dismissInterruptedUpdate, recoverInterruptedUpdate } from "./interruptedUpdate";
 import { downloadPlan, eligibleManifest, filledText, manifestBuild, type UpdatePackage } from "./releaseManifest";
-import { isOtaBusyError } from "./serialErrors";
 import { TransferETA } from "./transferEta";
-import { FirmwareUpdateError, isConnectionFailure } from "./updateErrors";
-import { asUpdateError } from "./updateFailures";
+import { FirmwareUpdateError, isConnectionFailure } from "../updateErrors";
+import { asDownloadError, asUpdateError } from "./updateFailures";
+import { journalOfUpdate, markMayHaveCommitted } from "./updateJournal";
 import { isUpdating } from "./updateProgress";
-import { canInstall, expectedTargetSlot, OTA, packageIncompatibility, startDecision, type OtaSlot } from "./updatePolicy";
-import { sleep, UpdaterCore, type FirmwareUpdaterOptions } from "./updaterCore";
-import { errorCodes } from "../core/errorCodes";
+import { canInstall, expectedTargetSlot, OTA, packageIncompatibility, startDecision } from "../updatePolicy";
+import { UpdaterCore, type FirmwareUpdaterOptions } from "./updaterCore";
 
 export type { FirmwareUpdaterOptions };
 
 const connectFirstNotice = "Qorvexni USB orqali ulang, keyin yana tekshiring.";
-const rebootObservationMs = 1800;
 
 interface CheckResult {
   info: FirmwareInfo;
@@ -191,7 +189,7 @@ export class FirmwareUpdater extends UpdaterCore {
     // A release that cannot be downloaded and sent as it stands is refused before anything
     // is journaled or reported.
     const plan = downloadPlan(release, info);
-    this.writeJournal(info, manifest, releaseId, installationId, build);
+    this.journal.save(journalOfUpdate(info, manifest, releaseId, installationId, build));
     run.journaled = true;
     if (decision.kind === "queue") await this.report(run.identity, "QUEUED", info);
 
@@ -218,50 +216,12 @@ export class FirmwareUpdater extends UpdaterCore {
     await this.transfer(firmwarePackage);
     run.transferComplete = true;
 
-    // The device stays reserved from here until the port is closed for the restart.
-    this.profile.begin("rebootObservation");
-    await this.cloud.submit(preparedRebooting).catch(() => undefined);
-    this.setStage("rebooting", "restarting");
-    await this.device.closeSerialForFirmwareUpdate();
-    await sleep(rebootObservationMs);
-    this.profile.end("rebootObservation");
-    this.setStage("reconnecting", "reconnecting");
-    this.profile.begin("reconnect");
-    const back = await reconnectAfterReboot(this, portPath);
-    this.profile.end("reconnect");
-    if (!back) throw new FirmwareUpdateError("reconnectFailed");
+    await restartAndReconnect(this, portPath, preparedRebooting);
 
     this.setStage("validatingBoot", "validating");
     const pending = { before: info, firmwarePackage, release, targetSlot, portPath };
     this.pending = pending;
     if (await validateBoot(this, pending)) this.pending = null;
-  }
-
-  private writeJournal(
-    info: FirmwareInfo,
-    manifest: FirmwareManifest,
-    releaseID: string,
-    installationID: string,
-    targetBuild: number,
-  ): void {
-    const fromSlot = info.activeSlot;
-    const targetSlot = info.nextSlot;
-    if (!info.deviceId || !fromSlot || !targetSlot) throw new FirmwareUpdateError("deviceInfoUnavailable");
-    this.journal.save({
-      format: 1,
-      installationID,
-      releaseID,
-      serial: info.deviceId,
-      fromVersion: info.firmwareVersion,
-      targetVersion: manifest.firmwareVersion,
-      targetBuild,
-      hardware: info.hardwareModel,
-      // The journal refuses slot names other than the two OTA slots.
-      fromSlot: fromSlot as OtaSlot,
-      targetSlot: targetSlot as OtaSlot,
-      mayHaveCommitted: false,
-      dismissed: false,
-    });
   }
 
   private async download(
@@ -287,11 +247,7 @@ export class FirmwareUpdater extends UpdaterCore {
       const result = await this.call("firmware_download", { args: plan.request });
       path = result.path;
     } catch (failure) {
-      const text = typeof failure === "string" ? failure : failure instanceof Error ? failure.message : String(failure);
-      if (text.startsWith(errorCodes.network)) throw new FirmwareUpdateError("networkUnavailable", text);
-      if (text.startsWith(errorCodes.checksumFailed)) throw new FirmwareUpdateError("checksumFailed", text);
-      if (text.startsWith(errorCodes.manifestInvalid)) throw new FirmwareUpdateError("manifestInvalid", text);
-      throw new FirmwareUpdateError("packageMissing", text);
+      throw asDownloadError(failure);
     } finally {
       stopProgress();
       stopVerifying();
@@ -316,9 +272,7 @@ export class FirmwareUpdater extends UpdaterCore {
       },
       finalizing: () => {
         this.profile?.end("transfer");
-        const journal = this.journal.load();
-        if (!journal) throw new FirmwareUpdateError("deviceInfoUnavailable");
-        this.journal.save({ ...journal, mayHaveCommitted: true });
+        markMayHaveCommitted(this.journal);
         this.setStage("verifying", "installing");
       },
     });
@@ -389,35 +343,13 @@ export class FirmwareUpdater extends UpdaterCore {
       try {
         if (await validateBoot(this, pending)) this.pending = null;
       } catch (failure) {
-        await this.endFailedConfirmation(failure, pending);
+        await endFailedConfirmation(this, failure, pending);
       } finally {
         writeAttemptProfile(this.profile, this.state.experience, this.call);
       }
     });
   }
 
-  private async endFailedConfirmation(failure: unknown, pending: NonNullable<UpdaterCore["pending"]>): Promise<void> {
-    const error = asUpdateError(failure);
-    if (error.kind === "deviceNotConnected" || error.kind === "deviceInfoUnavailable" || isOtaBusyError(failure)) {
-      this.merge({ confirmationDeferred: true });
-      this.log(`BOOT_CONFIRM_QUERY_DEFERRED: ${error.diagnosticCode}`);
-      this.scheduleRecheck();
-      return;
-    }
-    const check = await detectRollback(this, pending.before, pending.portPath);
-    this.outcomeHeld = true;
-    if (check.rolledBack && check.info) {
-      this.merge({ deviceInfo: check.info, error });
-      this.setStage("rolledBack", "rolledBack");
-    } else {
-      this.fail(error);
-    }
-    const { cloud } = pending.firmwarePackage;
-    const identity = { releaseId: cloud.releaseId, installationId: cloud.installationId, fromVersion: cloud.fromVersion };
-    const status = check.rolledBack ? "ROLLED_BACK" : "FAILED";
-    await this.report(identity, status, check.info ?? pending.before, error.userTitle).catch(() => undefined);
-    this.pending = null;
-  }
 
   // ---- the other operations ----
 
@@ -469,14 +401,6 @@ export class FirmwareUpdater extends UpdaterCore {
 
   dismissInterruption(): void {
     if (isUpdating(this.state)) return;
-    try {
-      const journal = this.journal.load();
-      if (journal) this.journal.save({ ...journal, dismissed: true });
-    } catch {
-      this.log("RECOVERY: local checkpoint could not be saved.");
-      return;
-    }
-    this.merge({ interrupted: false, activeUpdate: null });
-    this.setStage("idle", "upToDate");
+    dismissInterruptedUpdate(this);
   }
 }

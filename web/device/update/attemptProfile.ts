@@ -1,7 +1,7 @@
 // The timing record of one firmware update attempt: how long each stage took on the page's
 // monotonic clock and how fast the image went over the link. The orchestrator keeps the one
 // of the latest attempt and writes it as a diagnostics document after every job.
-import { appVersion, call, sourceCommit, type CallCommand } from "../core/bridge";
+import { appVersion, call, sourceCommit, type CallCommand } from "../../core/bridge";
 import type { FirmwareExperience } from "./updateProgress";
 
 export type OtaStage =

@@ -1,8 +1,8 @@
-import { native } from "../test/desktop";
+import { native } from "../../test/desktop";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { KvDocumentClient } from "../core/documents";
+import { KvDocumentClient } from "../../core/documents";
 import type { FirmwareJournal } from "./recovery";
-import { FirmwareUpdateError } from "./updateErrors";
+import { FirmwareUpdateError } from "../updateErrors";
 import { createUpdateJournal, JOURNAL_DOCUMENT } from "./updateJournal";
 import { journal } from "./testJournal";
 

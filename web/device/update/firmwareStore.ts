@@ -1,11 +1,11 @@
 // The firmware update as the screens and the other features read it: the updater's step and
 // what the user is shown, the release on offer, the update log, and the times of the last
 // check and the last confirmed update. Only the firmware updater writes it.
-import { documents as pageDocuments, type KvDocumentClient } from "../core/documents";
-import { createStore, type Store } from "../shared/kit/store";
-import type { FirmwareInfo } from "./deviceInfo";
+import { documents as pageDocuments, type KvDocumentClient } from "../../core/documents";
+import { createStore, type Store } from "../../shared/kit/store";
+import type { FirmwareInfo } from "../deviceInfo";
 import type { FirmwareRelease } from "./firmwareReleases";
-import type { FirmwareUpdateError } from "./updateErrors";
+import type { FirmwareUpdateError } from "../updateErrors";
 import type { FirmwareExperience } from "./updateProgress";
 
 export type FirmwareStage =
