@@ -1,6 +1,5 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { waitFor } from "../../test/patience";
 import { profileHarness } from "../../cloud/profile/testProfile";
 import type { ProfileState, ProfileStatus } from "../../cloud/profile/profileSync";
 import { createStore } from "../../shared/kit/store";
@@ -37,7 +36,7 @@ describe("the owner-profile editor", () => {
     fireEvent.change(field(), { target: { value: "  Aziza Karimova  " } });
     expect(harness.state().fullName).toBe("");
     await act(async () => fireEvent.click(saveButton()));
-    await act(() => waitFor(() => expect(recorded).toHaveBeenCalled()));
+    await waitFor(() => expect(recorded).toHaveBeenCalled());
     expect(harness.state()).toMatchObject({ fullName: "Aziza Karimova", status: "local" });
     expect(field().value).toBe("Aziza Karimova");
     expect(recorded).toHaveBeenCalledWith("Aziza Karimova");
@@ -45,7 +44,7 @@ describe("the owner-profile editor", () => {
 
     fireEvent.change(field(), { target: { value: "Aziza K." } });
     await act(async () => fireEvent.keyDown(field(), { key: "Enter" }));
-    await act(() => waitFor(() => expect(recorded).toHaveBeenCalledWith("Aziza K.")));
+    await waitFor(() => expect(recorded).toHaveBeenCalledWith("Aziza K."));
     expect(harness.state().fullName).toBe("Aziza K.");
   });
 
@@ -60,7 +59,7 @@ describe("the owner-profile editor", () => {
     fireEvent.change(field(), { target: { value: text } });
     expect(saveButton().disabled).toBe(true);
     await act(async () => fireEvent.keyDown(field(), { key: "Enter" }));
-    await act(() => waitFor(() => expect(field().getAttribute("aria-invalid")).toBe("true")));
+    await waitFor(() => expect(field().getAttribute("aria-invalid")).toBe("true"));
     expect(screen.getByText("Enter 1-120 characters without control characters.")).toBeTruthy();
     expect(field().getAttribute("aria-invalid")).toBe("true");
     expect(harness.state().fullName).toBe("Kept Name");
