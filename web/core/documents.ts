@@ -35,6 +35,9 @@ export interface DocumentJournal {
   beforeRemove(key: string): boolean;
   // The source's text `before` is now held as the same text in pieces; see `adopt`.
   adoptSource?(key: string, before: string, after: PieceText): Promise<void>;
+  // The journal's copy of the source, `from`, is now `to`, another text of the same value;
+  // false when the copy is not `from` (the rewrite then stops). See `rewrite`.
+  rewriteSource?(key: string, from: PieceText, to: PieceText): boolean;
 }
 
 export type LoadResult<T> = { ok: true; value: T } | { ok: false };
@@ -304,7 +307,8 @@ export class KvDocumentClient {
   // Holds a document loaded as one string as the same text in pieces, so that its next
   // change is found and written piece by piece; `taken` runs at the moment it is. The two are
   // compared in slices first. Nothing changes when the key holds another text by then, or a
-  // save of it is still to be made; true when the pieces were taken.
+  // save of it is still to be made; true when the pieces were taken, once a source's copy in
+  // the journal is held so too where it can be.
   async adopt(key: string, pieces: PieceText, taken?: () => void): Promise<boolean> {
     const own = this.docs.get(key);
     if (typeof own !== "string" || !(await readsAsSoon(own, pieces))) return false;
@@ -313,8 +317,30 @@ export class KvDocumentClient {
     const written = this.written.get(key);
     if (written?.text === own) this.written.set(key, written.heldAs(pieces));
     taken?.();
-    if (this.journal?.isSource(key)) void this.journal.adoptSource?.(key, own, pieces);
+    if (this.journal?.isSource(key)) await this.journal.adoptSource?.(key, own, pieces);
     return true;
+  }
+
+  // Turns a document held in pieces into another text of the same value (an older version's
+  // text into this version's, a batch of records at a time), writing each of `steps` as the
+  // edits of the one before once that one's write has ended: no message, and no task of the
+  // page, carries the whole text. Each step must read as the same value, since a kill may
+  // leave any of them on disk. A source's copy in the journal goes the same way, written
+  // first. It stops once the key holds another text or a save of it is still to be made
+  // (that save writes the newest text); true when every step was written.
+  async rewrite(key: string, from: PieceText, steps: Iterable<PieceText>): Promise<boolean> {
+    let last = from;
+    for (const step of steps) {
+      if (this.readOnlyMode || this.docs.get(key) !== last || this.pending.has(key)) return false;
+      if (this.journal?.isSource(key)) {
+        if (this.journal.rewriteSource?.(key, last, step) !== true) return false;
+        this.writeFirst(key, this.journal.documentKey);
+      }
+      this.put(key, step);
+      last = step;
+      await this.writes.get(key)?.catch(() => undefined);
+    }
+    return this.docs.get(key) === last;
   }
 
   drop(key: string): void {

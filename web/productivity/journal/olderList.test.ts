@@ -1,0 +1,93 @@
+import { native } from "../../test/desktop";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { KvDocumentClient } from "../../core/documents";
+import { applyTextEdits, type TextEdit } from "../../core/textEdits";
+import { StoreDisk } from "../../test/storeDisk";
+import { createTaskStore, TASKS_DOCUMENT } from "../tasks/testing";
+import { MomentsJournal } from "./momentsJournal";
+import { MOMENTS_HISTORY_DOCUMENT, type MomentsHistory } from "./momentsHistory";
+import { journalWith, local, taskRecord } from "./testJournal";
+
+const NOW = local(2026, 3, 10, 15, 30);
+const TASKS = 10000;
+let disk: StoreDisk;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  native.reset();
+  disk = new StoreDisk(native);
+});
+afterEach(() => vi.useRealTimers());
+
+async function start() {
+  native.answerOnce("kv_load_all", Object.fromEntries(disk.texts));
+  const documents = new KvDocumentClient({ sleep: async () => undefined });
+  await documents.init();
+  const journal = new MomentsJournal(documents, { now: () => NOW, newId: () => crypto.randomUUID() });
+  documents.attachJournal(journal);
+  const tasks = createTaskStore({ documents, now: () => NOW });
+  tasks.link({ journal });
+  tasks.init();
+  return { documents, tasks, journal };
+}
+
+// A list as an older version wrote it: its own order of the list and of each record's fields,
+// no device titles, and indented.
+function olderList(): string {
+  const records = Array.from({ length: TASKS }, (_, i) => {
+    const record = taskRecord({ id: `t${i}`, title: `Task ${i} "quoted"`, plannedDate: local(2026, 3, 1 + ((i * 7) % 20)) });
+    return Object.fromEntries(Object.entries(record).reverse());
+  });
+  return JSON.stringify(records, null, 1);
+}
+
+const ids = (text: string) => (JSON.parse(text) as Array<{ id: string }>).map((task) => task.id).sort();
+
+describe("a list an older version wrote", () => {
+  it(
+    "is rewritten after the start in small patches that each leave the same list, journal first, and its first change is a few small edits",
+    // Ten thousand tasks are read, rewritten and compared several times over.
+    { timeout: 120_000 },
+    async () => {
+      const older = olderList();
+      disk.set(TASKS_DOCUMENT, older);
+      disk.set(MOMENTS_HISTORY_DOCUMENT, JSON.stringify(journalWith(NOW, { sources: { [TASKS_DOCUMENT]: older } })));
+      const revision = (JSON.parse(disk.texts.get(MOMENTS_HISTORY_DOCUMENT) ?? "") as MomentsHistory).revision;
+
+      const { documents, tasks } = await start();
+      // The rewrite waits on the page's timers (its pauses) and on digests made outside them.
+      for (let i = 0; i < 600 && disk.texts.get(TASKS_DOCUMENT) !== JSON.stringify(tasks.getState().tasks); i += 1) {
+        await vi.advanceTimersByTimeAsync(100);
+      }
+      await documents.flush();
+
+      // Nothing is sent whole, and no message is more than a small part of the list.
+      expect(new Set(disk.sent())).toEqual(new Set(["kv_patch"]));
+      for (const call of native.calls) expect(JSON.stringify(call.args).length).toBeLessThan(400_000);
+      // The journal's copy is written before the source's, batch by batch.
+      const keys = disk.sent(true);
+      expect(keys.length).toBeGreaterThan(2);
+      keys.forEach((key, i) => expect(key).toBe(`kv_patch ${i % 2 === 0 ? MOMENTS_HISTORY_DOCUMENT : TASKS_DOCUMENT}`));
+      // A kill after any of them leaves the same list on disk.
+      let text = older;
+      for (const edits of disk.edits(TASKS_DOCUMENT)) {
+        text = applyTextEdits(text, edits);
+        expect(ids(text)).toEqual(ids(older));
+      }
+      expect(disk.texts.get(TASKS_DOCUMENT)).toBe(JSON.stringify(tasks.getState().tasks));
+      const journal = JSON.parse(disk.texts.get(MOMENTS_HISTORY_DOCUMENT) ?? "") as MomentsHistory;
+      expect(journal.sources[TASKS_DOCUMENT]).toBe(disk.texts.get(TASKS_DOCUMENT));
+      expect(journal.revision).toBe(revision);
+
+      native.calls.length = 0;
+      tasks.completeTask({ id: "t700" });
+      await vi.advanceTimersByTimeAsync(10);
+      await documents.flush();
+      expect(disk.sent(true).sort()).toEqual([`kv_patch ${MOMENTS_HISTORY_DOCUMENT}`, `kv_patch ${TASKS_DOCUMENT}`]);
+      for (const key of [TASKS_DOCUMENT, MOMENTS_HISTORY_DOCUMENT]) {
+        expect(JSON.stringify(disk.edits(key) as TextEdit[][]).length).toBeLessThan(3000);
+        expect(disk.texts.get(key)).toBe(documents.text(key));
+      }
+    },
+  );
+});
