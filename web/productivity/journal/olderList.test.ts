@@ -63,7 +63,7 @@ describe("a list an older version wrote", () => {
 
       // Nothing is sent whole, and no message is more than a small part of the list.
       expect(new Set(disk.sent())).toEqual(new Set(["kv_patch"]));
-      for (const call of native.calls) expect(JSON.stringify(call.args).length).toBeLessThan(400_000);
+      for (const call of native.calls) expect(JSON.stringify(call.args).length).toBeLessThan(200_000);
       // The journal's copy is written before the source's, batch by batch.
       const keys = disk.sent(true);
       expect(keys.length).toBeGreaterThan(2);

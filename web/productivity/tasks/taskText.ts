@@ -105,7 +105,7 @@ export function rewriteSteps(
   records: ReadonlyArray<readonly [number, number]>,
   read: readonly Task[],
   sorted: readonly Task[],
-  slice = Math.min(1 << 18, text.length / 8),
+  slice = Math.min(1 << 17, text.length / 8),
 ): { from: PieceText; steps: Iterable<PieceText> } | null {
   const n = records.length;
   const rawIndex = new Map(read.map((task, i) => [task, i]));
