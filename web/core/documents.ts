@@ -92,6 +92,8 @@ export class KvDocumentClient {
   // Saves whose text is made later; see saveSoon.
   private readonly pending = new Map<string, (() => DocText) | DocText>();
   private pendingTimer: ReturnType<typeof setTimeout> | null = null;
+  // Keys being rewritten: a save of one by saveSoon waits for the rewrite's end; see `rewrite`.
+  private readonly rewriting = new Set<string>();
   // The writes of other keys that must have ended before a key's text is sent; see `writeFirst`.
   private readonly firstWrites = new Map<string, Array<Promise<void>>>();
   // Sources whose own text, as loaded, was checked against the journal's copy; see `readText`.
@@ -271,12 +273,21 @@ export class KvDocumentClient {
   // folding it in) in the next, so that with long documents neither holds the page for both.
   private settleStep(): void {
     this.pendingTimer = null;
-    const next = this.pending.entries().next();
-    if (next.done === true) return;
-    const [key, pending] = next.value;
+    const next = this.nextPending();
+    if (next === undefined) return;
+    const [key, pending] = next;
     if (typeof pending === "function") this.pending.set(key, pending());
-    else this.saveText(key, pending);
-    if (this.pending.size > 0) this.pendingTimer = setTimeout(() => this.settleStep(), 0);
+    else if (!this.rewriting.has(key)) this.saveText(key, pending);
+    this.settleLater();
+  }
+
+  // The next save to make: one whose text is still to be made, or one of a key not being rewritten.
+  private nextPending(): [string, (() => DocText) | DocText] | undefined {
+    return [...this.pending.entries()].find(([key, pending]) => typeof pending === "function" || !this.rewriting.has(key));
+  }
+
+  private settleLater(): void {
+    if (this.nextPending() !== undefined) this.pendingTimer ??= setTimeout(() => this.settleStep(), 0);
   }
 
   private settle(key: string): void {
@@ -326,21 +337,29 @@ export class KvDocumentClient {
   // edits of the one before once that one's write has ended: no message, and no task of the
   // page, carries the whole text. Each step must read as the same value, since a kill may
   // leave any of them on disk. A source's copy in the journal goes the same way, written
-  // first. It stops once the key holds another text or a save of it is still to be made
-  // (that save writes the newest text); true when every step was written.
+  // first. A save of the key by saveSoon meanwhile waits for the rewrite's end, and is then
+  // written by its own edits, not as the difference of two forms of the whole text; any
+  // other save or a removal ends the rewrite. True when every step was written.
   async rewrite(key: string, from: PieceText, steps: Iterable<PieceText>): Promise<boolean> {
+    if (this.rewriting.has(key)) return false;
+    this.rewriting.add(key);
     let last = from;
-    for (const step of steps) {
-      if (this.readOnlyMode || this.docs.get(key) !== last || this.pending.has(key)) return false;
-      if (this.journal?.isSource(key)) {
-        if (this.journal.rewriteSource?.(key, last, step) !== true) return false;
-        this.writeFirst(key, this.journal.documentKey);
+    try {
+      for (const step of steps) {
+        if (this.readOnlyMode || this.docs.get(key) !== last) return false;
+        if (this.journal?.isSource(key)) {
+          if (this.journal.rewriteSource?.(key, last, step) !== true) return false;
+          this.writeFirst(key, this.journal.documentKey);
+        }
+        this.put(key, step);
+        last = step;
+        await this.writes.get(key)?.catch(() => undefined);
       }
-      this.put(key, step);
-      last = step;
-      await this.writes.get(key)?.catch(() => undefined);
+      return this.docs.get(key) === last;
+    } finally {
+      this.rewriting.delete(key);
+      this.settleLater();
     }
-    return this.docs.get(key) === last;
   }
 
   drop(key: string): void {

@@ -90,4 +90,36 @@ describe("a list an older version wrote", () => {
       }
     },
   );
+
+  it(
+    "holds a change made while it is rewritten until the rewrite has ended, then writes it by its edits",
+    // Ten thousand tasks are read and rewritten.
+    { timeout: 120_000 },
+    async () => {
+      const older = olderList();
+      disk.set(TASKS_DOCUMENT, older);
+      disk.set(MOMENTS_HISTORY_DOCUMENT, JSON.stringify(journalWith(NOW, { sources: { [TASKS_DOCUMENT]: older } })));
+      const { documents, tasks } = await start();
+      // The task is completed as the rewrite's second step is put.
+      let steps = 0;
+      const put = documents.put.bind(documents);
+      vi.spyOn(documents, "put").mockImplementation((key, text) => {
+        put(key, text);
+        if (key === TASKS_DOCUMENT && ++steps === 2) tasks.completeTask({ id: "t700" });
+      });
+      for (let i = 0; i < 600 && tasks.getState().snapshot.byId.get("t700")?.isCompleted !== true; i += 1) await vi.advanceTimersByTimeAsync(100);
+      const completed = JSON.stringify(tasks.getState().tasks);
+      for (let i = 0; i < 600 && disk.texts.get(TASKS_DOCUMENT) !== completed; i += 1) await vi.advanceTimersByTimeAsync(100);
+      await documents.flush();
+
+      expect(disk.texts.get(TASKS_DOCUMENT)).toBe(completed);
+      expect(new Set(disk.sent())).toEqual(new Set(["kv_patch"]));
+      const keys = disk.sent(true);
+      keys.forEach((key, i) => expect(key).toBe(`kv_patch ${i % 2 === 0 ? MOMENTS_HISTORY_DOCUMENT : TASKS_DOCUMENT}`));
+      for (const key of [TASKS_DOCUMENT, MOMENTS_HISTORY_DOCUMENT]) expect(JSON.stringify(disk.edits(key).at(-1)).length).toBeLessThan(3000);
+      const journal = JSON.parse(disk.texts.get(MOMENTS_HISTORY_DOCUMENT) ?? "") as MomentsHistory;
+      expect(journal.sources[TASKS_DOCUMENT]).toBe(completed);
+      expect(journal.taskEvents.map((event) => event.taskID)).toEqual(["t700"]);
+    },
+  );
 });
