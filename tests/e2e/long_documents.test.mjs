@@ -136,7 +136,8 @@ describe("a long task list an older version wrote", () => {
     const client = await findPageObject(page, isDocumentClient);
     const pageText = () => callOn(page, client, `function () { return this.text(${JSON.stringify(tasksKey)}); }`);
     const deadline = Date.now() + 60_000;
-    while (Date.now() < deadline && !onDisk(tasksKey).startsWith('[{"id":')) await sleep(200);
+    // The older records are the ones that begin with their last field.
+    while (Date.now() < deadline && onDisk(tasksKey).includes('{"sortOrder":')) await sleep(200);
     await callOn(page, client, "function () { return this.flush(); }");
     assert.equal(onDisk(tasksKey), await pageText());
     const rewrite = JSON.parse(await page.evaluate("JSON.stringify(window.__e2eWrites)")).filter((write) => write.key === tasksKey);
