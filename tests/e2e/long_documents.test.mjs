@@ -48,26 +48,31 @@ const recordWrites = (page) =>
     return true;
   })`);
 
+// The program started over a home whose only document is the task list; it records the writes.
+async function startWithTasks(tasks) {
+  const folder = mkdtempSync(join(tmpdir(), "qorvex-long-"));
+  const home = join(folder, "home");
+  completeSetup(home);
+  const store = storeFolder(home);
+  writeFileSync(join(store, `${tasksKey}.json`), JSON.stringify(tasks));
+  const display = await startDisplay();
+  const program = await startProgram({ display: display.display, home });
+  const page = await openMainPage(program);
+  await recordWrites(page);
+  return { display, program, page, folder, store };
+}
+
 describe("a long task list", () => {
-  let display;
-  let program;
   let page;
-  let work;
   let store;
+  let running;
 
   before(async () => {
-    work = mkdtempSync(join(tmpdir(), "qorvex-long-"));
-    const home = join(work, "home");
-    completeSetup(home);
-    store = storeFolder(home);
-    writeFileSync(join(store, `${tasksKey}.json`), JSON.stringify(taskList()));
-    display = await startDisplay();
-    program = await startProgram({ display: display.display, home });
-    page = await openMainPage(program);
-    await recordWrites(page);
+    running = await startWithTasks(taskList());
+    ({ page, store } = running);
   });
 
-  after(() => stopAll({ page, program, display, folder: work }));
+  after(() => stopAll(running ?? {}));
 
   const onDisk = (key) => readFileSync(join(store, `${key}.json`), "utf8");
 
@@ -110,25 +115,16 @@ describe("a long task list", () => {
 });
 
 describe("a long task list an older version wrote", () => {
-  let display;
-  let program;
   let page;
-  let work;
   let store;
+  let running;
 
   before(async () => {
-    work = mkdtempSync(join(tmpdir(), "qorvex-older-"));
-    const home = join(work, "home");
-    completeSetup(home);
-    store = storeFolder(home);
-    writeFileSync(join(store, `${tasksKey}.json`), JSON.stringify(olderList()));
-    display = await startDisplay();
-    program = await startProgram({ display: display.display, home });
-    page = await openMainPage(program);
-    await recordWrites(page);
+    running = await startWithTasks(olderList());
+    ({ page, store } = running);
   });
 
-  after(() => stopAll({ page, program, display, folder: work }));
+  after(() => stopAll(running ?? {}));
 
   const onDisk = (key) => readFileSync(join(store, `${key}.json`), "utf8");
 
