@@ -22,12 +22,25 @@ const DAY = 86400000;
 const TASKS = "qorvex.native.tasks.v1";
 const FOCUS_HISTORY = "qorvex.native.focus.history.v1";
 
-const profiles = [
+const allProfiles = [
   { name: "empty", tasks: 0, notes: 0, days: 0 },
   { name: "100 tasks", tasks: 100, notes: 10, days: 1 },
   { name: "1,000 tasks", tasks: 1000, notes: 100, days: 30 },
   { name: "10,000 tasks", tasks: 10000, notes: 1000, days: 365 },
+  // The same documents as an older version left them: each start finds them so, never settled.
+  { name: "10,000, older", tasks: 10000, notes: 1000, days: 365, older: true },
 ];
+// QORVEX_BENCH_PROFILES picks profiles by a part of their names ("10,000" for both of 10,000 tasks).
+const picked = process.env.QORVEX_BENCH_PROFILES;
+const profiles = picked ? allProfiles.filter((p) => p.name === "empty" || p.name.includes(picked)) : allProfiles;
+
+// A task list as an older version wrote it: its own order of the list and of each record's
+// fields, and no device titles yet.
+function olderTaskDocument(tasks) {
+  return tasks
+    .map(({ deviceDisplayTitle, displayTitle, ...task }) => Object.fromEntries(Object.entries(task).reverse()))
+    .reverse();
+}
 
 function startOfToday() {
   const d = new Date();
@@ -162,7 +175,8 @@ function writeProfile(profile) {
   const texts = {};
   if (profile.tasks > 0) {
     const journal = journalDocuments(profile.days);
-    texts[TASKS] = JSON.stringify(taskDocument(profile.tasks));
+    const tasks = taskDocument(profile.tasks);
+    texts[TASKS] = JSON.stringify(profile.older ? olderTaskDocument(tasks) : tasks);
     texts["qorvex.native.notes.v1"] = JSON.stringify(noteDocument(profile.notes));
     texts[FOCUS_HISTORY] = JSON.stringify(journal.history);
     // The journal as the program keeps it: the latest text of the documents it mirrors.
@@ -350,6 +364,7 @@ try {
   // The first start of each profile lets the program settle its documents and write the task
   // list in its own order.
   for (const [i, profile] of profiles.entries()) {
+    if (profile.older) continue;
     const program = await startProgram({ display: display.display, home: homes[i] });
     try {
       const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 120000);
@@ -367,6 +382,10 @@ try {
     const order = r % 2 === 0 ? profiles : [...profiles].reverse();
     for (const profile of order) {
       const i = profiles.indexOf(profile);
+      if (profile.older && r > 0) {
+        rmSync(homes[i], { recursive: true, force: true });
+        homes[i] = writeProfile(profile);
+      }
       results[profile.name].push(await measure(display.display, homes[i], profile));
     }
   }

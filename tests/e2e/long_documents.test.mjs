@@ -32,35 +32,47 @@ function taskList() {
   }));
 }
 
+// The same list as an older version wrote it: its own order of the list and of each record's
+// fields, and no device titles.
+const olderList = () => taskList().map((task) => Object.fromEntries(Object.entries(task).reverse())).reverse();
+
+// Every write the page sends from now on, with the length of what it sends.
+const recordWrites = (page) =>
+  page.evaluate(`window.__QORVEX_NATIVE__.connect().then((native) => {
+    window.__e2eWrites = [];
+    const invoke = native.invoke;
+    native.invoke = function (id, command, args) {
+      if (command === "kv_set" || command === "kv_patch") window.__e2eWrites.push({ command, key: JSON.parse(args).key, length: args.length });
+      return invoke.apply(native, arguments);
+    };
+    return true;
+  })`);
+
+// The program started over a home whose only document is the task list; it records the writes.
+async function startWithTasks(tasks) {
+  const folder = mkdtempSync(join(tmpdir(), "qorvex-long-"));
+  const home = join(folder, "home");
+  completeSetup(home);
+  const store = storeFolder(home);
+  writeFileSync(join(store, `${tasksKey}.json`), JSON.stringify(tasks));
+  const display = await startDisplay();
+  const program = await startProgram({ display: display.display, home });
+  const page = await openMainPage(program);
+  await recordWrites(page);
+  return { display, program, page, folder, store };
+}
+
 describe("a long task list", () => {
-  let display;
-  let program;
   let page;
-  let work;
   let store;
+  let running;
 
   before(async () => {
-    work = mkdtempSync(join(tmpdir(), "qorvex-long-"));
-    const home = join(work, "home");
-    completeSetup(home);
-    store = storeFolder(home);
-    writeFileSync(join(store, `${tasksKey}.json`), JSON.stringify(taskList()));
-    display = await startDisplay();
-    program = await startProgram({ display: display.display, home });
-    page = await openMainPage(program);
-    // Every write the page sends, with the length of what it sends.
-    await page.evaluate(`window.__QORVEX_NATIVE__.connect().then((native) => {
-      window.__e2eWrites = [];
-      const invoke = native.invoke;
-      native.invoke = function (id, command, args) {
-        if (command === "kv_set" || command === "kv_patch") window.__e2eWrites.push({ command, key: JSON.parse(args).key, length: args.length });
-        return invoke.apply(native, arguments);
-      };
-      return true;
-    })`);
+    running = await startWithTasks(taskList());
+    ({ page, store } = running);
   });
 
-  after(() => stopAll({ page, program, display, folder: work }));
+  after(() => stopAll(running ?? {}));
 
   const onDisk = (key) => readFileSync(join(store, `${key}.json`), "utf8");
 
@@ -99,5 +111,49 @@ describe("a long task list", () => {
     const journal = JSON.parse(onDisk(journalKey));
     assert.equal(journal.sources[tasksKey], onDisk(tasksKey));
     assert.equal(journal.taskEvents.filter((event) => event.kind === "complete").length, 2);
+  });
+});
+
+describe("a long task list an older version wrote", () => {
+  let page;
+  let store;
+  let running;
+
+  before(async () => {
+    running = await startWithTasks(olderList());
+    ({ page, store } = running);
+  });
+
+  after(() => stopAll(running ?? {}));
+
+  const onDisk = (key) => readFileSync(join(store, `${key}.json`), "utf8");
+
+  it("is rewritten after the start in small patches, and its first change is written by its edits", async () => {
+    const client = await findPageObject(page, isDocumentClient);
+    const pageText = () => callOn(page, client, `function () { return this.text(${JSON.stringify(tasksKey)}); }`);
+    const deadline = Date.now() + 60_000;
+    // The older records are the ones that begin with their last field.
+    while (Date.now() < deadline && onDisk(tasksKey).includes('{"sortOrder":')) await sleep(200);
+    await callOn(page, client, "function () { return this.flush(); }");
+    assert.equal(onDisk(tasksKey), await pageText());
+    const rewrite = JSON.parse(await page.evaluate("JSON.stringify(window.__e2eWrites)")).filter((write) => write.key === tasksKey);
+    assert.ok(rewrite.length > 1, JSON.stringify(rewrite));
+    for (const write of rewrite) assert.ok(write.command === "kv_patch" && write.length < 150_000, JSON.stringify(write));
+
+    await page.evaluate("window.__e2eWrites.length = 0");
+    await page.evaluate(`[...document.querySelectorAll(".nav-row")].find((r) => r.textContent.includes("Tasks")).click()`);
+    await page.waitFor(`document.querySelector(".tasks .task-row") !== null`, 20000);
+    await page.evaluate(`document.querySelector(".tasks .task-row .task-check").click()`);
+    await callOn(page, client, "function () { return this.flush(); }");
+    const writes = JSON.parse(await page.evaluate("JSON.stringify(window.__e2eWrites)"));
+    for (const key of [tasksKey, journalKey]) {
+      const mine = writes.filter((write) => write.key === key);
+      assert.deepEqual(mine.map((write) => write.command), ["kv_patch"], `${key}: ${JSON.stringify(mine)}`);
+      assert.ok(mine[0].length < 20_000, `${key} sent ${mine[0].length} characters`);
+    }
+    assert.equal(onDisk(tasksKey), await pageText());
+    const journal = JSON.parse(onDisk(journalKey));
+    assert.equal(journal.sources[tasksKey], onDisk(tasksKey));
+    assert.equal(JSON.parse(onDisk(tasksKey)).filter((task) => task.isCompleted).length, 1);
   });
 });

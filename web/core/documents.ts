@@ -35,6 +35,9 @@ export interface DocumentJournal {
   beforeRemove(key: string): boolean;
   // The source's text `before` is now held as the same text in pieces; see `adopt`.
   adoptSource?(key: string, before: string, after: PieceText): Promise<void>;
+  // The journal's copy of the source, `from`, is now `to`, another text of the same value;
+  // false when the copy is not `from` (the rewrite then stops). See `rewrite`.
+  rewriteSource?(key: string, from: PieceText, to: PieceText): boolean;
 }
 
 export type LoadResult<T> = { ok: true; value: T } | { ok: false };
@@ -89,6 +92,8 @@ export class KvDocumentClient {
   // Saves whose text is made later; see saveSoon.
   private readonly pending = new Map<string, (() => DocText) | DocText>();
   private pendingTimer: ReturnType<typeof setTimeout> | null = null;
+  // Keys being rewritten: a save of one by saveSoon waits for the rewrite's end; see `rewrite`.
+  private readonly rewriting = new Set<string>();
   // The writes of other keys that must have ended before a key's text is sent; see `writeFirst`.
   private readonly firstWrites = new Map<string, Array<Promise<void>>>();
   // Sources whose own text, as loaded, was checked against the journal's copy; see `readText`.
@@ -268,12 +273,21 @@ export class KvDocumentClient {
   // folding it in) in the next, so that with long documents neither holds the page for both.
   private settleStep(): void {
     this.pendingTimer = null;
-    const next = this.pending.entries().next();
-    if (next.done === true) return;
-    const [key, pending] = next.value;
+    const next = this.nextPending();
+    if (next === undefined) return;
+    const [key, pending] = next;
     if (typeof pending === "function") this.pending.set(key, pending());
-    else this.saveText(key, pending);
-    if (this.pending.size > 0) this.pendingTimer = setTimeout(() => this.settleStep(), 0);
+    else if (!this.rewriting.has(key)) this.saveText(key, pending);
+    this.settleLater();
+  }
+
+  // The next save to make: one whose text is still to be made, or one of a key not being rewritten.
+  private nextPending(): [string, (() => DocText) | DocText] | undefined {
+    return [...this.pending.entries()].find(([key, pending]) => typeof pending === "function" || !this.rewriting.has(key));
+  }
+
+  private settleLater(): void {
+    if (this.nextPending() !== undefined) this.pendingTimer ??= setTimeout(() => this.settleStep(), 0);
   }
 
   private settle(key: string): void {
@@ -304,7 +318,8 @@ export class KvDocumentClient {
   // Holds a document loaded as one string as the same text in pieces, so that its next
   // change is found and written piece by piece; `taken` runs at the moment it is. The two are
   // compared in slices first. Nothing changes when the key holds another text by then, or a
-  // save of it is still to be made; true when the pieces were taken.
+  // save of it is still to be made; true when the pieces were taken, once a source's copy in
+  // the journal is held so too where it can be.
   async adopt(key: string, pieces: PieceText, taken?: () => void): Promise<boolean> {
     const own = this.docs.get(key);
     if (typeof own !== "string" || !(await readsAsSoon(own, pieces))) return false;
@@ -313,8 +328,38 @@ export class KvDocumentClient {
     const written = this.written.get(key);
     if (written?.text === own) this.written.set(key, written.heldAs(pieces));
     taken?.();
-    if (this.journal?.isSource(key)) void this.journal.adoptSource?.(key, own, pieces);
+    if (this.journal?.isSource(key)) await this.journal.adoptSource?.(key, own, pieces);
     return true;
+  }
+
+  // Turns a document held in pieces into another text of the same value (an older version's
+  // text into this version's, a batch of records at a time), writing each of `steps` as the
+  // edits of the one before once that one's write has ended: no message, and no task of the
+  // page, carries the whole text. Each step must read as the same value, since a kill may
+  // leave any of them on disk. A source's copy in the journal goes the same way, written
+  // first. A save of the key by saveSoon meanwhile waits for the rewrite's end, and is then
+  // written by its own edits, not as the difference of two forms of the whole text; any
+  // other save or a removal ends the rewrite. True when every step was written.
+  async rewrite(key: string, from: PieceText, steps: Iterable<PieceText>): Promise<boolean> {
+    if (this.rewriting.has(key)) return false;
+    this.rewriting.add(key);
+    let last = from;
+    try {
+      for (const step of steps) {
+        if (this.readOnlyMode || this.docs.get(key) !== last) return false;
+        if (this.journal?.isSource(key)) {
+          if (this.journal.rewriteSource?.(key, last, step) !== true) return false;
+          this.writeFirst(key, this.journal.documentKey);
+        }
+        this.put(key, step);
+        last = step;
+        await this.writes.get(key)?.catch(() => undefined);
+      }
+      return this.docs.get(key) === last;
+    } finally {
+      this.rewriting.delete(key);
+      this.settleLater();
+    }
   }
 
   drop(key: string): void {

@@ -99,6 +99,15 @@ describe("textEdits", () => {
     }
   });
 
+  it("takes pieces out from all over the list and puts new ones together as a few small edits", () => {
+    // As a list is rewritten a batch at a time: every 40th piece goes, new ones go at the front.
+    const before = listPieces(rows(3000)).pieces;
+    const added = Array.from({ length: 40 }, (_, i) => `{"n":${i + 10}},`);
+    const after = [before[0], ...added, ...before.slice(1).filter((_, i) => i % 40 !== 0)];
+    const edits = checkEdits(before.join(""), after.join(""), pieceEdits(new PieceText(before), new PieceText(after), 1000) ?? []);
+    expect(edits.reduce((sum, [, , insert]) => sum + insert.length, 0)).toBe(added.join("").length);
+  });
+
   it("gives no edits of pieces that would insert more than asked, without reading the pieces", () => {
     let reads = 0;
     const counted = (list: Row[]) =>

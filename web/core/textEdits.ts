@@ -95,6 +95,33 @@ function nearbyRuns(a: readonly Piece[], b: readonly Piece[]): Run[] | null {
   return runs;
 }
 
+// The runs when `b` is `a` with pieces left out here and there and others put in: each piece
+// of `b` is matched with its next occurrence in `a`. A document rewritten a batch of records
+// at a time (records taken from all over the list and put together) differs so from its last
+// text. Any matching gives edits that make `b`; this one is small for such a change.
+function keptRuns(a: readonly Piece[], b: readonly Piece[]): Run[] {
+  const places = new Map<Piece, number[]>();
+  for (let i = a.length - 1; i >= 0; i -= 1) {
+    const at = places.get(a[i]);
+    if (at === undefined) places.set(a[i], [i]);
+    else at.push(i);
+  }
+  const runs: Run[] = [];
+  let i = 0;
+  for (let j = 0; j < b.length; j += 1) {
+    // Each piece's places, nearest last; those behind `i` are of no more use.
+    const at = places.get(b[j]);
+    while (at !== undefined && at.length > 0 && at[at.length - 1] < i) at.pop();
+    if (at === undefined || at.length === 0) continue;
+    const found = at.pop() as number;
+    const last = runs[runs.length - 1];
+    if (last !== undefined && last[0] + last[2] === found && last[1] + last[2] === j) last[2] += 1;
+    else runs.push([found, j, 1]);
+    i = found + 1;
+  }
+  return runs;
+}
+
 // The edits that turn `before` into `after`: few and small where few records changed.
 export function textEdits(before: string, after: string): TextEdit[] {
   if (before === after) return [];
@@ -148,7 +175,7 @@ export function pieceEdits(before: PieceText, after: PieceText, maxInsert = Infi
   while (tail < limit - head && a[a.length - 1 - tail] === b[b.length - 1 - tail]) tail += 1;
   const changedA = a.slice(head, a.length - tail);
   const changedB = b.slice(head, b.length - tail);
-  const runs = nearbyRuns(changedA, changedB) ?? [];
+  const runs = nearbyRuns(changedA, changedB) ?? keptRuns(changedA, changedB);
   let inserted = 0;
   for (const piece of changedB) inserted += piece.length;
   for (const [, bj, length] of runs) for (let k = bj; k < bj + length; k += 1) inserted -= changedB[k].length;

@@ -2,11 +2,12 @@ import { native } from "../../test/desktop";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { KvDocumentClient } from "../../core/documents";
 import { PieceText } from "../../core/pieceText";
+import { applyTextEdits, type TextEdit } from "../../core/textEdits";
 import { StoreDisk } from "../../test/storeDisk";
 import { createTaskStore, TASKS_DOCUMENT } from "../tasks/testing";
 import { MomentsJournal } from "./momentsJournal";
 import { MOMENTS_HISTORY_DOCUMENT, type MomentsHistory } from "./momentsHistory";
-import { local, taskRecord } from "./testJournal";
+import { journalWith, local, taskRecord } from "./testJournal";
 
 const NOW = local(2026, 3, 10, 15, 30);
 let disk: StoreDisk;
@@ -76,4 +77,99 @@ describe("a year of tasks in the journal", () => {
     expect(journal.sources[TASKS_DOCUMENT]).toBe(disk.texts.get(TASKS_DOCUMENT));
     expect(journal.taskEvents.map((event) => event.taskID)).toEqual(["t1", "t700"]);
   });
+});
+
+const TASKS = 10000;
+
+// A list as an older version wrote it: its own order of the list and of each record's fields,
+// no device titles, and indented.
+function olderList(): string {
+  const records = Array.from({ length: TASKS }, (_, i) => {
+    const record = taskRecord({ id: `t${i}`, title: `Task ${i} "quoted"`, plannedDate: local(2026, 3, 1 + ((i * 7) % 20)) });
+    return Object.fromEntries(Object.entries(record).reverse());
+  });
+  return JSON.stringify(records, null, 1);
+}
+
+const ids = (text: string) => (JSON.parse(text) as Array<{ id: string }>).map((task) => task.id).sort();
+
+describe("a list an older version wrote", () => {
+  it(
+    "is rewritten after the start in small patches that each leave the same list, journal first, and its first change is a few small edits",
+    // Ten thousand tasks are read, rewritten and compared several times over.
+    { timeout: 120_000 },
+    async () => {
+      const older = olderList();
+      disk.set(TASKS_DOCUMENT, older);
+      disk.set(MOMENTS_HISTORY_DOCUMENT, JSON.stringify(journalWith(NOW, { sources: { [TASKS_DOCUMENT]: older } })));
+      const revision = (JSON.parse(disk.texts.get(MOMENTS_HISTORY_DOCUMENT) ?? "") as MomentsHistory).revision;
+
+      const { documents, tasks } = await start();
+      // The rewrite waits on the page's timers (its pauses) and on digests made outside them.
+      for (let i = 0; i < 600 && disk.texts.get(TASKS_DOCUMENT) !== JSON.stringify(tasks.getState().tasks); i += 1) {
+        await vi.advanceTimersByTimeAsync(100);
+      }
+      await documents.flush();
+
+      // Nothing is sent whole, and no message is more than a small part of the list.
+      expect(new Set(disk.sent())).toEqual(new Set(["kv_patch"]));
+      for (const call of native.calls) expect(JSON.stringify(call.args).length).toBeLessThan(200_000);
+      // The journal's copy is written before the source's, batch by batch.
+      const keys = disk.sent(true);
+      expect(keys.length).toBeGreaterThan(2);
+      keys.forEach((key, i) => expect(key).toBe(`kv_patch ${i % 2 === 0 ? MOMENTS_HISTORY_DOCUMENT : TASKS_DOCUMENT}`));
+      // A kill after any of them leaves the same list on disk.
+      let text = older;
+      for (const edits of disk.edits(TASKS_DOCUMENT)) {
+        text = applyTextEdits(text, edits);
+        expect(ids(text)).toEqual(ids(older));
+      }
+      expect(disk.texts.get(TASKS_DOCUMENT)).toBe(JSON.stringify(tasks.getState().tasks));
+      const journal = JSON.parse(disk.texts.get(MOMENTS_HISTORY_DOCUMENT) ?? "") as MomentsHistory;
+      expect(journal.sources[TASKS_DOCUMENT]).toBe(disk.texts.get(TASKS_DOCUMENT));
+      expect(journal.revision).toBe(revision);
+
+      native.calls.length = 0;
+      tasks.completeTask({ id: "t700" });
+      await vi.advanceTimersByTimeAsync(10);
+      await documents.flush();
+      expect(disk.sent(true).sort()).toEqual([`kv_patch ${MOMENTS_HISTORY_DOCUMENT}`, `kv_patch ${TASKS_DOCUMENT}`]);
+      for (const key of [TASKS_DOCUMENT, MOMENTS_HISTORY_DOCUMENT]) {
+        expect(JSON.stringify(disk.edits(key) as TextEdit[][]).length).toBeLessThan(3000);
+        expect(disk.texts.get(key)).toBe(documents.text(key));
+      }
+    },
+  );
+
+  it(
+    "holds a change made while it is rewritten until the rewrite has ended, then writes it by its edits",
+    // Ten thousand tasks are read and rewritten.
+    { timeout: 120_000 },
+    async () => {
+      const older = olderList();
+      disk.set(TASKS_DOCUMENT, older);
+      disk.set(MOMENTS_HISTORY_DOCUMENT, JSON.stringify(journalWith(NOW, { sources: { [TASKS_DOCUMENT]: older } })));
+      const { documents, tasks } = await start();
+      // The task is completed as the rewrite's second step is put.
+      let steps = 0;
+      const put = documents.put.bind(documents);
+      vi.spyOn(documents, "put").mockImplementation((key, text) => {
+        put(key, text);
+        if (key === TASKS_DOCUMENT && ++steps === 2) tasks.completeTask({ id: "t700" });
+      });
+      for (let i = 0; i < 600 && tasks.getState().snapshot.byId.get("t700")?.isCompleted !== true; i += 1) await vi.advanceTimersByTimeAsync(100);
+      const completed = JSON.stringify(tasks.getState().tasks);
+      for (let i = 0; i < 600 && disk.texts.get(TASKS_DOCUMENT) !== completed; i += 1) await vi.advanceTimersByTimeAsync(100);
+      await documents.flush();
+
+      expect(disk.texts.get(TASKS_DOCUMENT)).toBe(completed);
+      expect(new Set(disk.sent())).toEqual(new Set(["kv_patch"]));
+      const keys = disk.sent(true);
+      keys.forEach((key, i) => expect(key).toBe(`kv_patch ${i % 2 === 0 ? MOMENTS_HISTORY_DOCUMENT : TASKS_DOCUMENT}`));
+      for (const key of [TASKS_DOCUMENT, MOMENTS_HISTORY_DOCUMENT]) expect(JSON.stringify(disk.edits(key).at(-1)).length).toBeLessThan(3000);
+      const journal = JSON.parse(disk.texts.get(MOMENTS_HISTORY_DOCUMENT) ?? "") as MomentsHistory;
+      expect(journal.sources[TASKS_DOCUMENT]).toBe(completed);
+      expect(journal.taskEvents.map((event) => event.taskID)).toEqual(["t700"]);
+    },
+  );
 });

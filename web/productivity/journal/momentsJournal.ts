@@ -138,6 +138,16 @@ export class MomentsJournal implements DocumentJournal {
     });
   }
 
+  // The source's copy becomes another text of the same value: nothing is folded in and the
+  // revision stays, as nothing the statistics show has changed.
+  rewriteSource(key: string, from: PieceText, to: PieceText): boolean {
+    const cached = this.cached;
+    if (cached === null || this.failed || this.documents.stored(MOMENTS_HISTORY_DOCUMENT) !== cached.text) return false;
+    if (cached.value.sources[key] !== from) return false;
+    this.commit({ ...cached.value, sources: { ...cached.value.sources, [key]: to } });
+    return true;
+  }
+
   beforeSave(key: string, text: DocText, focusSessionId?: string): boolean {
     const now = this.clock();
     const current = this.momentsHistory(now);

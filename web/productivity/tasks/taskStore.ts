@@ -8,7 +8,8 @@ import { atTimeOfDay, startOfDay, type Instant } from "../../shared/day/calendar
 import { createStore, type Store } from "../../shared/kit/store";
 import { inTaskOrder, withTaskAdded, withTaskReplaced } from "./taskOrder";
 import { buildTaskSnapshot, type TaskSnapshot } from "./taskSnapshot";
-import { prepareTaskTexts, readTaskText, taskDocumentText } from "./taskText";
+import { listRecords } from "../../core/listRecords";
+import { prepareTaskTexts, readTaskText, rewriteSteps, taskDocumentText } from "./taskText";
 import {
   focusSecondsFromMinutes,
   instantOrNull,
@@ -84,7 +85,7 @@ export interface TaskStoreLinks {
 }
 
 export interface TaskStoreEnvironment {
-  documents: Pick<KvDocumentClient, "readText" | "saveText" | "saveSoon" | "adopt">;
+  documents: Pick<KvDocumentClient, "readText" | "saveText" | "saveSoon" | "adopt" | "rewrite">;
   now?: () => Instant;
   newId?: () => string;
 }
@@ -183,9 +184,22 @@ export function createTaskStore(env: TaskStoreEnvironment): TaskStoreApi {
     // A long list is held in pieces once its texts are made, if nothing changed it since.
     if (tasks.length >= longList) {
       prepareTaskTexts(tasks, (pieces) => {
-        if (store.getState().tasks === tasks) void env.documents.adopt(TASKS_DOCUMENT, pieces);
+        if (store.getState().tasks !== tasks) return;
+        void env.documents.adopt(TASKS_DOCUMENT, pieces).then((taken) => {
+          if (!taken && typeof text === "string" && read !== null) void rewriteOlderText(text, read, tasks);
+        });
       });
     }
+  }
+
+  // A text this version would not have written (an older version's order or fields) is
+  // rewritten as this version's once after the start, a batch of tasks at a time, so that
+  // the first change is written as its own few edits, not as the whole list.
+  async function rewriteOlderText(text: string, read: Task[], tasks: Task[]): Promise<void> {
+    const records = await listRecords(text);
+    const rewrite = records === null ? null : rewriteSteps(text, records, read, tasks);
+    if (rewrite === null || store.getState().tasks !== tasks) return;
+    if (await env.documents.adopt(TASKS_DOCUMENT, rewrite.from)) await env.documents.rewrite(TASKS_DOCUMENT, rewrite.from, rewrite.steps);
   }
 
   function addTask(input: NewTask): Task {

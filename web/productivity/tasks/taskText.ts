@@ -2,7 +2,7 @@
 // thousands of tasks and a few megabytes of text, so neither is made twice: the text is held
 // as one piece per task, kept while the task is unchanged (a changed task is a new record),
 // and the list a text was made from or read as is remembered with it.
-import { flatText, PieceText, type DocText, type MadePiece } from "../../core/pieceText";
+import { flatText, PieceText, type DocText, type MadePiece, type Piece } from "../../core/pieceText";
 import { readTaskDocument, type Task, type TaskReadContext } from "./task";
 
 // A task's text in the list, with the comma before it but for the first, so that the list's
@@ -91,4 +91,60 @@ export function prepareTaskTexts(tasks: readonly Task[], ready: (text: PieceText
     else ready(taskDocumentText(tasks));
   };
   setTimeout(next, delayMs);
+}
+
+// The texts that take a list's text as an older version wrote it (another order of the
+// records or of their fields, fields since added) to this version's, `sorted`'s text, in
+// batches of about `slice` units of new text: each takes this version's records of the next
+// tasks in order out of the older text and puts them behind those already taken. Every one
+// holds each task once, so it reads as the same list. The first is the older text itself,
+// cut at its records (`records`, where `read[i]` was read from `records[i]`); the last is
+// the list's own text.
+export function rewriteSteps(
+  text: string,
+  records: ReadonlyArray<readonly [number, number]>,
+  read: readonly Task[],
+  sorted: readonly Task[],
+  slice = Math.min(1 << 17, text.length / 8),
+): { from: PieceText; steps: Iterable<PieceText> } | null {
+  const n = records.length;
+  const rawIndex = new Map(read.map((task, i) => [task, i]));
+  if (n === 0 || read.length !== n || sorted.length !== n || !sorted.every((task) => rawIndex.has(task))) return null;
+  const raw = records.map(([start, end]) => text.slice(start, end));
+  // What lies between a record and the next, and before the first and after the last.
+  const between = records.map(([, end], i) => text.slice(end, i + 1 < n ? records[i + 1][0] : end));
+  const lead = text.slice(0, records[0][0]);
+  const tail = text.slice(records[n - 1][1]);
+  const taken = new Uint8Array(n);
+
+  const step = (moved: number): PieceText => {
+    const pieces: Piece[] = [lead];
+    for (let t = 0; t < moved; t += 1) pieces.push(listedPiece(sorted[t], t === 0));
+    // The older records left keep what lay after each of them in the older text.
+    let kept = -1;
+    for (let i = 0; i < n; i += 1) {
+      if (taken[i] === 1) continue;
+      if (kept >= 0) pieces.push(between[kept]);
+      else if (moved > 0) pieces.push(",");
+      pieces.push(raw[i]);
+      kept = i;
+    }
+    pieces.push(tail);
+    const stepText = new PieceText(pieces);
+    remember(stepText, sorted as Task[]);
+    return stepText;
+  };
+  function* steps(): Generator<PieceText> {
+    let moved = 0;
+    while (moved < sorted.length) {
+      let size = 0;
+      while (moved < sorted.length && size < slice) {
+        size += listedPiece(sorted[moved], moved === 0).length;
+        taken[rawIndex.get(sorted[moved]) as number] = 1;
+        moved += 1;
+      }
+      yield moved < sorted.length ? step(moved) : taskDocumentText(sorted);
+    }
+  }
+  return { from: step(0), steps: steps() };
 }
