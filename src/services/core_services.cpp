@@ -109,8 +109,8 @@ void CoreServices::register_commands(Dispatcher& dispatcher, EventSink& events) 
   register_firmware_commands(dispatcher, *p.firmware_commands);
 }
 
-CommandSpec needs_desktop_command(std::string_view name) {
-  CommandSpec entry;
+CommandEntry needs_desktop_command(std::string_view name) {
+  CommandEntry entry;
   entry.name = std::string(name);
   entry.run_on = RunOn::Main;
   entry.body = [n = std::string(name)](const ArgReader&, const CallContext&) -> CommandResult {

@@ -56,6 +56,6 @@ HttpClientSettings shared_http_settings();
 
 // The answer for the commands that need the desktop (windows, tray, notifications) where
 // no desktop runs.
-CommandSpec needs_desktop_command(std::string_view name);
+CommandEntry needs_desktop_command(std::string_view name);
 
 }  // namespace qorvex

@@ -34,7 +34,7 @@ Dispatcher::Dispatcher(TaskPool& pool) : Dispatcher(pool, pool) {}
 
 Dispatcher::Dispatcher(TaskPool& pool, TaskPool& http_pool) : pool_(pool), http_pool_(http_pool) {}
 
-void Dispatcher::add(CommandSpec entry) {
+void Dispatcher::add(CommandEntry entry) {
   bool known = false;
   for (auto name : kCommandNames) known = known || name == entry.name;
   if (!known) {
@@ -43,7 +43,7 @@ void Dispatcher::add(CommandSpec entry) {
     std::abort();
   }
   std::string name = entry.name;
-  commands_.insert_or_assign(std::move(name), std::make_shared<const CommandSpec>(std::move(entry)));
+  commands_.insert_or_assign(std::move(name), std::make_shared<const CommandEntry>(std::move(entry)));
 }
 
 std::vector<std::string_view> Dispatcher::missing() const {
@@ -57,7 +57,7 @@ std::string Dispatcher::not_found_text(std::string_view name) {
   return "Command " + std::string(name) + " not found";
 }
 
-CommandResult Dispatcher::run_body(const CommandSpec& entry, std::string_view args_json,
+CommandResult Dispatcher::run_body(const CommandEntry& entry, std::string_view args_json,
                                    const CallContext& call) {
   auto parsed = parse_args(args_json, entry.name);
   if (!parsed) return parsed.error_value();
@@ -74,7 +74,7 @@ CommandResult Dispatcher::run_body(const CommandSpec& entry, std::string_view ar
   return make_error(error_code::kCommandFailed, runtime_text);
 }
 
-void Dispatcher::run_later(const CommandSpec& entry, std::string_view args_json, const CallContext& call,
+void Dispatcher::run_later(const CommandEntry& entry, std::string_view args_json, const CallContext& call,
                            Responder respond) {
   auto parsed = parse_args(args_json, entry.name);
   if (!parsed) {
@@ -104,7 +104,7 @@ bool Dispatcher::dispatch(std::string_view name, std::string_view args_json, Cal
   auto it = commands_.find(std::string(name));
   if (it == commands_.end()) return false;
   call.received = std::chrono::steady_clock::now();
-  std::shared_ptr<const CommandSpec> entry = it->second;
+  std::shared_ptr<const CommandEntry> entry = it->second;
   if (entry->run_on == RunOn::Main) {
     if (entry->later) {
       run_later(*entry, args_json, call, std::move(respond));

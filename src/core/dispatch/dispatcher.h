@@ -47,7 +47,7 @@ using Responder = std::function<void(CommandResult)>;
 // before the body returns.
 using LaterBody = std::function<void(const ArgReader& args, const CallContext& call, Responder respond)>;
 
-struct CommandSpec {
+struct CommandEntry {
   std::string name;
   RunOn run_on = RunOn::Task;
   CommandBody body;
@@ -67,7 +67,7 @@ class Dispatcher {
   // Installs or replaces the command of entry.name. A name outside kCommandNames is a fault
   // of the program, never of its input: the process ends at once with a message naming it,
   // so a misspelt registration cannot ship.
-  void add(CommandSpec entry);
+  void add(CommandEntry entry);
 
   // The names of kCommandNames that have no command, in the table's order. Start-up checks
   // that it is empty once every module has registered its commands.
@@ -87,16 +87,16 @@ class Dispatcher {
   TaskPool& pool_for(RunOn where) { return where == RunOn::Http ? http_pool_ : pool_; }
 
  private:
-  static CommandResult run_body(const CommandSpec& entry, std::string_view args_json,
+  static CommandResult run_body(const CommandEntry& entry, std::string_view args_json,
                                 const CallContext& call);
-  static void run_later(const CommandSpec& entry, std::string_view args_json, const CallContext& call,
+  static void run_later(const CommandEntry& entry, std::string_view args_json, const CallContext& call,
                         Responder respond);
 
   TaskPool& pool_;
   TaskPool& http_pool_;
   // Shared with the queued jobs, which may run after the dispatcher is gone (a pool
   // drains its queue when it ends).
-  std::unordered_map<std::string, std::shared_ptr<const CommandSpec>> commands_;
+  std::unordered_map<std::string, std::shared_ptr<const CommandEntry>> commands_;
 };
 
 }  // namespace qorvex

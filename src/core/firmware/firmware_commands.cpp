@@ -23,8 +23,8 @@ Result<DownloadArgs> decode_download(const ArgReader& a) {
 }  // namespace
 
 void register_firmware_commands(Dispatcher& d, FirmwareCommandState& s) {
-  CommandSpec spec{"firmware_download", RunOn::Http};
-  spec.later = [&s, &pool = d.pool_for(RunOn::Http)](const ArgReader& a, const CallContext&, Responder respond) {
+  CommandEntry entry{"firmware_download", RunOn::Http};
+  entry.later = [&s, &pool = d.pool_for(RunOn::Http)](const ArgReader& a, const CallContext&, Responder respond) {
     auto args = decode_download(a);
     if (!args) return respond(args.error_value());
     if (s.http == nullptr) return respond(make_error(error_code::kNetwork, "the HTTPS client could not be set up"));
@@ -33,7 +33,7 @@ void register_firmware_commands(Dispatcher& d, FirmwareCommandState& s) {
       respond(result ? CommandResult(to_json(*result)) : CommandResult(result.error_value()));
     });
   };
-  d.add(std::move(spec));
+  d.add(std::move(entry));
 }
 
 }  // namespace qorvex

@@ -193,7 +193,7 @@ TEST_F(DispatcherTest, AJobThatFailsByItselfIsAnsweredByItsFamily) {
 TEST_F(DispatcherTest, ACommandThatAnswersLaterHoldsNoWorker) {
   std::mutex mutex;
   std::vector<Responder> waiting;
-  CommandSpec later{"http_request", RunOn::Task};
+  CommandEntry later{"http_request", RunOn::Task};
   later.later = [&](const ArgReader& a, const CallContext& call, Responder respond) {
     auto fail = a.boolean("fail");
     if (!fail) return respond(fail.error_value());
