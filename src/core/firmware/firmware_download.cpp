@@ -243,7 +243,10 @@ void start_firmware_download(FirmwareDownloader& d, const DownloadArgs& args, Ta
   HttpRequestSpec request = download->request();
   d.http.start(std::move(request), [download, &finish_on, done = std::move(done)](Result<HttpResponse> response) mutable {
     finish_on.post([download = std::move(download), response = std::move(response), done = std::move(done)]() mutable {
-      done(download->finish(std::move(response)));
+      auto result = download->finish(std::move(response));
+      // The partial file goes before the answer, so whoever reads the answer finds it gone.
+      download.reset();
+      done(std::move(result));
     });
   });
 }
