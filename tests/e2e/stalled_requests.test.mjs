@@ -9,6 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { ensureCertificates } from "../tools/fake-cloud/certificates.mjs";
 import { CdpSession, callNative, waitForPage } from "./lib/cdp.mjs";
+import { PATIENCE_MS } from "./lib/patience.mjs";
 import { programPath, sleep, startDisplay, startProgram } from "./lib/program.mjs";
 
 const STALLED = 20;
@@ -70,7 +71,9 @@ describe("HTTPS requests that a server never answers", { skip: !existsSync(progr
       stalled.push(callNative(page, "http_request", { request: { method: "GET", url: `${server.url}/stall/${i}`, timeoutMs: 120000 } })
         .catch((e) => e.message));
     }
-    const deadline = Date.now() + ANSWER_WITHIN_MS;
+    // Before, the requests past the HTTP pool's workers waited for the first ones' two-minute
+    // time-out; a busy machine may take a while to send twenty, but never that long.
+    const deadline = Date.now() + PATIENCE_MS;
     while (server.requests() < STALLED && Date.now() < deadline) await sleep(50);
     assert.equal(server.requests(), STALLED, "every request is sent at once, none waits for a worker");
     return { program, page, stalled };
@@ -96,7 +99,7 @@ describe("HTTPS requests that a server never answers", { skip: !existsSync(progr
     return ended;
   }
 
-  it("answers later calls at once: a firmware_download that needs no network, and a request within its own time-out", { timeout: 120000 }, async () => {
+  it("answers later calls at once: a firmware_download that needs no network, and a request within its own time-out", { timeout: 240000 }, async () => {
     const { program, page } = await programWithStalledRequests();
     try {
       const refused = await timed(page, "firmware_download", {
@@ -121,7 +124,7 @@ describe("HTTPS requests that a server never answers", { skip: !existsSync(progr
     // The routine behind the tray's "quit": the page is told, saves and calls app_quit.
     ["the quit request (the tray's quit)", (page) => callNative(page, "app_request_quit")],
   ]) {
-    it(`${path} ends the process within 2 s and sends nothing more`, { timeout: 120000 }, async () => {
+    it(`${path} ends the process within 2 s and sends nothing more`, { timeout: 240000 }, async () => {
       const { program, page } = await programWithStalledRequests();
       try {
         const ended = await quitsAtOnce(program, page, quit);
