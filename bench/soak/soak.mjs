@@ -7,8 +7,9 @@
 //
 //   QORVEX_SOAK_ROUNDS    rounds (default 12, a few minutes; about 250 make an hour)
 //   QORVEX_SOAK_EVERY     rounds between two measurements (default 3)
-//   QORVEX_SOAK_SNAPSHOT  a path: heap snapshots of the main page are written to <path>.first
-//                         (after round 1) and <path>.last.heapsnapshot, to compare in DevTools
+//   QORVEX_SOAK_SNAPSHOT  a file: a heap snapshot of the main page is written there at the end
+//                         (taking one grows the renderer by tens of MiB for good, so it is
+//                         taken only after the last figures)
 //
 // Every measurement is taken on the Today page, the page the program starts on, so the rows
 // compare like with like: the first is the fresh start, the second after one round (each
@@ -66,6 +67,8 @@ async function pageFigures(page) {
   return { nodes: counters.nodes, listeners: counters.jsEventListeners, documents: counters.documents, heapKiB: Math.round(heap.usedSize / 1024) };
 }
 
+let mainRenderer;
+
 async function measure(program, main, quick, round) {
   await openPage(main, "Today", TODAY);
   await sleep(1500);
@@ -73,8 +76,10 @@ async function measure(program, main, quick, round) {
   await sleep(1000);
   const processes = processesOf(program.proc.pid);
   figures.treeKiB = processes.reduce((sum, p) => sum + p.kib, 0);
-  // The renderers in the order they were started: the main page's first.
-  figures.renderers = processes.filter((p) => p.type === "renderer").sort((a, b) => a.pid - b.pid).map((p) => p.kib);
+  // The main page's renderer first (the one there at the start), then the others.
+  const renderers = processes.filter((p) => p.type === "renderer");
+  mainRenderer ??= renderers[0]?.pid;
+  figures.renderers = [...renderers.filter((p) => p.pid === mainRenderer), ...renderers.filter((p) => p.pid !== mainRenderer)].map((p) => p.kib);
   figures.programKiB = processes.find((p) => p.type === "program").kib;
   return figures;
 }
@@ -134,10 +139,9 @@ try {
   for (let round = 1; round <= rounds; round++) {
     await oneRound({ main, mainId: target.id, program, round });
     if (round === 1 || round % every === 0 || round === rounds) await record(round);
-    if (round === 1 && snapshotFile) await writeSnapshot(main, `${snapshotFile}.first.heapsnapshot`);
   }
   const minutes = (Date.now() - started) / 60000;
-  if (snapshotFile) await writeSnapshot(main, `${snapshotFile}.last.heapsnapshot`);
+  if (snapshotFile) await writeSnapshot(main, snapshotFile);
   const first = rows.find((r) => r.round === 1) ?? rows[0];
   const last = rows[rows.length - 1];
   const ratio = (pick) => (pick(first) ? (pick(last) / pick(first)).toFixed(2) : "—");
