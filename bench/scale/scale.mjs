@@ -9,18 +9,15 @@
 // and the time from the click to the document on disk) and the private memory of the process
 // tree: idle, after the edit, settled (30 s later, the garbage left to the engine) and held
 // (after a full collection of the page's garbage).
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, readFileSync, rmSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
-import { completeSetup, storeFolder } from "../../tests/e2e/lib/setup.mjs";
+import { storeFolder } from "../../tests/e2e/lib/setup.mjs";
+import { TASKS, openPage, treePrivateKiB, writeProfile } from "./profiles.mjs";
 import { findPageObject, isDocumentClient } from "../../tests/e2e/lib/firmware.mjs";
 
 const runs = Number(process.env.QORVEX_BENCH_RUNS ?? 3);
-const DAY = 86400000;
-const TASKS = "qorvex.native.tasks.v1";
-const FOCUS_HISTORY = "qorvex.native.focus.history.v1";
 
 const allProfiles = [
   { name: "empty", tasks: 0, notes: 0, days: 0 },
@@ -33,191 +30,6 @@ const allProfiles = [
 // QORVEX_BENCH_PROFILES picks profiles by a part of their names ("10,000" for both of 10,000 tasks).
 const picked = process.env.QORVEX_BENCH_PROFILES;
 const profiles = picked ? allProfiles.filter((p) => p.name === "empty" || p.name.includes(picked)) : allProfiles;
-
-// A task list as an older version wrote it: its own order of the list and of each record's
-// fields, and no device titles yet.
-function olderTaskDocument(tasks) {
-  return tasks
-    .map(({ deviceDisplayTitle, displayTitle, ...task }) => Object.fromEntries(Object.entries(task).reverse()))
-    .reverse();
-}
-
-function startOfToday() {
-  const d = new Date();
-  d.setHours(0, 0, 0, 0);
-  return d.getTime();
-}
-
-// A planner's year: the tasks spread over the past year and the next weeks, most past ones
-// done, a few left open (overdue), some unscheduled.
-function taskDocument(count) {
-  const today = startOfToday();
-  const tasks = [];
-  for (let i = 0; i < count; i++) {
-    const offset = Math.round((i / Math.max(1, count)) * 400) - 365;
-    const unscheduled = i % 50 === 7;
-    const plannedDate = unscheduled ? null : today + offset * DAY;
-    const done = !unscheduled && offset < 0 && i % 10 !== 3;
-    const created = today + (offset - 3) * DAY;
-    tasks.push({
-      id: `bench-task-${i}`,
-      title: `Task ${i}`,
-      deviceDisplayTitle: `Task ${i}`,
-      displayTitle: `Task ${i}`,
-      displayTitleManuallyEdited: false,
-      focusDurationSec: 1500,
-      plannedDate,
-      plannedTime: i % 4 === 0 && plannedDate !== null ? plannedDate + 9 * 3600000 + (i % 8) * 1800000 : null,
-      tag: "Deep Work",
-      status: done ? "completed" : "open",
-      priority: ["low", "normal", "high"][i % 3],
-      focusedSeconds: done ? 1500 : 0,
-      focusSessionCount: done ? 1 : 0,
-      lastFocusedAt: null,
-      subtasks: [],
-      isCompleted: done,
-      createdAt: created,
-      updatedAt: created,
-      completedAt: done ? plannedDate + 17 * 3600000 : null,
-      sortOrder: i,
-    });
-  }
-  return tasks;
-}
-
-function noteDocument(count) {
-  const notes = [];
-  for (let i = 0; i < count; i++) {
-    notes.push({
-      id: `bench-note-${i}`,
-      title: `Note ${i}`,
-      body: `The body of note ${i}.\nA second line with a few more words in it.`,
-      backgroundHex: "#1F1F1D",
-      textHex: "#F4F2ED",
-      fontSize: "medium",
-      alignment: "leading",
-      isFavorite: i % 9 === 0,
-      isPinnedToDevice: false,
-      lastShownAt: null,
-      createdAt: Date.now() - i * 3600000,
-      updatedAt: Date.now() - i * 3600000,
-      templateId: null,
-    });
-  }
-  return { notes, pinnedNote: null };
-}
-
-// Four focus sessions a day and one observed habit day, in the moments journal; the focus
-// history keeps its own latest sessions.
-function journalDocuments(days) {
-  const today = startOfToday();
-  const focus = [];
-  const habitDays = [];
-  const zone = Intl.DateTimeFormat().resolvedOptions().timeZone;
-  for (let d = days - 1; d >= 0; d--) {
-    const day = today - d * DAY;
-    for (let s = 0; s < 4; s++) {
-      const startedAt = day + (9 + s * 2) * 3600000;
-      const endedAt = startedAt + 1500000;
-      focus.push({
-        id: `bench-focus-${d}-${s}`,
-        taskID: null,
-        taskTitle: "",
-        displayTitle: "",
-        deviceDisplayTitleSnapshot: "",
-        durationSec: 1500,
-        kind: "pomodoro",
-        duration: 1500,
-        startedAt,
-        endedAt,
-        focusSeconds: 1500,
-        completed: true,
-        distractionCount: 0,
-        subtaskID: null,
-        subtaskTitle: null,
-        subtaskIndex: 0,
-        subtaskTotal: 0,
-        activeIntervals: [{ start: startedAt, end: endedAt }],
-        activeSince: null,
-        observedUntil: endedAt,
-      });
-    }
-    const date = new Date(day);
-    const dayKey = `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, "0")}-${String(date.getDate()).padStart(2, "0")}`;
-    habitDays.push({
-      id: `${dayKey}-${day + 22 * 3600000}`,
-      dayKey,
-      timeZoneIdentifier: zone,
-      observedAt: day + 22 * 3600000,
-      baseline: false,
-      values: [0, 1, 2].map((h) => ({ id: `h${h}`, title: `Habit ${h}`, count: 1, target: 2, enabled: true, unit: "checkIn" })),
-    });
-  }
-  const journal = {
-    schemaVersion: 1,
-    revision: 1,
-    startedAt: today - days * DAY,
-    sources: {},
-    focus,
-    taskEvents: [],
-    habitDays,
-    milestones: {},
-    appliedFocusSessions: [],
-  };
-  return { history: focus.slice(-120), moments: journal };
-}
-
-function writeProfile(profile) {
-  const home = mkdtempSync(join(tmpdir(), "qorvex-bench-scale-"));
-  completeSetup(home);
-  const store = storeFolder(home);
-  mkdirSync(store, { recursive: true });
-  const texts = {};
-  if (profile.tasks > 0) {
-    const journal = journalDocuments(profile.days);
-    const tasks = taskDocument(profile.tasks);
-    texts[TASKS] = JSON.stringify(profile.older ? olderTaskDocument(tasks) : tasks);
-    texts["qorvex.native.notes.v1"] = JSON.stringify(noteDocument(profile.notes));
-    texts[FOCUS_HISTORY] = JSON.stringify(journal.history);
-    // The journal as the program keeps it: the latest text of the documents it mirrors.
-    journal.moments.sources = { [TASKS]: texts[TASKS], [FOCUS_HISTORY]: texts[FOCUS_HISTORY] };
-    texts["qorvex.native.moments.history.v1"] = JSON.stringify(journal.moments);
-  }
-  for (const [key, text] of Object.entries(texts)) writeFileSync(join(store, `${key}.json`), text);
-  return home;
-}
-
-// Private (not shared) memory of the process and its descendants, in KiB; children are read
-// from each thread's list of the processes it started.
-function treePrivateKiB(pid) {
-  let total = 0;
-  try {
-    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-    for (const field of ["Private_Clean", "Private_Dirty"]) total += Number(rollup.match(new RegExp(`${field}:\\s+(\\d+)`))?.[1] ?? 0);
-    for (const thread of readdirSync(`/proc/${pid}/task`)) {
-      const children = readFileSync(`/proc/${pid}/task/${thread}/children`, "utf8").trim();
-      for (const child of children ? children.split(" ") : []) total += treePrivateKiB(Number(child));
-    }
-  } catch {
-    // the process ended meanwhile
-  }
-  return total;
-}
-
-// Clicks the sidebar's row for `label` and resolves, in the page, to the milliseconds until
-// `ready` holds and a frame after it has been drawn.
-function openPage(page, label, ready) {
-  return page.evaluate(`new Promise((resolve) => {
-    const row = [...document.querySelectorAll(".nav-row")].find((r) => r.textContent.includes(${JSON.stringify(label)}));
-    const begun = performance.now();
-    row.click();
-    const check = () => {
-      if (!(${ready})) return requestAnimationFrame(check);
-      requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - begun), 0));
-    };
-    check();
-  })`);
-}
 
 const pages = [
   { label: "Tasks", ready: `document.querySelector(".tasks .task-row, .tasks .h-empty") !== null` },

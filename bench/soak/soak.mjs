@@ -1,0 +1,161 @@
+// A long session of use: the program with 2,000 tasks, 200 notes and 60 days of focus
+// sessions, driven over the debugging port round after round as a person clicks through it.
+// A round (round.mjs) visits every page and does there what a day of work does. Every few
+// rounds the pages' garbage is collected and the script prints what stays: the main page's
+// DOM nodes, event listeners and JS heap, the quick-note page's, and the private memory of
+// the process tree and of each of its processes.
+//
+//   QORVEX_SOAK_ROUNDS    rounds (default 12, a few minutes; about 250 make an hour)
+//   QORVEX_SOAK_EVERY     rounds between two measurements (default 3)
+//   QORVEX_SOAK_SNAPSHOT  a file: a heap snapshot of the main page is written there at the end
+//                         (taking one grows the renderer by tens of MiB for good, so it is
+//                         taken only after the last figures)
+//
+// Every measurement is taken on the Today page, the page the program starts on, so the rows
+// compare like with like: the first is the fresh start, the second after one round (each
+// page's first visit has made its lasting caches by then). The headline is the last row
+// against that second one: a program that keeps nothing from its use stays within a few
+// per cent of it, however many rounds it runs.
+import { createWriteStream, readFileSync, readdirSync, rmSync } from "node:fs";
+import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
+import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
+import { openPage, treePrivateKiB, writeProfile } from "../scale/profiles.mjs";
+import { TODAY, oneRound } from "./round.mjs";
+
+const rounds = Number(process.env.QORVEX_SOAK_ROUNDS ?? 12);
+const every = Math.max(1, Number(process.env.QORVEX_SOAK_EVERY ?? 3));
+const snapshotFile = process.env.QORVEX_SOAK_SNAPSHOT;
+
+function childrenOf(pid) {
+  const children = [];
+  try {
+    for (const thread of readdirSync(`/proc/${pid}/task`)) {
+      const text = readFileSync(`/proc/${pid}/task/${thread}/children`, "utf8").trim();
+      if (text) children.push(...text.split(" ").map(Number));
+    }
+  } catch {
+    // the process ended meanwhile
+  }
+  return children;
+}
+
+// Each process of the tree: its kind ("program", or the engine's "--type=" of a helper) and
+// its own private memory in KiB.
+function processesOf(pid, into = [], parentType = null) {
+  let cmd;
+  try {
+    cmd = readFileSync(`/proc/${pid}/cmdline`, "utf8");
+  } catch {
+    return into;
+  }
+  const children = childrenOf(pid);
+  const own = treePrivateKiB(pid) - children.reduce((sum, child) => sum + treePrivateKiB(child), 0);
+  // The engine's renderers are forked by its zygote and keep its command line.
+  const type = into.length === 0 ? "program" : parentType === "zygote" ? "renderer" : (cmd.match(/--type=([a-z-]+)/)?.[1] ?? "other");
+  into.push({ pid, type, kib: own });
+  for (const child of children) processesOf(child, into, type);
+  return into;
+}
+
+// What a page holds after a full collection: its DOM nodes and event listeners (attached or
+// not), and its JS heap in use.
+async function pageFigures(page) {
+  if (!page) return null;
+  for (let i = 0; i < 3; i++) await page.send("HeapProfiler.collectGarbage");
+  const counters = await page.send("Memory.getDOMCounters");
+  const heap = await page.send("Runtime.getHeapUsage");
+  return { nodes: counters.nodes, listeners: counters.jsEventListeners, documents: counters.documents, heapKiB: Math.round(heap.usedSize / 1024) };
+}
+
+let mainRenderer;
+
+async function measure(program, main, quick, round) {
+  await openPage(main, "Today", TODAY);
+  await sleep(1500);
+  const figures = { round, main: await pageFigures(main), quick: await pageFigures(await quick()) };
+  await sleep(1000);
+  const processes = processesOf(program.proc.pid);
+  figures.treeKiB = processes.reduce((sum, p) => sum + p.kib, 0);
+  // The main page's renderer first (the one there at the start), then the others.
+  const renderers = processes.filter((p) => p.type === "renderer");
+  mainRenderer ??= renderers[0]?.pid;
+  figures.renderers = [...renderers.filter((p) => p.pid === mainRenderer), ...renderers.filter((p) => p.pid !== mainRenderer)].map((p) => p.kib);
+  figures.programKiB = processes.find((p) => p.type === "program").kib;
+  return figures;
+}
+
+async function writeSnapshot(page, file) {
+  const out = createWriteStream(file);
+  const off = page.onEvent((msg) => {
+    if (msg.method === "HeapProfiler.addHeapSnapshotChunk") out.write(msg.params.chunk);
+  });
+  await page.send("HeapProfiler.enable");
+  await page.send("HeapProfiler.takeHeapSnapshot", { reportProgress: false });
+  off();
+  await new Promise((resolve) => out.end(resolve));
+}
+
+const mib = (kib) => (kib / 1024).toFixed(1);
+const cell = (v, width = 10) => String(v ?? "—").padStart(width);
+
+function printRow(f) {
+  console.log(
+    `  ${cell(f.round, 6)}${cell(f.main.nodes)}${cell(f.main.listeners)}${cell(mib(f.main.heapKiB))}` +
+      `${cell(f.quick?.nodes)}${cell(f.quick?.listeners)}${cell(f.quick ? mib(f.quick.heapKiB) : null)}` +
+      `${cell(mib(f.treeKiB))}${cell(mib(f.programKiB))}   ${f.renderers.map(mib).join(" / ")}`,
+  );
+}
+
+const display = await startDisplay();
+const home = writeProfile({ tasks: 2000, notes: 200, days: 60 });
+const program = await startProgram({ display: display.display, home });
+const rows = [];
+try {
+  const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/index.html"), 120000);
+  const main = await CdpSession.open(target);
+  await main.waitFor(`document.querySelector(".sidebar .nav-row") !== null`, 120000);
+  // The start's own work (the documents read, the older list rewritten) is over first.
+  await sleep(5000);
+  let quickPage = null;
+  const quick = async () => {
+    if (quickPage && !quickPage.gone) return quickPage;
+    const found = (await fetch(`http://127.0.0.1:${program.debugPort}/json/list`).then((r) => r.json()))
+      .find((t) => t.type === "page" && t.id !== target.id && t.url.startsWith("qorvex://localhost/"));
+    quickPage = found ? await CdpSession.open(found) : null;
+    return quickPage;
+  };
+  console.log(`the program with 2,000 tasks, ${rounds} rounds; after a full collection, on the Today page (MiB):`);
+  console.log(
+    `  ${cell("round", 6)}${cell("nodes")}${cell("listeners")}${cell("heap")}${cell("qn nodes")}${cell("qn lsnrs")}${cell("qn heap")}` +
+      `${cell("tree")}${cell("program")}   renderers`,
+  );
+  const record = async (round) => {
+    const figures = await measure(program, main, quick, round);
+    rows.push(figures);
+    printRow(figures);
+  };
+  await record(0);
+  const started = Date.now();
+  for (let round = 1; round <= rounds; round++) {
+    await oneRound({ main, mainId: target.id, program, round });
+    if (round === 1 || round % every === 0 || round === rounds) await record(round);
+  }
+  const minutes = (Date.now() - started) / 60000;
+  if (snapshotFile) await writeSnapshot(main, snapshotFile);
+  const first = rows.find((r) => r.round === 1) ?? rows[0];
+  const last = rows[rows.length - 1];
+  const ratio = (pick) => (pick(first) ? (pick(last) / pick(first)).toFixed(2) : "—");
+  console.log(
+    `after ${rounds} rounds (${minutes.toFixed(1)} min) against round 1: nodes ${ratio((r) => r.main.nodes)}x, ` +
+      `listeners ${ratio((r) => r.main.listeners)}x, heap ${ratio((r) => r.main.heapKiB)}x, ` +
+      `tree private ${ratio((r) => r.treeKiB)}x, main renderer ${ratio((r) => r.renderers[0])}x` +
+      (last.quick && first.quick ? `, quick-note heap ${ratio((r) => r.quick.heapKiB)}x` : ""),
+  );
+  console.log(`against the fresh start: nodes ${last.main.nodes} vs ${rows[0].main.nodes}, listeners ${last.main.listeners} vs ${rows[0].main.listeners}`);
+  quickPage?.close();
+  main.close();
+} finally {
+  await program.stop();
+  display.stop();
+  rmSync(home, { recursive: true, force: true });
+}
