@@ -1,6 +1,6 @@
 // A trivial command (sha256_hex of a short text) from the page through the bridge to the
 // native side and back, timed in the page: median and 99th percentile.
-import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
+import { CdpSession, pageLoaded, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 
 const runs = Number(process.env.QORVEX_BENCH_RUNS ?? 2000);
@@ -9,7 +9,7 @@ const program = await startProgram({ display: display.display });
 try {
   const target = await waitForPage(program.debugPort, (t) => t.url === "qorvex://localhost/index.html");
   const page = await CdpSession.open(target);
-  await page.waitFor(`document.readyState === "complete"`);
+  await page.waitFor(pageLoaded);
   const samples = await page.evaluate(`(async () => {
     const native = await window.__QORVEX_NATIVE__.connect();
     const waiting = new Map();

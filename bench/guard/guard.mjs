@@ -2,7 +2,7 @@
 // with the accessibility bus absent and (when at-spi2-core is installed) present, and the
 // guard's share of one core at one sample per second.
 import { existsSync, readFileSync } from "node:fs";
-import { CdpSession, callNative, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
+import { CdpSession, callNative, pageLoaded, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 
 const samples = Number(process.env.QORVEX_BENCH_RUNS ?? 200);
@@ -21,7 +21,7 @@ async function measure(label, env) {
   try {
     const target = await waitForPage(program.debugPort, (t) => t.url === "qorvex://localhost/index.html");
     const page = await CdpSession.open(target);
-    await page.waitFor(`document.readyState === "complete"`);
+    await page.waitFor(pageLoaded);
     await callNative(page, "guard_sample", { enabled: ["chrome", "firefox"] });
     const cpuBefore = cpuSeconds(program.proc.pid);
     const started = Date.now();

@@ -50,6 +50,7 @@ void ShellLifecycle::start_watchdog(std::function<void()> expired) {
     // A main thread that cannot take the exit request (stuck in a long call) must not keep
     // the process alive.
     std::this_thread::sleep_for(kExitGrace);
+    log_record(LogLevel::Warn, "qorvex_lib::shell", "quit watchdog: the process did not end in time and is ended");
     std::_Exit(0);
   }).detach();
 }

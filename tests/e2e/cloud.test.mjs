@@ -9,7 +9,7 @@ import { existsSync, mkdtempSync, readFileSync } from "node:fs";
 import { request } from "node:https";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { CdpSession, callNative, waitForPage } from "./lib/cdp.mjs";
+import { CdpSession, callNative, waitForPage, pageLoaded } from "./lib/cdp.mjs";
 import { esbuildPath, probeScript } from "./lib/cloudProbeScript.mjs";
 import { emulatorPath, startDevice } from "./lib/device.mjs";
 import { programPath, startDisplay, startProgram } from "./lib/program.mjs";
@@ -67,7 +67,7 @@ describe("cloud pairing and owner profile in the program", { skip: missing && `$
     });
     const target = await waitForPage(program.debugPort, (t) => t.url === "qorvex://localhost/index.html");
     page = await CdpSession.open(target);
-    await page.waitFor(`document.readyState === "complete"`);
+    await page.waitFor(pageLoaded);
     await page.evaluate(`${await probeScript()}; true`);
     assert.match(await probe(`connect(${JSON.stringify(device.port)})`), /PONG/);
   });

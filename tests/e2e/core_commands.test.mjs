@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { createHash, createPublicKey, verify } from "node:crypto";
 import { existsSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
-import { CdpSession, callNative, waitForPage } from "./lib/cdp.mjs";
+import { CdpSession, callNative, waitForPage, pageLoaded } from "./lib/cdp.mjs";
 import { startDisplay, startProgram } from "./lib/program.mjs";
 import { stopAll } from "./lib/teardown.mjs";
 
@@ -21,7 +21,7 @@ describe("core commands in the program", () => {
     dataDir = join(program.home, ".config/uz.qorvex.companion");
     const target = await waitForPage(program.debugPort, (t) => t.url === "qorvex://localhost/index.html");
     page = await CdpSession.open(target);
-    await page.waitFor(`document.readyState === "complete"`);
+    await page.waitFor(pageLoaded);
   });
 
   after(() => stopAll({ page, program, display }));

@@ -10,7 +10,7 @@ import assert from "node:assert/strict";
 import { copyFileSync, existsSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { CdpSession, callNative, waitForPage } from "./lib/cdp.mjs";
+import { CdpSession, callNative, waitForPage, pageLoaded } from "./lib/cdp.mjs";
 import { esbuildPath, probeScript } from "./lib/cloudProbeScript.mjs";
 import { emulatorPath, startDevice } from "./lib/device.mjs";
 import { startFakeCloud } from "./lib/fakeCloud.mjs";
@@ -60,7 +60,7 @@ describe("device heartbeat of the program", { skip: missing && `${missing} is no
     const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"));
     page = await CdpSession.open(target);
     await page.send("Runtime.enable");
-    await page.waitFor(`document.readyState === "complete"`);
+    await page.waitFor(pageLoaded);
     session = await findPageObject(page, isSession);
   });
 

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { CdpSession, callNative, recordEvents, reportTraffic, waitForPage } from "./lib/cdp.mjs";
+import { CdpSession, callNative, recordEvents, reportTraffic, waitForPage, pageLoaded } from "./lib/cdp.mjs";
 import {
   closeByWindowManager, sleep, startDisplay, startProgram, visibleWindows, waitForVisibleWindow,
 } from "./lib/program.mjs";
@@ -23,7 +23,7 @@ async function openMain(display) {
   const program = await startProgram({ display });
   const target = await waitForPage(program.debugPort, (t) => t.url === "qorvex://localhost/index.html");
   const page = await CdpSession.open(target);
-  await page.waitFor(`document.readyState === "complete"`);
+  await page.waitFor(pageLoaded);
   const id = await waitForVisibleWindow(display, "Qorvex");
   return { program, page, id };
 }
@@ -156,7 +156,7 @@ describe("quick note and global shortcuts", () => {
     assert.deepEqual(await callNative(page, "quick_note_open"), { ok: true, payload: null });
     const target = await waitForPage(program.debugPort, (t) => t.url === "qorvex://localhost/index.html" && t.id !== page.targetId);
     const quick = await CdpSession.open(target);
-    await quick.waitFor(`document.readyState === "complete"`);
+    await quick.waitFor(pageLoaded);
     assert.equal(await quick.evaluate(`window.__QORVEX_NATIVE__.label`), "quicknote");
     // Only the main window asks for the main window's start code while its page is read.
     const asksForMainWindow = `[...document.querySelectorAll("link")].some((l) => /\\/assets\\/mainWindow-/.test(l.href))`;

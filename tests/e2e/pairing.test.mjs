@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { CdpSession, callNative, clickButton, typeInto as type, waitForPage } from "./lib/cdp.mjs";
+import { CdpSession, callNative, clickButton, typeInto as type, waitForPage, pageLoaded } from "./lib/cdp.mjs";
 import { emulatorPath, startDevice } from "./lib/device.mjs";
 import { programPath, repoRoot, screenshot, startDisplay, startProgram } from "./lib/program.mjs";
 import { completeSetup } from "./lib/setup.mjs";
@@ -25,7 +25,7 @@ const localText = "Saved on this PC and waiting for pairing.";
 async function openMain(display, options) {
   const program = await startProgram({ display, ...options });
   const page = await CdpSession.open(await waitForPage(program.debugPort, (t) => t.url === mainUrl));
-  await page.waitFor(`document.readyState === "complete"`);
+  await page.waitFor(pageLoaded);
   return { program, page };
 }
 

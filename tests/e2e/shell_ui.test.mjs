@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { CdpSession, clickButton as click, typeInto, waitForPage } from "./lib/cdp.mjs";
+import { CdpSession, clickButton as click, typeInto, waitForPage, pageLoaded } from "./lib/cdp.mjs";
 import { sleep, startDisplay, startProgram, visibleWindows, waitForVisibleWindow, windowGeometry } from "./lib/program.mjs";
 import { stopAll } from "./lib/teardown.mjs";
 import { startDevice } from "./lib/device.mjs";
@@ -20,7 +20,7 @@ async function openMain(display, options = {}) {
   const program = await startProgram({ display, ...options });
   const target = await waitForPage(program.debugPort, (t) => t.url === mainUrl);
   const page = await CdpSession.open(target);
-  await page.waitFor(`document.readyState === "complete"`);
+  await page.waitFor(pageLoaded);
   await waitForVisibleWindow(display, "Qorvex");
   return { program, page, target };
 }

@@ -3,12 +3,12 @@
 // the server hears nothing more.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:tls";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { ensureCertificates } from "../tools/fake-cloud/certificates.mjs";
-import { CdpSession, callNative, waitForPage } from "./lib/cdp.mjs";
+import { CdpSession, callNative, waitForPage, pageLoaded } from "./lib/cdp.mjs";
 import { PATIENCE_MS } from "./lib/patience.mjs";
 import { programPath, sleep, startDisplay, startProgram } from "./lib/program.mjs";
 
@@ -16,7 +16,11 @@ const STALLED = 20;
 // Bounds for a busy machine. Before, the 21st call waited for the stalled requests' time-out
 // (two minutes) and a quit left the process running for minutes.
 const ANSWER_WITHIN_MS = 10000;
-const EXIT_WITHIN_MS = 2000;
+// A quiet machine ends the process within about a second. A busy one takes a few, and the
+// check that matters there is how it ended: by itself, not by the quit watchdog's forced exit
+// (which ended the tray's quit before) or only minutes later (the page's quit before).
+const EXIT_WITHIN_MS = PATIENCE_MS;
+const FORCED_EXIT = /quit watchdog: the process did not end in time/;
 
 // A TLS server on 127.0.0.1 that reads requests and never answers; it notes when each
 // connection came and when each piece of a request arrived.
@@ -65,7 +69,7 @@ describe("HTTPS requests that a server never answers", { skip: !existsSync(progr
     const program = await startProgram({ display: display.display, env: { QORVEX_CA_FILE: certificates.caFile } });
     const target = await waitForPage(program.debugPort, (t) => t.url === "qorvex://localhost/index.html");
     const page = await CdpSession.open(target);
-    await page.waitFor(`document.readyState === "complete"`);
+    await page.waitFor(pageLoaded);
     const stalled = [];
     for (let i = 0; i < STALLED; i++) {
       stalled.push(callNative(page, "http_request", { request: { method: "GET", url: `${server.url}/stall/${i}`, timeoutMs: 120000 } })
@@ -92,10 +96,12 @@ describe("HTTPS requests that a server never answers", { skip: !existsSync(progr
     quit(page).catch(() => {});
     await program.exitedWithin(EXIT_WITHIN_MS, "the program asked to quit with stalled requests");
     const ended = Date.now() - quitAt;
+    const log = readFileSync(join(program.home, ".config/uz.qorvex.companion/Diagnostics/qorvex.log"), "utf8");
+    assert.doesNotMatch(log, FORCED_EXIT, `the watchdog ended the process ${ended} ms after the quit`);
     // Anything queued would now go out; give it a moment to show.
     await sleep(1500);
     const late = server.heard.filter((h) => h.at >= quitAt);
-    assert.deepEqual(late.map((h) => h.what), [], "the server heard from the program after the quit");
+    assert.deepEqual(late.map((h) => `${h.what} ${h.at - quitAt} ms ${(h.text ?? "").split("\r\n")[0]}`), [], "the server heard from the program after the quit");
     return ended;
   }
 
@@ -124,7 +130,7 @@ describe("HTTPS requests that a server never answers", { skip: !existsSync(progr
     // The routine behind the tray's "quit": the page is told, saves and calls app_quit.
     ["the quit request (the tray's quit)", (page) => callNative(page, "app_request_quit")],
   ]) {
-    it(`${path} ends the process within 2 s and sends nothing more`, { timeout: 240000 }, async () => {
+    it(`${path} ends the process by itself and sends nothing more`, { timeout: 240000 }, async () => {
       const { program, page } = await programWithStalledRequests();
       try {
         const ended = await quitsAtOnce(program, page, quit);

@@ -5,7 +5,7 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { CdpSession, heldCommand, holdCommand, releaseCommand, waitForPage } from "./lib/cdp.mjs";
+import { CdpSession, heldCommand, holdCommand, releaseCommand, waitForPage, pageLoaded } from "./lib/cdp.mjs";
 import {
   mapState, repoRoot, screenshot, sleep, startDisplay, startProgram, visibleWindows, waitForVisibleWindow,
   waitForWindow, windowGeometry, windowMinimumSize,
@@ -38,7 +38,7 @@ describe("program start-up", () => {
     page = await CdpSession.open(target);
     // Held until the window has been looked at, so that nothing but this report shows it.
     await holdCommand(page, "app_ready");
-    await page.waitFor(`document.readyState === "complete"`);
+    await page.waitFor(pageLoaded);
     assert.equal(await page.evaluate("document.title"), "Qorvex");
   });
 

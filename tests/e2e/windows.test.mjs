@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { CdpSession, callNative, recordEvents, waitForPage } from "./lib/cdp.mjs";
+import { CdpSession, callNative, recordEvents, waitForPage, pageLoaded } from "./lib/cdp.mjs";
 import {
   closeByWindowManager, sleep, startDisplay, startProgram, visibleWindows, waitForVisibleWindow, windowDepth,
   windowGeometry,
@@ -23,7 +23,7 @@ async function openMain(display, options = {}) {
   const program = await startProgram({ display, ...options });
   const target = await waitForPage(program.debugPort, (t) => t.url === mainUrl);
   const page = await CdpSession.open(target);
-  await page.waitFor(`document.readyState === "complete"`);
+  await page.waitFor(pageLoaded);
   const id = await waitForVisibleWindow(display, "Qorvex");
   return { program, page, id, target };
 }
@@ -70,7 +70,7 @@ describe("where the windows open", () => {
       await waitForPage(run.program.debugPort, (t) => t.url === mainUrl && t.id !== run.target.id),
     );
     try {
-      await quick.waitFor(`document.readyState === "complete"`);
+      await quick.waitFor(pageLoaded);
       await command(quick, "window:show");
       const found = await until(
         () => visibleWindows(run.display, "Qorvex").map((w) => windowGeometry(run.display, w)).find((g) => g.width === 520),
@@ -296,7 +296,7 @@ describe("new windows and navigations that leave the program", () => {
       const urls = targets.filter((t) => t.type === "page").map((t) => t.url);
       return urls.length === 1 && urls[0] === mainUrl;
     }, "the program's page back in the window");
-    await run.page.waitFor(`document.readyState === "complete" && location.href === ${JSON.stringify(mainUrl)}`);
+    await run.page.waitFor(`${pageLoaded} && location.href === ${JSON.stringify(mainUrl)}`);
     assert.deepEqual(await callNative(run.page, "window:title"), { ok: true, payload: "Qorvex" }, "its commands work");
   });
 });

@@ -25,6 +25,11 @@ export async function waitForPage(port, predicate, timeoutMs = PATIENCE_MS) {
   throw new Error(`no page target matched within ${timeoutMs} ms; targets: ${JSON.stringify(last)}`);
 }
 
+// A web window's page has loaded, with the program's bridge in it. The readiness alone also
+// holds for the empty document a window shows before its page commits, where a call to the
+// program finds no bridge.
+export const pageLoaded = `document.readyState === "complete" && window.__QORVEX_NATIVE__ !== undefined`;
+
 // The main window's page of a started program, once its frame is drawn.
 export async function openMainPage(program) {
   const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/index.html"));

@@ -5,7 +5,7 @@ import { spawnSync } from "node:child_process";
 import { mkdtempSync } from "node:fs";
 import { join } from "node:path";
 import { tmpdir } from "node:os";
-import { CdpSession, waitForPage } from "./cdp.mjs";
+import { CdpSession, waitForPage, pageLoaded } from "./cdp.mjs";
 import { startDevice } from "./device.mjs";
 import { buildPath, repoRoot, sleep, startDisplay, startProgram } from "./program.mjs";
 import { stopAll } from "./teardown.mjs";
@@ -133,7 +133,7 @@ export async function updateRun(emulatorKnobs, { imageSize = 64 * 1024 } = {}) {
   const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"));
   const page = await CdpSession.open(target);
   await page.send("Runtime.enable");
-  await page.waitFor(`document.readyState === "complete"`, 20000);
+  await page.waitFor(pageLoaded, 20000);
   return {
     cloud,
     device,
