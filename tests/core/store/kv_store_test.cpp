@@ -188,7 +188,8 @@ TEST_F(KvStoreTest, LoadOfSomeKeys) {
     SCOPED_TRACE(c.name);
     auto all = kv_load_all(store, c.keys);
     ASSERT_TRUE(all.ok()) << all.error();
-    EXPECT_EQ(*all, c.expected);
+    // The listing order is the folder's, so compare without member order.
+    EXPECT_EQ(nlohmann::json(*all), nlohmann::json(c.expected));
   }
 }
 
