@@ -267,9 +267,11 @@ async function measure(display, home, profile) {
     const page = await CdpSession.open(target);
     try {
       await page.waitFor(`document.querySelector(".sidebar .nav-row") !== null`, 120000);
-      await page.waitFor(`performance.getEntriesByType("paint").length > 0`, 120000);
+      // The first paint with content: the page's first paint alone is its empty background,
+      // drawn before the start has read anything.
+      await page.waitFor(`performance.getEntriesByName("first-contentful-paint").length > 0`, 120000);
       const paint = JSON.parse(await page.evaluate(
-        `JSON.stringify([performance.timeOrigin, performance.getEntriesByType("paint").find((p) => p.name === "first-contentful-paint")?.startTime ?? performance.getEntriesByType("paint")[0].startTime])`,
+        `JSON.stringify([performance.timeOrigin, performance.getEntriesByName("first-contentful-paint")[0].startTime])`,
       ));
       const firstPaint = Math.round(paint[0] + paint[1] - program.started);
       await page.waitFor(`performance.getEntriesByName("qorvex:services").length > 0`, 120000);
