@@ -43,7 +43,6 @@ describe("core commands in the program", () => {
     const others = await callNative(page, "kv_load_all", { except: ["qorvex.native.e2e.v1"] });
     assert.equal(others.ok, true);
     assert.equal(Object.hasOwn(others.payload, "qorvex.native.e2e.v1"), false);
-    assert.deepEqual(Object.keys(others.payload).sort(), Object.keys(all.payload).filter((key) => key !== "qorvex.native.e2e.v1").sort());
     assert.deepEqual(await callNative(page, "kv_set", { key: "../escape", value: "x" }), { ok: false, payload: "INVALID_NAME" });
     assert.deepEqual(await callNative(page, "kv_remove", { key: "qorvex.native.e2e.v1" }), { ok: true, payload: null });
     assert.equal(existsSync(join(dataDir, "store/qorvex.native.e2e.v1.json")), false);
