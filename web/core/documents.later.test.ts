@@ -2,8 +2,9 @@
 // arrive is neither lost nor overwritten, a damaged file is still kept before it is replaced,
 // and a journal that cannot answer for them has them read before any store reads.
 import { native } from "../test/desktop";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { deferred } from "../test/deferred";
+import { sentWrites, onDocumentPage } from "../test/documentPage";
 import { failWith, settle } from "../test/fakeNative";
 import { KvDocumentClient, type DocumentJournal } from "./documents";
 import { flatText, PieceText } from "./pieceText";
@@ -11,25 +12,8 @@ import { flatText, PieceText } from "./pieceText";
 const source = "qorvex.native.tasks.v1";
 const journalKey = "qorvex.native.moments.history.v1";
 
-let consoleError: ReturnType<typeof vi.spyOn>;
-
-beforeEach(() => {
-  vi.useFakeTimers();
-  vi.setSystemTime(new Date("2025-03-01T10:00:00.750Z"));
-  consoleError = vi.spyOn(console, "error").mockImplementation(() => undefined);
-  native.answer("kv_set", null).answer("kv_remove", null);
-});
-
-afterEach(() => {
-  native.reset();
-  consoleError.mockRestore();
-});
-
-function writes(): Array<[string, unknown]> {
-  return native.calls
-    .filter((c) => c.command === "kv_set" || c.command === "kv_remove")
-    .map((c) => [c.command, c.command === "kv_set" ? [c.args.key, c.args.value] : c.args.key]);
-}
+onDocumentPage();
+const writes = sentWrites;
 
 // A journal that answers for the source with `copy` and, on a save, holds the new text and
 // writes itself first, as the real one does.
