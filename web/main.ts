@@ -2,6 +2,7 @@
 import "./shared/styles/base.css";
 import { windowLabel } from "./core/bridge";
 import { documents } from "./core/documents";
+import { JOURNAL_SOURCES } from "./productivity/journal/journalKeys";
 import { markPlatform } from "./shared/styles/platform";
 import { warmUpTextEngine } from "./shared/texts/textEngineWarmUp";
 
@@ -15,8 +16,9 @@ async function boot(): Promise<void> {
     return;
   }
   // The documents load while the main window's code is fetched and compiled: the first call
-  // also opens the channel to the program, so both waits overlap.
-  void documents.init();
+  // also opens the channel to the program, so both waits overlap. The journal's sources' own
+  // files are read once the window is up, as the journal holds their texts.
+  void documents.begin(JOURNAL_SOURCES);
   const [{ start }, { mainWindowServices }] = await Promise.all([
     import("./app/start/start"),
     import("./app/start/mainWindow"),

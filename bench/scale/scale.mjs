@@ -26,6 +26,7 @@ const allProfiles = [
   { name: "10,000 tasks", tasks: 10000, notes: 1000, days: 365 },
   // The same documents as an older version left them: each start finds them so, never settled.
   { name: "10,000, older", tasks: 10000, notes: 1000, days: 365, older: true },
+  { name: "30,000 tasks", tasks: 30000, notes: 1000, days: 365 },
 ];
 // QORVEX_BENCH_PROFILES picks profiles by a part of their names ("10,000" for both of 10,000 tasks).
 const picked = process.env.QORVEX_BENCH_PROFILES;
@@ -66,6 +67,11 @@ const scrollTasks = (page) =>
     requestAnimationFrame((now) => { last = now; requestAnimationFrame(frame); });
   })`);
 
+// The start's steps as the page marks them, in the order they come; "ready" is the window
+// shown, "services" the end of the start's work (after the first paint when documents are
+// read late).
+const startSteps = ["documents", "stores", "rendered", "ready", "services"];
+
 async function measure(display, home, profile) {
   const program = await startProgram({ display, home });
   try {
@@ -73,11 +79,19 @@ async function measure(display, home, profile) {
     const page = await CdpSession.open(target);
     try {
       await page.waitFor(`document.querySelector(".sidebar .nav-row") !== null`, 120000);
-      await page.waitFor(`performance.getEntriesByType("paint").length > 0`, 120000);
+      // The first paint with content: the page's first paint alone is its empty background,
+      // drawn before the start has read anything.
+      await page.waitFor(`performance.getEntriesByName("first-contentful-paint").length > 0`, 120000);
       const paint = JSON.parse(await page.evaluate(
-        `JSON.stringify([performance.timeOrigin, performance.getEntriesByType("paint").find((p) => p.name === "first-contentful-paint")?.startTime ?? performance.getEntriesByType("paint")[0].startTime])`,
+        `JSON.stringify([performance.timeOrigin, performance.getEntriesByName("first-contentful-paint")[0].startTime])`,
       ));
       const firstPaint = Math.round(paint[0] + paint[1] - program.started);
+      await page.waitFor(`performance.getEntriesByName("qorvex:services").length > 0`, 120000);
+      const steps = JSON.parse(await page.evaluate(
+        `JSON.stringify(Object.fromEntries(performance.getEntriesByType("mark").map((m) => [m.name.replace(/^qorvex:/, ""), m.startTime])))`,
+      ));
+      const step = (name) => (steps[name] === undefined ? null : Math.round(paint[0] + steps[name] - program.started));
+      const marks = Object.fromEntries(startSteps.map((name) => [name, step(name)]));
       // The start's own work is over before the pages are opened.
       await sleep(3000);
       const opened = {};
@@ -102,7 +116,7 @@ async function measure(display, home, profile) {
       await sleep(1000);
       const heldKiB = treePrivateKiB(program.proc.pid);
       const scroll = JSON.parse(await scrollTasks(page));
-      return { firstPaint, opened, ...edit, idleKiB, afterKiB, settledKiB, heldKiB, scroll };
+      return { firstPaint, marks, opened, ...edit, idleKiB, afterKiB, settledKiB, heldKiB, scroll };
     } finally {
       page.close();
     }
@@ -225,6 +239,12 @@ for (const profile of profiles) {
       `${cell(profile.tasks === 0 ? null : longest === 0 ? "<50" : longest)}${cell(m((r) => r.toDisk))}` +
       `${cell(mib(m((r) => r.idleKiB)))}${cell(mib(m((r) => r.afterKiB)), 11)}${cell(mib(m((r) => r.settledKiB)))}${cell(mib(m((r) => r.heldKiB)))}`,
   );
+}
+console.log("the start's steps, median ms from the process start:");
+console.log(`  ${"profile".padEnd(14)}${cell("1st paint")}${startSteps.map((name) => cell(name, 11)).join("")}`);
+for (const profile of profiles) {
+  const rs = results[profile.name];
+  console.log(`  ${profile.name.padEnd(14)}${cell(median(rs.map((r) => r.firstPaint)))}${startSteps.map((name) => cell(median(rs.map((r) => r.marks[name])), 11)).join("")}`);
 }
 console.log("against the empty profile:");
 for (const profile of profiles.filter((p) => p.tasks > 0)) {

@@ -37,6 +37,12 @@ describe("core commands in the program", () => {
     const all = await callNative(page, "kv_load_all");
     assert.equal(all.ok, true);
     assert.equal(all.payload["qorvex.native.e2e.v1"], '{"n":1}');
+    // The start reads some documents later: a load of named keys, and of all but those.
+    const named = await callNative(page, "kv_load_all", { only: ["qorvex.native.e2e.v1", "qorvex.native.absent.v1"] });
+    assert.deepEqual(named, { ok: true, payload: { "qorvex.native.e2e.v1": '{"n":1}' } });
+    const others = await callNative(page, "kv_load_all", { except: ["qorvex.native.e2e.v1"] });
+    assert.equal(others.ok, true);
+    assert.equal(Object.hasOwn(others.payload, "qorvex.native.e2e.v1"), false);
     assert.deepEqual(await callNative(page, "kv_set", { key: "../escape", value: "x" }), { ok: false, payload: "INVALID_NAME" });
     assert.deepEqual(await callNative(page, "kv_remove", { key: "qorvex.native.e2e.v1" }), { ok: true, payload: null });
     assert.equal(existsSync(join(dataDir, "store/qorvex.native.e2e.v1.json")), false);

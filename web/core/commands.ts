@@ -129,7 +129,8 @@ interface Command<A, R> {
 
 export interface NativeCommands {
   // Documents, vault and diagnostics.
-  kv_load_all: Command<NoArgs, Record<string, string>>;
+  // Every document, or those named in `only`, never those in `except`.
+  kv_load_all: Command<{ only?: string[]; except?: string[] }, Record<string, string>>;
   kv_set: Command<{ key: string; value: string }, null>;
   // Edits [at, remove, insert] (offsets in UTF-16 code units, ascending, not overlapping) of the
   // stored text whose SHA-256 hex is `base`; answers the new text's. A stale base fails with
@@ -202,8 +203,12 @@ export type CommandName = keyof NativeCommands;
 export type ArgsOf<C extends CommandName> = NativeCommands[C]["args"];
 export type ResultOf<C extends CommandName> = NativeCommands[C]["result"];
 
-// The commands that take no argument may be called without an argument object.
-export type CommandCall<C extends CommandName> = ArgsOf<C> extends NoArgs ? [args?: NoArgs] : [args: ArgsOf<C>];
+// The commands that take no argument, or only optional ones, may be called without an argument object.
+export type CommandCall<C extends CommandName> = ArgsOf<C> extends NoArgs
+  ? [args?: NoArgs]
+  : Record<string, never> extends ArgsOf<C>
+    ? [args?: ArgsOf<C>]
+    : [args: ArgsOf<C>];
 
 // The framework's own commands ("plugin:command", such as "opener:open_url"), which the
 // capability tables admit; their arguments belong to the framework.

@@ -1,23 +1,12 @@
 import { native } from "../test/desktop";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { deferred } from "../test/deferred";
+import { sentWrites, onDocumentPage } from "../test/documentPage";
 import { failWith, settle } from "../test/fakeNative";
 import { KvDocumentClient, writeRetryDelays, type DocumentJournal } from "./documents";
 import { flatText } from "./pieceText";
 
-let consoleError: ReturnType<typeof vi.spyOn>;
-
-beforeEach(() => {
-  vi.useFakeTimers();
-  vi.setSystemTime(new Date("2025-03-01T10:00:00.750Z"));
-  consoleError = vi.spyOn(console, "error").mockImplementation(() => undefined);
-  native.answer("kv_set", null).answer("kv_remove", null);
-});
-
-afterEach(() => {
-  native.reset();
-  consoleError.mockRestore();
-});
+const consoleErrors = onDocumentPage();
 
 async function loaded(docs: Record<string, string> = {}): Promise<KvDocumentClient> {
   native.answerOnce("kv_load_all", docs);
@@ -28,11 +17,7 @@ async function loaded(docs: Record<string, string> = {}): Promise<KvDocumentClie
   return client;
 }
 
-function writes(): Array<[string, unknown]> {
-  return native.calls
-    .filter((c) => c.command === "kv_set" || c.command === "kv_remove")
-    .map((c) => [c.command, c.command === "kv_set" ? [c.args.key, c.args.value] : c.args.key]);
-}
+const writes = sentWrites;
 
 function logged(): string[] {
   return native.callsOf("diagnostics_append").map((args) => args.line as string);
@@ -52,8 +37,8 @@ describe("init", () => {
     expect(done).toBe(true);
     expect(client.readOnly).toBe(false);
     expect(client.text("qorvex.native.tasks.v1")).toBe("[1]");
-    expect(consoleError).toHaveBeenCalledTimes(2);
-    expect(consoleError.mock.calls[0]).toEqual(["Qorvex storage unavailable", "STORE_UNAVAILABLE: busy"]);
+    expect(consoleErrors()).toHaveBeenCalledTimes(2);
+    expect(consoleErrors().mock.calls[0]).toEqual(["Qorvex storage unavailable", "STORE_UNAVAILABLE: busy"]);
   });
 
   it("gives up after three failures and 1500 ms of waits, then writes nothing", async () => {
@@ -196,8 +181,8 @@ describe("the write queue", () => {
           `storage.write-failed {"key":"k","attempt":${attempt},"error":"STORE_WRITE_FAILED: Access is denied. (os error 5)"}`,
       ),
     );
-    expect(consoleError).toHaveBeenCalledTimes(1);
-    expect(consoleError.mock.calls[0][0]).toBe("Qorvex could not persist k");
+    expect(consoleErrors()).toHaveBeenCalledTimes(1);
+    expect(consoleErrors().mock.calls[0][0]).toBe("Qorvex could not persist k");
   });
 
   it("logs the recovery when the third attempt succeeds", async () => {

@@ -1,12 +1,14 @@
 // The front end's gateway to the program's key-value documents. Every document is loaded
-// once at start; reads come from memory afterwards, and each change goes back through a
-// per-key write queue that retries, so callers never wait for the disk.
+// once at start (the sources' own files of a journal that reads only once the window is up);
+// reads come from memory afterwards, and each change goes back through a per-key write queue
+// that retries, so callers never wait for the disk.
 import { call } from "./bridge";
 import { cutText, logDiagnostic } from "./diagnostics";
+import { loadDocuments } from "./documentLoad";
 import { nextTask } from "./nextTask";
-import { flatText, flatTextSoon, PieceText, readsAsSoon, sameText, type DocText } from "./pieceText";
-import { textDigest } from "./textDigest";
+import { flatText, PieceText, readsAsSoon, sameText, type DocText } from "./pieceText";
 import { editsSize, pieceEdits, textEdits, type TextEdit } from "./textEdits";
+import { WrittenText } from "./writtenText";
 
 // Pauses between the attempts of one write; their number bounds the attempts (at most 6).
 export const writeRetryDelays: readonly number[] = [150, 500, 1500, 4000, 10000];
@@ -16,9 +18,6 @@ export const writeRetryDelays: readonly number[] = [150, 500, 1500, 4000, 10000]
 const patchFrom = 65536;
 
 const digestDelayMs = 3000;
-
-const loadTries = 3;
-const loadPauseMs = 250;
 
 // The moments journal mirrors a few source documents. It is plugged in by the feature that
 // owns it and sees every save and removal of those sources before the client acts.
@@ -33,6 +32,8 @@ export interface DocumentJournal {
   beforeSave(key: string, text: DocText, focusSessionId?: string): boolean;
   // Runs before a source key is dropped; false ends the removal there.
   beforeRemove(key: string): boolean;
+  // True when the stored journal reads, so that reading a source needs nothing else.
+  servesSources?(): boolean;
   // The source's text `before` is now held as the same text in pieces; see `adopt`.
   adoptSource?(key: string, before: string, after: PieceText): Promise<void>;
   // The journal's copy of the source, `from`, is now `to`, another text of the same value;
@@ -55,35 +56,6 @@ function identity<T>(value: unknown): T {
   return value as T;
 }
 
-// The text a key has on disk as far as this client knows, and its digest: the one the program
-// answered after applying edits, or one made here on first use.
-class WrittenText {
-  private digestMade: Promise<string | null> | null;
-
-  constructor(
-    readonly text: DocText,
-    digest?: string | Promise<string | null> | null,
-    // The same text as a string, when the digest is still to be made and the text is pieces.
-    private flat: string | null = null,
-  ) {
-    this.digestMade = typeof digest === "string" ? Promise.resolve(digest) : (digest ?? null);
-  }
-
-  digest(): Promise<string | null> {
-    if (this.digestMade === null) {
-      this.digestMade = this.flat !== null ? textDigest(this.flat) : flatTextSoon(this.text).then((flat) => textDigest(flat));
-      this.flat = null;
-    }
-    return this.digestMade;
-  }
-
-  // The same, held as another form of the same content.
-  heldAs(text: DocText): WrittenText {
-    const flat = this.digestMade === null ? (this.flat ?? (typeof this.text === "string" ? this.text : null)) : null;
-    return new WrittenText(text, this.digestMade, flat);
-  }
-}
-
 export class KvDocumentClient {
   private readonly docs = new Map<string, DocText>();
   private readonly writes = new Map<string, Promise<void>>();
@@ -103,6 +75,11 @@ export class KvDocumentClient {
   private journal: DocumentJournal | null = null;
   private readOnlyMode = false;
   private loading: Promise<void> | null = null;
+  // Keys the first load left out, until `readLater` has read them; see `begin`.
+  private readonly unread = new Set<string>();
+  // Unread keys saved or removed meanwhile: their text as read is only the base of the next write.
+  private readonly changedUnread = new Set<string>();
+  private readingLater: Promise<void> | null = null;
   private readonly sleep: (ms: number) => Promise<void>;
   private readonly now: () => number;
 
@@ -120,36 +97,76 @@ export class KvDocumentClient {
     this.journal = journal;
   }
 
-  // Loads every document; resolves when that succeeded or gave up, and never rejects.
-  init(): Promise<void> {
-    this.loading ??= this.loadAll();
+  // Starts the first load, which leaves out the documents named in `later` when a journal
+  // answers for them: the sources' own files, a copy of what the journal holds (megabytes for
+  // a long task list), read by `readLater` once the window is up. Only the first call counts.
+  begin(later: readonly string[] = []): Promise<void> {
+    this.loading ??= this.loadFirst(later);
     return this.loading;
   }
 
-  private async loadAll(): Promise<void> {
-    let lastError: unknown = null;
-    for (let attempt = 1; attempt <= loadTries; attempt += 1) {
-      try {
-        const all = await call("kv_load_all");
-        if (typeof all !== "object" || all === null || Array.isArray(all)) {
-          throw new Error("kv_load_all did not answer with an object");
-        }
-        for (const [key, text] of Object.entries(all)) {
-          if (typeof text !== "string") continue;
-          this.docs.set(key, text);
-          this.written.set(key, new WrittenText(text));
-        }
-        this.readOnlyMode = false;
-        this.prepareDigests();
-        return;
-      } catch (error) {
-        lastError = error;
-        console.error("Qorvex storage unavailable", error);
-        await this.sleep(loadPauseMs * attempt);
-      }
+  // Resolves once every read the stores make can be answered, and never rejects: after the
+  // first load, and after the documents it left out too, unless the journal attached by then
+  // answers for every one of them.
+  async init(): Promise<void> {
+    await this.begin();
+    if (this.unread.size === 0) return;
+    const journal = this.journal;
+    const served = journal !== null && [...this.unread].every((key) => journal.isSource(key)) && journal.servesSources?.() === true;
+    if (!served) await this.readLater();
+  }
+
+  private async loadFirst(later: readonly string[]): Promise<void> {
+    const loaded = await loadDocuments({ except: later }, this.sleep);
+    if (!loaded.ok) {
+      this.goReadOnly(loaded.error);
+      return;
     }
+    for (const key of later) this.unread.add(key);
+    for (const [key, text] of Object.entries(loaded.texts)) {
+      this.docs.set(key, text);
+      this.written.set(key, new WrittenText(text));
+    }
+    this.readOnlyMode = false;
+    this.prepareDigests();
+  }
+
+  private goReadOnly(error: unknown): void {
     this.readOnlyMode = true;
-    logDiagnostic("storage.read-only", { error: cutText(String(lastError), 200) });
+    logDiagnostic("storage.read-only", { error: cutText(String(error), 200) });
+  }
+
+  // Reads the documents the first load left out; resolves when they are in or the tries gave
+  // up (the client then writes nothing more, as after a first load that failed). A write of
+  // one of them waits for this, so that its own file is kept as a backup first where it must
+  // be, and a save made meanwhile is never replaced by the text read.
+  readLater(): Promise<void> {
+    this.readingLater ??= this.unread.size === 0 ? Promise.resolve() : this.loadLater([...this.unread]);
+    return this.readingLater;
+  }
+
+  private async loadLater(keys: string[]): Promise<void> {
+    const loaded = await loadDocuments({ only: keys }, this.sleep);
+    for (const key of keys) this.unread.delete(key);
+    if (!loaded.ok) {
+      this.goReadOnly(loaded.error);
+      return;
+    }
+    for (const key of keys) {
+      const own = loaded.texts[key];
+      if (own === undefined) continue;
+      this.written.set(key, new WrittenText(own));
+      const changed = this.changedUnread.has(key);
+      if (!changed) this.docs.set(key, own);
+      if (!this.journal?.isSource(key)) continue;
+      // The checks a source's first read would have made, against the journal's copy now.
+      const copy = this.journal.sourceText(key);
+      this.checkedSources.add(key);
+      this.keepUnreadSource(key, own, copy);
+      if (!changed) this.holdOnce(key, copy);
+    }
+    this.changedUnread.clear();
+    this.prepareDigests();
   }
 
   // The digests of the long documents, made once the start is over, so that the first change
@@ -180,7 +197,12 @@ export class KvDocumentClient {
     this.settle(key);
     if (!this.journal?.isSource(key)) return this.docs.get(key);
     const copy = this.journal.sourceText(key);
-    this.keepUnreadSource(key, copy);
+    // A source's own file not read yet is checked when it is (see loadLater).
+    if (this.unread.has(key)) return copy;
+    if (!this.checkedSources.has(key)) {
+      this.checkedSources.add(key);
+      this.keepUnreadSource(key, this.docs.get(key), copy);
+    }
     this.holdOnce(key, copy);
     return copy;
   }
@@ -189,10 +211,7 @@ export class KvDocumentClient {
   // damaged) is read by nobody, and the next save replaces it: it is kept under a backup key
   // first, as any document that does not read is. An older but sound text (the journal's
   // write landed, the source's did not) is simply replaced.
-  private keepUnreadSource(key: string, copy: DocText | undefined): void {
-    if (this.checkedSources.has(key)) return;
-    this.checkedSources.add(key);
-    const own = this.docs.get(key);
+  private keepUnreadSource(key: string, own: DocText | undefined, copy: DocText | undefined): void {
     if (typeof own !== "string" || own === copy || sameText(own, copy)) return;
     try {
       JSON.parse(own);
@@ -311,6 +330,7 @@ export class KvDocumentClient {
   }
 
   put(key: string, text: DocText): void {
+    if (this.unread.has(key)) this.changedUnread.add(key);
     this.docs.set(key, text);
     this.schedule(key);
   }
@@ -321,6 +341,7 @@ export class KvDocumentClient {
   // save of it is still to be made; true when the pieces were taken, once a source's copy in
   // the journal is held so too where it can be.
   async adopt(key: string, pieces: PieceText, taken?: () => void): Promise<boolean> {
+    if (this.unread.has(key)) await this.readLater();
     const own = this.docs.get(key);
     if (typeof own !== "string" || !(await readsAsSoon(own, pieces))) return false;
     if (this.docs.get(key) !== own || this.pending.has(key)) return false;
@@ -363,6 +384,7 @@ export class KvDocumentClient {
   }
 
   drop(key: string): void {
+    if (this.unread.has(key)) this.changedUnread.add(key);
     this.docs.delete(key);
     this.schedule(key);
   }
@@ -408,6 +430,11 @@ export class KvDocumentClient {
 
   async sync(key: string): Promise<void> {
     this.queued.delete(key);
+    if (this.unread.has(key)) {
+      await this.readLater();
+      // Gone read-only, or a save made meanwhile has queued a write that sends the newest text.
+      if (this.readOnlyMode || this.queued.has(key)) return;
+    }
     for (let attempt = 0; ; attempt += 1) {
       if (this.firstWrites.has(key)) {
         await this.awaitFirstWrites(key);

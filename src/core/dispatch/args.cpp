@@ -146,6 +146,14 @@ Result<std::vector<std::string>> ArgReader::text_list(std::string_view key) cons
   return out;
 }
 
+Result<std::optional<std::vector<std::string>>> ArgReader::optional_text_list(std::string_view key) const {
+  const Json* v = find(key);
+  if (!v || v->is_null()) return std::optional<std::vector<std::string>>{};
+  auto list = text_list(key);
+  if (!list) return list.error_value();
+  return std::optional<std::vector<std::string>>(std::move(list).value());
+}
+
 Result<Json> ArgReader::record(std::string_view key) const {
   const Json* v = find(key);
   if (!v || v->is_null()) return missing(key);

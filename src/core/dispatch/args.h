@@ -59,6 +59,7 @@ class ArgReader {
   Result<uint64_t> unsigned_integer(std::string_view key) const;
   Result<std::optional<uint64_t>> optional_unsigned(std::string_view key) const;
   Result<std::vector<std::string>> text_list(std::string_view key) const;
+  Result<std::optional<std::vector<std::string>>> optional_text_list(std::string_view key) const;
   // A record member: a JSON object, with duplicate fields inside it refused.
   Result<Json> record(std::string_view key) const;
   // Any JSON value, present (null allowed).

@@ -6,6 +6,7 @@
 #include "base/error_codes.h"
 #include "base/utf8.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -113,7 +114,14 @@ std::size_t KvStore::patch_locks() {
   return document_locks_.size();
 }
 
-CommandResult kv_load_all(KvStore& store) {
+bool LoadKeys::wants(const std::string& key) const {
+  const auto named = [&key](const std::vector<std::string>& list) {
+    return std::find(list.begin(), list.end(), key) != list.end();
+  };
+  return (!only || named(*only)) && !named(except);
+}
+
+CommandResult kv_load_all(KvStore& store, const LoadKeys& keys) {
   auto folder = store.store_dir();
   if (!folder.ok()) return folder.error_value();
 
@@ -125,7 +133,7 @@ CommandResult kv_load_all(KvStore& store) {
   Json documents = Json::object();
   for (const FolderEntry& entry : *entries) {
     const auto key = document_key(entry.name);
-    if (!key) continue;
+    if (!key || !keys.wants(*key)) continue;
     // A folder named like a document is not skipped: its read fails and is reported.
     // Other entries that are no file (a dangling link, a pipe that would block the read)
     // are skipped like entries the listing cannot describe.

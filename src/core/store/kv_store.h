@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace qorvex {
 
@@ -76,13 +77,24 @@ class KvStore {
   DocumentLocks document_locks_;
 };
 
+// Which documents a load answers with: those named in `only` when it is given, and never
+// those named in `except`. The front end reads the long documents its first screen does not
+// need in a second load, after the window is drawn.
+struct LoadKeys {
+  std::optional<std::vector<std::string>> only;
+  std::vector<std::string> except;
+
+  bool wants(const std::string& key) const;
+};
+
 // Every document: an object mapping each key to its text. Files that are not documents
 // (other endings, keys that break the name rule, temporary files, files over the limit)
 // are skipped. One document that cannot be read fails the whole load, so the front end
-// never mistakes a partial store for the whole one.
+// never mistakes a partial store for the whole one; a document left out by `keys` is not
+// read, so it fails nothing.
 // Errors: "PATH_UNAVAILABLE: ...", "STORE_UNAVAILABLE: ...",
 // "STORE_READ_FAILED: <key>: <reason>".
-CommandResult kv_load_all(KvStore& store);
+CommandResult kv_load_all(KvStore& store, const LoadKeys& keys = {});
 
 // One document's text, or null when it does not exist (or is over the limit, which the
 // load skips as well). For native callers; the front end loads everything at once.

@@ -19,7 +19,14 @@ Result<std::vector<TextEdit>> read_edits(const ArgReader& args) {
 
 void register_store_commands(Dispatcher& d, KvStore& store) {
   d.add({"kv_load_all", RunOn::Task,
-         [&store](const ArgReader&, const CallContext&) { return kv_load_all(store); },
+         [&store](const ArgReader& a, const CallContext&) {
+           return with_args(
+               [&](const std::optional<std::vector<std::string>>& only,
+                   const std::optional<std::vector<std::string>>& except) {
+                 return kv_load_all(store, LoadKeys{only, except.value_or(std::vector<std::string>{})});
+               },
+               a.optional_text_list("only"), a.optional_text_list("except"));
+         },
          job_failure(error_code::kStoreUnavailable)});
   d.add({"kv_set", RunOn::Task,
          [&store](const ArgReader& a, const CallContext&) {

@@ -168,6 +168,39 @@ TEST_F(KvStoreTest, UnreadableDocumentFailsTheWholeLoad) {
   }
 }
 
+TEST_F(KvStoreTest, LoadOfSomeKeys) {
+  ASSERT_TRUE(kv_set(store, "small", "1").ok());
+  ASSERT_TRUE(kv_set(store, "long", "2").ok());
+  ASSERT_TRUE(kv_set(store, "other", "3").ok());
+  struct Case {
+    const char* name;
+    LoadKeys keys;
+    Json expected;
+  };
+  const Case cases[] = {
+      {"everything", {}, Json{{"small", "1"}, {"long", "2"}, {"other", "3"}}},
+      {"all but the named", {std::nullopt, {"long", "absent"}}, Json{{"small", "1"}, {"other", "3"}}},
+      {"only the named", {std::vector<std::string>{"long", "absent"}, {}}, Json{{"long", "2"}}},
+      {"only some, one of them left out", {std::vector<std::string>{"long", "other"}, {"other"}}, Json{{"long", "2"}}},
+      {"only none", {std::vector<std::string>{}, {}}, Json::object()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto all = kv_load_all(store, c.keys);
+    ASSERT_TRUE(all.ok()) << all.error();
+    // The listing order is the folder's, so compare without member order.
+    EXPECT_EQ(nlohmann::json(*all), nlohmann::json(c.expected));
+  }
+}
+
+TEST_F(KvStoreTest, DocumentLeftOutOfALoadIsNotRead) {
+  ASSERT_TRUE(kv_set(store, "good", "1").ok());
+  write_file(store_folder / "broken.json", "{\"a\":\"\xFF\"}");
+  EXPECT_EQ(*kv_load_all(store, LoadKeys{std::nullopt, {"broken"}}), (Json{{"good", "1"}}));
+  EXPECT_EQ(kv_load_all(store, LoadKeys{std::vector<std::string>{"broken"}, {}}).error(),
+            "STORE_READ_FAILED: broken: stream did not contain valid UTF-8");
+}
+
 TEST_F(KvStoreTest, UnavailableFolders) {
   app.fail = true;
   EXPECT_EQ(kv_load_all(store).error(), "PATH_UNAVAILABLE: HOME is not set");

@@ -107,6 +107,28 @@ describe("start", () => {
     expect(finished).toBe(true);
   });
 
+  it("reads the journal's sources' own files only once the window is up", async () => {
+    const start = await freshStart();
+    const { documents } = await import("../../core/documents");
+    const source = "qorvex.native.tasks.v1";
+    void documents.begin([source]);
+    documents.attachJournal({
+      documentKey: "qorvex.native.moments.history.v1",
+      isSource: (key) => key === source,
+      sourceText: () => "[]",
+      servesSources: () => true,
+      beforeSave: () => true,
+      beforeRemove: () => true,
+    });
+    await run(start);
+    const loads = native.calls.filter(({ command }) => command === "kv_load_all" || command === "app_ready");
+    expect(loads).toEqual([
+      { command: "kv_load_all", args: { except: [source] } },
+      { command: "app_ready", args: {} },
+      { command: "kv_load_all", args: { only: [source] } },
+    ]);
+  });
+
   it("runs without any feature: the placeholder root, then ready", async () => {
     const start = await freshStart();
     await run(start);

@@ -105,5 +105,6 @@ export async function start(services: StartServices = {}): Promise<void> {
   performance.mark("qorvex:ready");
   await call("app_ready").catch(() => undefined);
   // The window is up: what the first screen did not need comes while the page is idle.
+  void documents.readLater().then(() => performance.mark("qorvex:documents-later"));
   void services.prepareLaterScreens?.().then(() => performance.mark("qorvex:screens-prepared"));
 }

@@ -37,15 +37,22 @@ function storage(prefixOfError: string): Storage {
   }
 }
 
-export function kvLoadAll(): Record<string, string> {
+const keyList = (value: unknown): string[] | null =>
+  Array.isArray(value) ? value.filter((item): item is string => typeof item === "string") : null;
+
+export function kvLoadAll(args: CommandArgs = {}): Record<string, string> {
   const store = storage(errorCodes.storeUnavailable);
+  const only = keyList(args.only);
+  const except = keyList(args.except) ?? [];
   const all: Record<string, string> = {};
   try {
     for (let i = 0; i < store.length; i += 1) {
       const name = store.key(i);
       if (!name?.startsWith(documentPrefix)) continue;
+      const key = name.slice(documentPrefix.length);
+      if ((only !== null && !only.includes(key)) || except.includes(key)) continue;
       const text = store.getItem(name);
-      if (text !== null) all[name.slice(documentPrefix.length)] = text;
+      if (text !== null) all[key] = text;
     }
   } catch (error) {
     throw `${errorCodes.storeUnavailable}: ${String(error)}`;

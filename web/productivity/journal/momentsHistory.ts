@@ -6,16 +6,9 @@ import type { Instant } from "../../shared/day/calendarMath";
 import { finiteNumber, isRecord } from "../../shared/storedValue";
 import { type FocusSession, readFocusSession } from "../focus/public";
 
-export const MOMENTS_HISTORY_DOCUMENT = "qorvex.native.moments.history.v1";
+import { JOURNAL_SOURCES } from "./journalKeys";
 
-// In the order a new journal folds them.
-export const JOURNAL_SOURCES = [
-  "qorvex.native.tasks.v1",
-  "qorvex.native.focus.history.v1",
-  "qorvex.native.focus.active.v1",
-  "qorvex.native.habits.v1",
-  "qorvex.native.habit.configurations.v1",
-] as const;
+export { JOURNAL_SOURCES, MOMENTS_HISTORY_DOCUMENT } from "./journalKeys";
 
 export type JournalSource = (typeof JOURNAL_SOURCES)[number];
 export const [TASKS_SOURCE, FOCUS_HISTORY_SOURCE, FOCUS_ACTIVE_SOURCE, HABITS_SOURCE, HABIT_CONFIGURATIONS_SOURCE] =

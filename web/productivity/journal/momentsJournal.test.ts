@@ -269,6 +269,21 @@ describe("a stored journal that does not read", () => {
   });
 });
 
+describe("answering for the sources", () => {
+  it.each([
+    ["a journal that reads", { schemaVersion: 1, revision: 3, startedAt: NOW, sources: {} }, true],
+    ["no journal yet", undefined, false],
+    ["a journal that does not read", "{", false],
+  ])("%s: serves them only when it reads, and writes nothing to find out", (_name, stored, serves) => {
+    const { journal, documents } = setUp({
+      ...(stored !== undefined && { [MOMENTS_HISTORY_DOCUMENT]: stored }),
+      [TASKS_SOURCE]: [taskRecord({ id: "a" })],
+    });
+    expect(journal.servesSources()).toBe(serves);
+    expect(documents.writes).toEqual([]);
+  });
+});
+
 describe("claiming a milestone", () => {
   it("records the first claim only and leaves the revision", () => {
     const { journal, setNow } = setUp();

@@ -115,6 +115,13 @@ export class MomentsJournal implements DocumentJournal {
     return journal;
   }
 
+  servesSources(): boolean {
+    // An absent journal is built from the sources' own files, so it serves nothing by itself.
+    if (this.documents.stored(MOMENTS_HISTORY_DOCUMENT) === undefined) return false;
+    this.momentsHistory();
+    return !this.failed;
+  }
+
   sourceText(key: string): DocText | undefined {
     const journal = this.momentsHistory();
     if (this.failed) return this.documents.stored(key);
