@@ -210,6 +210,24 @@ TEST_F(OtaSessionTest, AStopEndsTheWaitForTheReadyLineAtOnce) {
   EXPECT_FALSE(quitting.lock_port()->open_port == nullptr) << "the port is left to the quit's release";
 }
 
+// A quit before the device answered the begin line at all: the same, instead of waiting out
+// the 5 s of that wait.
+TEST_F(OtaSessionTest, AStopEndsTheWaitForTheAnswerToTheBeginLineAtOnce) {
+  testing::StopAfter stopping(clock, 1000ms);
+  SerialManager quitting(opener, stopping);
+  stopping.manager = &quitting;
+  auto device = connect(quitting);
+  ASSERT_TRUE(begin_ota_session(quitting).ok());
+  answer_begin(device, {"QORVEX:OTA_PREPARING:ota_1:4096:r1"}, 3000ms);
+  auto status = prepare_ota(quitting, events, args);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error(), "SERIAL_TASK_FAILED: the program is ending: the answer to the begin line was not awaited");
+  EXPECT_LE(clock.elapsed(), 1100ms) << "not the 5 s of the begin line's wait";
+  EXPECT_TRUE(events.take().empty()) << "the device never said it prepares";
+  EXPECT_EQ(device->lines(), std::vector<std::string>{"QORVEX:OTA_BEGIN:eyJ9"});
+  EXPECT_FALSE(quitting.lock_port()->open_port == nullptr) << "the port is left to the quit's release";
+}
+
 // A ready line cut in two by the slices of the stoppable wait is still read whole.
 TEST_F(OtaSessionTest, AReadyLineSplitAcrossTheWaitsSlicesIsReadWhole) {
   auto device = connect();
