@@ -6,10 +6,11 @@
 // of the Tasks, Today, Calendar and Notes pages and the second of the Notes page (click to the
 // frame after the page is drawn), scrolling the Tasks page for 120 frames (its long tasks and
 // its 95th-percentile frame), one edit (completing the first task on the Tasks page: the longest main-thread task around it
-// and the time from the click to the document on disk) and the private memory of the process
+// and the time from the click to the document on disk), the whole-file writes of the task
+// list and the journal from the start until that edit is on disk, and the private memory of the process
 // tree: idle, after the edit, settled (30 s later, the garbage left to the engine) and held
 // (after a full collection of the page's garbage).
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, watch, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
@@ -21,6 +22,7 @@ const runs = Number(process.env.QORVEX_BENCH_RUNS ?? 3);
 const DAY = 86400000;
 const TASKS = "qorvex.native.tasks.v1";
 const FOCUS_HISTORY = "qorvex.native.focus.history.v1";
+const JOURNAL = "qorvex.native.moments.history.v1";
 
 const allProfiles = [
   { name: "empty", tasks: 0, notes: 0, days: 0 },
@@ -181,7 +183,7 @@ function writeProfile(profile) {
     texts[FOCUS_HISTORY] = JSON.stringify(journal.history);
     // The journal as the program keeps it: the latest text of the documents it mirrors.
     journal.moments.sources = { [TASKS]: texts[TASKS], [FOCUS_HISTORY]: texts[FOCUS_HISTORY] };
-    texts["qorvex.native.moments.history.v1"] = JSON.stringify(journal.moments);
+    texts[JOURNAL] = JSON.stringify(journal.moments);
   }
   for (const [key, text] of Object.entries(texts)) writeFileSync(join(store, `${key}.json`), text);
   return home;
@@ -254,7 +256,19 @@ const scrollTasks = (page) =>
     requestAnimationFrame((now) => { last = now; requestAnimationFrame(frame); });
   })`);
 
+// Counts the whole-file writes of the task list and the journal: each lands by a rename
+// into the store folder under the document's own name.
+function watchWrites(home) {
+  const writes = { [TASKS]: 0, [JOURNAL]: 0 };
+  const watcher = watch(storeFolder(home), (event, name) => {
+    const key = name?.replace(/\.json$/, "");
+    if (event === "rename" && key in writes && name === `${key}.json`) writes[key] += 1;
+  });
+  return { writes, stop: () => watcher.close() };
+}
+
 async function measure(display, home, profile) {
+  const watched = watchWrites(home);
   const program = await startProgram({ display, home });
   try {
     const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 120000);
@@ -266,8 +280,17 @@ async function measure(display, home, profile) {
         `JSON.stringify([performance.timeOrigin, performance.getEntriesByType("paint").find((p) => p.name === "first-contentful-paint")?.startTime ?? performance.getEntriesByType("paint")[0].startTime])`,
       ));
       const firstPaint = Math.round(paint[0] + paint[1] - program.started);
-      // The start's own work is over before the pages are opened.
+      // The start's own work is over before the pages are opened. Its long tasks meanwhile
+      // (an older list's rewrite among them) are counted.
+      await page.evaluate(`(() => {
+        window.__benchQuiet = [];
+        window.__benchQuietObserver = new PerformanceObserver((list) => window.__benchQuiet.push(...list.getEntries().map((e) => e.duration)));
+        window.__benchQuietObserver.observe({ type: "longtask" });
+      })()`);
       await sleep(3000);
+      const quiet = JSON.parse(await page.evaluate(
+        `(() => { window.__benchQuietObserver.disconnect(); return JSON.stringify({ long: window.__benchQuiet.length, longest: Math.max(0, ...window.__benchQuiet) }); })()`,
+      ));
       const opened = {};
       // The program starts on Today: it is opened from the Calendar, the Notes page once
       // more from Today, the Tasks page last, where the edit is made.
@@ -279,6 +302,7 @@ async function measure(display, home, profile) {
       const idleKiB = treePrivateKiB(program.proc.pid);
       let edit = { longest: null, toDisk: null };
       if (profile.tasks > 0) edit = await completeFirstTask(page, home);
+      const writes = { tasks: watched.writes[TASKS], journal: watched.writes[JOURNAL] };
       await sleep(2000);
       const afterKiB = treePrivateKiB(program.proc.pid);
       // The start's and the edit's garbage is collected by the engine itself once the page is
@@ -290,12 +314,13 @@ async function measure(display, home, profile) {
       await sleep(1000);
       const heldKiB = treePrivateKiB(program.proc.pid);
       const scroll = JSON.parse(await scrollTasks(page));
-      return { firstPaint, opened, ...edit, idleKiB, afterKiB, settledKiB, heldKiB, scroll };
+      return { firstPaint, opened, ...edit, writes, quiet, idleKiB, afterKiB, settledKiB, heldKiB, scroll };
     } finally {
       page.close();
     }
   } finally {
     await program.stop();
+    watched.stop();
   }
 }
 
@@ -412,6 +437,14 @@ for (const profile of profiles) {
       `${cell(m((r) => r.scroll.long), 12)}${cell(Math.round(m((r) => r.scroll.longest)))}${cell(Math.round(m((r) => r.scroll.p95)))}` +
       `${cell(profile.tasks === 0 ? null : longest === 0 ? "<50" : longest)}${cell(m((r) => r.toDisk))}` +
       `${cell(mib(m((r) => r.idleKiB)))}${cell(mib(m((r) => r.afterKiB)), 11)}${cell(mib(m((r) => r.settledKiB)))}${cell(mib(m((r) => r.heldKiB)))}`,
+  );
+}
+console.log("whole-file writes from the start until the edit is on disk (median; task list + journal):");
+for (const profile of profiles.filter((p) => p.tasks > 0)) {
+  const rs = results[profile.name];
+  console.log(
+    `  ${profile.name.padEnd(14)}${median(rs.map((r) => r.writes.tasks))} + ${median(rs.map((r) => r.writes.journal))}; ` +
+      `the 3 s after the first paint: ${median(rs.map((r) => r.quiet.long))} long tasks, longest ${Math.round(median(rs.map((r) => r.quiet.longest)))} ms`,
   );
 }
 console.log("against the empty profile:");
