@@ -6,8 +6,8 @@ import { applyTextEdits, type TextEdit } from "../../core/textEdits";
 import { StoreDisk } from "../../test/storeDisk";
 import { createTaskStore, TASKS_DOCUMENT } from "../tasks/testing";
 import { MomentsJournal } from "./momentsJournal";
-import { MOMENTS_HISTORY_DOCUMENT, type MomentsHistory } from "./momentsHistory";
-import { journalWith, local, taskRecord } from "./testJournal";
+import { MOMENTS_HISTORY_DOCUMENT, validateJournal, type MomentsHistory } from "./momentsHistory";
+import { focusSession, journalWith, local, taskRecord } from "./testJournal";
 
 const NOW = local(2026, 3, 10, 15, 30);
 let disk: StoreDisk;
@@ -170,6 +170,62 @@ describe("a list an older version wrote", () => {
       const journal = JSON.parse(disk.texts.get(MOMENTS_HISTORY_DOCUMENT) ?? "") as MomentsHistory;
       expect(journal.sources[TASKS_DOCUMENT]).toBe(completed);
       expect(journal.taskEvents.map((event) => event.taskID)).toEqual(["t700"]);
+    },
+  );
+});
+
+// A year of focus sessions as an older version wrote them: a kind this version reads as "focus",
+// and no observation time.
+function olderSessions(): Record<string, unknown>[] {
+  return Array.from({ length: 1460 }, (_, i) => {
+    const startedAt = local(2025, 3, 10) + i * 6 * 3600000;
+    const { observedUntil: _observed, ...session } = focusSession({ id: `f${i}`, startedAt, endedAt: startedAt + 1500000 });
+    return { ...session, kind: "pomodoro" };
+  });
+}
+
+describe("a journal an older version wrote", () => {
+  it(
+    "is rewritten after the start as this version's text in small patches that each read as the same journal, and nothing is sent whole",
+    // Ten thousand tasks and a year of sessions are read, rewritten and read again after each step.
+    { timeout: 180_000 },
+    async () => {
+      const older = olderList();
+      disk.set(TASKS_DOCUMENT, older);
+      const stored = JSON.stringify(journalWith(NOW, { sources: { [TASKS_DOCUMENT]: older }, focus: olderSessions() as never }));
+      disk.set(MOMENTS_HISTORY_DOCUMENT, stored);
+      const read = (text: string) => {
+        const journal = validateJournal(JSON.parse(text), NOW, () => "new") as MomentsHistory;
+        return { ...journal, sources: Object.keys(journal.sources) };
+      };
+      const before = read(stored);
+      expect(before.focus.every((session) => session.kind === "focus")).toBe(true);
+
+      const { documents, tasks } = await start();
+      for (let i = 0; i < 900 && disk.texts.get(TASKS_DOCUMENT) !== JSON.stringify(tasks.getState().tasks); i += 1) {
+        await vi.advanceTimersByTimeAsync(100);
+      }
+      await documents.flush();
+
+      expect(new Set(disk.sent())).toEqual(new Set(["kv_patch"]));
+      for (const call of native.calls) expect(JSON.stringify(call.args).length).toBeLessThan(200_000);
+      // A kill after any step leaves the same journal on disk.
+      let text = stored;
+      for (const edits of disk.edits(MOMENTS_HISTORY_DOCUMENT)) {
+        text = applyTextEdits(text, edits);
+        expect(read(text)).toEqual(before);
+      }
+      const journal = disk.texts.get(MOMENTS_HISTORY_DOCUMENT) ?? "";
+      expect(journal).toBe(documents.text(MOMENTS_HISTORY_DOCUMENT));
+      expect(journal).toBe(JSON.stringify(JSON.parse(journal, (key, value: unknown) => (key === "kind" ? "focus" : value))));
+      expect(journal).not.toContain("pomodoro");
+
+      native.calls.length = 0;
+      tasks.completeTask({ id: "t700" });
+      await vi.advanceTimersByTimeAsync(10);
+      await documents.flush();
+      expect(disk.sent(true).sort()).toEqual([`kv_patch ${MOMENTS_HISTORY_DOCUMENT}`, `kv_patch ${TASKS_DOCUMENT}`]);
+      for (const key of [TASKS_DOCUMENT, MOMENTS_HISTORY_DOCUMENT]) expect(JSON.stringify(disk.edits(key)).length).toBeLessThan(3000);
     },
   );
 });

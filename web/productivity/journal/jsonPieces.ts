@@ -37,6 +37,12 @@ function isPlainObject(value: unknown): value is Record<string, unknown> {
   return (prototype === Object.prototype || prototype === null) && typeof (value as { toJSON?: unknown }).toJSON !== "function";
 }
 
+// A list element written as the text it was read from, which reads as the element: see
+// olderJournal.ts.
+export class KeptJson {
+  constructor(readonly text: string) {}
+}
+
 // JSON.stringify leaves these out of an object and writes them as null in a list.
 const isOmitted = (value: unknown) => value === undefined || typeof value === "function" || typeof value === "symbol";
 
@@ -75,6 +81,8 @@ class PieceWriter {
       if (value instanceof PieceText || typeof value === "string") {
         if (comma) this.out.push(comma);
         this.value(value);
+      } else if (value instanceof KeptJson) {
+        this.out.push(comma + value.text);
       } else {
         this.out.push(comma + (isOmitted(value) ? "null" : (JSON.stringify(value) ?? "null")));
       }

@@ -9,6 +9,7 @@ import { flatText, sameText, type DocText, type PieceText } from "../../core/pie
 import type { Instant } from "../../shared/day/calendarMath";
 import type { FocusSession } from "../focus/public";
 import { applyHistorySource, type FoldContext } from "./historyFold";
+import { journalRewriteSteps, parsedLists, type ParsedLists } from "./olderJournal";
 import {
   copyJournal,
   emptyJournal,
@@ -32,7 +33,14 @@ export interface JournalDocuments {
   put(key: string, text: DocText): void;
   drop(key: string): void;
   adopt(key: string, pieces: PieceText, taken?: () => void): Promise<boolean>;
+  rewrite(key: string, from: PieceText, steps: Iterable<PieceText>): Promise<boolean>;
 }
+
+// A journal text from this long on that is not this version's is rewritten as this version's
+// once its sources are held in pieces (see olderJournal.ts); a shorter one is simply written whole.
+const rewriteFrom = 1 << 20;
+// About how much new text each step of that rewrite writes.
+export const journalRewriteStep = 1 << 17;
 
 export interface MomentsJournalOptions {
   now?: () => Instant;
@@ -42,6 +50,9 @@ export interface MomentsJournalOptions {
 export class MomentsJournal implements DocumentJournal {
   readonly documentKey = MOMENTS_HISTORY_DOCUMENT;
   private cached: { text: DocText; value: MomentsHistory } | null = null;
+  // The lists of records of a long journal as parsed from its text on disk, while that text is
+  // the one held: they give the texts an older version's records were read from.
+  private parsed: ParsedLists | null = null;
   // The journal's text is held in pieces, so that a change of one task or session makes and
   // writes only its own piece of a text of megabytes.
   private readonly pieces = new JsonPieces();
@@ -78,14 +89,17 @@ export class MomentsJournal implements DocumentJournal {
     }
     if (text !== undefined) {
       let journal: MomentsHistory | null = null;
+      let parsed: unknown = null;
       try {
-        journal = validateJournal(JSON.parse(flatText(text)), now, this.newId);
+        parsed = JSON.parse(flatText(text));
+        journal = validateJournal(parsed, now, this.newId);
       } catch {
         journal = null;
       }
       this.failed = journal === null;
       if (journal === null) return emptyJournal(now);
       this.cached = { text, value: journal };
+      this.parsed = typeof text === "string" && text.length >= rewriteFrom ? parsedLists(parsed) : null;
       return journal;
     }
     this.failed = false;
@@ -109,6 +123,7 @@ export class MomentsJournal implements DocumentJournal {
   }
 
   private commit(journal: MomentsHistory): MomentsHistory {
+    this.parsed = null;
     const text = this.pieces.text(journal);
     this.cached = { text, value: journal };
     this.documents.put(MOMENTS_HISTORY_DOCUMENT, text);
@@ -133,9 +148,35 @@ export class MomentsJournal implements DocumentJournal {
     await this.pieces.prepare(after);
     if (this.cached !== cached) return;
     const pieces = this.pieces.text(cached.value);
-    await this.documents.adopt(MOMENTS_HISTORY_DOCUMENT, pieces, () => {
+    const taken = await this.documents.adopt(MOMENTS_HISTORY_DOCUMENT, pieces, () => {
       if (this.cached === cached) cached.text = pieces;
     });
+    if (!taken) await this.rewriteOlder(cached);
+  }
+
+  // A long journal whose records an older version wrote is rewritten as this version's text,
+  // its value kept; a save of a source meanwhile ends the rewrite and is written as usual.
+  private async rewriteOlder(cached: { text: DocText; value: MomentsHistory }): Promise<void> {
+    const parsed = this.parsed;
+    this.parsed = null;
+    if (parsed === null || this.cached !== cached || typeof cached.text !== "string") return;
+    const rewrite = await journalRewriteSteps(cached.value, parsed, this.pieces, journalRewriteStep);
+    if (rewrite === null || this.cached !== cached) return;
+    const taken = await this.documents.adopt(MOMENTS_HISTORY_DOCUMENT, rewrite.from, () => {
+      if (this.cached === cached) cached.text = rewrite.from;
+    });
+    if (!taken || this.cached !== cached) return;
+    // Each step is the journal's text from the moment it is put.
+    const current = () => this.cached === cached;
+    const steps = rewrite.steps;
+    function* held(): Generator<PieceText> {
+      for (const step of steps) {
+        if (!current()) return;
+        cached.text = step;
+        yield step;
+      }
+    }
+    await this.documents.rewrite(MOMENTS_HISTORY_DOCUMENT, rewrite.from, held());
   }
 
   // The source's copy becomes another text of the same value: nothing is folded in and the
