@@ -6,7 +6,7 @@ import { cutText, logDiagnostic } from "./diagnostics";
 import { nextTask } from "./nextTask";
 import { flatText, flatTextSoon, PieceText, readsAsSoon, sameText, type DocText } from "./pieceText";
 import { textDigest } from "./textDigest";
-import { editsSize, pieceEdits, textEdits, type TextEdit } from "./textEdits";
+import { editsSize, pieceEdits, stringPieceEdits, textEdits, type TextEdit } from "./textEdits";
 
 // Pauses between the attempts of one write; their number bounds the attempts (at most 6).
 export const writeRetryDelays: readonly number[] = [150, 500, 1500, 4000, 10000];
@@ -16,6 +16,16 @@ export const writeRetryDelays: readonly number[] = [150, 500, 1500, 4000, 10000]
 const patchFrom = 65536;
 
 const digestDelayMs = 3000;
+
+// The new text each step of a rewrite (see `rewrite`) carries, at most. Each step writes the
+// whole file on disk (and a source's journal with it), so larger steps write less; one
+// step's message must still not hold the page. A step of a shorter text is an eighth of it,
+// so that its edits are sent as edits.
+const rewriteStepMax = 1 << 17;
+
+export function rewriteStepSize(textLength: number): number {
+  return Math.min(rewriteStepMax, Math.ceil(textLength / 8));
+}
 
 const loadTries = 3;
 const loadPauseMs = 250;
@@ -315,20 +325,20 @@ export class KvDocumentClient {
     this.schedule(key);
   }
 
-  // Holds a document loaded as one string as the same text in pieces, so that its next
-  // change is found and written piece by piece; `taken` runs at the moment it is. The two are
-  // compared in slices first. Nothing changes when the key holds another text by then, or a
-  // save of it is still to be made; true when the pieces were taken, once a source's copy in
-  // the journal is held so too where it can be.
+  // Holds a document loaded as one string (or held in other pieces) as the same text in these
+  // pieces, so that its next change is found and written piece by piece; `taken` runs at the
+  // moment it is. The two are compared in slices first. Nothing changes when the key holds
+  // another text by then, or a save of it is still to be made; true when the pieces were
+  // taken, once a source's copy in the journal is held so too where it can be.
   async adopt(key: string, pieces: PieceText, taken?: () => void): Promise<boolean> {
     const own = this.docs.get(key);
-    if (typeof own !== "string" || !(await readsAsSoon(own, pieces))) return false;
+    if (own === undefined || !(await readsAsSoon(await flatTextSoon(own), pieces))) return false;
     if (this.docs.get(key) !== own || this.pending.has(key)) return false;
     this.docs.set(key, pieces);
     const written = this.written.get(key);
     if (written?.text === own) this.written.set(key, written.heldAs(pieces));
     taken?.();
-    if (this.journal?.isSource(key)) await this.journal.adoptSource?.(key, own, pieces);
+    if (typeof own === "string" && this.journal?.isSource(key)) await this.journal.adoptSource?.(key, own, pieces);
     return true;
   }
 
@@ -475,6 +485,7 @@ export class KvDocumentClient {
     if (before instanceof PieceText && after instanceof PieceText) return pieceEdits(before, after, limit);
     // Finding the edits of a long text is a task of its own, not a part of the one that saved it.
     await nextTask();
+    if (typeof before === "string" && after instanceof PieceText) return stringPieceEdits(before, after, limit);
     return textEdits(flatText(before), flatText(after));
   }
 }

@@ -33,9 +33,6 @@ class FakeDocuments implements JournalDocuments {
   adopt() {
     return Promise.resolve(false);
   }
-  rewrite() {
-    return Promise.resolve(false);
-  }
   put(key: string, text: DocText) {
     this.docs.set(key, text);
     this.writes.push(key);

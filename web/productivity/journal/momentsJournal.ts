@@ -9,7 +9,6 @@ import { flatText, sameText, type DocText, type PieceText } from "../../core/pie
 import type { Instant } from "../../shared/day/calendarMath";
 import type { FocusSession } from "../focus/public";
 import { applyHistorySource, type FoldContext } from "./historyFold";
-import { journalRewriteSteps, parsedLists, type ParsedLists } from "./olderJournal";
 import {
   copyJournal,
   emptyJournal,
@@ -33,14 +32,10 @@ export interface JournalDocuments {
   put(key: string, text: DocText): void;
   drop(key: string): void;
   adopt(key: string, pieces: PieceText, taken?: () => void): Promise<boolean>;
-  rewrite(key: string, from: PieceText, steps: Iterable<PieceText>): Promise<boolean>;
 }
 
-// A journal text from this long on that is not this version's is rewritten as this version's
-// once its sources are held in pieces (see olderJournal.ts); a shorter one is simply written whole.
-const rewriteFrom = 1 << 20;
-// About how much new text each step of that rewrite writes.
-export const journalRewriteStep = 1 << 17;
+// The lists of records an older version may have written in another form.
+const recordLists = ["focus", "taskEvents", "habitDays"] as const;
 
 export interface MomentsJournalOptions {
   now?: () => Instant;
@@ -50,9 +45,6 @@ export interface MomentsJournalOptions {
 export class MomentsJournal implements DocumentJournal {
   readonly documentKey = MOMENTS_HISTORY_DOCUMENT;
   private cached: { text: DocText; value: MomentsHistory } | null = null;
-  // The lists of records of a long journal as parsed from its text on disk, while that text is
-  // the one held: they give the texts an older version's records were read from.
-  private parsed: ParsedLists | null = null;
   // The journal's text is held in pieces, so that a change of one task or session makes and
   // writes only its own piece of a text of megabytes.
   private readonly pieces = new JsonPieces();
@@ -99,11 +91,30 @@ export class MomentsJournal implements DocumentJournal {
       this.failed = journal === null;
       if (journal === null) return emptyJournal(now);
       this.cached = { text, value: journal };
-      this.parsed = typeof text === "string" && text.length >= rewriteFrom ? parsedLists(parsed) : null;
+      if (typeof text === "string") this.keepReadRecords(parsed, journal);
       return journal;
     }
     this.failed = false;
     return this.commit(this.rebuild(now));
+  }
+
+  // Records an older version wrote (a focus session of an older kind, a field since added)
+  // are read into another form than their text. Written as this version's, every one of them
+  // would be a change, and the first save of any source would send the journal whole: each is
+  // written as the text it was read from instead, which reads as the same record, until it
+  // changes. The journal's text is then also the one on disk, and is held in its pieces.
+  private keepReadRecords(parsed: unknown, journal: MomentsHistory): void {
+    if (typeof parsed !== "object" || parsed === null) return;
+    for (const list of recordLists) {
+      const read = (parsed as Record<string, unknown>)[list];
+      const records: readonly object[] = journal[list];
+      // Records that did not read are left out, and the rest can no longer be paired.
+      if (!Array.isArray(read) || read.length !== records.length) continue;
+      records.forEach((record, i) => {
+        const text = JSON.stringify(read[i]);
+        if (text !== JSON.stringify(record)) this.pieces.keep(record, text);
+      });
+    }
   }
 
   // A journal built from the sources as they stand. Their focus sessions were credited to
@@ -123,7 +134,6 @@ export class MomentsJournal implements DocumentJournal {
   }
 
   private commit(journal: MomentsHistory): MomentsHistory {
-    this.parsed = null;
     const text = this.pieces.text(journal);
     this.cached = { text, value: journal };
     this.documents.put(MOMENTS_HISTORY_DOCUMENT, text);
@@ -137,46 +147,19 @@ export class MomentsJournal implements DocumentJournal {
   }
 
   // A source now held in pieces is held so here too, and the journal's own text with it when
-  // the pieces give the stored text.
+  // the pieces give the stored text (as loaded, or as a save before this wrote it).
   async adoptSource(key: string, before: string, after: PieceText): Promise<void> {
     const cached = this.cached;
     if (cached === null || this.failed || this.documents.stored(MOMENTS_HISTORY_DOCUMENT) !== cached.text) return;
     if (!sameText(cached.value.sources[key], before)) return;
     // The same text in another form: the journal's value is otherwise never changed in place.
     cached.value.sources[key] = after;
-    if (typeof cached.text !== "string") return;
     await this.pieces.prepare(after);
     if (this.cached !== cached) return;
     const pieces = this.pieces.text(cached.value);
-    const taken = await this.documents.adopt(MOMENTS_HISTORY_DOCUMENT, pieces, () => {
+    await this.documents.adopt(MOMENTS_HISTORY_DOCUMENT, pieces, () => {
       if (this.cached === cached) cached.text = pieces;
     });
-    if (!taken) await this.rewriteOlder(cached);
-  }
-
-  // A long journal whose records an older version wrote is rewritten as this version's text,
-  // its value kept; a save of a source meanwhile ends the rewrite and is written as usual.
-  private async rewriteOlder(cached: { text: DocText; value: MomentsHistory }): Promise<void> {
-    const parsed = this.parsed;
-    this.parsed = null;
-    if (parsed === null || this.cached !== cached || typeof cached.text !== "string") return;
-    const rewrite = await journalRewriteSteps(cached.value, parsed, this.pieces, journalRewriteStep);
-    if (rewrite === null || this.cached !== cached) return;
-    const taken = await this.documents.adopt(MOMENTS_HISTORY_DOCUMENT, rewrite.from, () => {
-      if (this.cached === cached) cached.text = rewrite.from;
-    });
-    if (!taken || this.cached !== cached) return;
-    // Each step is the journal's text from the moment it is put.
-    const current = () => this.cached === cached;
-    const steps = rewrite.steps;
-    function* held(): Generator<PieceText> {
-      for (const step of steps) {
-        if (!current()) return;
-        cached.text = step;
-        yield step;
-      }
-    }
-    await this.documents.rewrite(MOMENTS_HISTORY_DOCUMENT, rewrite.from, held());
   }
 
   // The source's copy becomes another text of the same value: nothing is folded in and the

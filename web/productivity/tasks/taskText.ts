@@ -2,6 +2,7 @@
 // thousands of tasks and a few megabytes of text, so neither is made twice: the text is held
 // as one piece per task, kept while the task is unchanged (a changed task is a new record),
 // and the list a text was made from or read as is remembered with it.
+import { rewriteStepSize } from "../../core/documents";
 import { flatText, PieceText, type DocText, type MadePiece, type Piece } from "../../core/pieceText";
 import { readTaskDocument, type Task, type TaskReadContext } from "./task";
 
@@ -105,7 +106,7 @@ export function rewriteSteps(
   records: ReadonlyArray<readonly [number, number]>,
   read: readonly Task[],
   sorted: readonly Task[],
-  slice = Math.min(1 << 17, text.length / 8),
+  slice = rewriteStepSize(text.length),
 ): { from: PieceText; steps: Iterable<PieceText> } | null {
   const n = records.length;
   const rawIndex = new Map(read.map((task, i) => [task, i]));
