@@ -21,7 +21,7 @@ const digestDelayMs = 3000;
 // whole file on disk (and a source's journal with it), so larger steps write less; one
 // step's message must still not hold the page. A step of a shorter text is an eighth of it,
 // so that its edits are sent as edits.
-const rewriteStepMax = 1 << 17;
+const rewriteStepMax = 1 << 18;
 
 export function rewriteStepSize(textLength: number): number {
   return Math.min(rewriteStepMax, Math.ceil(textLength / 8));

@@ -1,6 +1,6 @@
 import { native } from "../../test/desktop";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { KvDocumentClient } from "../../core/documents";
+import { KvDocumentClient, rewriteStepSize } from "../../core/documents";
 import { PieceText } from "../../core/pieceText";
 import { applyTextEdits, type TextEdit } from "../../core/textEdits";
 import { StoreDisk } from "../../test/storeDisk";
@@ -114,7 +114,7 @@ describe("a list an older version wrote", () => {
 
       // Nothing is sent whole, and no message is more than a small part of the list.
       expect(new Set(disk.sent())).toEqual(new Set(["kv_patch"]));
-      for (const call of native.calls) expect(JSON.stringify(call.args).length).toBeLessThan(200_000);
+      for (const call of native.calls) expect(JSON.stringify(call.args).length).toBeLessThan(2 * rewriteStepSize(older.length));
       // The journal's copy is written before the source's, batch by batch.
       const keys = disk.sent(true);
       expect(keys.length).toBeGreaterThan(2);
@@ -216,7 +216,7 @@ describe("a journal an older version wrote", () => {
 
       // Only the short source is sent whole.
       expect(disk.sent(true).filter((sent) => sent.startsWith("kv_set"))).toEqual(saveFirst ? [`kv_set ${HABIT}`] : []);
-      for (const call of native.calls) expect(JSON.stringify(call.args).length).toBeLessThan(200_000);
+      for (const call of native.calls) expect(JSON.stringify(call.args).length).toBeLessThan(2 * rewriteStepSize(older.length));
       // A kill after any write leaves the same sessions on disk.
       let text = stored;
       for (const [n, edits] of disk.edits(MOMENTS_HISTORY_DOCUMENT).entries()) {
