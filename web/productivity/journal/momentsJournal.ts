@@ -91,7 +91,7 @@ export class MomentsJournal implements DocumentJournal {
       this.failed = journal === null;
       if (journal === null) return emptyJournal(now);
       this.cached = { text, value: journal };
-      if (typeof text === "string") this.keepReadRecords(parsed, journal);
+      if (typeof text === "string") this.keepReadRecords(parsed, journal, now);
       return journal;
     }
     this.failed = false;
@@ -102,8 +102,10 @@ export class MomentsJournal implements DocumentJournal {
   // are read into another form than their text. Written as this version's, every one of them
   // would be a change, and the first save of any source would send the journal whole: each is
   // written as the text it was read from instead, which reads as the same record, until it
-  // changes. The journal's text is then also the one on disk, and is held in its pieces.
-  private keepReadRecords(parsed: unknown, journal: MomentsHistory): void {
+  // changes. The journal's text is then also the one on disk, and is held in its pieces. A
+  // record whose reading depends on the time or makes an id (one without its own) is written
+  // as this version's: read again, it would be another record.
+  private keepReadRecords(parsed: unknown, journal: MomentsHistory, now: Instant): void {
     if (typeof parsed !== "object" || parsed === null) return;
     for (const list of recordLists) {
       const read = (parsed as Record<string, unknown>)[list];
@@ -112,7 +114,10 @@ export class MomentsJournal implements DocumentJournal {
       if (!Array.isArray(read) || read.length !== records.length) continue;
       records.forEach((record, i) => {
         const text = JSON.stringify(read[i]);
-        if (text !== JSON.stringify(record)) this.pieces.keep(record, text);
+        const own = JSON.stringify(record);
+        if (text === own) return;
+        const again = validateJournal({ schemaVersion: 1, startedAt: journal.startedAt, [list]: [read[i]] }, now + 1, () => `${own}:again`);
+        if (JSON.stringify(again?.[list][0]) === own) this.pieces.keep(record, text);
       });
     }
   }
