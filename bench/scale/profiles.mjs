@@ -7,6 +7,7 @@ import { completeSetup, storeFolder } from "../../tests/e2e/lib/setup.mjs";
 
 const DAY = 86400000;
 export const TASKS = "qorvex.native.tasks.v1";
+export const JOURNAL = "qorvex.native.moments.history.v1";
 const FOCUS_HISTORY = "qorvex.native.focus.history.v1";
 
 // A task list as an older version wrote it: its own order of the list and of each record's
@@ -156,7 +157,7 @@ export function writeProfile(profile) {
     texts[FOCUS_HISTORY] = JSON.stringify(journal.history);
     // The journal as the program keeps it: the latest text of the documents it mirrors.
     journal.moments.sources = { [TASKS]: texts[TASKS], [FOCUS_HISTORY]: texts[FOCUS_HISTORY] };
-    texts["qorvex.native.moments.history.v1"] = JSON.stringify(journal.moments);
+    texts[JOURNAL] = JSON.stringify(journal.moments);
   }
   for (const [key, text] of Object.entries(texts)) writeFileSync(join(store, `${key}.json`), text);
   return home;

@@ -9,12 +9,12 @@
 // and the time from the click to the document on disk) and the private memory of the process
 // tree: idle, after the edit, settled (30 s later, the garbage left to the engine) and held
 // (after a full collection of the page's garbage).
-import { existsSync, readFileSync, rmSync, statSync } from "node:fs";
+import { existsSync, readFileSync, rmSync, statSync, watch } from "node:fs";
 import { join } from "node:path";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { storeFolder } from "../../tests/e2e/lib/setup.mjs";
-import { TASKS, openPage, treePrivateKiB, writeProfile } from "./profiles.mjs";
+import { JOURNAL, TASKS, openPage, treePrivateKiB, writeProfile } from "./profiles.mjs";
 import { findPageObject, isDocumentClient } from "../../tests/e2e/lib/firmware.mjs";
 
 const runs = Number(process.env.QORVEX_BENCH_RUNS ?? 3);
@@ -72,7 +72,19 @@ const scrollTasks = (page) =>
 // read late).
 const startSteps = ["documents", "stores", "rendered", "ready", "services"];
 
+// Counts the whole-file writes of the task list and the journal: each lands by a rename
+// into the store folder under the document's own name.
+function watchWrites(home) {
+  const writes = { [TASKS]: 0, [JOURNAL]: 0 };
+  const watcher = watch(storeFolder(home), (event, name) => {
+    const key = name?.replace(/\.json$/, "");
+    if (event === "rename" && key in writes && name === `${key}.json`) writes[key] += 1;
+  });
+  return { writes, stop: () => watcher.close() };
+}
+
 async function measure(display, home, profile) {
+  const watched = watchWrites(home);
   const program = await startProgram({ display, home });
   try {
     const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 120000);
@@ -92,8 +104,17 @@ async function measure(display, home, profile) {
       ));
       const step = (name) => (steps[name] === undefined ? null : Math.round(paint[0] + steps[name] - program.started));
       const marks = Object.fromEntries(startSteps.map((name) => [name, step(name)]));
-      // The start's own work is over before the pages are opened.
+      // The start's own work is over before the pages are opened. Its long tasks meanwhile
+      // (an older list's rewrite among them) are counted.
+      await page.evaluate(`(() => {
+        window.__benchQuiet = [];
+        window.__benchQuietObserver = new PerformanceObserver((list) => window.__benchQuiet.push(...list.getEntries().map((e) => e.duration)));
+        window.__benchQuietObserver.observe({ type: "longtask" });
+      })()`);
       await sleep(3000);
+      const quiet = JSON.parse(await page.evaluate(
+        `(() => { window.__benchQuietObserver.disconnect(); return JSON.stringify({ long: window.__benchQuiet.length, longest: Math.max(0, ...window.__benchQuiet) }); })()`,
+      ));
       const opened = {};
       // The program starts on Today: it is opened from the Calendar, the Notes page once
       // more from Today, the Tasks page last, where the edit is made.
@@ -105,6 +126,7 @@ async function measure(display, home, profile) {
       const idleKiB = treePrivateKiB(program.proc.pid);
       let edit = { longest: null, toDisk: null };
       if (profile.tasks > 0) edit = await completeFirstTask(page, home);
+      const writes = { tasks: watched.writes[TASKS], journal: watched.writes[JOURNAL] };
       await sleep(2000);
       const afterKiB = treePrivateKiB(program.proc.pid);
       // The start's and the edit's garbage is collected by the engine itself once the page is
@@ -116,12 +138,13 @@ async function measure(display, home, profile) {
       await sleep(1000);
       const heldKiB = treePrivateKiB(program.proc.pid);
       const scroll = JSON.parse(await scrollTasks(page));
-      return { firstPaint, marks, opened, ...edit, idleKiB, afterKiB, settledKiB, heldKiB, scroll };
+      return { firstPaint, marks, opened, ...edit, writes, quiet, idleKiB, afterKiB, settledKiB, heldKiB, scroll };
     } finally {
       page.close();
     }
   } finally {
     await program.stop();
+    watched.stop();
   }
 }
 
@@ -245,6 +268,14 @@ console.log(`  ${"profile".padEnd(14)}${cell("1st paint")}${startSteps.map((name
 for (const profile of profiles) {
   const rs = results[profile.name];
   console.log(`  ${profile.name.padEnd(14)}${cell(median(rs.map((r) => r.firstPaint)))}${startSteps.map((name) => cell(median(rs.map((r) => r.marks[name])), 11)).join("")}`);
+}
+console.log("whole-file writes from the start until the edit is on disk (median; task list + journal):");
+for (const profile of profiles.filter((p) => p.tasks > 0)) {
+  const rs = results[profile.name];
+  console.log(
+    `  ${profile.name.padEnd(14)}${median(rs.map((r) => r.writes.tasks))} + ${median(rs.map((r) => r.writes.journal))}; ` +
+      `the 3 s after the first paint: ${median(rs.map((r) => r.quiet.long))} long tasks, longest ${Math.round(median(rs.map((r) => r.quiet.longest)))} ms`,
+  );
 }
 console.log("against the empty profile:");
 for (const profile of profiles.filter((p) => p.tasks > 0)) {

@@ -2,6 +2,12 @@
 // groups, scrolled deep, every row the view shows is drawn, each where it would stand with
 // every row present (the list's gap between rows counted), none overlapping another.
 
+import { readFileSync } from "node:fs";
+
+// Every field of a stored task, as this version writes it: the tasks feature's tests start from
+// the same record.
+const storedTask = JSON.parse(readFileSync(new URL("../productivity/tasks/storedTaskFixture.json", import.meta.url), "utf8"));
+
 const DAY = 86400000;
 const OVERDUE = 400;
 const UNSCHEDULED = 600;
@@ -15,25 +21,14 @@ function tasksScript() {
     const overdue = i < OVERDUE;
     const created = today.getTime() - 10 * DAY;
     tasks.push({
+      ...storedTask,
       id: `t-${String(i).padStart(4, "0")}`,
       title: `Task ${i}`,
       deviceDisplayTitle: `Task ${i}`,
       displayTitle: `Task ${i}`,
-      displayTitleManuallyEdited: false,
-      focusDurationSec: 1500,
       plannedDate: overdue ? today.getTime() - 2 * DAY : null,
-      plannedTime: null,
-      tag: "",
-      status: "open",
-      priority: "normal",
-      focusedSeconds: 0,
-      focusSessionCount: 0,
-      lastFocusedAt: null,
-      subtasks: [],
-      isCompleted: false,
       createdAt: created,
       updatedAt: created,
-      completedAt: null,
       sortOrder: i,
     });
   }

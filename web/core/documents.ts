@@ -6,8 +6,8 @@ import { call } from "./bridge";
 import { cutText, logDiagnostic } from "./diagnostics";
 import { loadDocuments } from "./documentLoad";
 import { nextTask } from "./nextTask";
-import { flatText, PieceText, readsAsSoon, sameText, type DocText } from "./pieceText";
-import { editsSize, pieceEdits, textEdits, type TextEdit } from "./textEdits";
+import { flatText, flatTextSoon, PieceText, readsAsSoon, sameText, type DocText } from "./pieceText";
+import { editsSize, pieceEdits, stringPieceEdits, textEdits, type TextEdit } from "./textEdits";
 import { WrittenText } from "./writtenText";
 
 // Pauses between the attempts of one write; their number bounds the attempts (at most 6).
@@ -18,6 +18,16 @@ export const writeRetryDelays: readonly number[] = [150, 500, 1500, 4000, 10000]
 const patchFrom = 65536;
 
 const digestDelayMs = 3000;
+
+// The new text each step of a rewrite (see `rewrite`) carries, at most. Each step writes the
+// whole file on disk (and a source's journal with it), so larger steps write less; one
+// step's message must still not hold the page. A step of a shorter text is an eighth of it,
+// so that its edits are sent as edits.
+const rewriteStepMax = 1 << 18;
+
+export function rewriteStepSize(textLength: number): number {
+  return Math.min(rewriteStepMax, Math.ceil(textLength / 8));
+}
 
 // The moments journal mirrors a few source documents. It is plugged in by the feature that
 // owns it and sees every save and removal of those sources before the client acts.
@@ -335,21 +345,21 @@ export class KvDocumentClient {
     this.schedule(key);
   }
 
-  // Holds a document loaded as one string as the same text in pieces, so that its next
-  // change is found and written piece by piece; `taken` runs at the moment it is. The two are
-  // compared in slices first. Nothing changes when the key holds another text by then, or a
-  // save of it is still to be made; true when the pieces were taken, once a source's copy in
-  // the journal is held so too where it can be.
+  // Holds a document loaded as one string (or held in other pieces) as the same text in these
+  // pieces, so that its next change is found and written piece by piece; `taken` runs at the
+  // moment it is. The two are compared in slices first. Nothing changes when the key holds
+  // another text by then, or a save of it is still to be made; true when the pieces were
+  // taken, once a source's copy in the journal is held so too where it can be.
   async adopt(key: string, pieces: PieceText, taken?: () => void): Promise<boolean> {
     if (this.unread.has(key)) await this.readLater();
     const own = this.docs.get(key);
-    if (typeof own !== "string" || !(await readsAsSoon(own, pieces))) return false;
+    if (own === undefined || !(await readsAsSoon(await flatTextSoon(own), pieces))) return false;
     if (this.docs.get(key) !== own || this.pending.has(key)) return false;
     this.docs.set(key, pieces);
     const written = this.written.get(key);
     if (written?.text === own) this.written.set(key, written.heldAs(pieces));
     taken?.();
-    if (this.journal?.isSource(key)) await this.journal.adoptSource?.(key, own, pieces);
+    if (typeof own === "string" && this.journal?.isSource(key)) await this.journal.adoptSource?.(key, own, pieces);
     return true;
   }
 
@@ -502,6 +512,7 @@ export class KvDocumentClient {
     if (before instanceof PieceText && after instanceof PieceText) return pieceEdits(before, after, limit);
     // Finding the edits of a long text is a task of its own, not a part of the one that saved it.
     await nextTask();
+    if (typeof before === "string" && after instanceof PieceText) return stringPieceEdits(before, after, limit);
     return textEdits(flatText(before), flatText(after));
   }
 }

@@ -78,7 +78,7 @@ function readsAs(text: string, pieces: readonly Piece[], at = 0): boolean {
 
 // Whether `text` reads as `pieces`, compared a slice at a time with a pause between slices,
 // so that a text of megabytes never holds the page.
-export async function readsAsSoon(text: string, pieces: PieceText, slice = 1 << 20): Promise<boolean> {
+export async function readsAsSoon(text: string, pieces: PieceText, slice = 1 << 18): Promise<boolean> {
   if (text.length !== pieces.length) return false;
   let at = 0;
   for await (const run of inSlices(pieces.pieces, slice)) {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { listPieces } from "../test/listPieces";
 import { PieceText } from "./pieceText";
-import { applyTextEdits, pieceEdits, textEdits, type TextEdit } from "./textEdits";
+import { applyTextEdits, pieceEdits, stringPieceEdits, textEdits, type TextEdit } from "./textEdits";
 
 interface Row {
   id: string;
@@ -117,5 +117,28 @@ describe("textEdits", () => {
     expect(reads).toBe(0);
     const one = rows(300).map((row, i) => (i === 5 ? { ...row, done: !row.done } : row));
     checkEdits(text(rows(300)), text(one), pieceEdits(before, listPieces(one), 1000) ?? []);
+  });
+});
+
+describe("stringPieceEdits: a text loaded as one string, changed into pieces", () => {
+  const list = rows(2000);
+  const cases: Array<{ name: string; after: (list: Row[]) => Row[]; most: number }> = [
+    { name: "the same", after: (l) => l, most: 0 },
+    { name: "one record changed", after: (l) => l.map((r, i) => (i === 700 ? { ...r, done: !r.done } : r)), most: 1 },
+    { name: "two records far apart changed", after: (l) => l.map((r, i) => (i === 3 || i === 1990 ? { ...r, title: "new" } : r)), most: 2 },
+    { name: "a record added at the front and one removed at the end", after: (l) => [{ id: "new", title: "n", done: false }, ...l.slice(0, -1)], most: 3 },
+    { name: "a record moved", after: (l) => moved(l, 1500, 10), most: 3 },
+  ];
+  it.each(cases)("gives the few edits that make the new text ($name)", ({ after, most }) => {
+    const changed = after(list);
+    const edits = checkEdits(text(list), text(changed), stringPieceEdits(text(list), listPieces(changed)) ?? []);
+    expect(edits.length).toBeLessThanOrEqual(most);
+    expect(edits.reduce((sum, [, remove, insert]) => sum + remove + insert.length, 0)).toBeLessThan(2000);
+  });
+
+  it("gives up when the edits would insert more than the limit", () => {
+    const every = list.map((r) => ({ ...r, done: !r.done }));
+    expect(stringPieceEdits(text(list), listPieces(every), 10_000)).toBeNull();
+    checkEdits(text(list), text(every), stringPieceEdits(text(list), listPieces(every)) ?? []);
   });
 });

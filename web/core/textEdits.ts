@@ -2,7 +2,7 @@
 // document changed in one spot is written by sending that spot. The documents are JSON lists
 // of records (or hold such lists), so the texts are compared as runs of records: one record
 // changed, added, removed or moved becomes one or two small edits, wherever it sits.
-import type { Piece, PieceText } from "./pieceText";
+import { pieceString, type Piece, type PieceText } from "./pieceText";
 
 // One edit of the old text: at `at` (UTF-16 code units of the old text), `remove` units are
 // replaced by `insert`. A list of edits is in ascending order and its edits do not overlap.
@@ -196,4 +196,50 @@ export function applyTextEdits(before: string, edits: readonly TextEdit[]): stri
 // Roughly how many code units sending the edits takes.
 export function editsSize(edits: readonly TextEdit[]): number {
   return edits.reduce((sum, [, , insert]) => sum + insert.length + 24, 0);
+}
+
+// How far on in the old text a piece is looked for, and how many places may differ, when a
+// text held as one string is compared with pieces.
+const NEAR_UNITS = 65536;
+const MOST_PLACES = 1000;
+
+// The same for a text still held as the string it was loaded as, `before`, and its new text in
+// pieces (a document's first change after the start): each piece is looked for where it would
+// stand in the string and, where it is not, the next few pieces a little further on. Neither
+// text is joined. Null when the edits would insert more than `maxInsert` units, or differ in
+// more places than a few.
+export function stringPieceEdits(before: string, after: PieceText, maxInsert = Infinity): TextEdit[] | null {
+  const b = after.pieces;
+  const edits: TextEdit[] = [];
+  let inserted = 0;
+  let at = 0;
+  let j = 0;
+  const edit = (remove: number, upTo: number): boolean => {
+    const insert = b.slice(j, upTo).map(pieceString).join("");
+    inserted += insert.length;
+    edits.push([at, remove, insert]);
+    at += remove;
+    j = upTo;
+    return inserted <= maxInsert && edits.length <= MOST_PLACES;
+  };
+  while (j < b.length) {
+    const piece = pieceString(b[j]);
+    if (before.startsWith(piece, at)) {
+      at += piece.length;
+      j += 1;
+      continue;
+    }
+    let met = -1;
+    let found = -1;
+    for (let k = j + 1; k < b.length && k <= j + NEARBY && met < 0; k += 1) {
+      const next = pieceString(b[k]);
+      const p = next.length === 0 ? -1 : before.indexOf(next, at);
+      if (p >= 0 && p - at <= NEAR_UNITS) [met, found] = [k, p];
+    }
+    // Not found near: the rest is one edit.
+    if (met < 0) return edit(before.length - at, b.length) ? edits : null;
+    if (!edit(found - at, met)) return null;
+  }
+  if (at < before.length && !edit(before.length - at, b.length)) return null;
+  return edits;
 }

@@ -169,7 +169,9 @@ Result<Reply> send_line_and_wait(SerialManager& manager, PortState& state, const
   }
   if (request.prefixes.empty()) return Reply();
 
-  auto reply = read_matching_line(state, request.prefixes, request.timeout, true, manager.clock());
+  auto reply = request.stoppable
+                   ? read_matching_line_until_stopped(manager, state, request.prefixes, request.timeout, true)
+                   : read_matching_line(state, request.prefixes, request.timeout, true, manager.clock());
   if (!reply) {
     handle_link_error(manager, state, reply.error());
     return reply;

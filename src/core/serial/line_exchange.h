@@ -32,6 +32,9 @@ struct LineRequest {
   std::chrono::milliseconds timeout{0};
   bool preserve_input = false;        // false: input that arrived before the line is dropped
   std::optional<uint64_t> expected_connection_id;
+  // true: the wait for the reply ends at once when the program is ending, as
+  // read_matching_line_until_stopped's does; for waits a quit must not sit out.
+  bool stoppable = false;
 };
 
 inline constexpr std::chrono::milliseconds kWriteDeadline{3000};

@@ -70,10 +70,14 @@ Status prepare_ota(SerialManager& manager, EventSink& events, const OtaBeginArgs
   if (!args.begin_command.starts_with("QORVEX:OTA_BEGIN:")) return Error{kNotAccepted};
 
   auto held = manager.lock_port();
-  LineRequest begin{args.begin_command, {kPreparing, kReady, kError}, kOtaBeginReplyTimeout, false, std::nullopt};
+  LineRequest begin{args.begin_command, {kPreparing, kReady, kError}, kOtaBeginReplyTimeout, false, std::nullopt, true};
   auto reply = send_line_and_wait(manager, *held, begin);
   if (!reply) return reply.error_value();
-  if (!reply->has_value()) return Error{kNotAccepted};
+  if (!reply->has_value()) {
+    if (manager.transfers_stopped())
+      return make_error(error_code::kSerialTaskFailed, "the program is ending: the answer to the begin line was not awaited");
+    return Error{kNotAccepted};
+  }
   std::string line = std::move(**reply);
 
   if (line.starts_with(kError)) return Error{line};

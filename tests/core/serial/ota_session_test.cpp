@@ -193,21 +193,37 @@ TEST_F(OtaSessionTest, PreparationThatNeverEndsFailsAfterNinetySeconds) {
   EXPECT_EQ(events.take().size(), 1u);
 }
 
-// A quit while the device prepares: the worker gives the port and the pool back within a
-// moment instead of waiting out the 90 s (the process would end only by its watchdog).
-TEST_F(OtaSessionTest, AStopEndsTheWaitForTheReadyLineAtOnce) {
-  testing::StopAfter stopping(clock, 1000ms);
-  SerialManager quitting(opener, stopping);
-  stopping.manager = &quitting;
-  auto device = connect(quitting);
-  ASSERT_TRUE(begin_ota_session(quitting).ok());
-  answer_begin(device, {"QORVEX:OTA_PREPARING:ota_1:4096:r1"}, 100ms);
-  auto status = prepare_ota(quitting, events, args);
-  ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error(), "SERIAL_TASK_FAILED: the program is ending: the preparation was not awaited");
-  EXPECT_LE(clock.elapsed(), 1100ms) << "not the 90 s of the preparation window";
-  EXPECT_EQ(events.take().size(), 1u) << "the preparation was announced before the stop";
-  EXPECT_FALSE(quitting.lock_port()->open_port == nullptr) << "the port is left to the quit's release";
+// A quit while the device prepares, or before it answered the begin line at all: the worker
+// gives the port and the pool back within a moment instead of waiting out the 90 s of the
+// preparation or the 5 s of the begin line's wait (the process would end only by its watchdog).
+TEST_F(OtaSessionTest, AStopEndsTheWaitsOfThePreparationAtOnce) {
+  struct StopCase {
+    const char* name;
+    std::chrono::milliseconds preparing_after;  // when the device says it prepares
+    const char* error;
+    std::size_t phase_events;
+  };
+  const StopCase cases[] = {
+      {"while the device prepares", 100ms, "SERIAL_TASK_FAILED: the program is ending: the preparation was not awaited", 1},
+      {"before the begin line is answered", 3000ms,
+       "SERIAL_TASK_FAILED: the program is ending: the answer to the begin line was not awaited", 0},
+  };
+  for (const auto& c : cases) {
+    const auto began = clock.now();
+    testing::StopAfter stopping(clock, 1000ms);
+    SerialManager quitting(opener, stopping);
+    stopping.manager = &quitting;
+    auto device = connect(quitting);
+    ASSERT_TRUE(begin_ota_session(quitting).ok()) << c.name;
+    answer_begin(device, {"QORVEX:OTA_PREPARING:ota_1:4096:r1"}, c.preparing_after);
+    auto status = prepare_ota(quitting, events, args);
+    ASSERT_FALSE(status.ok()) << c.name;
+    EXPECT_EQ(status.error(), c.error) << c.name;
+    EXPECT_LE(clock.now() - began, 1100ms) << c.name;
+    EXPECT_EQ(events.take().size(), c.phase_events) << c.name << ": the preparation is announced only once the device said so";
+    EXPECT_EQ(device->lines(), std::vector<std::string>{"QORVEX:OTA_BEGIN:eyJ9"}) << c.name;
+    EXPECT_FALSE(quitting.lock_port()->open_port == nullptr) << c.name << ": the port is left to the quit's release";
+  }
 }
 
 // A ready line cut in two by the slices of the stoppable wait is still read whole.

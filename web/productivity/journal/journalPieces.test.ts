@@ -1,15 +1,16 @@
 import { native } from "../../test/desktop";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { KvDocumentClient } from "../../core/documents";
+import { KvDocumentClient, rewriteStepSize } from "../../core/documents";
 import { PieceText } from "../../core/pieceText";
 import { applyTextEdits, type TextEdit } from "../../core/textEdits";
 import { StoreDisk } from "../../test/storeDisk";
 import { createTaskStore, TASKS_DOCUMENT } from "../tasks/testing";
 import { MomentsJournal } from "./momentsJournal";
-import { MOMENTS_HISTORY_DOCUMENT, type MomentsHistory } from "./momentsHistory";
-import { journalWith, local, taskRecord } from "./testJournal";
+import { MOMENTS_HISTORY_DOCUMENT, validateJournal, type MomentsHistory } from "./momentsHistory";
+import { focusSession, journalWith, local, taskRecord } from "./testJournal";
 
 const NOW = local(2026, 3, 10, 15, 30);
+const HABIT = "qorvex.native.habits.v1";
 let disk: StoreDisk;
 
 beforeEach(() => {
@@ -113,7 +114,7 @@ describe("a list an older version wrote", () => {
 
       // Nothing is sent whole, and no message is more than a small part of the list.
       expect(new Set(disk.sent())).toEqual(new Set(["kv_patch"]));
-      for (const call of native.calls) expect(JSON.stringify(call.args).length).toBeLessThan(200_000);
+      for (const call of native.calls) expect(JSON.stringify(call.args).length).toBeLessThan(2 * rewriteStepSize(older.length));
       // The journal's copy is written before the source's, batch by batch.
       const keys = disk.sent(true);
       expect(keys.length).toBeGreaterThan(2);
@@ -170,6 +171,68 @@ describe("a list an older version wrote", () => {
       const journal = JSON.parse(disk.texts.get(MOMENTS_HISTORY_DOCUMENT) ?? "") as MomentsHistory;
       expect(journal.sources[TASKS_DOCUMENT]).toBe(completed);
       expect(journal.taskEvents.map((event) => event.taskID)).toEqual(["t700"]);
+    },
+  );
+});
+
+// A year of focus sessions as an older version wrote them: a kind this version reads as "focus",
+// and no observation time.
+function olderSessions(): Record<string, unknown>[] {
+  return Array.from({ length: 1460 }, (_, i) => {
+    const startedAt = local(2025, 3, 10) + i * 6 * 3600000;
+    const { observedUntil: _observed, ...session } = focusSession({ id: `f${i}`, startedAt, endedAt: startedAt + 1500000 });
+    return { ...session, kind: "pomodoro" };
+  });
+}
+
+describe("a journal an older version wrote", () => {
+  it.each([
+    { name: "", saveFirst: false },
+    { name: ", a source saved before the list is held in pieces", saveFirst: true },
+  ])(
+    "keeps its records as they were read, so nothing is sent whole and every write reads as the same journal$name",
+    // Ten thousand tasks and a year of sessions are read, rewritten and read again after each write.
+    { timeout: 180_000 },
+    async ({ saveFirst }) => {
+      const older = olderList();
+      disk.set(TASKS_DOCUMENT, older);
+      const stored = JSON.stringify(journalWith(NOW, { sources: { [TASKS_DOCUMENT]: older }, focus: olderSessions() as never }));
+      disk.set(MOMENTS_HISTORY_DOCUMENT, stored);
+      const read = (text: string) => {
+        const journal = validateJournal(JSON.parse(text), NOW, () => "new") as MomentsHistory;
+        return { focus: journal.focus, habit: journal.sources[HABIT] };
+      };
+      const before = read(stored);
+      expect(before.focus[0].kind).toBe("focus");
+
+      const { documents, tasks } = await start();
+      // A small source saved at the start (the day's habit counts, say), before the task list
+      // is held in pieces.
+      if (saveFirst) documents.saveText(HABIT, "{}");
+      for (let i = 0; i < 900 && disk.texts.get(TASKS_DOCUMENT) !== JSON.stringify(tasks.getState().tasks); i += 1) {
+        await vi.advanceTimersByTimeAsync(100);
+      }
+      await documents.flush();
+
+      // Only the short source is sent whole.
+      expect(disk.sent(true).filter((sent) => sent.startsWith("kv_set"))).toEqual(saveFirst ? [`kv_set ${HABIT}`] : []);
+      for (const call of native.calls) expect(JSON.stringify(call.args).length).toBeLessThan(2 * rewriteStepSize(older.length));
+      // A kill after any write leaves the same sessions on disk.
+      let text = stored;
+      for (const [n, edits] of disk.edits(MOMENTS_HISTORY_DOCUMENT).entries()) {
+        text = applyTextEdits(text, edits);
+        if (n % 8 === 0) expect(read(text)).toEqual({ ...before, habit: saveFirst ? "{}" : undefined });
+      }
+      const journal = disk.texts.get(MOMENTS_HISTORY_DOCUMENT) ?? "";
+      expect(journal).toBe(documents.text(MOMENTS_HISTORY_DOCUMENT));
+      expect(JSON.parse(journal)).toMatchObject({ focus: olderSessions() });
+
+      native.calls.length = 0;
+      tasks.completeTask({ id: "t700" });
+      await vi.advanceTimersByTimeAsync(10);
+      await documents.flush();
+      expect(disk.sent(true).sort()).toEqual([`kv_patch ${MOMENTS_HISTORY_DOCUMENT}`, `kv_patch ${TASKS_DOCUMENT}`]);
+      for (const key of [TASKS_DOCUMENT, MOMENTS_HISTORY_DOCUMENT]) expect(JSON.stringify(disk.edits(key)).length).toBeLessThan(3000);
     },
   );
 });

@@ -44,7 +44,10 @@ class PieceWriter {
   readonly out: Piece[] = [];
   readonly escaped = new Map<Piece, Piece>();
 
-  constructor(private readonly escapedBefore: ReadonlyMap<Piece, Piece>) {}
+  constructor(
+    private readonly escapedBefore: ReadonlyMap<Piece, Piece>,
+    private readonly kept: WeakMap<object, string>,
+  ) {}
 
   private escape(piece: Piece): Piece {
     const escaped = this.escaped.get(piece) ?? this.escapedBefore.get(piece) ?? escapedPiece(piece);
@@ -75,6 +78,8 @@ class PieceWriter {
       if (value instanceof PieceText || typeof value === "string") {
         if (comma) this.out.push(comma);
         this.value(value);
+      } else if (typeof value === "object" && value !== null && this.kept.has(value)) {
+        this.out.push(comma + (this.kept.get(value) as string));
       } else {
         this.out.push(comma + (isOmitted(value) ? "null" : (JSON.stringify(value) ?? "null")));
       }
@@ -98,6 +103,14 @@ class PieceWriter {
 // for the next.
 export class JsonPieces {
   private escaped: ReadonlyMap<Piece, Piece> = new Map();
+  private readonly kept = new WeakMap<object, string>();
+
+  // The list element `value` is written as `text` from now on: the text it was read from,
+  // which reads as `value` but is not the text this version would write for it (an older
+  // version's record). A changed element is a new value, written as this version's.
+  keep(value: object, text: string): void {
+    this.kept.set(value, text);
+  }
 
   // Escapes the pieces of a text ahead, a slice at a time with a pause between slices, so that
   // the next text made with them is quick.
@@ -113,7 +126,7 @@ export class JsonPieces {
   }
 
   text(value: unknown): PieceText {
-    const writer = new PieceWriter(this.escaped);
+    const writer = new PieceWriter(this.escaped, this.kept);
     writer.value(value);
     this.escaped = writer.escaped;
     return new PieceText(writer.out);

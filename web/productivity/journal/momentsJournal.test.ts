@@ -323,3 +323,25 @@ describe("validateJournal", () => {
     expect(read?.habitDays).toHaveLength(1);
   });
 });
+
+describe("a journal an older version wrote", () => {
+  it("writes its older records as they were read until they change, but one whose reading makes an id or a time as this version's", () => {
+    const session = (id: string) => focusSession({ id, startedAt: local(2026, 3, 1, 9), endedAt: local(2026, 3, 1, 10) });
+    const { observedUntil: _observed, ...withoutObservation } = session("s1");
+    const older = [
+      { ...withoutObservation, kind: "pomodoro" }, // read as "focus", with its observation time
+      { ...session("s2"), kind: "pomodoro", id: "" }, // read with an id made at the reading
+      { ...session("s3"), kind: "pomodoro", startedAt: "soon" }, // read with the time of the reading
+      session("s4"), // already this version's
+    ];
+    const stored = { schemaVersion: 1, revision: 3, startedAt: NOW, sources: {}, focus: older, taskEvents: [], habitDays: [], milestones: {}, appliedFocusSessions: [] };
+    const { journal, documents } = setUp({ [MOMENTS_HISTORY_DOCUMENT]: stored });
+    expect(journal.focusSessions().map((s) => s.kind)).toEqual(["focus", "focus", "focus", "focus"]);
+    expect(journal.claimMilestone("focus10h")).toBe(true);
+    const written = documents.text(MOMENTS_HISTORY_DOCUMENT) ?? "";
+    const focus = written.slice(written.indexOf('"focus":[') + 9);
+    expect(focus.startsWith(`${JSON.stringify(older[0])},`)).toBe(true);
+    const read = journal.focusSessions();
+    expect(focus).toContain(`,${JSON.stringify(read[1])},${JSON.stringify(read[2])},${JSON.stringify(read[3])}]`);
+  });
+});

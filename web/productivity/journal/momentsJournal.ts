@@ -34,6 +34,9 @@ export interface JournalDocuments {
   adopt(key: string, pieces: PieceText, taken?: () => void): Promise<boolean>;
 }
 
+// The lists of records an older version may have written in another form.
+const recordLists = ["focus", "taskEvents", "habitDays"] as const;
+
 export interface MomentsJournalOptions {
   now?: () => Instant;
   newId?: () => string;
@@ -78,18 +81,45 @@ export class MomentsJournal implements DocumentJournal {
     }
     if (text !== undefined) {
       let journal: MomentsHistory | null = null;
+      let parsed: unknown = null;
       try {
-        journal = validateJournal(JSON.parse(flatText(text)), now, this.newId);
+        parsed = JSON.parse(flatText(text));
+        journal = validateJournal(parsed, now, this.newId);
       } catch {
         journal = null;
       }
       this.failed = journal === null;
       if (journal === null) return emptyJournal(now);
       this.cached = { text, value: journal };
+      if (typeof text === "string") this.keepReadRecords(parsed, journal, now);
       return journal;
     }
     this.failed = false;
     return this.commit(this.rebuild(now));
+  }
+
+  // Records an older version wrote (a focus session of an older kind, a field since added)
+  // are read into another form than their text. Written as this version's, every one of them
+  // would be a change, and the first save of any source would send the journal whole: each is
+  // written as the text it was read from instead, which reads as the same record, until it
+  // changes. The journal's text is then also the one on disk, and is held in its pieces. A
+  // record whose reading depends on the time or makes an id (one without its own) is written
+  // as this version's: read again, it would be another record.
+  private keepReadRecords(parsed: unknown, journal: MomentsHistory, now: Instant): void {
+    if (typeof parsed !== "object" || parsed === null) return;
+    for (const list of recordLists) {
+      const read = (parsed as Record<string, unknown>)[list];
+      const records: readonly object[] = journal[list];
+      // Records that did not read are left out, and the rest can no longer be paired.
+      if (!Array.isArray(read) || read.length !== records.length) continue;
+      records.forEach((record, i) => {
+        const text = JSON.stringify(read[i]);
+        const own = JSON.stringify(record);
+        if (text === own) return;
+        const again = validateJournal({ schemaVersion: 1, startedAt: journal.startedAt, [list]: [read[i]] }, now + 1, () => `${own}:again`);
+        if (JSON.stringify(again?.[list][0]) === own) this.pieces.keep(record, text);
+      });
+    }
   }
 
   // A journal built from the sources as they stand. Their focus sessions were credited to
@@ -129,14 +159,13 @@ export class MomentsJournal implements DocumentJournal {
   }
 
   // A source now held in pieces is held so here too, and the journal's own text with it when
-  // the pieces give the stored text.
+  // the pieces give the stored text (as loaded, or as a save before this wrote it).
   async adoptSource(key: string, before: string, after: PieceText): Promise<void> {
     const cached = this.cached;
     if (cached === null || this.failed || this.documents.stored(MOMENTS_HISTORY_DOCUMENT) !== cached.text) return;
     if (!sameText(cached.value.sources[key], before)) return;
     // The same text in another form: the journal's value is otherwise never changed in place.
     cached.value.sources[key] = after;
-    if (typeof cached.text !== "string") return;
     await this.pieces.prepare(after);
     if (this.cached !== cached) return;
     const pieces = this.pieces.text(cached.value);

@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { readStoredTask, readTaskDocument, settleTask, taskMinutes, type Task } from "./task";
+// Every field of a stored task, as this version writes it; the browser tests' tasks start from it too.
+import storedTask from "./storedTaskFixture.json";
 
 const local = (y: number, m: number, d: number, h = 0, min = 0) => new Date(y, m - 1, d, h, min).getTime();
 const NOW = local(2026, 3, 10, 12, 0);
@@ -14,6 +16,7 @@ function read(stored: Record<string, unknown>): Task {
 }
 
 const good: Record<string, unknown> = {
+  ...storedTask,
   id: "a1",
   title: "  Write report  ",
   deviceDisplayTitle: "Something else",

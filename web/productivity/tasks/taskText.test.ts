@@ -1,6 +1,8 @@
 import { describe, expect, it, vi } from "vitest";
-import { pieceEdits } from "../../core/textEdits";
-import { readTaskText, taskDocumentText } from "./taskText";
+import { listRecords } from "../../core/listRecords";
+import { applyTextEdits, editsSize, pieceEdits } from "../../core/textEdits";
+import { readTaskText, rewriteSteps, taskDocumentText } from "./taskText";
+import type { Task } from "./task";
 import { makeTask } from "./testTasks";
 
 const context = { now: 0, newId: () => "new-id" };
@@ -84,3 +86,42 @@ describe("the tasks document's text", () => {
     expect(readTaskText(text, context)?.map((task) => task.id) ?? null).toEqual(ids);
   });
 });
+
+describe("the rewrite of a list an older version wrote", () => {
+  // Older lists as the program may find them: the list in another order, each record's fields
+  // in another order, written compact or indented.
+  const many = Array.from({ length: 400 }, (_, i) => makeTask({ id: `t${i}`, title: `Task ${i}`, plannedDate: (i * 7) % 13 }));
+  const cases = [
+    { name: "reversed, fields reversed", older: (list: Task[]) => JSON.stringify([...list].reverse().map(reversedFields)) },
+    { name: "reversed, indented", older: (list: Task[]) => JSON.stringify([...list].reverse().map(reversedFields), null, 1) },
+    { name: "every other task first", older: (list: Task[]) => JSON.stringify([...list.filter((_, i) => i % 2 === 1), ...list.filter((_, i) => i % 2 === 0)].map(reversedFields)) },
+  ];
+  it.each(cases)("takes each step from the one before by edits about one batch long, every step the same list ($name)", async ({ older }) => {
+    const text = older(many);
+    const records = await listRecords(text);
+    if (records === null) throw new Error("not a list");
+    const read = records.map(([start, end]) => makeTask(JSON.parse(text.slice(start, end)) as Record<string, unknown>));
+    const byId = new Map(read.map((task) => [task.id, task]));
+    const sorted = many.map((task) => byId.get(task.id) as Task);
+    const slice = 4000;
+    const rewrite = rewriteSteps(text, records, read, sorted, slice);
+    if (rewrite === null) throw new Error("no rewrite");
+    expect(String(rewrite.from)).toBe(text);
+    let before = rewrite.from;
+    let onDisk = text;
+    for (const step of rewrite.steps) {
+      const edits = pieceEdits(before, step, text.length / 4);
+      expect(edits, "the step is sent as edits, not whole").not.toBeNull();
+      expect(editsSize(edits ?? [])).toBeLessThan(2 * slice);
+      onDisk = applyTextEdits(onDisk, edits ?? []);
+      expect(onDisk).toBe(String(step));
+      expect((JSON.parse(onDisk) as Task[]).map((task) => task.id).sort()).toEqual(many.map((task) => task.id).sort());
+      before = step;
+    }
+    expect(onDisk).toBe(JSON.stringify(sorted));
+  });
+});
+
+function reversedFields(task: Task): Record<string, unknown> {
+  return Object.fromEntries(Object.entries(task).reverse());
+}

@@ -2,6 +2,7 @@
 // thousands of tasks and a few megabytes of text, so neither is made twice: the text is held
 // as one piece per task, kept while the task is unchanged (a changed task is a new record),
 // and the list a text was made from or read as is remembered with it.
+import { rewriteStepSize } from "../../core/documents";
 import { flatText, PieceText, type DocText, type MadePiece, type Piece } from "../../core/pieceText";
 import { readTaskDocument, type Task, type TaskReadContext } from "./task";
 
@@ -105,30 +106,24 @@ export function rewriteSteps(
   records: ReadonlyArray<readonly [number, number]>,
   read: readonly Task[],
   sorted: readonly Task[],
-  slice = Math.min(1 << 17, text.length / 8),
+  slice = rewriteStepSize(text.length),
 ): { from: PieceText; steps: Iterable<PieceText> } | null {
   const n = records.length;
   const rawIndex = new Map(read.map((task, i) => [task, i]));
   if (n === 0 || read.length !== n || sorted.length !== n || !sorted.every((task) => rawIndex.has(task))) return null;
-  const raw = records.map(([start, end]) => text.slice(start, end));
-  // What lies between a record and the next, and before the first and after the last.
-  const between = records.map(([, end], i) => text.slice(end, i + 1 < n ? records[i + 1][0] : end));
+  // Each older record is one piece with what lay before it (but for the first), so that every
+  // step holds the records left in the same pieces and the next step's edits find them again.
+  const kept = records.map(([start, end], i) => text.slice(i === 0 ? start : records[i - 1][1], end));
   const lead = text.slice(0, records[0][0]);
   const tail = text.slice(records[n - 1][1]);
+  // The first older record, behind this version's records, needs a comma before it.
+  const firstBehind = "," + kept[0];
   const taken = new Uint8Array(n);
 
   const step = (moved: number): PieceText => {
     const pieces: Piece[] = [lead];
     for (let t = 0; t < moved; t += 1) pieces.push(listedPiece(sorted[t], t === 0));
-    // The older records left keep what lay after each of them in the older text.
-    let kept = -1;
-    for (let i = 0; i < n; i += 1) {
-      if (taken[i] === 1) continue;
-      if (kept >= 0) pieces.push(between[kept]);
-      else if (moved > 0) pieces.push(",");
-      pieces.push(raw[i]);
-      kept = i;
-    }
+    for (let i = 0; i < n; i += 1) if (taken[i] === 0) pieces.push(i > 0 || moved === 0 ? kept[i] : firstBehind);
     pieces.push(tail);
     const stepText = new PieceText(pieces);
     remember(stepText, sorted as Task[]);
