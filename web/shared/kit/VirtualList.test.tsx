@@ -185,6 +185,21 @@ describe("VirtualList", () => {
     expect(heights).toEqual([`${499 * pitch - gap}px`, `${(1000 - 510) * pitch - gap}px`]);
   });
 
+  it("keeps in the page, on a scroll, the spacers and the rows that stay in view, and adds only the rows it brings in", () => {
+    const { container, getByTestId } = render(<List />);
+    const scroller = getByTestId("scroller");
+    layOut(scroller);
+    scrollTo(scroller, 100 * ROW);
+    const pieces = () => [...container.querySelectorAll(".v-list > *")];
+    const before = pieces();
+    scrollTo(scroller, 103 * ROW);
+    const after = pieces();
+    const kept = after.filter((piece) => before.includes(piece));
+    const label = (piece: Element) => (piece.hasAttribute("data-virtual-gap") ? "spacer" : piece.textContent);
+    expect(after.filter((piece) => !kept.includes(piece)).map(label)).toEqual(items.slice(111, 114));
+    expect(kept.map(label)).toEqual(["spacer", ...items.slice(102, 111), "spacer"]);
+  });
+
   it("reads no layout on a scroll or a drawing that changes no size, and draws only the rows a scroll brings in", () => {
     const { container, getByTestId, rerender } = render(<List />);
     const scroller = getByTestId("scroller");

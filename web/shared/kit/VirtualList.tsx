@@ -74,13 +74,17 @@ export function listPieces(count: number, range: RowRange, kept: number | null):
   if (kept !== null && kept >= 0 && kept < count) rows.add(kept);
   const ordered = [...rows].sort((a, b) => a - b);
   const pieces: Piece[] = [];
+  // A spacer is named by its place among the spacers, not by its first row: a scroll then
+  // changes the height of the spacers in the page instead of replacing them.
+  let gaps = 0;
+  const gap = (rows: number) => pieces.push({ kind: "gap", rows, key: `gap-${gaps++}` });
   let next = 0;
   for (const index of ordered) {
-    if (index > next) pieces.push({ kind: "gap", rows: index - next, key: `gap-${next}` });
+    if (index > next) gap(index - next);
     pieces.push({ kind: "row", index });
     next = index + 1;
   }
-  if (count > next) pieces.push({ kind: "gap", rows: count - next, key: `gap-${next}` });
+  if (count > next) gap(count - next);
   return pieces;
 }
 
