@@ -1,4 +1,4 @@
-// The program with a lot of the person's own data: profiles of 100 / 1,000 / 10,000 tasks,
+// The program with a lot of the person's own data: profiles of 100 / 1,000 / 10,000 / 30,000 tasks,
 // 10 / 100 / 1,000 notes and 1 / 30 / 365 days of focus sessions and habit days, next to an
 // empty set-up profile. The documents are written before the program starts; one start lets
 // the program settle them (as any later start finds them), then each measured start is
@@ -24,6 +24,7 @@ const allProfiles = [
   { name: "100 tasks", tasks: 100, notes: 10, days: 1 },
   { name: "1,000 tasks", tasks: 1000, notes: 100, days: 30 },
   { name: "10,000 tasks", tasks: 10000, notes: 1000, days: 365 },
+  { name: "30,000 tasks", tasks: 30000, notes: 1000, days: 365 },
   // The same documents as an older version left them: each start finds them so, never settled.
   { name: "10,000, older", tasks: 10000, notes: 1000, days: 365, older: true },
   { name: "30,000 tasks", tasks: 30000, notes: 1000, days: 365 },

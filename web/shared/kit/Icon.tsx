@@ -17,9 +17,10 @@ export interface IconProps extends Omit<SVGAttributes<SVGSVGElement>, "name"> {
 }
 
 export function Icon({ name, size = 16, className, style, label, ...rest }: IconProps) {
-  const Glyph = IconSetStore((state) => state.glyphs[name]);
-  const complete = IconSetStore((state) => state.complete);
-  const pending = !Glyph && !complete;
+  // One subscription per icon, as a list draws many: the glyph, null for a name the whole
+  // table lacks, undefined while the table is still loading.
+  const Glyph = IconSetStore((state) => state.glyphs[name] ?? (state.complete ? null : undefined));
+  const pending = Glyph === undefined;
   useEffect(() => {
     // A failed load leaves the square empty; the next icon that misses asks again.
     if (pending) loadAllIcons().catch(() => undefined);

@@ -185,6 +185,41 @@ describe("VirtualList", () => {
     expect(heights).toEqual([`${499 * pitch - gap}px`, `${(1000 - 510) * pitch - gap}px`]);
   });
 
+  // A row taken out of the page and put back (moved) is laid out and styled again, as a new one.
+  it.each([
+    // from, to (rows scrolled), the rows that leave the page, the rows that come in
+    ["in the middle of the list", 100, 103, items.slice(99, 102), items.slice(111, 114)],
+    ["from the list's top", 0, 3, items.slice(0, 2), items.slice(11, 14)],
+    ["back to the list's top", 3, 0, items.slice(11, 14), items.slice(0, 2)],
+  ])("on a scroll %s, takes out and puts in only the rows that leave and come into view", (_name, from, to, leaving, coming) => {
+    const { container, getByTestId } = render(<List />);
+    const scroller = getByTestId("scroller");
+    layOut(scroller);
+    scrollTo(scroller, from * ROW);
+    const list = container.querySelector(".v-list")!;
+    const changes = new MutationObserver(() => undefined);
+    changes.observe(list, { childList: true });
+    scrollTo(scroller, to * ROW);
+    const records = changes.takeRecords();
+    changes.disconnect();
+    // A spacer may come or go where the list reaches its top; rows are named by their text.
+    const named = (nodes: Node[]) => nodes.filter((node) => !(node as Element).hasAttribute("data-virtual-gap")).map((node) => node.textContent);
+    expect(named(records.flatMap((record) => [...record.removedNodes]))).toEqual(leaving);
+    expect(named(records.flatMap((record) => [...record.addedNodes]))).toEqual(coming);
+  });
+
+  it("keeps its spacers in the page on a scroll, with new heights", () => {
+    const { container, getByTestId } = render(<List />);
+    const scroller = getByTestId("scroller");
+    layOut(scroller);
+    scrollTo(scroller, 100 * ROW);
+    const spacers = () => [...container.querySelectorAll<HTMLElement>("[data-virtual-gap]")];
+    const before = spacers();
+    scrollTo(scroller, 103 * ROW);
+    expect(spacers()).toEqual(before);
+    expect(before.map((spacer) => spacer.style.height)).toEqual([`${102 * ROW}px`, `${(1000 - 114) * ROW}px`]);
+  });
+
   it("reads no layout on a scroll or a drawing that changes no size, and draws only the rows a scroll brings in", () => {
     const { container, getByTestId, rerender } = render(<List />);
     const scroller = getByTestId("scroller");

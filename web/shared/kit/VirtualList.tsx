@@ -74,13 +74,17 @@ export function listPieces(count: number, range: RowRange, kept: number | null):
   if (kept !== null && kept >= 0 && kept < count) rows.add(kept);
   const ordered = [...rows].sort((a, b) => a - b);
   const pieces: Piece[] = [];
+  // A spacer is named by where it stands against the drawn rows (before them all, between two,
+  // after them all), not by its first row: a scroll then changes the heights of the spacers in
+  // the page instead of replacing them, and never puts a spacer of the page on the other side
+  // of the rows, which would move every row.
   let next = 0;
   for (const index of ordered) {
-    if (index > next) pieces.push({ kind: "gap", rows: index - next, key: `gap-${next}` });
+    if (index > next) pieces.push({ kind: "gap", rows: index - next, key: next === 0 ? "gap-start" : "gap-between" });
     pieces.push({ kind: "row", index });
     next = index + 1;
   }
-  if (count > next) pieces.push({ kind: "gap", rows: count - next, key: `gap-${next}` });
+  if (count > next) pieces.push({ kind: "gap", rows: count - next, key: "gap-end" });
   return pieces;
 }
 
