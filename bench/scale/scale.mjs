@@ -27,7 +27,6 @@ const allProfiles = [
   { name: "30,000 tasks", tasks: 30000, notes: 1000, days: 365 },
   // The same documents as an older version left them: each start finds them so, never settled.
   { name: "10,000, older", tasks: 10000, notes: 1000, days: 365, older: true },
-  { name: "30,000 tasks", tasks: 30000, notes: 1000, days: 365 },
 ];
 // QORVEX_BENCH_PROFILES picks profiles by a part of their names ("10,000" for both of 10,000 tasks).
 const picked = process.env.QORVEX_BENCH_PROFILES;
