@@ -84,6 +84,7 @@ export class KvDocumentClient {
   private readonly written = new Map<string, WrittenText>();
   private journal: DocumentJournal | null = null;
   private readOnlyMode = false;
+  private readonly readOnlyListeners = new Set<() => void>();
   private loading: Promise<void> | null = null;
   // Keys the first load left out, until `readLater` has read them; see `begin`.
   private readonly unread = new Set<string>();
@@ -102,6 +103,15 @@ export class KvDocumentClient {
   get readOnly(): boolean {
     return this.readOnlyMode;
   }
+
+  // Calls `listener` when the client goes read-only, which a late read can do after the page
+  // is drawn; returns the call that stops it.
+  subscribeReadOnly = (listener: () => void): (() => void) => {
+    this.readOnlyListeners.add(listener);
+    return () => {
+      this.readOnlyListeners.delete(listener);
+    };
+  };
 
   attachJournal(journal: DocumentJournal): void {
     this.journal = journal;
@@ -144,6 +154,7 @@ export class KvDocumentClient {
   private goReadOnly(error: unknown): void {
     this.readOnlyMode = true;
     logDiagnostic("storage.read-only", { error: cutText(String(error), 200) });
+    for (const listener of this.readOnlyListeners) listener();
   }
 
   // Reads the documents the first load left out; resolves when they are in or the tries gave

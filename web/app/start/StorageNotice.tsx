@@ -1,5 +1,6 @@
-// Tells the person that this session runs without its stored data and that nothing they
-// change will be kept, instead of letting the changes vanish at the next start unnoticed.
+// Tells the person that this session runs without its stored data, or stopped writing it,
+// and that nothing they change will be kept, instead of letting the changes vanish at the
+// next start unnoticed.
 import { useState, useSyncExternalStore } from "react";
 import { Dismiss16Regular, Warning20Filled } from "@fluentui/react-icons";
 import { noticeLanguage, storageNoticeTexts } from "./storageNoticeTexts";
@@ -15,8 +16,16 @@ function documentLanguage(): string {
   return document.documentElement.lang;
 }
 
-export function StorageNotice({ readOnly }: { readOnly: boolean }) {
+// What the notice follows: the document client, which can go read-only after the page is drawn
+// (its late read of the sources' own files failing).
+export interface StorageState {
+  readonly readOnly: boolean;
+  subscribeReadOnly(listener: () => void): () => void;
+}
+
+export function StorageNotice({ storage }: { storage: StorageState }) {
   const [dismissed, setDismissed] = useState(false);
+  const readOnly = useSyncExternalStore(storage.subscribeReadOnly, () => storage.readOnly);
   const language = noticeLanguage(useSyncExternalStore(subscribeToLanguage, documentLanguage));
   if (!readOnly || dismissed) return null;
   const texts = storageNoticeTexts[language];

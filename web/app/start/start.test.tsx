@@ -129,6 +129,30 @@ describe("start", () => {
     ]);
   });
 
+  it("shows the storage notice when the late read of the sources' own files fails after the window is up", async () => {
+    const start = await freshStart();
+    const { documents } = await import("../../core/documents");
+    const source = "qorvex.native.tasks.v1";
+    native.answerOnce("kv_load_all", {});
+    native.answer("kv_load_all", failWith("STORE_UNAVAILABLE: gone"));
+    void documents.begin([source]);
+    documents.attachJournal({
+      documentKey: "qorvex.native.moments.history.v1",
+      isSource: (key) => key === source,
+      sourceText: () => "[]",
+      servesSources: () => true,
+      beforeSave: () => true,
+      beforeRemove: () => true,
+    });
+    await run(start);
+    expect(screen.queryByRole("alert")).toBeNull();
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(2000);
+    });
+    expect(documents.readOnly).toBe(true);
+    expect(screen.getByRole("alert").textContent).toContain("O'zgarishlar saqlanmaydi");
+  });
+
   it("runs without any feature: the placeholder root, then ready", async () => {
     const start = await freshStart();
     await run(start);

@@ -41,7 +41,7 @@ function renderRoot(Root: ComponentType): void {
     root.render(
       <StrictMode>
         <Root />
-        <StorageNotice readOnly={documents.readOnly} />
+        <StorageNotice storage={documents} />
       </StrictMode>,
     );
   });
