@@ -4,6 +4,7 @@ import { fireEvent, screen } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { failWith, settle } from "../../test/fakeNative";
 import { fakeStartServices } from "../../test/fakeStartServices";
+import type { KvDocumentClient } from "../../core/documents";
 import type { StartServices } from "../../shared/feature/startServices";
 
 // Each case is a fresh page: new modules, an empty root element.
@@ -40,6 +41,22 @@ async function run(start: (services?: StartServices) => Promise<void>, services?
     const done = start(services);
     await vi.advanceTimersByTimeAsync(100);
     await done;
+  });
+}
+
+const tasksKey = "qorvex.native.tasks.v1";
+
+// Starts the page's first load leaving the task list's own file for later, with a journal
+// that answers for it, as the page's entry starts it.
+function beginWithServingJournal(documents: KvDocumentClient): void {
+  void documents.begin([tasksKey]);
+  documents.attachJournal({
+    documentKey: "qorvex.native.moments.history.v1",
+    isSource: (key) => key === tasksKey,
+    sourceText: () => "[]",
+    servesSources: () => true,
+    beforeSave: () => true,
+    beforeRemove: () => true,
   });
 }
 
@@ -110,40 +127,22 @@ describe("start", () => {
   it("reads the journal's sources' own files only once the window is up", async () => {
     const start = await freshStart();
     const { documents } = await import("../../core/documents");
-    const source = "qorvex.native.tasks.v1";
-    void documents.begin([source]);
-    documents.attachJournal({
-      documentKey: "qorvex.native.moments.history.v1",
-      isSource: (key) => key === source,
-      sourceText: () => "[]",
-      servesSources: () => true,
-      beforeSave: () => true,
-      beforeRemove: () => true,
-    });
+    beginWithServingJournal(documents);
     await run(start);
     const loads = native.calls.filter(({ command }) => command === "kv_load_all" || command === "app_ready");
     expect(loads).toEqual([
-      { command: "kv_load_all", args: { except: [source] } },
+      { command: "kv_load_all", args: { except: [tasksKey] } },
       { command: "app_ready", args: {} },
-      { command: "kv_load_all", args: { only: [source] } },
+      { command: "kv_load_all", args: { only: [tasksKey] } },
     ]);
   });
 
   it("shows the storage notice when the late read of the sources' own files fails after the window is up", async () => {
     const start = await freshStart();
     const { documents } = await import("../../core/documents");
-    const source = "qorvex.native.tasks.v1";
     native.answerOnce("kv_load_all", {});
     native.answer("kv_load_all", failWith("STORE_UNAVAILABLE: gone"));
-    void documents.begin([source]);
-    documents.attachJournal({
-      documentKey: "qorvex.native.moments.history.v1",
-      isSource: (key) => key === source,
-      sourceText: () => "[]",
-      servesSources: () => true,
-      beforeSave: () => true,
-      beforeRemove: () => true,
-    });
+    beginWithServingJournal(documents);
     await run(start);
     expect(screen.queryByRole("alert")).toBeNull();
     await act(async () => {
