@@ -12,6 +12,15 @@ std::string backticked(std::string_view s) {
   return out;
 }
 
+// A list that is absent or null reads as none; any other value as `read_list` reads it.
+template <typename ReadList>
+Result<std::optional<std::vector<std::string>>> optional_list(const Json* v, ReadList read_list) {
+  if (!v || v->is_null()) return std::optional<std::vector<std::string>>{};
+  auto list = read_list();
+  if (!list) return list.error_value();
+  return std::optional<std::vector<std::string>>(std::move(list).value());
+}
+
 }  // namespace
 
 Result<ParsedArgs> parse_args(std::string_view text, std::string_view command) {
@@ -147,11 +156,7 @@ Result<std::vector<std::string>> ArgReader::text_list(std::string_view key) cons
 }
 
 Result<std::optional<std::vector<std::string>>> ArgReader::optional_text_list(std::string_view key) const {
-  const Json* v = find(key);
-  if (!v || v->is_null()) return std::optional<std::vector<std::string>>{};
-  auto list = text_list(key);
-  if (!list) return list.error_value();
-  return std::optional<std::vector<std::string>>(std::move(list).value());
+  return optional_list(find(key), [&] { return text_list(key); });
 }
 
 Result<Json> ArgReader::record(std::string_view key) const {
@@ -244,11 +249,7 @@ Result<std::vector<std::string>> RecordReader::text_list(std::string_view field)
 }
 
 Result<std::optional<std::vector<std::string>>> RecordReader::optional_text_list(std::string_view field) const {
-  const Json* v = find(field);
-  if (!v || v->is_null()) return std::optional<std::vector<std::string>>{};
-  auto list = text_list(field);
-  if (!list) return list.error_value();
-  return std::optional<std::vector<std::string>>(std::move(list).value());
+  return optional_list(find(field), [&] { return text_list(field); });
 }
 
 }  // namespace qorvex
