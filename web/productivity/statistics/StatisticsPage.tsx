@@ -18,6 +18,7 @@ import { momentsJournal } from "../journal/public";
 import { RecentSessions } from "./RecentSessions";
 import { ReportText } from "./reportText";
 import { buildStatisticsSnapshot } from "./statisticsSnapshot";
+import { summaryCache } from "./summaryCache";
 import { TrendChart, type TrendMode } from "./TrendChart";
 import "./statistics.css";
 
@@ -30,6 +31,8 @@ export function openMomentsForToday(language: string): void {
   MomentsStore.openMoments(buildStatisticsSnapshot(journal, language, false, Date.now(), momentsJournal.momentsLoadFailed));
 }
 
+const summaries = summaryCache<StatisticsSummary>(REFRESH_MS);
+
 function useStatistics(now: number, language: string): StatisticsSummary {
   const history = FocusTimer((state) => state.history);
   const goal = FocusTimer((state) => state.dailyGoal);
@@ -39,19 +42,21 @@ function useStatistics(now: number, language: string): StatisticsSummary {
   const configurations = HabitStore((state) => state.configurations);
   return useMemo(() => {
     const journal = momentsJournal.momentsHistory(now);
-    const week = buildStatisticsSnapshot(journal, language, true, now, momentsJournal.momentsLoadFailed);
-    return summarizeDay({
-      history: journal.focus,
-      tasks,
-      habits: summaryHabits(configurations, counts.dayKey, now, (id) => countOf(counts, id)),
-      goal,
-      date: now,
-      tasksAvailable: loadError === null,
-      moments: week,
-    });
-    // The stores' values are here so that a change of them builds the summary again; the
+    const failed = momentsJournal.momentsLoadFailed;
+    // The stores' values are keys so that a change of them builds the summary again; the
     // journal has folded that change in by then.
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- history is listed only so that a change of it builds the summary again.
+    const inputs = [journal, failed, language, history, goal, tasks, loadError, counts, configurations];
+    return summaries.get(inputs, now, () =>
+      summarizeDay({
+        history: journal.focus,
+        tasks,
+        habits: summaryHabits(configurations, counts.dayKey, now, (id) => countOf(counts, id)),
+        goal,
+        date: now,
+        tasksAvailable: loadError === null,
+        moments: buildStatisticsSnapshot(journal, language, true, now, failed),
+      }),
+    );
   }, [now, language, history, goal, tasks, loadError, counts, configurations]);
 }
 
