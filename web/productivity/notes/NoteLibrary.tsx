@@ -1,19 +1,17 @@
 // The list side of the notes page: search, the three scopes and the rows, drawn only near
 // the visible part of the list.
-import type { MouseEvent } from "react";
+import { memo, useCallback, type MouseEvent } from "react";
 import { Button } from "../../shared/kit/Button";
-import { cx } from "../../shared/kit/classNames";
 import { EmptyState } from "../../shared/kit/EmptyState";
-import { Icon } from "../../shared/kit/Icon";
 import { openMenu } from "../../shared/kit/overlayStore";
 import { SegmentedControl } from "../../shared/kit/SegmentedControl";
 import { TextField } from "../../shared/kit/TextField";
 import { VirtualList } from "../../shared/kit/VirtualList";
 import { SettingsStore, useTranslate } from "../../shared/settings/settingsStore";
-import { formatDate } from "../../shared/texts/dateFormat";
 import type { Note } from "../../shared/notes/note";
 import { editNote, noteMenuItems } from "./noteMenu";
 import { sortNotes } from "./noteOrder";
+import { NoteRow } from "./NoteRow";
 import type { NoteStoreApi } from "./noteStore";
 import { noteListTitle } from "./noteText";
 
@@ -36,6 +34,10 @@ const NOTE_ROW_PITCH = 55;
 
 const noteKey = (note: Note) => note.id;
 
+// A row is drawn again only when its note or its selection changes, not for a change of
+// another note or of the list around it.
+const ListedNote = memo(NoteRow);
+
 interface LibraryProps {
   notes: NoteStoreApi;
   listed: Note[];
@@ -55,46 +57,39 @@ export function NoteLibrary({ notes, listed, scope, query, shownId, onScope, onQ
   const untitled = t("notes.untitled");
   const templates = scope === "templates";
 
-  const choose = (note: Note) => {
-    if (templates) notes.selectTemplate(note);
-    else notes.selectSaved(note);
-    onChosen();
-  };
-  const menu = (event: MouseEvent, note: Note) => {
-    event.preventDefault();
-    openMenu({ x: event.clientX, y: event.clientY }, noteMenuItems(notes, note, templates, t));
-  };
-  const renderRow = (note: Note) => {
-    const title = noteListTitle(note, untitled);
-    const excerpt = note.body.replace(/\r?\n/g, " ");
-    const dated = !templates && excerpt.trim() === title;
-    const selected = templates ? shownId === note.id : selectedSavedNoteID === note.id;
-    return (
-      <div
-        role="option"
-        tabIndex={0}
-        aria-selected={selected}
-        className={cx("note-row", selected && "selected")}
-        onClick={() => choose(note)}
-        onDoubleClick={() => editNote(notes, note)}
-        onContextMenu={(event) => menu(event, note)}
-        onKeyDown={(event) => {
-          if (event.key === "Enter") choose(note);
-        }}
-      >
-        <span className="note-strip" style={{ background: note.backgroundHex }} />
-        <span className="note-row-text">
-          <span className="note-row-title">
-            <span className="note-row-name">{title}</span>
-            {note.isFavorite ? <Icon name="starFilled" size={12} className="note-star" /> : null}
-          </span>
-          <span className="note-row-excerpt">
-            {dated ? formatDate(note.updatedAt, language, { day: "numeric", month: "short", year: "numeric" }) : excerpt}
-          </span>
-        </span>
-      </div>
-    );
-  };
+  // Kept from one drawing to the next, as the rows hold them.
+  const choose = useCallback(
+    (note: Note) => {
+      if (templates) notes.selectTemplate(note);
+      else notes.selectSaved(note);
+      onChosen();
+    },
+    [notes, templates, onChosen],
+  );
+  const edit = useCallback((note: Note) => editNote(notes, note), [notes]);
+  const menu = useCallback(
+    (event: MouseEvent, note: Note) => {
+      event.preventDefault();
+      openMenu({ x: event.clientX, y: event.clientY }, noteMenuItems(notes, note, templates, t));
+    },
+    [notes, templates, t],
+  );
+  const selectedId = templates ? shownId : selectedSavedNoteID;
+  const renderRow = useCallback(
+    (note: Note) => (
+      <ListedNote
+        note={note}
+        selected={selectedId === note.id}
+        template={templates}
+        untitled={untitled}
+        language={language}
+        onChoose={choose}
+        onEdit={edit}
+        onMenu={menu}
+      />
+    ),
+    [selectedId, templates, untitled, language, choose, edit, menu],
+  );
 
   let empty = null;
   if (listed.length === 0) {

@@ -1,7 +1,7 @@
 // The notes section: the library of saved notes and templates beside the selected note, the
 // device's status for notes below. Narrower than 680 pixels the page shows the library or
 // the detail, with a way back.
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { Button, IconButton } from "../../shared/kit/Button";
 import { Notice } from "../../shared/kit/Notice";
 import { PageShell } from "../../shared/kit/PageShell";
@@ -54,6 +54,7 @@ export function NotesView({ notes, conditions }: { notes: NoteStoreApi; conditio
   const [query, setQuery] = useState("");
   const [scope, setScope] = useState<NoteScope>("all");
   const [detailOpen, setDetailOpen] = useState(false);
+  const openDetail = useCallback(() => setDetailOpen(true), []);
   const [surface, narrow] = useNarrow();
 
   const untitled = t("notes.untitled");
@@ -97,7 +98,7 @@ export function NotesView({ notes, conditions }: { notes: NoteStoreApi; conditio
       shownId={shown?.id ?? null}
       onScope={setScope}
       onQuery={setQuery}
-      onChosen={() => setDetailOpen(true)}
+      onChosen={openDetail}
     />
   );
   const detail = <NoteDetail notes={notes} note={shown} conditions={conditions} />;
