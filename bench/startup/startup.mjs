@@ -12,8 +12,8 @@
 // their window as the program must (drawn off screen, shown when the page reports ready two
 // frames after drawing): one whose page is a plain heading, and the React floor, whose page
 // renders one heading with React from a module script. The program against the React floor is
-// what its own start costs. Then, on a set-up home, each page is visited twice (the first
-// visit and a later one), and last the private memory of each process tree once idle.
+// what its own start costs. Then, on a set-up home, each page is visited: its first visit and
+// a few later ones, and last the private memory of each process tree once idle.
 import { spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -128,15 +128,17 @@ function drewWithSoftwareScene(home) {
   }
 }
 
-// Visits each page twice on a running program whose setup is done: first every page in
-// turn (its code not asked for by the visit before), then every page again. A visit is timed
-// in the page twice over, both from the click on the sidebar's row: to the page's content in
-// the document and laid out (the page's own work: script, style and layout), and to the frame
-// after that. The second moves in steps of a display frame with the moment of the click, so a
-// one-frame difference can read as twice the time; the first has no such steps. Returns
-// {section: [[first work, first frame], [later work, later frame]]} in ms.
+// Visits each page on a running program whose setup is done: first every page in turn (its
+// code not asked for by the visit before), then every page again, `laterRounds` times over. A
+// visit is timed in the page twice over, both from the click on the sidebar's row: to the
+// page's content in the document and laid out (the page's own work: script, style and
+// layout), and to the frame after that. The second moves in steps of a display frame with the
+// moment of the click, so a one-frame difference can read as twice the time; the first has no
+// such steps. Returns {section: [[first work, first frame], [later work, later frame]]} in ms,
+// the later visit the median of that start's later visits: one later visit alone varies with
+// the machine's load about as much as the first and later visits differ.
 const visitedSections = ["tasks", "calendar", "focus", "habits", "notes", "statistics", "settings"];
-const visitScript = (sections) => `(async () => {
+const visitScript = (sections, laterRounds) => `(async () => {
   const labels = { today: "Today", tasks: "Tasks", calendar: "Calendar", focus: "Focus", habits: "Habits",
     notes: "Notes", statistics: "Statistics", settings: "Settings" };
   const rowOf = (section) => [...document.querySelectorAll(".nav-row")].find(
@@ -161,12 +163,17 @@ const visitScript = (sections) => `(async () => {
     return [work, drawn];
   }
   const times = {};
+  const later = {};
   for (const section of ${JSON.stringify(sections)}) times[section] = [await visit(section)];
   await visit("today");
-  for (const section of ${JSON.stringify(sections)}) {
-    times[section].push(await visit(section));
-    await visit("today");
+  for (let round = 0; round < ${laterRounds}; round++) {
+    for (const section of ${JSON.stringify(sections)}) {
+      (later[section] ??= []).push(await visit(section));
+      await visit("today");
+    }
   }
+  const middle = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  for (const section of ${JSON.stringify(sections)}) times[section].push([0, 1].map((i) => middle(later[section].map((v) => v[i]))));
   return JSON.stringify(times);
 })()`;
 
@@ -181,7 +188,7 @@ async function pageVisits(display) {
       await page.waitFor(`performance.getEntriesByName("qorvex:ready").length > 0`, 20000);
       // The person looks at the first screen a moment before choosing a page.
       await sleep(1500);
-      return JSON.parse(await page.evaluate(visitScript(visitedSections)));
+      return JSON.parse(await page.evaluate(visitScript(visitedSections, laterVisits)));
     } finally {
       page.close();
     }
@@ -234,7 +241,9 @@ const subjects = {
 const measured = new Set(["floor, software scene", "React floor", "program", "program, set up"]);
 const names = Object.keys(subjects);
 const results = Object.fromEntries(names.map((name) => [name, []]));
-const visitRounds = Number(process.env.QORVEX_BENCH_VISIT_RUNS ?? 5);
+// Each start gives one first visit of each page; its later visits are the median of these.
+const visitRounds = Number(process.env.QORVEX_BENCH_VISIT_RUNS ?? 7);
+const laterVisits = Math.max(1, Number(process.env.QORVEX_BENCH_LATER_VISITS ?? 3));
 const visits = [];
 const memory = {};
 const display = await startDisplay();
@@ -290,21 +299,36 @@ for (const step of ["navigation", ...pageSteps]) {
   const at = (name) => median(results[name].map((r) => r.steps[step]).filter((v) => Number.isFinite(v))) ?? "";
   row(`  ${step}`, at("program"), at("program, set up"));
 }
-console.log(`page visits on a set-up home, median of ${visitRounds} starts (ms): click to the page laid out, and to the frame after it`);
-row("", "first visit", "later visit", "first / later");
+console.log(
+  `page visits on a set-up home, median of ${visitRounds} starts (ms; a start's later visit is the median of its ${laterVisits}): ` +
+    "click to the page laid out, and to the frame after it; first / later as the median of the starts' own ratios, " +
+    "their range beside it, and the ratio of the medians",
+);
+row("", "first visit", "later visit", "first / later", "range", "of medians");
 // which: 0 the first visit, 1 a later one; measure: 0 laid out, 1 the frame after
 const visitFigure = (section, which, measure) => median(visits.map((v) => v[section][which][measure]));
+// The starts' own first/later ratios: the visits of one start are made a moment apart and
+// suffer alike from the machine's load.
+const startRatios = (section, measure) => visits.map((v) => v[section][0][measure] / v[section][1][measure]);
 for (const section of visitedSections) {
   const both = (which) => `${visitFigure(section, which, 0).toFixed(1)} / ${Math.round(visitFigure(section, which, 1))}`;
-  row(`  ${section}`, both(0), both(1), `${(visitFigure(section, 0, 0) / visitFigure(section, 1, 0)).toFixed(2)}x`);
+  const ratios = startRatios(section, 0);
+  row(
+    `  ${section}`,
+    both(0),
+    both(1),
+    `${median(ratios).toFixed(2)}x`,
+    `${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)}`,
+    `${(visitFigure(section, 0, 0) / visitFigure(section, 1, 0)).toFixed(2)}x`,
+  );
 }
 for (const [measure, label] of [[0, "laid out"], [1, "to the frame"]]) {
-  const ratios = visitedSections.map((s) => [s, visitFigure(s, 0, measure) / visitFigure(s, 1, measure)]);
+  const ratios = visitedSections.map((s) => [s, median(startRatios(s, measure))]);
   const [worst, worstRatio] = ratios.reduce((a, b) => (b[1] > a[1] ? b : a));
   const allFirst = visitedSections.reduce((sum, s) => sum + visitFigure(s, 0, measure), 0);
   const allLater = visitedSections.reduce((sum, s) => sum + visitFigure(s, 1, measure), 0);
   console.log(
-    `  first visit / later visit, ${label}: worst page ${worst} ${worstRatio.toFixed(2)}x; ` +
+    `  first visit / later visit, ${label}: worst page ${worst} ${worstRatio.toFixed(2)}x (median of the starts' ratios); ` +
       `${(allFirst / allLater).toFixed(2)}x over all pages`,
   );
 }
