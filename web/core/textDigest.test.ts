@@ -1,10 +1,14 @@
 import { createHash } from "node:crypto";
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { textDigest } from "./textDigest";
 
 const sha = (text: string) => createHash("sha256").update(Buffer.from(new TextEncoder().encode(text))).digest("hex");
 
 describe("textDigest", () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+
   it.each([
     ["empty", ""],
     ["ASCII", '[{"id":"a","title":"Read"}]'],
@@ -20,5 +24,32 @@ describe("textDigest", () => {
   it("is the same when made in slices that cut a pair in two", async () => {
     const text = "x😀".repeat(100);
     for (const slice of [1, 2, 3, 7]) expect(await textDigest(text, slice)).toBe(sha(text));
+  });
+
+  // The padding takes one more block when the bytes end within eight of a block's end, and a
+  // slice's bytes carry a part block over to the next.
+  it.each([55, 56, 57, 63, 64, 65, 119, 120, 128, 1000])("is right for %i bytes, whole and in slices", async (length) => {
+    const ascii = "a".repeat(length);
+    const mixed = "é😀z".repeat(length).slice(0, length);
+    for (const text of [ascii, mixed]) {
+      for (const slice of [17, 64, 262144]) expect(await textDigest(text, slice)).toBe(sha(text));
+    }
+  });
+
+  it("holds one slice's bytes at a time, however long the text", async () => {
+    let largest = 0;
+    class Counted extends Uint8Array {
+      constructor(...args: unknown[]) {
+        super(...(args as [number]));
+        largest = Math.max(largest, this.length);
+      }
+    }
+    vi.stubGlobal("Uint8Array", Counted);
+    const text = "[" + '{"id":"t","title":"Task é"},'.repeat(40000) + "]";
+    const digest = await textDigest(text, 4096);
+    vi.unstubAllGlobals();
+    expect(digest).toBe(sha(text));
+    expect(largest).toBeGreaterThan(0);
+    expect(largest).toBeLessThan(4 * 4096);
   });
 });
