@@ -1,5 +1,6 @@
 import { createHash } from "node:crypto";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { PieceText, type MadePiece } from "./pieceText";
 import { textDigest } from "./textDigest";
 
 const sha = (text: string) => createHash("sha256").update(Buffer.from(new TextEncoder().encode(text))).digest("hex");
@@ -34,6 +35,21 @@ describe("textDigest", () => {
     for (const text of [ascii, mixed]) {
       for (const slice of [17, 64, 262144]) expect(await textDigest(text, slice)).toBe(sha(text));
     }
+  });
+
+  it("hashes a text held in pieces piece by piece, reading each made piece once", async () => {
+    let reads = 0;
+    const made = (text: string): MadePiece => ({ length: text.length, toString: () => ((reads += 1), text) });
+    const records = Array.from({ length: 300 }, (_, i) => `{"id":"t${i}","title":"Lesen ${"😀".repeat(i % 3)}"}`);
+    const pieces = ["[", ...records.map((record, i) => (i % 2 === 0 ? made(`${i > 0 ? "," : ""}${record}`) : `,${record}`)), "]"];
+    const text = new PieceText(pieces);
+    const expected = sha(text.toString());
+    for (const slice of [1, 100, 262144]) {
+      reads = 0;
+      expect(await textDigest(text, slice)).toBe(expected);
+      expect(reads).toBe(150);
+    }
+    expect(await textDigest(new PieceText([]))).toBe(sha(""));
   });
 
   it("holds one slice's bytes at a time, however long the text", async () => {

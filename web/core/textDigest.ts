@@ -1,10 +1,12 @@
 // The SHA-256 of a text's UTF-8 bytes, in hex, as the program computes it for a stored
 // document. The bytes are made and hashed a slice at a time, with a pause between slices, so
-// a long text never holds the page; and only one slice's bytes are held at a time. The
-// engine's digest wants all the bytes in one buffer: up to three bytes per character of a
-// document of megabytes, left to the garbage collector afterwards, which keeps the idle
-// page tens of megabytes larger after the first digests.
+// a long text never holds the page; and only one slice's bytes are held at a time, and a
+// text in pieces is never joined. The engine's digest wants all the bytes in one buffer: up
+// to three bytes per character of a document of megabytes, left to the garbage collector
+// afterwards with the joined text, which kept the idle page tens of megabytes larger after
+// the first digests.
 import { nextTask } from "./nextTask";
+import { inSlices, pieceString, type DocText } from "./pieceText";
 
 const roundConstants = Int32Array.from([
   0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
@@ -97,15 +99,24 @@ class Sha256 {
   }
 }
 
-export async function textDigest(text: string, slice = 262144): Promise<string> {
-  const hash = new Sha256();
-  // A character is at most three bytes; a slice may end on the first half of a pair, which
-  // then takes the second half with it (four bytes for the two).
-  const out = new Uint8Array((Math.min(text.length, slice) + 1) * 3);
-  let i = 0;
-  while (i < text.length) {
-    let n = 0;
-    for (const end = Math.min(text.length, i + slice); i < end; i += 1) {
+// Encodes texts as UTF-8 into a buffer of a slice's bytes and hashes each buffer full.
+class Utf8Sha256 {
+  private readonly hash = new Sha256();
+  private readonly out: Uint8Array;
+  private n = 0;
+
+  // `units`: the most UTF-16 units one call of `add` is given.
+  constructor(units: number) {
+    // A unit is at most three bytes (a pair's two are four).
+    this.out = new Uint8Array(Math.max(units, 1) * 3);
+  }
+
+  // No text may end between the two halves of a character.
+  add(text: string): void {
+    const out = this.out;
+    if (this.n + text.length * 3 > out.length) this.flush();
+    let n = this.n;
+    for (let i = 0; i < text.length; i += 1) {
       const unit = text.charCodeAt(i);
       if (unit < 0x80) {
         out[n++] = unit;
@@ -130,8 +141,39 @@ export async function textDigest(text: string, slice = 262144): Promise<string> 
         }
       }
     }
-    hash.update(out, n);
-    if (i < text.length) await nextTask();
+    this.n = n;
   }
-  return hash.finish();
+
+  finish(): string {
+    this.flush();
+    return this.hash.finish();
+  }
+
+  private flush(): void {
+    this.hash.update(this.out, this.n);
+    this.n = 0;
+  }
+}
+
+const isFirstHalf = (unit: number) => unit >= 0xd800 && unit <= 0xdbff;
+
+// A text held in pieces is hashed piece by piece, never joined.
+export async function textDigest(text: DocText, slice = 262144): Promise<string> {
+  if (typeof text !== "string") {
+    let longest = 0;
+    for (const piece of text.pieces) longest = Math.max(longest, piece.length);
+    const hasher = new Utf8Sha256(Math.min(Math.max(slice, longest), text.length));
+    for await (const run of inSlices(text.pieces, slice)) for (const piece of run) hasher.add(pieceString(piece));
+    return hasher.finish();
+  }
+  // A slice may end on the first half of a pair, which then takes the second half with it.
+  const hasher = new Utf8Sha256(Math.min(text.length, slice + 1));
+  for (let at = 0; at < text.length; ) {
+    let end = Math.min(text.length, at + slice);
+    if (end < text.length && isFirstHalf(text.charCodeAt(end - 1))) end += 1;
+    hasher.add(text.slice(at, end));
+    at = end;
+    if (at < text.length) await nextTask();
+  }
+  return hasher.finish();
 }
