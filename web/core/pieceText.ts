@@ -46,7 +46,7 @@ export function flatText(text: DocText): string {
 // The pieces in runs of about `slice` units, with a pause before each run after the first:
 // made pieces (a task's text, an escaped piece) are made as they are read, and a year of them
 // is more than the page may spend in one task.
-async function* inSlices(pieces: readonly Piece[], slice: number): AsyncGenerator<readonly Piece[]> {
+export async function* inSlices(pieces: readonly Piece[], slice: number): AsyncGenerator<readonly Piece[]> {
   let from = 0;
   let size = 0;
   for (let i = 0; i < pieces.length; i += 1) {

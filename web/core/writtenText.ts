@@ -1,5 +1,5 @@
 // What the document client knows of a key's text on disk, the base of its next write's edits.
-import { flatTextSoon, type DocText } from "./pieceText";
+import type { DocText } from "./pieceText";
 import { textDigest } from "./textDigest";
 
 // The text a key has on disk as far as this client knows, and its digest: the one the program
@@ -10,7 +10,8 @@ export class WrittenText {
   constructor(
     readonly text: DocText,
     digest?: string | Promise<string | null> | null,
-    // The same text as a string, when the digest is still to be made and the text is pieces.
+    // The same text as the string just sent, when the text is pieces: its digest is made from
+    // that string rather than by making every piece again.
     private flat: string | null = null,
   ) {
     this.digestMade = typeof digest === "string" ? Promise.resolve(digest) : (digest ?? null);
@@ -18,15 +19,16 @@ export class WrittenText {
 
   digest(): Promise<string | null> {
     if (this.digestMade === null) {
-      this.digestMade = this.flat !== null ? textDigest(this.flat) : flatTextSoon(this.text).then((flat) => textDigest(flat));
+      this.digestMade = textDigest(this.flat ?? this.text);
       this.flat = null;
     }
     return this.digestMade;
   }
 
-  // The same, held as another form of the same content.
+  // The same, held as another form of the same content. A text loaded as one string is not
+  // kept beside its pieces until the digest is made: that would hold a long document twice
+  // after the start, and leave the string to the collector only once the start is over.
   heldAs(text: DocText): WrittenText {
-    const flat = this.digestMade === null ? (this.flat ?? (typeof this.text === "string" ? this.text : null)) : null;
-    return new WrittenText(text, this.digestMade, flat);
+    return new WrittenText(text, this.digestMade, this.flat);
   }
 }

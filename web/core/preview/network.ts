@@ -70,10 +70,8 @@ export async function httpRequest(args: CommandArgs): Promise<unknown> {
 }
 
 // The SHA-256 of the text's UTF-8 bytes as 64 lower-case hexadecimal digits.
-export async function textSha256Hex(text: string): Promise<string> {
-  const digest = await textDigest(text);
-  if (digest === null) throw new Error("this browser cannot compute SHA-256 here");
-  return digest;
+export function textSha256Hex(text: string): Promise<string> {
+  return textDigest(text);
 }
 
 export function sha256Hex(args: CommandArgs): Promise<string> {
