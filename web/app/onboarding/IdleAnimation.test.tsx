@@ -55,3 +55,24 @@ it("makes a frame's picture when the animation reaches it, once per distinct pic
   });
   expect(requested).toHaveLength(distinct.size);
 });
+
+it("draws the canvas again only when the picture on show changes", () => {
+  const drawImage = vi.fn();
+  vi.mocked(HTMLCanvasElement.prototype.getContext).mockReturnValue({
+    fillRect: vi.fn(),
+    drawImage,
+  } as unknown as CanvasRenderingContext2D);
+  render(<IdleAnimation />);
+  act(() => {
+    vi.advanceTimersByTime(IDLE_FRAME_MS * IDLE_FRAME_COUNT);
+  });
+  // One sequence: the frame drawn first, then each frame whose picture differs from the one
+  // before it; the open face that ends the sequence is drawn once.
+  let changes = 1;
+  for (let frame = 2; frame <= IDLE_FRAME_COUNT; frame += 1) {
+    if (idleFrameUrl(frame) !== idleFrameUrl(frame - 1)) changes += 1;
+  }
+  const wrap = idleFrameUrl(1) !== idleFrameUrl(IDLE_FRAME_COUNT) ? 1 : 0;
+  expect(drawImage.mock.calls.length).toBeLessThanOrEqual(changes + wrap);
+  expect(drawImage.mock.calls.length).toBeLessThan(IDLE_FRAME_COUNT / 2);
+});

@@ -39,9 +39,17 @@ export function IdleAnimation({ radius = 20, style }: { radius?: number; style?:
     if (!canvas) return;
     const start = firstPosition(Math.random);
     let position = start;
+    // Most frames show the same picture; drawing it again only makes the engine paint an
+    // unchanged canvas thirty times a second.
+    let drawn: HTMLImageElement | undefined;
+    const show = (image: HTMLImageElement) => {
+      if (image === drawn && ready(image)) return;
+      draw(canvas, image);
+      if (ready(image)) drawn = image;
+    };
     const first = frameImage(start);
     const drawFirst = () => {
-      if (position === start) draw(canvas, first);
+      if (position === start) show(first);
     };
     drawFirst();
     if (!ready(first)) first.addEventListener("load", drawFirst, { once: true });
@@ -52,7 +60,7 @@ export function IdleAnimation({ radius = 20, style }: { radius?: number; style?:
       : setInterval(() => {
           position = advance(position, Math.random);
           const image = frameImage(position);
-          if (ready(image)) draw(canvas, image);
+          if (ready(image)) show(image);
         }, IDLE_FRAME_MS);
     return () => {
       first.removeEventListener("load", drawFirst);
