@@ -520,6 +520,9 @@ export class KvDocumentClient {
   }
 
   private async editsOf(before: DocText, after: DocText, limit: number): Promise<TextEdit[] | null> {
+    // A text made by known edits of the one on disk (a rewrite's step) sends those.
+    const derived = after instanceof PieceText ? after.derivedFrom(before) : null;
+    if (derived !== null) return derived.edits;
     if (before instanceof PieceText && after instanceof PieceText) return pieceEdits(before, after, limit);
     // Finding the edits of a long text is a task of its own, not a part of the one that saved it.
     await nextTask();
