@@ -110,8 +110,9 @@ async function* inSlices(pieces: readonly Piece[], slice: number): AsyncGenerato
   }
 }
 
-// The whole text as a string, made a slice at a time with a pause between slices.
-export async function flatTextSoon(text: DocText, slice = 1 << 20): Promise<string> {
+// The whole text as a string, made a slice at a time with a pause between slices: a slice of
+// made pieces (a journal's escaped task texts) takes some 20 ms a quarter megabyte.
+export async function flatTextSoon(text: DocText, slice = 1 << 18): Promise<string> {
   if (typeof text === "string") return text;
   const parts: string[] = [];
   for await (const run of inSlices(text.pieces, slice)) parts.push(run.map(pieceString).join(""));

@@ -5,6 +5,7 @@ import { PieceText } from "../../core/pieceText";
 import { applyTextEdits, type TextEdit } from "../../core/textEdits";
 import { StoreDisk } from "../../test/storeDisk";
 import { createTaskStore, TASKS_DOCUMENT } from "../tasks/testing";
+import { JsonPieces } from "./jsonPieces";
 import { MomentsJournal } from "./momentsJournal";
 import { MOMENTS_HISTORY_DOCUMENT, validateJournal, type MomentsHistory } from "./momentsHistory";
 import { focusSession, journalWith, local, taskRecord } from "./testJournal";
@@ -139,6 +140,34 @@ describe("a list an older version wrote", () => {
         expect(JSON.stringify(disk.edits(key) as TextEdit[][]).length).toBeLessThan(3000);
         expect(disk.texts.get(key)).toBe(documents.text(key));
       }
+    },
+  );
+
+  it(
+    "makes each step from the last by its edits, reading neither the whole list nor the whole journal again",
+    // Ten thousand tasks are read and rewritten.
+    { timeout: 120_000 },
+    async () => {
+      const older = olderList();
+      disk.set(TASKS_DOCUMENT, older);
+      disk.set(MOMENTS_HISTORY_DOCUMENT, JSON.stringify(journalWith(NOW, { sources: { [TASKS_DOCUMENT]: older } })));
+      const wholeJournal = vi.spyOn(JsonPieces.prototype, "text");
+      let made = 0;
+      const derived = PieceText.derived.bind(PieceText);
+      vi.spyOn(PieceText, "derived").mockImplementation((length, make, derivation) =>
+        derived(length, () => ((made += 1), make()), derivation),
+      );
+      const { documents, tasks } = await start();
+      for (let i = 0; i < 600 && disk.texts.get(TASKS_DOCUMENT) !== JSON.stringify(tasks.getState().tasks); i += 1) {
+        await vi.advanceTimersByTimeAsync(100);
+      }
+      await documents.flush();
+      // The journal's whole text is made once, when it is first held in pieces, and no step's is.
+      expect(wholeJournal.mock.calls.length).toBeLessThan(3);
+      expect(made).toBe(0);
+      expect(disk.edits(TASKS_DOCUMENT).length).toBeGreaterThan(4);
+      expect(disk.texts.get(TASKS_DOCUMENT)).toBe(JSON.stringify(tasks.getState().tasks));
+      expect(disk.texts.get(MOMENTS_HISTORY_DOCUMENT)).toBe(documents.text(MOMENTS_HISTORY_DOCUMENT));
     },
   );
 

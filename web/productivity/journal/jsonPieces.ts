@@ -138,7 +138,7 @@ export class JsonPieces {
 
   // Escapes the pieces of a text ahead, a slice at a time with a pause between slices, so that
   // the next text made with them is quick.
-  async prepare(text: PieceText, slice = 2000): Promise<void> {
+  async prepare(text: PieceText, slice = 500): Promise<void> {
     const escaped = new Map(this.escaped);
     let n = 0;
     for (const piece of text.pieces) {

@@ -174,13 +174,14 @@ export async function rewriteSteps(
       const stringStart = inString(lead) + newInString;
       const edits: TextEdit[] = [];
       const stringEdits: TextEdit[] = [];
-      const insert = batch + (before === 0 && firstStays ? "," : "");
-      edits.push([start, 0, insert]);
-      stringEdits.push([stringStart, 0, jsonStringBody(insert)]);
+      const comma = before === 0 && firstStays ? "," : "";
+      const batchInString = jsonStringBody(batch);
+      edits.push([start, 0, batch + comma]);
+      stringEdits.push([stringStart, 0, batchInString + comma]);
       for (const i of taken.sort((a, b) => a - b)) {
-        const comma = i === 0 ? 0 : firstComma;
-        edits.push([start + lengths.before(i) + comma, kept[i].length + (i === 0 ? firstComma : 0), ""]);
-        stringEdits.push([stringStart + stringSums.before(i) + comma, stringLengths[i] + (i === 0 ? firstComma : 0), ""]);
+        const shift = i === 0 ? 0 : firstComma;
+        edits.push([start + lengths.before(i) + shift, kept[i].length + (i === 0 ? firstComma : 0), ""]);
+        stringEdits.push([stringStart + stringSums.before(i) + shift, stringLengths[i] + (i === 0 ? firstComma : 0), ""]);
       }
       const done = moved === n;
       if (done) {
@@ -201,7 +202,7 @@ export async function rewriteSteps(
         stringSums.add(i, -stringLengths[i]);
       }
       newLength += batch.length;
-      newInString += inString(batch);
+      newInString += batchInString.length;
       const merged = joinEdits(edits);
       let length = last.length;
       for (const [, remove, added] of merged) length += added.length - remove;
