@@ -30,6 +30,8 @@ export interface TextDerivation {
   readonly from: PieceText;
   readonly edits: TextEdit[];
   readonly inString?: TextEdit[];
+  // The pieces the text holds that the one it was made from did not, where they are known.
+  readonly added?: readonly Piece[];
 }
 
 export class PieceText {

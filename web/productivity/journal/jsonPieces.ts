@@ -28,6 +28,22 @@ const escapedPiece = (piece: Piece): Piece => (piece.length < SHORT_PIECE ? esca
 
 // Strings from this long on are escaped once and the result kept while they are in use.
 const LONG_STRING = 4096;
+// A long string is held in parts of about this many units, so that no one piece of the text
+// is megabytes: what reads or compares the text a slice at a time then pauses between slices.
+const STRING_PART = 65536;
+
+// The parts of a long string, never cut between the two halves of a character.
+function stringParts(text: string): string[] {
+  const parts: string[] = [];
+  for (let at = 0; at < text.length; ) {
+    let end = Math.min(text.length, at + STRING_PART);
+    const unit = text.charCodeAt(end - 1);
+    if (end < text.length && unit >= 0xd800 && unit <= 0xdbff) end -= 1;
+    parts.push(text.slice(at, end));
+    at = end;
+  }
+  return parts;
+}
 
 function isPlainObject(value: unknown): value is Record<string, unknown> {
   if (typeof value !== "object" || value === null) return false;
@@ -43,13 +59,23 @@ class PieceWriter {
   readonly escaped = new Map<Piece, Piece>();
   // Where each text inside the value stands: the place of its string's opening quote.
   readonly places = new Map<PieceText, number>();
+  // The same parts of a long string from one text to the next, so that they are compared and
+  // escaped once; see `stringParts`.
+  readonly parts = new Map<string, readonly string[]>();
   private at = 0;
 
   constructor(
+    private readonly partsBefore: ReadonlyMap<string, readonly string[]>,
     private readonly escapedBefore: ReadonlyMap<Piece, Piece>,
     private readonly kept: WeakMap<object, string>,
     private readonly records: WeakMap<object, string>,
   ) {}
+
+  private partsOf(text: string): readonly string[] {
+    const parts = this.partsBefore.get(text) ?? stringParts(text);
+    this.parts.set(text, parts);
+    return parts;
+  }
 
   private push(piece: Piece): void {
     this.out.push(piece);
@@ -73,7 +99,7 @@ class PieceWriter {
       this.places.set(value, this.at);
       this.string(value.pieces);
     }
-    else if (typeof value === "string" && value.length >= LONG_STRING) this.string([value]);
+    else if (typeof value === "string" && value.length >= LONG_STRING) this.string(this.partsOf(value));
     else if (Array.isArray(value)) this.list(value);
     else if (isPlainObject(value)) this.object(value);
     else this.push(JSON.stringify(value) ?? "null");
@@ -123,7 +149,8 @@ class PieceWriter {
 // Writes the texts of one document's values; the escaped pieces of the last text are kept
 // for the next.
 export class JsonPieces {
-  private escaped: ReadonlyMap<Piece, Piece> = new Map();
+  private escaped = new Map<Piece, Piece>();
+  private parts: ReadonlyMap<string, readonly string[]> = new Map();
   private readonly kept = new WeakMap<object, string>();
   private readonly records = new WeakMap<object, string>();
   // Where the texts inside each text made here stand; see `derivedText`.
@@ -152,13 +179,14 @@ export class JsonPieces {
   text(value: unknown): PieceText {
     const writer = this.write(value);
     this.escaped = writer.escaped;
+    this.parts = writer.parts;
     const text = new PieceText(writer.out);
     this.placed.set(text, writer.places);
     return text;
   }
 
   private write(value: unknown): PieceWriter {
-    const writer = new PieceWriter(this.escaped, this.kept, this.records);
+    const writer = new PieceWriter(this.parts, this.escaped, this.kept, this.records);
     writer.value(value);
     return writer;
   }
@@ -169,10 +197,14 @@ export class JsonPieces {
   // if they are read. Null when `to` was not made from `from`, or `text` is not one whose
   // texts this knows the places of.
   derivedText(text: PieceText, from: PieceText, to: PieceText, value: unknown): PieceText | null {
-    const inString = to.derivedFrom(from)?.inString;
+    const derivation = to.derivedFrom(from);
+    const inString = derivation?.inString;
     const places = this.placed.get(text);
     const at = places?.get(from);
     if (inString === undefined || places === undefined || at === undefined) return null;
+    // The new pieces are escaped now, with the step, so that the next text made in full (a
+    // change's) does not escape a whole rewritten list at once.
+    for (const piece of derivation?.added ?? []) if (!this.escaped.has(piece)) this.escaped.set(piece, escapedPiece(piece));
     const edits = inString.map(([place, remove, insert]): TextEdit => [at + 1 + place, remove, insert]);
     let length = text.length;
     for (const [, remove, insert] of edits) length += insert.length - remove;

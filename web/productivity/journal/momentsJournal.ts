@@ -37,9 +37,6 @@ export interface JournalDocuments {
 // The lists of records an older version may have written in another form.
 const recordLists = ["focus", "taskEvents", "habitDays"] as const;
 
-// How long the steps of a rewrite must pause before the new pieces of its text are escaped.
-const prepareDelayMs = 500;
-
 export interface MomentsJournalOptions {
   now?: () => Instant;
   newId?: () => string;
@@ -52,7 +49,6 @@ export class MomentsJournal implements DocumentJournal {
   // writes only its own piece of a text of megabytes.
   private readonly pieces = new JsonPieces();
   private failed = false;
-  private preparing: ReturnType<typeof setTimeout> | null = null;
   private readonly clock: () => Instant;
   private readonly newId: () => string;
 
@@ -192,19 +188,7 @@ export class MomentsJournal implements DocumentJournal {
     }
     this.cached = { text, value };
     this.documents.put(MOMENTS_HISTORY_DOCUMENT, text);
-    this.prepareSoon(to);
     return true;
-  }
-
-  // A text made by edits of the source's copy leaves the pieces of its new records unescaped:
-  // once the steps pause, they are escaped a slice at a time, so that the next change, which
-  // makes the journal's text in full, does not escape them all while the person waits.
-  private prepareSoon(source: PieceText): void {
-    if (this.preparing !== null) clearTimeout(this.preparing);
-    this.preparing = setTimeout(() => {
-      this.preparing = null;
-      if (this.cached !== null && Object.values(this.cached.value.sources).includes(source)) void this.pieces.prepare(source);
-    }, prepareDelayMs);
   }
 
   beforeSave(key: string, text: DocText, focusSessionId?: string): boolean {

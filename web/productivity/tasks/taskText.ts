@@ -158,15 +158,15 @@ export async function rewriteSteps(
     let newInString = 0;
     while (moved < n) {
       const before = moved;
-      const parts: string[] = [];
+      const added: Piece[] = [];
       const taken: number[] = [];
       for (let size = 0; moved < n && size < slice; moved += 1) {
-        const piece = String(listedPiece(sorted[moved], moved === 0));
-        parts.push(piece);
+        const piece = listedPiece(sorted[moved], moved === 0);
+        added.push(piece);
         size += piece.length;
         taken.push(rawIndex.get(sorted[moved]) as number);
       }
-      const batch = parts.join("");
+      const batch = added.join("");
       // The first older record carries a comma while this version's records stand before it.
       const firstComma = before > 0 && place[0] >= before ? 1 : 0;
       const firstStays = place[0] >= moved;
@@ -207,7 +207,7 @@ export async function rewriteSteps(
       let length = last.length;
       for (const [, remove, added] of merged) length += added.length - remove;
       const make = done ? () => listPieces(sorted) : piecesAt(moved);
-      const step = PieceText.derived(length, make, { from: last, edits: merged, inString: joinEdits(stringEdits) });
+      const step = PieceText.derived(length, make, { from: last, edits: merged, inString: joinEdits(stringEdits), added });
       remember(step, sorted as Task[]);
       last = step;
       yield step;
