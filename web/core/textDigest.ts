@@ -3,7 +3,7 @@
 // made here, a slice at a time with a pause between slices: a long text never holds the page.
 import { nextTask } from "./nextTask";
 
-export async function textDigest(text: string, slice = 65536): Promise<string | null> {
+export async function textDigest(text: string, slice = 262144): Promise<string | null> {
   const subtle = globalThis.crypto?.subtle;
   if (subtle === undefined) return null;
   const out = new Uint8Array(text.length * 3);
