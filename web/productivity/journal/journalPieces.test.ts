@@ -93,6 +93,14 @@ function olderList(): string {
   return JSON.stringify(records, null, 1);
 }
 
+// An older version's list on disk, and the journal's copy of it.
+function seedOlderList(): string {
+  const older = olderList();
+  disk.set(TASKS_DOCUMENT, older);
+  disk.set(MOMENTS_HISTORY_DOCUMENT, JSON.stringify(journalWith(NOW, { sources: { [TASKS_DOCUMENT]: older } })));
+  return older;
+}
+
 const ids = (text: string) => (JSON.parse(text) as Array<{ id: string }>).map((task) => task.id).sort();
 
 describe("a list an older version wrote", () => {
@@ -101,9 +109,7 @@ describe("a list an older version wrote", () => {
     // Ten thousand tasks are read, rewritten and compared several times over.
     { timeout: 120_000 },
     async () => {
-      const older = olderList();
-      disk.set(TASKS_DOCUMENT, older);
-      disk.set(MOMENTS_HISTORY_DOCUMENT, JSON.stringify(journalWith(NOW, { sources: { [TASKS_DOCUMENT]: older } })));
+      const older = seedOlderList();
       const revision = (JSON.parse(disk.texts.get(MOMENTS_HISTORY_DOCUMENT) ?? "") as MomentsHistory).revision;
 
       const { documents, tasks } = await start();
@@ -148,9 +154,7 @@ describe("a list an older version wrote", () => {
     // Ten thousand tasks are read and rewritten.
     { timeout: 120_000 },
     async () => {
-      const older = olderList();
-      disk.set(TASKS_DOCUMENT, older);
-      disk.set(MOMENTS_HISTORY_DOCUMENT, JSON.stringify(journalWith(NOW, { sources: { [TASKS_DOCUMENT]: older } })));
+      seedOlderList();
       const wholeJournal = vi.spyOn(JsonPieces.prototype, "text");
       let made = 0;
       const derived = PieceText.derived.bind(PieceText);
@@ -176,9 +180,7 @@ describe("a list an older version wrote", () => {
     // Ten thousand tasks are read and rewritten.
     { timeout: 120_000 },
     async () => {
-      const older = olderList();
-      disk.set(TASKS_DOCUMENT, older);
-      disk.set(MOMENTS_HISTORY_DOCUMENT, JSON.stringify(journalWith(NOW, { sources: { [TASKS_DOCUMENT]: older } })));
+      seedOlderList();
       const { documents, tasks } = await start();
       // The task is completed as the rewrite's second step is put.
       let steps = 0;
