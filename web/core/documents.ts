@@ -20,11 +20,11 @@ const patchFrom = 65536;
 const digestDelayMs = 3000;
 
 // The new text each step of a rewrite (see `rewrite`) carries, at most. Each step writes the
-// whole file on disk (and a source's journal with it), so larger steps write less; but a
-// step's page time is its messages (some 20 ms for 128K and its escaped copy in the journal's
-// on a busy machine), which must not hold the page. A step of a shorter text is an eighth of
-// it, so that its edits are sent as edits.
-const rewriteStepMax = 1 << 17;
+// whole file on disk (and a source's journal with it), so larger steps write less, and a
+// change made meanwhile waits for the last step; but a step's page time is its messages (some
+// 20 ms for 256K and its escaped copy in the journal's on a quiet machine), which must not
+// hold the page. A step of a shorter text is an eighth of it, so that its edits are sent as edits.
+const rewriteStepMax = 1 << 18;
 
 export function rewriteStepSize(textLength: number): number {
   return Math.min(rewriteStepMax, Math.ceil(textLength / 8));
