@@ -398,6 +398,12 @@ export class KvDocumentClient {
         last = step;
         await this.writes.get(key)?.catch(() => undefined);
       }
+      // The last step's texts are made once the steps are over, each in a task of its own,
+      // rather than by the next change, which is compared with them.
+      for (const text of [this.journal === null ? undefined : this.docs.get(this.journal.documentKey), this.docs.get(key)]) {
+        await nextTask();
+        if (text instanceof PieceText) text.makePieces();
+      }
       return this.docs.get(key) === last;
     } finally {
       this.rewriting.delete(key);

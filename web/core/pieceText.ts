@@ -74,6 +74,11 @@ export class PieceText {
     return this.held;
   }
 
+  // Makes the pieces now, if they are still to be made.
+  makePieces(): void {
+    void this.pieces;
+  }
+
   // The edits that make this text of `before`, when it was made so from that very text.
   derivedFrom(before: DocText): TextDerivation | null {
     return this.derivation !== null && this.derivation.from === before ? this.derivation : null;

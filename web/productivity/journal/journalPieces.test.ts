@@ -166,9 +166,10 @@ describe("a list an older version wrote", () => {
         await vi.advanceTimersByTimeAsync(100);
       }
       await documents.flush();
-      // The journal's whole text is made once, when it is first held in pieces, and no step's is.
+      // The journal's whole text is made once, when it is first held in pieces, and no step's
+      // pieces are made but the last step's two texts, once the steps are over.
       expect(wholeJournal.mock.calls.length).toBeLessThan(3);
-      expect(made).toBe(0);
+      expect(made).toBeLessThanOrEqual(2);
       expect(disk.edits(TASKS_DOCUMENT).length).toBeGreaterThan(4);
       expect(disk.texts.get(TASKS_DOCUMENT)).toBe(JSON.stringify(tasks.getState().tasks));
       expect(disk.texts.get(MOMENTS_HISTORY_DOCUMENT)).toBe(documents.text(MOMENTS_HISTORY_DOCUMENT));
