@@ -5,7 +5,7 @@ import { failWith } from "../test/fakeNative";
 import { listPieces } from "../test/listPieces";
 import { StoreDisk } from "../test/storeDisk";
 import { KvDocumentClient } from "./documents";
-import { PieceText, type MadePiece } from "./pieceText";
+import { PieceText, type MadePiece, type TextEdit } from "./pieceText";
 
 let store: StoreDisk;
 let disk: Map<string, string>;
@@ -110,6 +110,33 @@ describe("writing a long document", () => {
     before(client);
     expect(await client.adopt(KEY, listPieces(list(2)))).toBe(taken);
     expect(client.stored(KEY) instanceof PieceText).toBe(taken);
+  });
+
+  // A text made by edits of one text (a rewrite's step), put after the text it names or another.
+  it.each([
+    { name: "the text on disk", fromDisk: true, made: 0, sent: ["kv_patch"] },
+    { name: "a text never written", fromDisk: false, made: 1, sent: ["kv_patch"] },
+  ])("writes a text made by known edits of $name by those edits only when it is the one on disk", async ({ fromDisk, made, sent: writes }) => {
+    const tasks = list(1500);
+    const client = await loadedWith(JSON.stringify(tasks));
+    const held = listPieces(tasks);
+    await client.adopt(KEY, held);
+    const changed = tasks.map((task, i) => (i === 700 ? { ...task, done: true } : task));
+    const after = JSON.stringify(changed);
+    const before = JSON.stringify(tasks);
+    const at = before.indexOf('"task-700"');
+    const edits: TextEdit[] = [[before.indexOf("false", at), 5, "true"]];
+    let makes = 0;
+    const step = PieceText.derived(after.length, () => ((makes += 1), listPieces(changed).pieces), {
+      from: fromDisk ? held : listPieces(list(3)),
+      edits,
+    });
+    client.saveText(KEY, step);
+    await client.flush();
+    expect(disk.get(KEY)).toBe(after);
+    expect(sent()).toEqual(writes);
+    expect(makes).toBe(made);
+    if (fromDisk) expect(store.edits(KEY)).toEqual([edits]);
   });
 
   it("keeps a change made while a text of megabytes is compared with its pieces", async () => {

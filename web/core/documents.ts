@@ -20,9 +20,10 @@ const patchFrom = 65536;
 const digestDelayMs = 3000;
 
 // The new text each step of a rewrite (see `rewrite`) carries, at most. Each step writes the
-// whole file on disk (and a source's journal with it), so larger steps write less; one
-// step's message must still not hold the page. A step of a shorter text is an eighth of it,
-// so that its edits are sent as edits.
+// whole file on disk (and a source's journal with it), so larger steps write less, and a
+// change made meanwhile waits for the last step; but a step's page time is its messages (some
+// 20 ms for 256K and its escaped copy in the journal's on a quiet machine), which must not
+// hold the page. A step of a shorter text is an eighth of it, so that its edits are sent as edits.
 const rewriteStepMax = 1 << 18;
 
 export function rewriteStepSize(textLength: number): number {
@@ -397,6 +398,12 @@ export class KvDocumentClient {
         last = step;
         await this.writes.get(key)?.catch(() => undefined);
       }
+      // The last step's texts are made once the steps are over, each in a task of its own,
+      // rather than by the next change, which is compared with them.
+      for (const text of [this.journal === null ? undefined : this.docs.get(this.journal.documentKey), this.docs.get(key)]) {
+        await nextTask();
+        if (text instanceof PieceText) text.makePieces();
+      }
       return this.docs.get(key) === last;
     } finally {
       this.rewriting.delete(key);
@@ -520,6 +527,9 @@ export class KvDocumentClient {
   }
 
   private async editsOf(before: DocText, after: DocText, limit: number): Promise<TextEdit[] | null> {
+    // A text made by known edits of the one on disk (a rewrite's step) sends those.
+    const derived = after instanceof PieceText ? after.derivedFrom(before) : null;
+    if (derived !== null) return derived.edits;
     if (before instanceof PieceText && after instanceof PieceText) return pieceEdits(before, after, limit);
     // Finding the edits of a long text is a task of its own, not a part of the one that saved it.
     await nextTask();

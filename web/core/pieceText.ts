@@ -16,14 +16,72 @@ export type Piece = string | MadePiece;
 
 export const pieceString = (piece: Piece): string => (typeof piece === "string" ? piece : piece.toString());
 
+// A text as it reads inside a JSON string, without the quotes.
+export const jsonStringBody = (text: string): string => JSON.stringify(text).slice(1, -1);
+
+// One edit of a text: at `at` (UTF-16 code units of the text before it), `remove` units are
+// replaced by `insert`. A list of edits is in ascending order and its edits do not overlap.
+export type TextEdit = [at: number, remove: number, insert: string];
+
+// How a text was made from another by a few edits, known to the one who made it: its write
+// sends those edits without comparing the two texts. `inString` are the same edits of the
+// text written as a JSON string (without its quotes), as a journal holds its sources.
+export interface TextDerivation {
+  readonly from: PieceText;
+  readonly edits: TextEdit[];
+  readonly inString?: TextEdit[];
+  // The pieces the text holds that the one it was made from did not, where they are known.
+  readonly added?: readonly Piece[];
+}
+
 export class PieceText {
   readonly length: number;
+  private held: readonly Piece[] | null;
+  private make: (() => readonly Piece[]) | null = null;
+  private derivation: TextDerivation | null = null;
 
-  // No piece may end between the two halves of a character.
-  constructor(readonly pieces: readonly Piece[]) {
-    let length = 0;
-    for (const piece of pieces) length += piece.length;
-    this.length = length;
+  // No piece may end between the two halves of a character. A text given as its length and
+  // how to make its pieces makes them only when they are read.
+  constructor(pieces: readonly Piece[] | { readonly length: number; readonly make: () => readonly Piece[] }) {
+    if (Array.isArray(pieces)) {
+      let length = 0;
+      for (const piece of pieces) length += (piece as Piece).length;
+      this.length = length;
+      this.held = pieces as readonly Piece[];
+    } else {
+      const later = pieces as { readonly length: number; readonly make: () => readonly Piece[] };
+      this.length = later.length;
+      this.held = null;
+      this.make = later.make;
+    }
+  }
+
+  // A text of `length` units made from `derivation.from` by its edits, whose pieces are made
+  // by `make` only when read: a step of a long rewrite costs its edits, not the whole text.
+  // The text it was made from forgets its own derivation, so that no chain of texts is kept.
+  static derived(length: number, make: () => readonly Piece[], derivation: TextDerivation): PieceText {
+    const text = new PieceText({ length, make });
+    text.derivation = derivation;
+    derivation.from.derivation = null;
+    return text;
+  }
+
+  get pieces(): readonly Piece[] {
+    if (this.held === null) {
+      this.held = (this.make as () => readonly Piece[])();
+      this.make = null;
+    }
+    return this.held;
+  }
+
+  // Makes the pieces now, if they are still to be made.
+  makePieces(): void {
+    void this.pieces;
+  }
+
+  // The edits that make this text of `before`, when it was made so from that very text.
+  derivedFrom(before: DocText): TextDerivation | null {
+    return this.derivation !== null && this.derivation.from === before ? this.derivation : null;
   }
 
   toString(): string {
@@ -59,8 +117,9 @@ export async function* inSlices(pieces: readonly Piece[], slice: number): AsyncG
   }
 }
 
-// The whole text as a string, made a slice at a time with a pause between slices.
-export async function flatTextSoon(text: DocText, slice = 1 << 20): Promise<string> {
+// The whole text as a string, made a slice at a time with a pause between slices: a slice of
+// made pieces (a journal's escaped task texts) takes some 20 ms a quarter megabyte.
+export async function flatTextSoon(text: DocText, slice = 1 << 18): Promise<string> {
   if (typeof text === "string") return text;
   const parts: string[] = [];
   for await (const run of inSlices(text.pieces, slice)) parts.push(run.map(pieceString).join(""));

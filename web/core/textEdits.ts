@@ -2,11 +2,9 @@
 // document changed in one spot is written by sending that spot. The documents are JSON lists
 // of records (or hold such lists), so the texts are compared as runs of records: one record
 // changed, added, removed or moved becomes one or two small edits, wherever it sits.
-import { pieceString, type Piece, type PieceText } from "./pieceText";
+import { pieceString, type Piece, type PieceText, type TextEdit } from "./pieceText";
 
-// One edit of the old text: at `at` (UTF-16 code units of the old text), `remove` units are
-// replaced by `insert`. A list of edits is in ascending order and its edits do not overlap.
-export type TextEdit = [at: number, remove: number, insert: string];
+export type { TextEdit } from "./pieceText";
 
 // Where one record of a JSON list ends and the next begins; also true inside a list held as
 // an escaped string (the journal's copies of its sources).

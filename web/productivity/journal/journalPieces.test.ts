@@ -5,6 +5,7 @@ import { PieceText } from "../../core/pieceText";
 import { applyTextEdits, type TextEdit } from "../../core/textEdits";
 import { StoreDisk } from "../../test/storeDisk";
 import { createTaskStore, TASKS_DOCUMENT } from "../tasks/testing";
+import { JsonPieces } from "./jsonPieces";
 import { MomentsJournal } from "./momentsJournal";
 import { MOMENTS_HISTORY_DOCUMENT, validateJournal, type MomentsHistory } from "./momentsHistory";
 import { focusSession, journalWith, local, taskRecord } from "./testJournal";
@@ -92,6 +93,14 @@ function olderList(): string {
   return JSON.stringify(records, null, 1);
 }
 
+// An older version's list on disk, and the journal's copy of it.
+function seedOlderList(): string {
+  const older = olderList();
+  disk.set(TASKS_DOCUMENT, older);
+  disk.set(MOMENTS_HISTORY_DOCUMENT, JSON.stringify(journalWith(NOW, { sources: { [TASKS_DOCUMENT]: older } })));
+  return older;
+}
+
 const ids = (text: string) => (JSON.parse(text) as Array<{ id: string }>).map((task) => task.id).sort();
 
 describe("a list an older version wrote", () => {
@@ -100,9 +109,7 @@ describe("a list an older version wrote", () => {
     // Ten thousand tasks are read, rewritten and compared several times over.
     { timeout: 120_000 },
     async () => {
-      const older = olderList();
-      disk.set(TASKS_DOCUMENT, older);
-      disk.set(MOMENTS_HISTORY_DOCUMENT, JSON.stringify(journalWith(NOW, { sources: { [TASKS_DOCUMENT]: older } })));
+      const older = seedOlderList();
       const revision = (JSON.parse(disk.texts.get(MOMENTS_HISTORY_DOCUMENT) ?? "") as MomentsHistory).revision;
 
       const { documents, tasks } = await start();
@@ -143,13 +150,38 @@ describe("a list an older version wrote", () => {
   );
 
   it(
+    "makes each step from the last by its edits, reading neither the whole list nor the whole journal again",
+    // Ten thousand tasks are read and rewritten.
+    { timeout: 120_000 },
+    async () => {
+      seedOlderList();
+      const wholeJournal = vi.spyOn(JsonPieces.prototype, "text");
+      let made = 0;
+      const derived = PieceText.derived.bind(PieceText);
+      vi.spyOn(PieceText, "derived").mockImplementation((length, make, derivation) =>
+        derived(length, () => ((made += 1), make()), derivation),
+      );
+      const { documents, tasks } = await start();
+      for (let i = 0; i < 600 && disk.texts.get(TASKS_DOCUMENT) !== JSON.stringify(tasks.getState().tasks); i += 1) {
+        await vi.advanceTimersByTimeAsync(100);
+      }
+      await documents.flush();
+      // The journal's whole text is made once, when it is first held in pieces, and no step's
+      // pieces are made but the last step's two texts, once the steps are over.
+      expect(wholeJournal.mock.calls.length).toBeLessThan(3);
+      expect(made).toBeLessThanOrEqual(2);
+      expect(disk.edits(TASKS_DOCUMENT).length).toBeGreaterThan(4);
+      expect(disk.texts.get(TASKS_DOCUMENT)).toBe(JSON.stringify(tasks.getState().tasks));
+      expect(disk.texts.get(MOMENTS_HISTORY_DOCUMENT)).toBe(documents.text(MOMENTS_HISTORY_DOCUMENT));
+    },
+  );
+
+  it(
     "holds a change made while it is rewritten until the rewrite has ended, then writes it by its edits",
     // Ten thousand tasks are read and rewritten.
     { timeout: 120_000 },
     async () => {
-      const older = olderList();
-      disk.set(TASKS_DOCUMENT, older);
-      disk.set(MOMENTS_HISTORY_DOCUMENT, JSON.stringify(journalWith(NOW, { sources: { [TASKS_DOCUMENT]: older } })));
+      seedOlderList();
       const { documents, tasks } = await start();
       // The task is completed as the rewrite's second step is put.
       let steps = 0;

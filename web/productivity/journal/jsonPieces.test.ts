@@ -45,6 +45,22 @@ describe("a value's JSON text in pieces", () => {
     expect(edits.map(([, , insert]) => insert).join("")).not.toContain("Vazifa");
   });
 
+  // Strings of megabytes (a source's text before it is held in pieces), with characters of two
+  // halves where a part would end.
+  it.each([
+    { name: "plain", text: "a".repeat(300000) },
+    { name: "pairs across every part's end", text: "📚".repeat(150000) },
+    { name: "quotes and a pair at a part's end", text: '"'.repeat(65535) + "📚" + "\\".repeat(70000) },
+  ])("writes a long string in parts of at most a fraction of it, each a whole character ($name)", ({ text }) => {
+    const writer = new JsonPieces();
+    const value = { sources: { tasks: text } };
+    const made = writer.text(value);
+    expect(String(made)).toBe(JSON.stringify(value));
+    for (const piece of made.pieces) expect(piece.length).toBeLessThan(3 * 65536);
+    // The same parts the next time, so the text is compared part by part.
+    expect(pieceEdits(made, writer.text({ sources: { tasks: text } }))).toEqual([]);
+  });
+
   it("keeps no escaped copy of a long text's pieces", () => {
     const writer = new JsonPieces();
     const text = writer.text({ sources: { tasks: listPieces(tasks) } });

@@ -5,7 +5,7 @@
 // years of history, and someone may still mend it.
 import { documents as mainDocuments, type DocumentJournal } from "../../core/documents";
 import { JsonPieces } from "./jsonPieces";
-import { flatText, sameText, type DocText, type PieceText } from "../../core/pieceText";
+import { flatText, PieceText, sameText, type DocText } from "../../core/pieceText";
 import type { Instant } from "../../shared/day/calendarMath";
 import type { FocusSession } from "../focus/public";
 import { applyHistorySource, type FoldContext } from "./historyFold";
@@ -180,7 +180,14 @@ export class MomentsJournal implements DocumentJournal {
     const cached = this.cached;
     if (cached === null || this.failed || this.documents.stored(MOMENTS_HISTORY_DOCUMENT) !== cached.text) return false;
     if (cached.value.sources[key] !== from) return false;
-    this.commit({ ...cached.value, sources: { ...cached.value.sources, [key]: to } });
+    const value = { ...cached.value, sources: { ...cached.value.sources, [key]: to } };
+    const text = cached.text instanceof PieceText ? this.pieces.derivedText(cached.text, from, to, value) : null;
+    if (text === null) {
+      this.commit(value);
+      return true;
+    }
+    this.cached = { text, value };
+    this.documents.put(MOMENTS_HISTORY_DOCUMENT, text);
     return true;
   }
 

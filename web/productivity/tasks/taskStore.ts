@@ -197,7 +197,7 @@ export function createTaskStore(env: TaskStoreEnvironment): TaskStoreApi {
   // the first change is written as its own few edits, not as the whole list.
   async function rewriteOlderText(text: string, read: Task[], tasks: Task[]): Promise<void> {
     const records = await listRecords(text);
-    const rewrite = records === null ? null : rewriteSteps(text, records, read, tasks);
+    const rewrite = records === null ? null : await rewriteSteps(text, records, read, tasks);
     if (rewrite === null || store.getState().tasks !== tasks) return;
     if (await env.documents.adopt(TASKS_DOCUMENT, rewrite.from)) await env.documents.rewrite(TASKS_DOCUMENT, rewrite.from, rewrite.steps);
   }

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { listRecords } from "../../core/listRecords";
+import { jsonStringBody } from "../../core/pieceText";
 import { applyTextEdits, editsSize, pieceEdits } from "../../core/textEdits";
 import { readTaskText, rewriteSteps, taskDocumentText } from "./taskText";
 import type { Task } from "./task";
@@ -90,13 +91,16 @@ describe("the tasks document's text", () => {
 describe("the rewrite of a list an older version wrote", () => {
   // Older lists as the program may find them: the list in another order, each record's fields
   // in another order, written compact or indented.
-  const many = Array.from({ length: 400 }, (_, i) => makeTask({ id: `t${i}`, title: `Task ${i}`, plannedDate: (i * 7) % 13 }));
+  // Titles with what a JSON string escapes, and characters of two halves.
+  const marks = ["", ' "quoted"', " back\\slash", " 📚", " \u2028", " tab\t"];
+  const many = Array.from({ length: 400 }, (_, i) => makeTask({ id: `t${i}`, title: `Task ${i}${marks[i % marks.length]}`, plannedDate: (i * 7) % 13 }));
   const cases = [
     { name: "reversed, fields reversed", older: (list: Task[]) => JSON.stringify([...list].reverse().map(reversedFields)) },
     { name: "reversed, indented", older: (list: Task[]) => JSON.stringify([...list].reverse().map(reversedFields), null, 1) },
     { name: "every other task first", older: (list: Task[]) => JSON.stringify([...list.filter((_, i) => i % 2 === 1), ...list.filter((_, i) => i % 2 === 0)].map(reversedFields)) },
   ];
-  it.each(cases)("takes each step from the one before by edits about one batch long, every step the same list ($name)", async ({ older }) => {
+  // Each of some thirty steps is compared whole with the one before, in the list and in a JSON string.
+  it.each(cases)("takes each step from the one before by edits about one batch long, every step the same list ($name)", { timeout: 60_000 }, async ({ older }) => {
     const text = older(many);
     const records = await listRecords(text);
     if (records === null) throw new Error("not a list");
@@ -104,17 +108,23 @@ describe("the rewrite of a list an older version wrote", () => {
     const byId = new Map(read.map((task) => [task.id, task]));
     const sorted = many.map((task) => byId.get(task.id) as Task);
     const slice = 4000;
-    const rewrite = rewriteSteps(text, records, read, sorted, slice);
+    const rewrite = await rewriteSteps(text, records, read, sorted, slice);
     if (rewrite === null) throw new Error("no rewrite");
     expect(String(rewrite.from)).toBe(text);
     let before = rewrite.from;
     let onDisk = text;
+    let inJournal = jsonStringBody(text);
     for (const step of rewrite.steps) {
-      const edits = pieceEdits(before, step, text.length / 4);
-      expect(edits, "the step is sent as edits, not whole").not.toBeNull();
-      expect(editsSize(edits ?? [])).toBeLessThan(2 * slice);
-      onDisk = applyTextEdits(onDisk, edits ?? []);
+      const derived = step.derivedFrom(before);
+      expect(derived, "the step is sent as its own edits").not.toBeNull();
+      const { edits, inString } = derived ?? { edits: [] };
+      expect(editsSize(edits)).toBeLessThan(2 * slice);
+      expect(pieceEdits(before, step, text.length / 4), "the step's pieces give it as edits too").not.toBeNull();
+      onDisk = applyTextEdits(onDisk, edits);
+      inJournal = applyTextEdits(inJournal, inString ?? []);
       expect(onDisk).toBe(String(step));
+      expect(step.length).toBe(onDisk.length);
+      expect(inJournal, "the same edits inside a JSON string").toBe(jsonStringBody(onDisk));
       expect((JSON.parse(onDisk) as Task[]).map((task) => task.id).sort()).toEqual(many.map((task) => task.id).sort());
       before = step;
     }

@@ -3,7 +3,9 @@
 // as one piece per task, kept while the task is unchanged (a changed task is a new record),
 // and the list a text was made from or read as is remembered with it.
 import { rewriteStepSize } from "../../core/documents";
-import { flatText, PieceText, type DocText, type MadePiece, type Piece } from "../../core/pieceText";
+import { nextTask } from "../../core/nextTask";
+import { flatText, jsonStringBody, PieceText, type DocText, type MadePiece, type Piece, type TextEdit } from "../../core/pieceText";
+import { PrefixSums } from "../../core/prefixSums";
 import { readTaskDocument, type Task, type TaskReadContext } from "./task";
 
 // A task's text in the list, with the comma before it but for the first, so that the list's
@@ -57,10 +59,11 @@ function remember(text: DocText, tasks: Task[] | null): void {
   known.length = Math.min(known.length, 3);
 }
 
+const listPieces = (tasks: readonly Task[]): Piece[] => ["[", ...tasks.map((task, i) => listedPiece(task, i === 0)), "]"];
+
 // The text of the list, exactly as JSON.stringify gives it.
 export function taskDocumentText(tasks: readonly Task[]): PieceText {
-  const pieces = ["[", ...tasks.map((task, i) => listedPiece(task, i === 0)), "]"];
-  const text = new PieceText(pieces);
+  const text = new PieceText(listPieces(tasks));
   remember(text, tasks as Task[]);
   return text;
 }
@@ -94,20 +97,25 @@ export function prepareTaskTexts(tasks: readonly Task[], ready: (text: PieceText
   setTimeout(next, delayMs);
 }
 
+// How many older records' lengths within a JSON string are measured in one task of the page.
+const measureSlice = 2000;
+
 // The texts that take a list's text as an older version wrote it (another order of the
 // records or of their fields, fields since added) to this version's, `sorted`'s text, in
 // batches of about `slice` units of new text: each takes this version's records of the next
 // tasks in order out of the older text and puts them behind those already taken. Every one
 // holds each task once, so it reads as the same list. The first is the older text itself,
 // cut at its records (`records`, where `read[i]` was read from `records[i]`); the last is
-// the list's own text.
-export function rewriteSteps(
+// the list's own text. Each step is made from the one before by its edits, found from the
+// lengths of the records left (kept as running sums), so a step costs its batch, not the
+// list: its pieces are made only if they are read.
+export async function rewriteSteps(
   text: string,
   records: ReadonlyArray<readonly [number, number]>,
   read: readonly Task[],
   sorted: readonly Task[],
   slice = rewriteStepSize(text.length),
-): { from: PieceText; steps: Iterable<PieceText> } | null {
+): Promise<{ from: PieceText; steps: Iterable<PieceText> } | null> {
   const n = records.length;
   const rawIndex = new Map(read.map((task, i) => [task, i]));
   if (n === 0 || read.length !== n || sorted.length !== n || !sorted.every((task) => rawIndex.has(task))) return null;
@@ -118,28 +126,104 @@ export function rewriteSteps(
   const tail = text.slice(records[n - 1][1]);
   // The first older record, behind this version's records, needs a comma before it.
   const firstBehind = "," + kept[0];
-  const taken = new Uint8Array(n);
+  // Where each older record's task stands in `sorted`: it is taken at the step that reaches it.
+  const place = new Int32Array(n);
+  sorted.forEach((task, t) => (place[rawIndex.get(task) as number] = t));
+  // The records' lengths, and within a JSON string (as the journal holds the list), measured
+  // a slice at a time.
+  const inString = (part: string) => jsonStringBody(part).length;
+  const lengths = new PrefixSums(kept.map((record) => record.length));
+  const stringLengths = new Float64Array(n);
+  for (let i = 0; i < n; i += 1) {
+    stringLengths[i] = inString(kept[i]);
+    if ((i + 1) % measureSlice === 0) await nextTask();
+  }
+  const stringSums = new PrefixSums(stringLengths);
 
-  const step = (moved: number): PieceText => {
+  const piecesAt = (moved: number) => (): Piece[] => {
     const pieces: Piece[] = [lead];
     for (let t = 0; t < moved; t += 1) pieces.push(listedPiece(sorted[t], t === 0));
-    for (let i = 0; i < n; i += 1) if (taken[i] === 0) pieces.push(i > 0 || moved === 0 ? kept[i] : firstBehind);
+    for (let i = 0; i < n; i += 1) if (place[i] >= moved) pieces.push(i > 0 || moved === 0 ? kept[i] : firstBehind);
     pieces.push(tail);
-    const stepText = new PieceText(pieces);
-    remember(stepText, sorted as Task[]);
-    return stepText;
+    return pieces;
   };
+  const from = new PieceText(piecesAt(0)());
+  remember(from, sorted as Task[]);
+
   function* steps(): Generator<PieceText> {
+    let last = from;
     let moved = 0;
-    while (moved < sorted.length) {
-      let size = 0;
-      while (moved < sorted.length && size < slice) {
-        size += listedPiece(sorted[moved], moved === 0).length;
-        taken[rawIndex.get(sorted[moved]) as number] = 1;
-        moved += 1;
+    // This version's records so far: their length, and within a JSON string.
+    let newLength = 0;
+    let newInString = 0;
+    while (moved < n) {
+      const before = moved;
+      const added: Piece[] = [];
+      const taken: number[] = [];
+      for (let size = 0; moved < n && size < slice; moved += 1) {
+        const piece = listedPiece(sorted[moved], moved === 0);
+        added.push(piece);
+        size += piece.length;
+        taken.push(rawIndex.get(sorted[moved]) as number);
       }
-      yield moved < sorted.length ? step(moved) : taskDocumentText(sorted);
+      const batch = added.join("");
+      // The first older record carries a comma while this version's records stand before it.
+      const firstComma = before > 0 && place[0] >= before ? 1 : 0;
+      const firstStays = place[0] >= moved;
+      const start = lead.length + newLength;
+      const stringStart = inString(lead) + newInString;
+      const edits: TextEdit[] = [];
+      const stringEdits: TextEdit[] = [];
+      const comma = before === 0 && firstStays ? "," : "";
+      const batchInString = jsonStringBody(batch);
+      edits.push([start, 0, batch + comma]);
+      stringEdits.push([stringStart, 0, batchInString + comma]);
+      for (const i of taken.sort((a, b) => a - b)) {
+        const shift = i === 0 ? 0 : firstComma;
+        edits.push([start + lengths.before(i) + shift, kept[i].length + (i === 0 ? firstComma : 0), ""]);
+        stringEdits.push([stringStart + stringSums.before(i) + shift, stringLengths[i] + (i === 0 ? firstComma : 0), ""]);
+      }
+      const done = moved === n;
+      if (done) {
+        // The list's own text: this version's brackets around its records.
+        const lastLength = last.length;
+        const lastInString = stringStart + stringSums.total + firstComma + inString(tail);
+        if (lead !== "[") {
+          edits.unshift([0, lead.length, "["]);
+          stringEdits.unshift([0, inString(lead), "["]);
+        }
+        if (tail !== "]") {
+          edits.push([lastLength - tail.length, tail.length, "]"]);
+          stringEdits.push([lastInString - inString(tail), inString(tail), "]"]);
+        }
+      }
+      for (const i of taken) {
+        lengths.add(i, -kept[i].length);
+        stringSums.add(i, -stringLengths[i]);
+      }
+      newLength += batch.length;
+      newInString += batchInString.length;
+      const merged = joinEdits(edits);
+      let length = last.length;
+      for (const [, remove, added] of merged) length += added.length - remove;
+      const make = done ? () => listPieces(sorted) : piecesAt(moved);
+      const step = PieceText.derived(length, make, { from: last, edits: merged, inString: joinEdits(stringEdits), added });
+      remember(step, sorted as Task[]);
+      last = step;
+      yield step;
     }
   }
-  return { from: step(0), steps: steps() };
+  return { from, steps: steps() };
+}
+
+// Edits in ascending order with those that touch joined into one (a batch of records next to
+// each other taken out, a batch put in where a record is taken out), and none that changes nothing.
+function joinEdits(edits: readonly TextEdit[]): TextEdit[] {
+  const out: TextEdit[] = [];
+  for (const edit of [...edits].sort((a, b) => a[0] - b[0])) {
+    const last = out[out.length - 1];
+    if (last !== undefined && last[0] + last[1] === edit[0]) out[out.length - 1] = [last[0], last[1] + edit[1], last[2] + edit[2]];
+    else if (edit[1] > 0 || edit[2].length > 0) out.push([...edit]);
+  }
+  return out;
 }
