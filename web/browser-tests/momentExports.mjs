@@ -37,11 +37,22 @@ function pixelAt(page, bytes, x, y) {
   );
 }
 
-// Runs in the page: every long task of the main thread, and when the page asked for the save
-// dialog (the preview prints each command it answers).
-function watchLongTasks() {
+// Runs in the page: every long task of the main thread, when the page asked for the save
+// dialog (the preview prints each command it answers), and the export worker's answers.
+function watchExports() {
   window.__longTasks = [];
   window.__saveAsked = [];
+  window.__workerFiles = 0;
+  const PageWorker = window.Worker;
+  window.Worker = class extends PageWorker {
+    constructor(url, options) {
+      super(url, options);
+      if (String(url).includes("exportWorker"))
+        this.addEventListener("message", (event) => {
+          if (event.data?.bytes?.byteLength > 0) window.__workerFiles += 1;
+        });
+    }
+  };
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) window.__longTasks.push({ start: entry.startTime, duration: entry.duration });
   }).observe({ type: "longtask" });
@@ -57,7 +68,7 @@ async function openMoments(openPage, browser, base, { watch = false } = {}) {
   // "?app" finishes the first-run setup, so the preview opens on the main window.
   const opened = await openPage(browser, `${base}?app`, {
     context: { acceptDownloads: true, viewport: { width: 1200, height: 800 } },
-    initScript: { content: watch ? `${english}\n(${watchLongTasks})();` : english },
+    initScript: { content: watch ? `${english}\n(${watchExports})();` : english },
   });
   const { page } = opened;
   await page.locator(".app .sidebar").waitFor({ timeout: 5000 });
@@ -71,37 +82,45 @@ async function openMoments(openPage, browser, base, { watch = false } = {}) {
   return opened;
 }
 
-// The longest main-thread task from the click on the button until the page asked for the save
-// dialog: the export's own work, before any file is written.
-async function longestTaskBeforeSave(page, button) {
+// Makes one file and tells whether the worker made it, and the longest main-thread task from
+// the click on the button until the page asked for the save dialog.
+async function exportOnce(page, button) {
+  const before = await page.evaluate(() => window.__workerFiles);
   const clickedAt = await page.evaluate(() => performance.now());
   await download(page, button);
-  const { tasks, asked } = await page.evaluate(() => ({ tasks: window.__longTasks, asked: window.__saveAsked.at(-1) }));
+  const { tasks, asked, made } = await page.evaluate(() => ({
+    tasks: window.__longTasks,
+    asked: window.__saveAsked.at(-1),
+    made: window.__workerFiles,
+  }));
   if (asked === undefined) throw new Error("the save dialog was never asked for");
   const during = tasks.filter((task) => task.start + task.duration > clickedAt && task.start < asked);
-  return Math.max(0, ...during.map((task) => Math.round(task.duration)));
+  return { byWorker: made - before === 1, longest: Math.max(0, ...during.map((task) => Math.round(task.duration))) };
 }
 
-// Every main-thread task stays below this while a file is made, so typing and clicks are
-// answered at once.
-const LONG_TASK_BOUND_MS = 100;
+// The PDF library, which the page loads only when it has to lay out a report on its own thread.
+const PAGE_ONLY_CODE = ["jspdf"];
 
 export function momentExportTests({ expectEqual, openPage }) {
   return [
     [
-      "keeps the window answering while it makes the PDF report and the images",
+      "keeps the window answering while it makes the PDF report and the images: a worker makes them",
       async (browser, base) => {
         const { page, seen, close } = await openMoments(openPage, browser, base, { watch: true });
         try {
-          const longest = {};
-          const pdf = page.getByRole("button", { name: "PDF report" });
-          longest.pdf = await longestTaskBeforeSave(page, pdf);
+          const made = { pdf: await exportOnce(page, page.getByRole("button", { name: "PDF report" })) };
           for (const format of ["Square", "Story"]) {
             await page.getByRole("radio", { name: format }).click();
-            longest[format] = await longestTaskBeforeSave(page, page.getByRole("button", { name: "Save image" }));
+            made[format] = await exportOnce(page, page.getByRole("button", { name: "Save image" }));
           }
-          for (const [file, duration] of Object.entries(longest))
-            if (duration > LONG_TASK_BOUND_MS) throw new Error(`making the ${file} held the window for ${duration} ms: ${JSON.stringify(longest)}`);
+          const byWorker = Object.fromEntries(Object.entries(made).map(([file, { byWorker }]) => [file, byWorker]));
+          expectEqual(byWorker, { pdf: true, Square: true, Story: true }, "files the worker made");
+          const loaded = await page.evaluate(() => performance.getEntriesByType("resource").map((entry) => entry.name));
+          const fallback = loaded.filter((name) => PAGE_ONLY_CODE.some((code) => name.includes(code)));
+          expectEqual(fallback, [], "the page's own export code loaded on the window's thread");
+          // How long the window was held is a figure for a look, not a bound: a busy machine
+          // stretches it by as much as the work itself.
+          console.log(`  longest window task while making each file: ${JSON.stringify(Object.fromEntries(Object.entries(made).map(([file, { longest }]) => [file, longest])))} ms`);
           expectEqual(seen.errors, [], "page errors");
         } finally {
           await close();
