@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { watchExportWorker } from "./lib/exportWorkerWatch.mjs";
 import { clickButton, heldCommand, holdCommand, openMainPage } from "./lib/cdp.mjs";
 import { until } from "./lib/desktop.mjs";
 import { sleep, startDisplay, startProgram } from "./lib/program.mjs";
@@ -14,22 +15,7 @@ import { stopAll } from "./lib/teardown.mjs";
 
 // Made on the page, the report held the window for seconds before its save dialog. How long a
 // task takes is a figure a busy machine stretches as much as the work, so the test checks where
-// the work ran: the export worker answers with the file. The page starts that worker with its
-// first export, so it is watched from before the click.
-function watchExportWorker() {
-  window.__workerFiles = 0;
-  const PageWorker = window.Worker;
-  window.Worker = class extends PageWorker {
-    constructor(url, options) {
-      super(url, options);
-      if (String(url).includes("exportWorker"))
-        this.addEventListener("message", (event) => {
-          if (event.data?.bytes?.byteLength > 0) window.__workerFiles += 1;
-        });
-    }
-  };
-  return true;
-}
+// the work ran: the export worker answers with the file.
 
 describe("the moment report in the program", () => {
   let display;

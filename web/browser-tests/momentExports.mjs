@@ -4,6 +4,7 @@
 // the files in for a look.
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { watchExportWorker } from "../../tests/e2e/lib/exportWorkerWatch.mjs";
 
 function pngSize(bytes) {
   if (bytes.subarray(1, 4).toString("latin1") !== "PNG") throw new Error("not a PNG");
@@ -38,21 +39,10 @@ function pixelAt(page, bytes, x, y) {
 }
 
 // Runs in the page: every long task of the main thread, when the page asked for the save
-// dialog (the preview prints each command it answers), and the export worker's answers.
-function watchExports() {
+// dialog (the preview prints each command it answers).
+function watchLongTasks() {
   window.__longTasks = [];
   window.__saveAsked = [];
-  window.__workerFiles = 0;
-  const PageWorker = window.Worker;
-  window.Worker = class extends PageWorker {
-    constructor(url, options) {
-      super(url, options);
-      if (String(url).includes("exportWorker"))
-        this.addEventListener("message", (event) => {
-          if (event.data?.bytes?.byteLength > 0) window.__workerFiles += 1;
-        });
-    }
-  };
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) window.__longTasks.push({ start: entry.startTime, duration: entry.duration });
   }).observe({ type: "longtask" });
@@ -68,7 +58,7 @@ async function openMoments(openPage, browser, base, { watch = false } = {}) {
   // "?app" finishes the first-run setup, so the preview opens on the main window.
   const opened = await openPage(browser, `${base}?app`, {
     context: { acceptDownloads: true, viewport: { width: 1200, height: 800 } },
-    initScript: { content: watch ? `${english}\n(${watchExports})();` : english },
+    initScript: { content: watch ? `${english}\n(${watchLongTasks})();\n(${watchExportWorker})();` : english },
   });
   const { page } = opened;
   await page.locator(".app .sidebar").waitFor({ timeout: 5000 });
