@@ -127,8 +127,9 @@ describe("writing a long document", () => {
     const at = before.indexOf('"task-700"');
     const edits: TextEdit[] = [[before.indexOf("false", at), 5, "true"]];
     let makes = 0;
-    const step = PieceText.derived(after.length, () => ((makes += 1), listPieces(changed).pieces), {
-      from: fromDisk ? held : listPieces(list(3)),
+    // The same list held as another text, which was never written, when not from the disk.
+    const step = PieceText.derived(() => ((makes += 1), listPieces(changed).pieces), {
+      from: fromDisk ? held : listPieces(tasks),
       edits,
     });
     client.saveText(KEY, step);

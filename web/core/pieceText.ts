@@ -14,6 +14,9 @@ export interface MadePiece {
 
 export type Piece = string | MadePiece;
 
+// The first half of a character written as two UTF-16 units: no cut may fall just after it.
+export const isHighSurrogate = (unit: number): boolean => unit >= 0xd800 && unit <= 0xdbff;
+
 export const pieceString = (piece: Piece): string => (typeof piece === "string" ? piece : piece.toString());
 
 // A text as it reads inside a JSON string, without the quotes.
@@ -56,10 +59,12 @@ export class PieceText {
     }
   }
 
-  // A text of `length` units made from `derivation.from` by its edits, whose pieces are made
-  // by `make` only when read: a step of a long rewrite costs its edits, not the whole text.
-  // The text it was made from forgets its own derivation, so that no chain of texts is kept.
-  static derived(length: number, make: () => readonly Piece[], derivation: TextDerivation): PieceText {
+  // The text made from `derivation.from` by its edits, whose pieces are made by `make` only
+  // when read: a step of a long rewrite costs its edits, not the whole text. The text it was
+  // made from forgets its own derivation, so that no chain of texts is kept.
+  static derived(make: () => readonly Piece[], derivation: TextDerivation): PieceText {
+    let length = derivation.from.length;
+    for (const [, remove, insert] of derivation.edits) length += insert.length - remove;
     const text = new PieceText({ length, make });
     text.derivation = derivation;
     derivation.from.derivation = null;

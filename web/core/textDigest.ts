@@ -6,7 +6,7 @@
 // afterwards with the joined text, which kept the idle page tens of megabytes larger after
 // the first digests.
 import { nextTask } from "./nextTask";
-import { inSlices, pieceString, type DocText } from "./pieceText";
+import { inSlices, isHighSurrogate, pieceString, type DocText } from "./pieceText";
 
 const roundConstants = Int32Array.from([
   0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
@@ -155,8 +155,6 @@ class Utf8Sha256 {
   }
 }
 
-const isFirstHalf = (unit: number) => unit >= 0xd800 && unit <= 0xdbff;
-
 // A text held in pieces is hashed piece by piece, never joined.
 export async function textDigest(text: DocText, slice = 262144): Promise<string> {
   if (typeof text !== "string") {
@@ -170,7 +168,7 @@ export async function textDigest(text: DocText, slice = 262144): Promise<string>
   const hasher = new Utf8Sha256(Math.min(text.length, slice + 1));
   for (let at = 0; at < text.length; ) {
     let end = Math.min(text.length, at + slice);
-    if (end < text.length && isFirstHalf(text.charCodeAt(end - 1))) end += 1;
+    if (end < text.length && isHighSurrogate(text.charCodeAt(end - 1))) end += 1;
     hasher.add(text.slice(at, end));
     at = end;
     if (at < text.length) await nextTask();

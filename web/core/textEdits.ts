@@ -2,7 +2,7 @@
 // document changed in one spot is written by sending that spot. The documents are JSON lists
 // of records (or hold such lists), so the texts are compared as runs of records: one record
 // changed, added, removed or moved becomes one or two small edits, wherever it sits.
-import { pieceString, type Piece, type PieceText, type TextEdit } from "./pieceText";
+import { isHighSurrogate, pieceString, type Piece, type PieceText, type TextEdit } from "./pieceText";
 
 export type { TextEdit } from "./pieceText";
 
@@ -13,7 +13,6 @@ const RECORD_BOUNDARY = "},{";
 const SMALL_MIDDLE = 8192;
 const LONG_BLOCK = 65536;
 
-const isHighSurrogate = (unit: number) => unit >= 0xd800 && unit <= 0xdbff;
 const isLowSurrogate = (unit: number) => unit >= 0xdc00 && unit <= 0xdfff;
 
 // Long slices are compared first, then halves of the one where the texts part: comparing two

@@ -69,11 +69,6 @@ export async function httpRequest(args: CommandArgs): Promise<unknown> {
   }
 }
 
-// The SHA-256 of the text's UTF-8 bytes as 64 lower-case hexadecimal digits.
-export function textSha256Hex(text: string): Promise<string> {
-  return textDigest(text);
-}
-
 export function sha256Hex(args: CommandArgs): Promise<string> {
-  return textSha256Hex(typeof args.text === "string" ? args.text : "");
+  return textDigest(typeof args.text === "string" ? args.text : "");
 }

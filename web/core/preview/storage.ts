@@ -3,7 +3,7 @@
 // aid and must never hold real credentials.
 import type { CommandArgs } from "../bridge";
 import { errorCodes } from "../errorCodes";
-import { textSha256Hex } from "./network";
+import { textDigest } from "../textDigest";
 import { applyCheckedEdits } from "./textEdits";
 
 const documentPrefix = "qorvex.preview.kv:";
@@ -96,7 +96,7 @@ async function patchDocument(args: CommandArgs): Promise<{ digest: string }> {
   } catch (error) {
     throw `${errorCodes.storeReadFailed}: ${key}: ${String(error)}`;
   }
-  if (text === null || (await textSha256Hex(text)) !== base) throw `${errorCodes.storePatchStale}: ${key}`;
+  if (text === null || (await textDigest(text)) !== base) throw `${errorCodes.storePatchStale}: ${key}`;
   let edited: string;
   try {
     edited = applyCheckedEdits(text, args.edits);
@@ -105,7 +105,7 @@ async function patchDocument(args: CommandArgs): Promise<{ digest: string }> {
   }
   if (edited === text) return { digest: base };
   kvSet({ key, value: edited });
-  return { digest: await textSha256Hex(edited) };
+  return { digest: await textDigest(edited) };
 }
 
 export function kvRemove(args: CommandArgs): null {

@@ -158,9 +158,7 @@ describe("a list an older version wrote", () => {
       const wholeJournal = vi.spyOn(JsonPieces.prototype, "text");
       let made = 0;
       const derived = PieceText.derived.bind(PieceText);
-      vi.spyOn(PieceText, "derived").mockImplementation((length, make, derivation) =>
-        derived(length, () => ((made += 1), make()), derivation),
-      );
+      vi.spyOn(PieceText, "derived").mockImplementation((make, derivation) => derived(() => ((made += 1), make()), derivation));
       const { documents, tasks } = await start();
       for (let i = 0; i < 600 && disk.texts.get(TASKS_DOCUMENT) !== JSON.stringify(tasks.getState().tasks); i += 1) {
         await vi.advanceTimersByTimeAsync(100);

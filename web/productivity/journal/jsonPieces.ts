@@ -4,7 +4,7 @@
 // escaped. A value changed in one place then gives a text that shares every other piece
 // with the one before, and nothing of megabytes is copied or escaped again.
 import { nextTask } from "../../core/nextTask";
-import { jsonStringBody as escapeJson, pieceString, PieceText, type MadePiece, type Piece, type TextEdit } from "../../core/pieceText";
+import { isHighSurrogate, jsonStringBody as escapeJson, pieceString, PieceText, type MadePiece, type Piece, type TextEdit } from "../../core/pieceText";
 
 // A piece of a text inside the value, escaped each time it is read: the text's own piece is
 // held anyway, and an escaped copy of every task would be megabytes more. It is read whole
@@ -37,8 +37,7 @@ function stringParts(text: string): string[] {
   const parts: string[] = [];
   for (let at = 0; at < text.length; ) {
     let end = Math.min(text.length, at + STRING_PART);
-    const unit = text.charCodeAt(end - 1);
-    if (end < text.length && unit >= 0xd800 && unit <= 0xdbff) end -= 1;
+    if (end < text.length && isHighSurrogate(text.charCodeAt(end - 1))) end -= 1;
     parts.push(text.slice(at, end));
     at = end;
   }
@@ -206,10 +205,8 @@ export class JsonPieces {
     // change's) does not escape a whole rewritten list at once.
     for (const piece of derivation?.added ?? []) if (!this.escaped.has(piece)) this.escaped.set(piece, escapedPiece(piece));
     const edits = inString.map(([place, remove, insert]): TextEdit => [at + 1 + place, remove, insert]);
-    let length = text.length;
-    for (const [, remove, insert] of edits) length += insert.length - remove;
-    const delta = length - text.length;
-    const made = PieceText.derived(length, () => this.madeLater(value), { from: text, edits });
+    const made = PieceText.derived(() => this.madeLater(value), { from: text, edits });
+    const delta = made.length - text.length;
     this.placed.set(made, new Map([...places].map(([inner, place]) => [inner === from ? to : inner, place > at ? place + delta : place])));
     return made;
   }

@@ -203,11 +203,8 @@ export async function rewriteSteps(
       }
       newLength += batch.length;
       newInString += batchInString.length;
-      const merged = joinEdits(edits);
-      let length = last.length;
-      for (const [, remove, added] of merged) length += added.length - remove;
       const make = done ? () => listPieces(sorted) : piecesAt(moved);
-      const step = PieceText.derived(length, make, { from: last, edits: merged, inString: joinEdits(stringEdits), added });
+      const step = PieceText.derived(make, { from: last, edits: joinEdits(edits), inString: joinEdits(stringEdits), added });
       remember(step, sorted as Task[]);
       last = step;
       yield step;
