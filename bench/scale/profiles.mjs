@@ -1,9 +1,11 @@
 // The profiles the benchmarks start the program with (a planner's year of tasks, notes and
 // focus days, written before the program starts) and what they read of a running program.
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { completeSetup, storeFolder } from "../../tests/e2e/lib/setup.mjs";
+import { sleep } from "../../tests/e2e/lib/program.mjs";
+import { findPageObject, isDocumentClient } from "../../tests/e2e/lib/firmware.mjs";
 
 const DAY = 86400000;
 export const TASKS = "qorvex.native.tasks.v1";
@@ -193,4 +195,57 @@ export function openPage(page, label, ready) {
     };
     check();
   })`);
+}
+
+// Whether the task's record in the stored list says it is completed. The record is found in
+// the file's bytes, as reading a list of megabytes whole would add its own time to the figure.
+function isCompletedOnDisk(bytes, id) {
+  const start = bytes.indexOf(`{"id":${JSON.stringify(id)},`);
+  if (start < 0) return false;
+  const next = bytes.indexOf('{"id":"bench-task-', start + 1);
+  const record = bytes.subarray(start, next < 0 ? bytes.length : next).toString("utf8");
+  return record.includes('"isCompleted":true');
+}
+
+// Completes the first task shown on the Tasks page; the longest task is read from the
+// page's long-task entries (tasks of 50 ms and more), so "<50" means none was that long.
+export async function completeFirstTask(page, home) {
+  const file = join(storeFolder(home), `${TASKS}.json`);
+  const title = await page.evaluate(`(() => {
+    window.__benchLong = 0;
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.__benchLong = Math.max(window.__benchLong, e.duration);
+    }).observe({ type: "longtask" });
+    return document.querySelector(".tasks .task-row .task-title").textContent;
+  })()`);
+  const id = `bench-task-${title.replace(/^Task /, "")}`;
+  const before = statSync(file).mtimeMs;
+  const clicked = await page.evaluate(`(() => { const at = Date.now(); document.querySelector(".tasks .task-row .task-check").click(); return at; })()`);
+  let toDisk = null;
+  const deadline = Date.now() + 60000;
+  while (Date.now() < deadline) {
+    const stat = statSync(file, { throwIfNoEntry: false });
+    if (stat && stat.mtimeMs !== before && isCompletedOnDisk(readFileSync(file), id)) {
+      toDisk = Date.now() - clicked;
+      break;
+    }
+    await sleep(2);
+  }
+  await sleep(1000);
+  const longest = await page.evaluate(`window.__benchLong`);
+  return { longest: Math.round(longest), toDisk };
+}
+
+// The task list saved as the program itself writes it (in its own order), as a person's
+// documents are after any change.
+export async function saveInProgramOrder(page) {
+  const store = await findPageObject(page, "(o) => o && typeof o.completeFromRow === 'function' && Object.hasOwn(o, 'completeFromRow')");
+  const client = await findPageObject(page, isDocumentClient);
+  const { exceptionDetails } = await page.send("Runtime.callFunctionOn", {
+    objectId: client,
+    functionDeclaration: `function (store) { this.save(${JSON.stringify(TASKS)}, store.getState().tasks); return this.flush(); }`,
+    arguments: [{ objectId: store }],
+    awaitPromise: true,
+  });
+  if (exceptionDetails) throw new Error(`the page could not save the tasks: ${exceptionDetails.text}`);
 }

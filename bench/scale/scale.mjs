@@ -9,13 +9,12 @@
 // and the time from the click to the document on disk) and the private memory of the process
 // tree: idle, after the edit, settled (30 s later, the garbage left to the engine) and held
 // (after a full collection of the page's garbage).
-import { existsSync, readFileSync, rmSync, statSync, watch } from "node:fs";
+import { existsSync, rmSync, watch } from "node:fs";
 import { join } from "node:path";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { storeFolder } from "../../tests/e2e/lib/setup.mjs";
-import { JOURNAL, TASKS, openPage, treePrivateKiB, writeProfile } from "./profiles.mjs";
-import { findPageObject, isDocumentClient } from "../../tests/e2e/lib/firmware.mjs";
+import { JOURNAL, TASKS, completeFirstTask, openPage, saveInProgramOrder, treePrivateKiB, writeProfile } from "./profiles.mjs";
 
 const runs = Number(process.env.QORVEX_BENCH_RUNS ?? 3);
 
@@ -146,59 +145,6 @@ async function measure(display, home, profile) {
     await program.stop();
     watched.stop();
   }
-}
-
-// Whether the task's record in the stored list says it is completed. The record is found in
-// the file's bytes, as reading a list of megabytes whole would add its own time to the figure.
-function isCompletedOnDisk(bytes, id) {
-  const start = bytes.indexOf(`{"id":${JSON.stringify(id)},`);
-  if (start < 0) return false;
-  const next = bytes.indexOf('{"id":"bench-task-', start + 1);
-  const record = bytes.subarray(start, next < 0 ? bytes.length : next).toString("utf8");
-  return record.includes('"isCompleted":true');
-}
-
-// Completes the first task shown on the Tasks page; the longest task is read from the
-// page's long-task entries (tasks of 50 ms and more), so "<50" means none was that long.
-async function completeFirstTask(page, home) {
-  const file = join(storeFolder(home), `${TASKS}.json`);
-  const title = await page.evaluate(`(() => {
-    window.__benchLong = 0;
-    new PerformanceObserver((list) => {
-      for (const e of list.getEntries()) window.__benchLong = Math.max(window.__benchLong, e.duration);
-    }).observe({ type: "longtask" });
-    return document.querySelector(".tasks .task-row .task-title").textContent;
-  })()`);
-  const id = `bench-task-${title.replace(/^Task /, "")}`;
-  const before = statSync(file).mtimeMs;
-  const clicked = await page.evaluate(`(() => { const at = Date.now(); document.querySelector(".tasks .task-row .task-check").click(); return at; })()`);
-  let toDisk = null;
-  const deadline = Date.now() + 60000;
-  while (Date.now() < deadline) {
-    const stat = statSync(file, { throwIfNoEntry: false });
-    if (stat && stat.mtimeMs !== before && isCompletedOnDisk(readFileSync(file), id)) {
-      toDisk = Date.now() - clicked;
-      break;
-    }
-    await sleep(2);
-  }
-  await sleep(1000);
-  const longest = await page.evaluate(`window.__benchLong`);
-  return { longest: Math.round(longest), toDisk };
-}
-
-// The task list saved as the program itself writes it (in its own order), as a person's
-// documents are after any change.
-async function saveInProgramOrder(page) {
-  const store = await findPageObject(page, "(o) => o && typeof o.completeFromRow === 'function' && Object.hasOwn(o, 'completeFromRow')");
-  const client = await findPageObject(page, isDocumentClient);
-  const { exceptionDetails } = await page.send("Runtime.callFunctionOn", {
-    objectId: client,
-    functionDeclaration: `function (store) { this.save(${JSON.stringify(TASKS)}, store.getState().tasks); return this.flush(); }`,
-    arguments: [{ objectId: store }],
-    awaitPromise: true,
-  });
-  if (exceptionDetails) throw new Error(`the page could not save the tasks: ${exceptionDetails.text}`);
 }
 
 const median = (values) => {

@@ -164,19 +164,49 @@ function runEdits(start: number, a: readonly Piece[], b: readonly Piece[], runs:
 // than `maxInsert` units: the pieces to insert are then not read at all.
 export function pieceEdits(before: PieceText, after: PieceText, maxInsert = Infinity): TextEdit[] | null {
   const [a, b] = [before.pieces, after.pieces];
+  const { head, tail, runs } = alignPieces(a, b);
+  const changedA = a.slice(head, a.length - tail);
+  const changedB = b.slice(head, b.length - tail);
+  let inserted = 0;
+  for (const piece of changedB) inserted += piece.length;
+  for (const [, bj, length] of runs) for (let k = bj; k < bj + length; k += 1) inserted -= changedB[k].length;
+  let at = 0;
+  for (let i = 0; i < head; i += 1) at += a[i].length;
+  return inserted > maxInsert ? null : runEdits(at, changedA, changedB, runs);
+}
+
+// How two lists of pieces match: the pieces both begin and end with, and the runs both keep
+// of the pieces between (indices from `head`).
+function alignPieces(a: readonly Piece[], b: readonly Piece[]): { head: number; tail: number; runs: Run[] } {
   const limit = Math.min(a.length, b.length);
   let head = 0;
-  let at = 0;
-  while (head < limit && a[head] === b[head]) at += a[head++].length;
+  while (head < limit && a[head] === b[head]) head += 1;
   let tail = 0;
   while (tail < limit - head && a[a.length - 1 - tail] === b[b.length - 1 - tail]) tail += 1;
   const changedA = a.slice(head, a.length - tail);
   const changedB = b.slice(head, b.length - tail);
-  const runs = nearbyRuns(changedA, changedB) ?? keptRuns(changedA, changedB);
-  let inserted = 0;
-  for (const piece of changedB) inserted += piece.length;
-  for (const [, bj, length] of runs) for (let k = bj; k < bj + length; k += 1) inserted -= changedB[k].length;
-  return inserted > maxInsert ? null : runEdits(at, changedA, changedB, runs);
+  return { head, tail, runs: nearbyRuns(changedA, changedB) ?? keptRuns(changedA, changedB) };
+}
+
+// The edits between two texts held as pieces, of another form of those texts made piece by
+// piece (a journal holds its sources' pieces escaped): the pieces are matched as they are,
+// and the edits are made of their forms, `formsBefore` for `before`'s pieces and `form` of any
+// piece of `after` that `before` has not. Also the forms of `after`'s pieces, in order.
+export function formEdits(
+  before: readonly Piece[],
+  after: readonly Piece[],
+  formsBefore: readonly Piece[],
+  form: (piece: Piece) => Piece,
+): { edits: TextEdit[]; formsAfter: Piece[] } {
+  const { head, tail, runs } = alignPieces(before, after);
+  const changedA = formsBefore.slice(head, before.length - tail);
+  const changedB: Piece[] = new Array<Piece>(after.length - head - tail);
+  for (const [ai, bj, length] of runs) for (let k = 0; k < length; k += 1) changedB[bj + k] = changedA[ai + k];
+  for (let j = 0; j < changedB.length; j += 1) changedB[j] ??= form(after[head + j]);
+  let at = 0;
+  for (let i = 0; i < head; i += 1) at += formsBefore[i].length;
+  const edits = runEdits(at, changedA, changedB, runs);
+  return { edits, formsAfter: [...formsBefore.slice(0, head), ...changedB, ...formsBefore.slice(before.length - tail)] };
 }
 
 // The text the edits make of `before`; what the program does with them on its side.

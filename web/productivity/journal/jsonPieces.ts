@@ -5,6 +5,7 @@
 // with the one before, and nothing of megabytes is copied or escaped again.
 import { nextTask } from "../../core/nextTask";
 import { isHighSurrogate, jsonStringBody as escapeJson, pieceString, PieceText, type MadePiece, type Piece, type TextEdit } from "../../core/pieceText";
+import { formEdits } from "../../core/textEdits";
 
 // A piece of a text inside the value, escaped each time it is read: the text's own piece is
 // held anyway, and an escaped copy of every task would be megabytes more. It is read whole
@@ -53,22 +54,48 @@ function isPlainObject(value: unknown): value is Record<string, unknown> {
 // JSON.stringify leaves these out of an object and writes them as null in a list.
 const isOmitted = (value: unknown) => value === undefined || typeof value === "function" || typeof value === "symbol";
 
+// Where a value's text stands in a text made here: from `start` to `end`, and a plain object's
+// members by key, so that a change of one member is found without walking the others.
+interface Placed {
+  readonly start: number;
+  readonly end: number;
+  readonly members?: ReadonlyMap<string, Placed>;
+}
+
+function shifted(placed: Placed, by: number): Placed {
+  if (by === 0) return placed;
+  const members = placed.members && new Map([...placed.members].map(([key, member]) => [key, shifted(member, by)]));
+  return { start: placed.start + by, end: placed.end + by, members };
+}
+
+// The members JSON.stringify writes of a plain object, in its order.
+const writtenEntries = (value: Record<string, unknown>) => Object.entries(value).filter(([, entry]) => !isOmitted(entry));
+
+// What one document's texts share: the texts of records, the escaped forms of made pieces and
+// of each source text's pieces, and what each text made here is the text of.
+interface WriterMemory {
+  readonly kept: WeakMap<object, string>;
+  readonly records: WeakMap<object, string>;
+  readonly escapedMade: WeakMap<object, Piece>;
+  readonly escapedTexts: WeakMap<PieceText, readonly Piece[]>;
+}
+
 class PieceWriter {
   readonly out: Piece[] = [];
-  readonly escaped = new Map<Piece, Piece>();
-  // Where each text inside the value stands: the place of its string's opening quote.
-  readonly places = new Map<PieceText, number>();
+  readonly escaped = new Map<string, Piece>();
   // The same parts of a long string from one text to the next, so that they are compared and
   // escaped once; see `stringParts`.
   readonly parts = new Map<string, readonly string[]>();
-  private at = 0;
+  private at: number;
 
   constructor(
+    private readonly memory: WriterMemory,
     private readonly partsBefore: ReadonlyMap<string, readonly string[]>,
-    private readonly escapedBefore: ReadonlyMap<Piece, Piece>,
-    private readonly kept: WeakMap<object, string>,
-    private readonly records: WeakMap<object, string>,
-  ) {}
+    private readonly escapedBefore: ReadonlyMap<string, Piece>,
+    at = 0,
+  ) {
+    this.at = at;
+  }
 
   private partsOf(text: string): readonly string[] {
     const parts = this.partsBefore.get(text) ?? stringParts(text);
@@ -81,35 +108,57 @@ class PieceWriter {
     this.at += piece.length;
   }
 
-  private escape(piece: Piece): Piece {
+  // A made piece's escaped form is kept as long as the piece; a string's, from one text to the next.
+  escape(piece: Piece): Piece {
+    if (typeof piece !== "string") {
+      let escaped = this.memory.escapedMade.get(piece);
+      if (escaped === undefined) {
+        escaped = escapedPiece(piece);
+        this.memory.escapedMade.set(piece, escaped);
+      }
+      return escaped;
+    }
     const escaped = this.escaped.get(piece) ?? this.escapedBefore.get(piece) ?? escapedPiece(piece);
     this.escaped.set(piece, escaped);
     return escaped;
   }
 
-  private string(pieces: readonly Piece[]): void {
-    this.push('"');
-    for (const piece of pieces) this.push(this.escape(piece));
-    this.push('"');
+  // The escaped pieces of a text inside the value, as written last.
+  escapedText(text: PieceText): readonly Piece[] {
+    return this.memory.escapedTexts.get(text) ?? text.pieces.map((piece) => this.escape(piece));
   }
 
-  value(value: unknown): void {
-    if (value instanceof PieceText) {
-      this.places.set(value, this.at);
-      this.string(value.pieces);
-    }
+  private string(pieces: readonly Piece[]): Piece[] {
+    this.push('"');
+    const escaped = pieces.map((piece) => this.escape(piece));
+    for (const piece of escaped) this.push(piece);
+    this.push('"');
+    return escaped;
+  }
+
+  value(value: unknown): Placed {
+    const start = this.at;
+    let members: Map<string, Placed> | undefined;
+    if (value instanceof PieceText) this.memory.escapedTexts.set(value, this.string(value.pieces));
     else if (typeof value === "string" && value.length >= LONG_STRING) this.string(this.partsOf(value));
     else if (Array.isArray(value)) this.list(value);
-    else if (isPlainObject(value)) this.object(value);
+    else if (isPlainObject(value)) members = this.object(value);
     else this.push(JSON.stringify(value) ?? "null");
+    return { start, end: this.at, members };
   }
 
   // Each element is one piece with the comma before it, so that the pieces of a list differ
   // and two lists are matched element by element; a text is written as one.
   private list(values: readonly unknown[]): void {
     this.push("[");
+    this.elements(values, 0);
+    this.push("]");
+  }
+
+  // The elements `values` of a list, the first of them its element number `from`.
+  elements(values: readonly unknown[], from: number): void {
     values.forEach((value, i) => {
-      const comma = i > 0 ? "," : "";
+      const comma = from + i > 0 ? "," : "";
       if (value instanceof PieceText || typeof value === "string") {
         if (comma) this.push(comma);
         this.value(value);
@@ -119,103 +168,215 @@ class PieceWriter {
         this.push(comma + (isOmitted(value) ? "null" : (JSON.stringify(value) ?? "null")));
       }
     });
-    this.push("]");
   }
 
   // A record's text is made once: a record is never changed in place, a changed one is a new
   // value, and a year of them is more than one change may write again.
-  private record(value: object): string {
-    let text = this.kept.get(value) ?? this.records.get(value);
+  record(value: object): string {
+    let text = this.memory.kept.get(value) ?? this.memory.records.get(value);
     if (text === undefined) {
       text = JSON.stringify(value) ?? "null";
-      this.records.set(value, text);
+      this.memory.records.set(value, text);
     }
     return text;
   }
 
-  private object(value: Record<string, unknown>): void {
+  private object(value: Record<string, unknown>): Map<string, Placed> {
+    const members = new Map<string, Placed>();
     let separator = "{";
-    for (const [key, entry] of Object.entries(value)) {
-      if (isOmitted(entry)) continue;
+    for (const [key, entry] of writtenEntries(value)) {
       this.push(`${separator}${JSON.stringify(key)}:`);
       separator = ",";
-      this.value(entry);
+      members.set(key, this.value(entry));
     }
     this.push(separator === "{" ? "{}" : "}");
+    return members;
   }
 }
 
+// A value's shape as it was written: its plain objects and lists copied, what they hold shared,
+// so that what a later value still holds is found by identity even if a list was changed in place.
+function shapeOf(value: unknown): unknown {
+  if (Array.isArray(value)) return [...value];
+  if (isPlainObject(value)) return Object.fromEntries(Object.entries(value).map(([key, entry]) => [key, shapeOf(entry)]));
+  return value;
+}
+
 // Writes the texts of one document's values; the escaped pieces of the last text are kept
-// for the next.
+// for the next, and a text is made from the one before by the edits of what changed.
 export class JsonPieces {
-  private escaped = new Map<Piece, Piece>();
+  private escaped: ReadonlyMap<string, Piece> = new Map();
   private parts: ReadonlyMap<string, readonly string[]> = new Map();
-  private readonly kept = new WeakMap<object, string>();
-  private readonly records = new WeakMap<object, string>();
-  // Where the texts inside each text made here stand; see `derivedText`.
-  private readonly placed = new WeakMap<PieceText, ReadonlyMap<PieceText, number>>();
+  private readonly memory: WriterMemory = {
+    kept: new WeakMap(),
+    records: new WeakMap(),
+    escapedMade: new WeakMap(),
+    escapedTexts: new WeakMap(),
+  };
+  // The value each text made here was made of, as written, and where its parts stand.
+  private readonly made = new WeakMap<PieceText, { shape: unknown; placed: Placed }>();
 
   // The list element `value` is written as `text` from now on: the text it was read from,
   // which reads as `value` but is not the text this version would write for it (an older
   // version's record). A changed element is a new value, written as this version's.
   keep(value: object, text: string): void {
-    this.kept.set(value, text);
+    this.memory.kept.set(value, text);
   }
 
   // Escapes the pieces of a text ahead, a slice at a time with a pause between slices, so that
   // the next text made with them is quick.
   async prepare(text: PieceText, slice = 500): Promise<void> {
-    const escaped = new Map(this.escaped);
-    let n = 0;
+    const writer = this.writer();
+    const escaped: Piece[] = [];
     for (const piece of text.pieces) {
-      if (!escaped.has(piece)) escaped.set(piece, escapedPiece(piece));
-      n += 1;
-      if (n % slice === 0) await nextTask();
+      escaped.push(writer.escape(piece));
+      if (escaped.length % slice === 0) await nextTask();
     }
-    this.escaped = escaped;
+    this.escaped = new Map([...this.escaped, ...writer.escaped]);
+    this.memory.escapedTexts.set(text, escaped);
   }
 
+  // The text of `value`, made whole.
   text(value: unknown): PieceText {
-    const writer = this.write(value);
+    const writer = this.writer();
+    const placed = writer.value(value);
     this.escaped = writer.escaped;
     this.parts = writer.parts;
     const text = new PieceText(writer.out);
-    this.placed.set(text, writer.places);
+    this.made.set(text, { shape: shapeOf(value), placed });
     return text;
   }
 
-  private write(value: unknown): PieceWriter {
-    const writer = new PieceWriter(this.parts, this.escaped, this.kept, this.records);
-    writer.value(value);
-    return writer;
+  // The text of `value`, made from `text` (made here, of another value) by the edits of what
+  // changed between the two values: what both hold (by identity) is not walked, and a text
+  // inside that changed is compared piece by piece, or taken by its own edits where it was
+  // made so (a step of a rewrite). Its pieces are made only if they are read. Made whole when
+  // `text` was not made here.
+  next(text: PieceText, value: unknown): PieceText {
+    const made = this.made.get(text);
+    if (made === undefined) return this.text(value);
+    const edits: TextEdit[] = [];
+    const placed = this.changes(made.shape, value, made.placed, edits);
+    const next = PieceText.derived(() => this.madeLater(value), { from: text, edits });
+    this.made.set(next, { shape: shapeOf(value), placed });
+    return next;
   }
 
-  // The text of `value`, which is the value `text` was made of with the text `from` inside
-  // it replaced by `to`, made by `to`'s own edits where `to` was made so (a step of a
-  // rewrite): nothing else of a document of megabytes is walked, and its pieces are made only
-  // if they are read. Null when `to` was not made from `from`, or `text` is not one whose
-  // texts this knows the places of.
-  derivedText(text: PieceText, from: PieceText, to: PieceText, value: unknown): PieceText | null {
-    const derivation = to.derivedFrom(from);
-    const inString = derivation?.inString;
-    const places = this.placed.get(text);
-    const at = places?.get(from);
-    if (inString === undefined || places === undefined || at === undefined) return null;
-    // The new pieces are escaped now, with the step, so that the next text made in full (a
-    // change's) does not escape a whole rewritten list at once.
-    for (const piece of derivation?.added ?? []) if (!this.escaped.has(piece)) this.escaped.set(piece, escapedPiece(piece));
-    const edits = inString.map(([place, remove, insert]): TextEdit => [at + 1 + place, remove, insert]);
-    const made = PieceText.derived(() => this.madeLater(value), { from: text, edits });
-    const delta = made.length - text.length;
-    this.placed.set(made, new Map([...places].map(([inner, place]) => [inner === from ? to : inner, place > at ? place + delta : place])));
-    return made;
+  private writer(at = 0): PieceWriter {
+    return new PieceWriter(this.memory, this.parts, this.escaped, at);
   }
 
-  // The pieces of a text made after others: the escaped pieces both share are kept with those
-  // of the newest text, so that either is compared with the next text piece by piece.
+  // The pieces of a text made after others.
   private madeLater(value: unknown): readonly Piece[] {
-    const writer = this.write(value);
-    this.escaped = new Map([...this.escaped, ...writer.escaped]);
+    const writer = this.writer();
+    writer.value(value);
     return writer.out;
   }
+
+  // The edits that turn the text of `before` (a shape), which stands at `placed`, into the
+  // text of `after`, added to `edits` in order; where the parts of `after`'s text stand then.
+  private changes(before: unknown, after: unknown, placed: Placed, edits: TextEdit[]): Placed {
+    let shift = 0;
+    const edit = (at: number, remove: number, insert: string) => {
+      if (remove === 0 && insert.length === 0) return;
+      edits.push([at, remove, insert]);
+      shift += insert.length - remove;
+    };
+    const writer = this.writer();
+    const written = (values: readonly unknown[], first: number) => {
+      const elements = this.writer();
+      elements.elements(values, first);
+      return elements.out.map(pieceString).join("");
+    };
+    const walk = (from: unknown, to: unknown, at: Placed): Placed => {
+      const start = at.start + shift;
+      if (from === to) return shifted(at, shift);
+      if (from instanceof PieceText && to instanceof PieceText) {
+        for (const [place, remove, insert] of this.stringEdits(writer, from, to)) edit(at.start + 1 + place, remove, insert);
+      } else if (Array.isArray(from) && Array.isArray(to)) {
+        listEdits(from, to, at, edit, written, (value, index) => elementLength(writer, value, index));
+      } else if (isPlainObject(from) && isPlainObject(to) && at.members !== undefined && sameKeys(from, to)) {
+        const members = new Map<string, Placed>();
+        for (const [key, entry] of writtenEntries(to)) members.set(key, walk(from[key], entry, at.members.get(key) as Placed));
+        return { start, end: at.end + shift, members };
+      } else {
+        const whole = this.writer(start);
+        const value = whole.value(to);
+        edit(at.start, at.end - at.start, whole.out.map(pieceString).join(""));
+        return value;
+      }
+      return { start, end: at.end + shift };
+    };
+    return walk(before, after, placed);
+  }
+
+  // The edits of a text inside the value, within its JSON string: its own edits where it was
+  // made by them, else those of its escaped pieces; the escaped pieces of `to` are kept.
+  private stringEdits(writer: PieceWriter, from: PieceText, to: PieceText): readonly TextEdit[] {
+    const derivation = to.derivedFrom(from);
+    if (derivation?.inString !== undefined) {
+      // The new pieces are escaped now, with the step, so that the next change compared piece
+      // by piece does not escape a whole rewritten list at once.
+      for (const piece of derivation.added ?? []) if (typeof piece !== "string") writer.escape(piece);
+      return derivation.inString;
+    }
+    const { edits, formsAfter } = formEdits(from.pieces, to.pieces, writer.escapedText(from), (piece) => writer.escape(piece));
+    this.memory.escapedTexts.set(to, formsAfter);
+    return edits;
+  }
 }
+
+function sameKeys(a: Record<string, unknown>, b: Record<string, unknown>): boolean {
+  const [x, y] = [writtenEntries(a), writtenEntries(b)];
+  return x.length === y.length && x.every(([key], i) => key === y[i][0]);
+}
+
+// The edits that turn a list's text at `at` into that of `to`: the elements both begin and
+// end with (the same values) stay, and those between are written again.
+function listEdits(
+  from: readonly unknown[],
+  to: readonly unknown[],
+  at: Placed,
+  edit: (at: number, remove: number, insert: string) => void,
+  written: (values: readonly unknown[], first: number) => string,
+  elementLength: (value: unknown, index: number) => number,
+): void {
+  const limit = Math.min(from.length, to.length);
+  let head = 0;
+  while (head < limit && from[head] === to[head]) head += 1;
+  let tail = 0;
+  while (tail < limit - head && from[from.length - 1 - tail] === to[to.length - 1 - tail]) tail += 1;
+  if (head === from.length && head === to.length) return;
+  const middle = to.slice(head, to.length - tail);
+  // Each element is written with the comma before it but the first, so the edited stretch is
+  // the changed elements with the commas before them, or, at the list's start, after them.
+  let removed = 0;
+  for (let i = head; i < from.length - tail; i += 1) removed += elementLength(from[i], 1);
+  if (head === 0 && tail === 0) {
+    edit(at.start + 1, at.end - at.start - 2, written(to, 0));
+    return;
+  }
+  if (head === 0) {
+    edit(at.start + 1, removed, middle.length === 0 ? "" : written(middle, 0) + ",");
+    return;
+  }
+  // Where the stretch begins, counted from the nearer end of the list.
+  let begin: number;
+  if (head <= from.length - head) {
+    begin = at.start + 1;
+    for (let i = 0; i < head; i += 1) begin += elementLength(from[i], i);
+  } else {
+    begin = at.end - 1 - removed;
+    for (let i = from.length - tail; i < from.length; i += 1) begin -= elementLength(from[i], 1);
+  }
+  edit(begin, removed, written(middle, head));
+}
+
+// The length of a list element's text, with the comma before it when it is not the first.
+function elementLength(writer: PieceWriter, value: unknown, index: number): number {
+const comma = index > 0 ? 1 : 0;
+if (value instanceof PieceText) return comma + writer.escapedText(value).reduce((sum, piece) => sum + piece.length, 2);
+if (typeof value === "object" && value !== null) return comma + writer.record(value).length;
+return comma + (isOmitted(value) ? 4 : (JSON.stringify(value) ?? "null").length);
+}
+

@@ -138,8 +138,11 @@ export class MomentsJournal implements DocumentJournal {
     return journal;
   }
 
+  // Writes the journal. Its text is made from the stored one by the edits of what changed,
+  // when that one was made here: a change of one task or session walks only what changed.
   private commit(journal: MomentsHistory): MomentsHistory {
-    const text = this.pieces.text(journal);
+    const stored = this.documents.stored(MOMENTS_HISTORY_DOCUMENT);
+    const text = stored instanceof PieceText && this.cached?.text === stored ? this.pieces.next(stored, journal) : this.pieces.text(journal);
     this.cached = { text, value: journal };
     this.documents.put(MOMENTS_HISTORY_DOCUMENT, text);
     return journal;
@@ -180,14 +183,7 @@ export class MomentsJournal implements DocumentJournal {
     const cached = this.cached;
     if (cached === null || this.failed || this.documents.stored(MOMENTS_HISTORY_DOCUMENT) !== cached.text) return false;
     if (cached.value.sources[key] !== from) return false;
-    const value = { ...cached.value, sources: { ...cached.value.sources, [key]: to } };
-    const text = cached.text instanceof PieceText ? this.pieces.derivedText(cached.text, from, to, value) : null;
-    if (text === null) {
-      this.commit(value);
-      return true;
-    }
-    this.cached = { text, value };
-    this.documents.put(MOMENTS_HISTORY_DOCUMENT, text);
+    this.commit({ ...cached.value, sources: { ...cached.value.sources, [key]: to } });
     return true;
   }
 
