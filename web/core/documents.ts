@@ -398,13 +398,13 @@ export class KvDocumentClient {
         last = step;
         await this.writes.get(key)?.catch(() => undefined);
       }
-      // The last step's texts are made once the steps are over, each in a task of its own,
-      // rather than by the next change, which is compared with them.
-      for (const text of [this.journal === null ? undefined : this.docs.get(this.journal.documentKey), this.docs.get(key)]) {
-        await nextTask();
-        if (text instanceof PieceText) text.makePieces();
-      }
-      return this.docs.get(key) === last;
+      // The last step's pieces are made once the steps are over, in a task of their own,
+      // rather than by the next change, which is compared with them. The journal's are not:
+      // its next text is made by the edits of what changed.
+      await nextTask();
+      const text = this.docs.get(key);
+      if (text instanceof PieceText) text.makePieces();
+      return text === last;
     } finally {
       this.rewriting.delete(key);
       this.settleLater();

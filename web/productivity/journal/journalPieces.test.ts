@@ -266,3 +266,51 @@ describe("a journal an older version wrote", () => {
     },
   );
 });
+
+describe("a change after the start", () => {
+  it.each([
+    { name: "a list in the program's own form", older: false },
+    { name: "a list an older version wrote, once rewritten", older: true },
+  ])(
+    "makes the journal's text from the stored one by its edits, neither writing nor reading it whole ($name)",
+    // Ten thousand tasks are read, held in pieces (and rewritten) and changed three times.
+    { timeout: 120_000 },
+    async ({ older }) => {
+      const list = olderList();
+      const own = JSON.stringify((JSON.parse(list) as Record<string, unknown>[]).map((task) => Object.fromEntries(Object.entries(task).reverse())));
+      const text = older ? list : own;
+      disk.set(TASKS_DOCUMENT, text);
+      disk.set(MOMENTS_HISTORY_DOCUMENT, JSON.stringify(journalWith(NOW, { sources: { [TASKS_DOCUMENT]: text } })));
+      const { documents, tasks } = await start();
+      for (let i = 0; i < 600 && !(documents.stored(MOMENTS_HISTORY_DOCUMENT) instanceof PieceText && disk.texts.get(TASKS_DOCUMENT) === JSON.stringify(tasks.getState().tasks)); i += 1) {
+        await vi.advanceTimersByTimeAsync(100);
+      }
+      await documents.flush();
+      expect(documents.stored(MOMENTS_HISTORY_DOCUMENT)).toBeInstanceOf(PieceText);
+
+      const whole = vi.spyOn(JsonPieces.prototype, "text");
+      const join = vi.spyOn(PieceText.prototype, "toString");
+      let made = 0;
+      const derived = PieceText.derived.bind(PieceText);
+      vi.spyOn(PieceText, "derived").mockImplementation((make, derivation) => derived(() => ((made += 1), make()), derivation));
+      native.calls.length = 0;
+      for (const id of ["t700", "t9000", "t3"]) {
+        tasks.completeTask({ id });
+        await vi.advanceTimersByTimeAsync(10);
+      }
+      await documents.flush();
+      expect(whole).not.toHaveBeenCalled();
+      expect(join).not.toHaveBeenCalled();
+      expect(made).toBe(0);
+      vi.restoreAllMocks();
+
+      for (const key of [TASKS_DOCUMENT, MOMENTS_HISTORY_DOCUMENT]) {
+        expect(new Set(disk.sent(true).filter((sent) => sent.endsWith(key)))).toEqual(new Set([`kv_patch ${key}`]));
+        expect(disk.texts.get(key)).toBe(documents.text(key));
+      }
+      const journal = JSON.parse(disk.texts.get(MOMENTS_HISTORY_DOCUMENT) ?? "") as MomentsHistory;
+      expect(journal.sources[TASKS_DOCUMENT]).toBe(disk.texts.get(TASKS_DOCUMENT));
+      expect(journal.taskEvents.map((event) => event.taskID)).toEqual(["t700", "t9000", "t3"]);
+    },
+  );
+});

@@ -1,7 +1,7 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { JsonPieces } from "./jsonPieces";
 import { listPieces } from "../../test/listPieces";
-import { pieceEdits } from "../../core/textEdits";
+import { applyTextEdits, pieceEdits } from "../../core/textEdits";
 
 const tasks = Array.from({ length: 50 }, (_, i) => ({
   id: `t${i}`,
@@ -67,5 +67,83 @@ describe("a value's JSON text in pieces", () => {
     const held = text.pieces.filter((piece) => typeof piece === "string").reduce((sum, piece) => sum + piece.length, 0);
     expect(held).toBeLessThan(text.length / 5);
     expect(String(text)).toBe(JSON.stringify({ sources: { tasks: JSON.stringify(tasks) } }));
+  });
+});
+
+// A journal-like value and the changes a journal makes: a source's text changed in one place,
+// records added to the end or front of a list, taken out or replaced, members changed, added or
+// taken out, texts turned to strings and back.
+describe("a value's next text, made from the last by the edits of what changed", () => {
+  const record = (id: string) => ({ id, title: `Vazifa ${id} — "o‘qish" 📚` });
+  const base = () => ({
+    schemaVersion: 1,
+    revision: 1,
+    sources: { tasks: listPieces(tasks), focus: long, habits: '{"a":1}' },
+    focus: ["a", "b", "c", "d"].map(record),
+    taskEvents: [] as object[],
+    milestones: {} as Record<string, number>,
+    applied: ["a", "b"],
+  });
+  type Value = ReturnType<typeof base>;
+  const retitled = tasks.map((task, i) => (i === 7 || i === 40 ? { ...task, title: "yangi \"nom\"" } : task));
+  const moved = [...tasks.slice(0, 3), tasks[30], ...tasks.slice(3, 30), ...tasks.slice(31)];
+  const changes: Array<{ name: string; change: (value: Value) => Value }> = [
+    { name: "nothing", change: (v) => ({ ...v }) },
+    { name: "the revision", change: (v) => ({ ...v, revision: 1000 }) },
+    { name: "a source's task retitled twice", change: (v) => ({ ...v, sources: { ...v.sources, tasks: listPieces(retitled) } }) },
+    { name: "a source's task moved", change: (v) => ({ ...v, sources: { ...v.sources, tasks: listPieces(moved) } }) },
+    { name: "a source's first task gone", change: (v) => ({ ...v, sources: { ...v.sources, tasks: listPieces(tasks.slice(1)) } }) },
+    { name: "a source's text emptied", change: (v) => ({ ...v, sources: { ...v.sources, tasks: listPieces([]) } }) },
+    { name: "a source as a string", change: (v) => ({ ...v, sources: { ...v.sources, tasks: JSON.stringify(tasks) } }) },
+    { name: "a short source changed", change: (v) => ({ ...v, sources: { ...v.sources, habits: '{"a":"2"}' } }) },
+    { name: "a source taken out", change: (v) => ({ ...v, sources: { tasks: v.sources.tasks, focus: v.sources.focus } as Value["sources"] }) },
+    { name: "a record added to an empty list", change: (v) => ({ ...v, taskEvents: [record("e1")] }) },
+    { name: "a record added at the end", change: (v) => ({ ...v, focus: [...v.focus, record("z")] }) },
+    { name: "a record added at the front", change: (v) => ({ ...v, focus: [record("z"), ...v.focus] }) },
+    { name: "the first record taken out", change: (v) => ({ ...v, focus: v.focus.slice(1) }) },
+    { name: "the last record taken out", change: (v) => ({ ...v, focus: v.focus.slice(0, -1) }) },
+    { name: "a middle record replaced", change: (v) => ({ ...v, focus: v.focus.map((r, i) => (i === 2 ? record("q") : r)) }) },
+    { name: "two records apart replaced", change: (v) => ({ ...v, focus: v.focus.map((r, i) => (i % 3 === 0 ? record(`n${i}`) : r)) }) },
+    { name: "every record taken out", change: (v) => ({ ...v, focus: [] }) },
+    { name: "the same records in a new list", change: (v) => ({ ...v, focus: [...v.focus], applied: [...v.applied] }) },
+    { name: "an id added", change: (v) => ({ ...v, applied: [...v.applied, "c"] }) },
+    { name: "a member added to an empty object", change: (v) => ({ ...v, milestones: { first: 5 } }) },
+    { name: "a member added at the top", change: (v) => ({ ...v, extra: [1] }) },
+    { name: "a member left out", change: (v) => ({ ...v, milestones: undefined as never }) },
+  ];
+
+  it.each(changes)("is JSON.stringify's text, made from the last one by its edits ($name)", ({ change }) => {
+    const writer = new JsonPieces();
+    let value = base();
+    let text = writer.text(value);
+    // Each change twice over, the second made from a text itself made by edits.
+    for (let round = 0; round < 2; round += 1) {
+      const next = change(value);
+      const made = writer.next(text, next);
+      const derivation = made.derivedFrom(text);
+      expect(derivation).not.toBeNull();
+      expect(applyTextEdits(String(text), derivation?.edits ?? [])).toBe(JSON.stringify(next));
+      expect(String(made)).toBe(JSON.stringify(next));
+      [value, text] = [next, made];
+    }
+  });
+
+  it("makes the whole text only when the last one was not made here", () => {
+    const writer = new JsonPieces();
+    const elsewhere = new JsonPieces().text(base());
+    expect(writer.next(elsewhere, base()).derivedFrom(elsewhere)).toBeNull();
+    expect(String(writer.next(elsewhere, base()))).toBe(JSON.stringify(base()));
+  });
+
+  it("reads only the changed records and pieces", () => {
+    const writer = new JsonPieces();
+    const value = base();
+    const text = writer.text(value);
+    const read = vi.spyOn(JSON, "stringify");
+    const made = writer.next(text, { ...value, revision: 2, sources: { ...value.sources, tasks: listPieces(retitled) }, taskEvents: [record("e")] });
+    // The two retitled tasks (their pieces and escaped forms), the new event and the revision.
+    expect(read.mock.calls.length).toBeLessThan(10);
+    read.mockRestore();
+    expect(JSON.stringify(made.derivedFrom(text)?.edits).length).toBeLessThan(600);
   });
 });
