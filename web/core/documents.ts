@@ -75,7 +75,7 @@ export class KvDocumentClient {
   // Saves whose text is made later; see saveSoon.
   private readonly pending = new Map<string, (() => DocText) | DocText>();
   private pendingTimer: ReturnType<typeof setTimeout> | null = null;
-  // Keys being rewritten: a save of one by saveSoon waits for the rewrite's end; see `rewrite`.
+  // Keys being rewritten; see `rewrite`.
   private readonly rewriting = new Set<string>();
   // The writes of other keys that must have ended before a key's text is sent; see `writeFirst`.
   private readonly firstWrites = new Map<string, Array<Promise<void>>>();
@@ -314,21 +314,16 @@ export class KvDocumentClient {
   // folding it in) in the next, so that with long documents neither holds the page for both.
   private settleStep(): void {
     this.pendingTimer = null;
-    const next = this.nextPending();
+    const next = this.pending.entries().next().value;
     if (next === undefined) return;
     const [key, pending] = next;
     if (typeof pending === "function") this.pending.set(key, pending());
-    else if (!this.rewriting.has(key)) this.saveText(key, pending);
+    else this.saveText(key, pending);
     this.settleLater();
   }
 
-  // The next save to make: one whose text is still to be made, or one of a key not being rewritten.
-  private nextPending(): [string, (() => DocText) | DocText] | undefined {
-    return [...this.pending.entries()].find(([key, pending]) => typeof pending === "function" || !this.rewriting.has(key));
-  }
-
   private settleLater(): void {
-    if (this.nextPending() !== undefined) this.pendingTimer ??= setTimeout(() => this.settleStep(), 0);
+    if (this.pending.size > 0) this.pendingTimer ??= setTimeout(() => this.settleStep(), 0);
   }
 
   private settle(key: string): void {
@@ -380,9 +375,10 @@ export class KvDocumentClient {
   // edits of the one before once that one's write has ended: no message, and no task of the
   // page, carries the whole text. Each step must read as the same value, since a kill may
   // leave any of them on disk. A source's copy in the journal goes the same way, written
-  // first. A save of the key by saveSoon meanwhile waits for the rewrite's end, and is then
-  // written by its own edits, not as the difference of two forms of the whole text; any
-  // other save or a removal ends the rewrite. True when every step was written.
+  // first. A save or a removal of the key meanwhile ends the rewrite once the step being
+  // written has ended; the saver makes its text from the step it finds, if it is to be written
+  // as its own edits (the rewrite then goes on from it, by the saver's leave). True when
+  // every step was written.
   async rewrite(key: string, from: PieceText, steps: Iterable<PieceText>): Promise<boolean> {
     if (this.rewriting.has(key)) return false;
     this.rewriting.add(key);
@@ -407,7 +403,6 @@ export class KvDocumentClient {
       return text === last;
     } finally {
       this.rewriting.delete(key);
-      this.settleLater();
     }
   }
 

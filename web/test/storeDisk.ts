@@ -15,12 +15,23 @@ export class StoreDisk {
   private patched = 0;
 
   constructor(private readonly native: FakeNative) {
-    native
-      .answer("kv_set", (args: Record<string, unknown>) => {
+    this.takeTime(0);
+  }
+
+  // Each write takes `ms` of the page's timers (0: none), as the program's writes of whole files do.
+  takeTime(ms: number): this {
+    const wait = () => (ms > 0 ? new Promise((resolve) => setTimeout(resolve, ms)) : undefined);
+    this.native
+      .answer("kv_set", async (args: Record<string, unknown>) => {
+        await wait();
         this.set(args.key as string, args.value as string);
         return null;
       })
-      .answer("kv_patch", (args: Record<string, unknown>) => this.patch(args));
+      .answer("kv_patch", async (args: Record<string, unknown>) => {
+        await wait();
+        return this.patch(args);
+      });
+    return this;
   }
 
   set(key: string, text: string): void {

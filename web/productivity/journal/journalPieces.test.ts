@@ -175,11 +175,13 @@ describe("a list an older version wrote", () => {
   );
 
   it(
-    "holds a change made while it is rewritten until the rewrite has ended, then writes it by its edits",
-    // Ten thousand tasks are read and rewritten.
-    { timeout: 120_000 },
+    "writes a change made while it is rewritten at once, into the step on disk, and goes on from there",
+    // Ten thousand tasks are read and rewritten, and each text on disk read again.
+    { timeout: 180_000 },
     async () => {
-      seedOlderList();
+      const older = seedOlderList();
+      const journalText = disk.texts.get(MOMENTS_HISTORY_DOCUMENT) ?? "";
+      disk.takeTime(20);
       const { documents, tasks } = await start();
       // The task is completed as the rewrite's second step is put.
       let steps = 0;
@@ -195,12 +197,30 @@ describe("a list an older version wrote", () => {
 
       expect(disk.texts.get(TASKS_DOCUMENT)).toBe(completed);
       expect(new Set(disk.sent())).toEqual(new Set(["kv_patch"]));
-      const keys = disk.sent(true);
-      keys.forEach((key, i) => expect(key).toBe(`kv_patch ${i % 2 === 0 ? MOMENTS_HISTORY_DOCUMENT : TASKS_DOCUMENT}`));
-      for (const key of [TASKS_DOCUMENT, MOMENTS_HISTORY_DOCUMENT]) expect(JSON.stringify(disk.edits(key).at(-1)).length).toBeLessThan(3000);
+      // The writes again, in order: each text of the list on disk is one the journal on disk
+      // already holds, and reads as the list; the completion is on disk from the write after
+      // the change (or the one it replaced, not yet begun) on, long before the rewrite's end.
+      const onDisk = { [TASKS_DOCUMENT]: older, [MOMENTS_HISTORY_DOCUMENT]: journalText };
+      const done: Array<boolean | undefined> = [];
+      for (const { args } of native.calls.filter((call) => call.command === "kv_patch")) {
+        const key = args.key as keyof typeof onDisk;
+        onDisk[key] = applyTextEdits(onDisk[key], args.edits as TextEdit[]);
+        if (key !== TASKS_DOCUMENT) continue;
+        expect((JSON.parse(onDisk[MOMENTS_HISTORY_DOCUMENT]) as MomentsHistory).sources[TASKS_DOCUMENT]).toBe(onDisk[key]);
+        const list = JSON.parse(onDisk[key]) as Array<{ id: string; isCompleted: boolean }>;
+        expect(list.map((task) => task.id).sort()).toEqual(ids(older));
+        done.push(list.find((task) => task.id === "t700")?.isCompleted);
+      }
+      const first = done.indexOf(true);
+      expect(first).toBeGreaterThan(0);
+      expect(first).toBeLessThanOrEqual(2);
+      expect(done.length - first).toBeGreaterThan(10);
+      expect(done.slice(first).every(Boolean)).toBe(true);
+      for (const call of native.calls) expect(JSON.stringify(call.args).length).toBeLessThan(3 * rewriteStepSize(older.length));
       const journal = JSON.parse(disk.texts.get(MOMENTS_HISTORY_DOCUMENT) ?? "") as MomentsHistory;
       expect(journal.sources[TASKS_DOCUMENT]).toBe(completed);
       expect(journal.taskEvents.map((event) => event.taskID)).toEqual(["t700"]);
+      expect(disk.texts.get(MOMENTS_HISTORY_DOCUMENT)).toBe(documents.text(MOMENTS_HISTORY_DOCUMENT));
     },
   );
 });

@@ -9,7 +9,8 @@ import { createStore, type Store } from "../../shared/kit/store";
 import { inTaskOrder, withTaskAdded, withTaskReplaced } from "./taskOrder";
 import { buildTaskSnapshot, type TaskSnapshot } from "./taskSnapshot";
 import { listRecords } from "../../core/listRecords";
-import { prepareTaskTexts, readTaskText, rewriteSteps, taskDocumentText } from "./taskText";
+import { PieceText } from "../../core/pieceText";
+import { prepareTaskTexts, readTaskText, rewriteFrom, rewriteSteps, taskTextFor } from "./taskText";
 import {
   focusSecondsFromMinutes,
   instantOrNull,
@@ -85,7 +86,7 @@ export interface TaskStoreLinks {
 }
 
 export interface TaskStoreEnvironment {
-  documents: Pick<KvDocumentClient, "readText" | "saveText" | "saveSoon" | "adopt" | "rewrite">;
+  documents: Pick<KvDocumentClient, "readText" | "stored" | "saveText" | "saveSoon" | "adopt" | "rewrite">;
   now?: () => Instant;
   newId?: () => string;
 }
@@ -151,8 +152,9 @@ export function createTaskStore(env: TaskStoreEnvironment): TaskStoreApi {
     store.setState({ tasks: sorted, snapshot: buildTaskSnapshot(sorted, now()) });
     if (store.getState().loadError !== null) return;
     // The journal is told which focus period a save credits, with that save's own text.
-    if (focusSessionId !== undefined) env.documents.saveText(TASKS_DOCUMENT, taskDocumentText(sorted), focusSessionId);
-    else env.documents.saveSoon(TASKS_DOCUMENT, () => taskDocumentText(sorted));
+    const text = () => taskTextFor(env.documents.stored(TASKS_DOCUMENT), sorted);
+    if (focusSessionId !== undefined) env.documents.saveText(TASKS_DOCUMENT, text(), focusSessionId);
+    else env.documents.saveSoon(TASKS_DOCUMENT, text);
   }
 
   function listed(id: string): Task | undefined {
@@ -194,12 +196,19 @@ export function createTaskStore(env: TaskStoreEnvironment): TaskStoreApi {
 
   // A text this version would not have written (an older version's order or fields) is
   // rewritten as this version's once after the start, a batch of tasks at a time, so that
-  // the first change is written as its own few edits, not as the whole list.
+  // the first change is written as its own few edits, not as the whole list. A change made
+  // meanwhile is written at once into the step on disk (see `taskTextFor`), which ends the
+  // rewrite; it goes on from the text the change made.
   async function rewriteOlderText(text: string, read: Task[], tasks: Task[]): Promise<void> {
     const records = await listRecords(text);
-    const rewrite = records === null ? null : await rewriteSteps(text, records, read, tasks);
+    let rewrite = records === null ? null : await rewriteSteps(text, records, read, tasks);
     if (rewrite === null || store.getState().tasks !== tasks) return;
-    if (await env.documents.adopt(TASKS_DOCUMENT, rewrite.from)) await env.documents.rewrite(TASKS_DOCUMENT, rewrite.from, rewrite.steps);
+    if (!(await env.documents.adopt(TASKS_DOCUMENT, rewrite.from))) return;
+    while (rewrite !== null && !(await env.documents.rewrite(TASKS_DOCUMENT, rewrite.from, rewrite.steps))) {
+      const stored = env.documents.stored(TASKS_DOCUMENT);
+      // Only a text a change made goes on; a rewrite refused for any other reason ends here.
+      rewrite = stored instanceof PieceText && stored !== rewrite.from ? await rewriteFrom(stored) : null;
+    }
   }
 
   function addTask(input: NewTask): Task {

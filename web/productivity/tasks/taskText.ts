@@ -4,7 +4,7 @@
 // and the list a text was made from or read as is remembered with it.
 import { rewriteStepSize } from "../../core/documents";
 import { nextTask } from "../../core/nextTask";
-import { flatText, jsonStringBody, PieceText, type DocText, type MadePiece, type Piece, type TextEdit } from "../../core/pieceText";
+import { flatText, jsonStringBody, pieceString, PieceText, type DocText, type MadePiece, type Piece, type TextEdit } from "../../core/pieceText";
 import { PrefixSums } from "../../core/prefixSums";
 import { readTaskDocument, type Task, type TaskReadContext } from "./task";
 
@@ -100,6 +100,52 @@ export function prepareTaskTexts(tasks: readonly Task[], ready: (text: PieceText
 // How many older records' lengths within a JSON string are measured in one task of the page.
 const measureSlice = 2000;
 
+// A text of the list in the middle of a rewrite (see `rewriteSteps`): what comes before the
+// records, each record's piece (with what lies before it, but for the first) and the task it
+// reads as, in the text's order, and what comes after them.
+interface ListLayout {
+  readonly lead: string;
+  readonly pieces: readonly Piece[];
+  readonly tasks: readonly Task[];
+  readonly tail: string;
+}
+
+// The layouts of the texts a rewrite made, worked out only when a change needs one.
+const layouts = new WeakMap<PieceText, () => ListLayout>();
+
+// The text of the list `sorted` to save when the stored text is `stored`. In the middle of a
+// rewrite that is the stored text with the changed tasks' records written anew where they
+// stand (this version's records of added tasks at its end), so that the change is written as
+// its own few edits rather than as the rest of the rewrite; the rewrite then goes on from it.
+export function taskTextFor(stored: DocText | undefined, sorted: readonly Task[]): PieceText {
+  const layout = stored instanceof PieceText ? layouts.get(stored)?.() : undefined;
+  if (layout === undefined) return taskDocumentText(sorted);
+  const wanted = new Set(sorted);
+  const byId = new Map(sorted.map((task) => [task.id, task]));
+  const pieces: Piece[] = [];
+  const tasks: Task[] = [];
+  const put = (task: Task, piece: Piece | null) => {
+    const first = pieces.length === 0;
+    // A record kept as it stands loses what lay before it when it becomes the first.
+    if (piece === null || (first && piece !== layout.pieces[0])) piece = typeof piece === "string" ? piece.slice(piece.indexOf("{")) : listedPiece(task, first);
+    pieces.push(piece);
+    tasks.push(task);
+    wanted.delete(task);
+  };
+  layout.tasks.forEach((task, i) => {
+    if (wanted.has(task)) put(task, layout.pieces[i]);
+    else {
+      const changed = byId.get(task.id);
+      if (changed !== undefined && wanted.has(changed)) put(changed, null);
+    }
+  });
+  for (const task of sorted) if (wanted.has(task)) put(task, null);
+  const text = new PieceText([layout.lead, ...pieces, layout.tail]);
+  layouts.set(text, () => ({ lead: layout.lead, pieces, tasks, tail: layout.tail }));
+  remember(text, sorted as Task[]);
+  return text;
+}
+
 // The texts that take a list's text as an older version wrote it (another order of the
 // records or of their fields, fields since added) to this version's, `sorted`'s text, in
 // batches of about `slice` units of new text: each takes this version's records of the next
@@ -117,21 +163,40 @@ export async function rewriteSteps(
   slice = rewriteStepSize(text.length),
 ): Promise<{ from: PieceText; steps: Iterable<PieceText> } | null> {
   const n = records.length;
-  const rawIndex = new Map(read.map((task, i) => [task, i]));
-  if (n === 0 || read.length !== n || sorted.length !== n || !sorted.every((task) => rawIndex.has(task))) return null;
+  if (n === 0 || read.length !== n) return null;
   // Each older record is one piece with what lay before it (but for the first), so that every
   // step holds the records left in the same pieces and the next step's edits find them again.
-  const kept = records.map(([start, end], i) => text.slice(i === 0 ? start : records[i - 1][1], end));
-  const lead = text.slice(0, records[0][0]);
-  const tail = text.slice(records[n - 1][1]);
+  const pieces = records.map(([start, end], i) => text.slice(i === 0 ? start : records[i - 1][1], end));
+  const layout = { lead: text.slice(0, records[0][0]), pieces, tasks: read, tail: text.slice(records[n - 1][1]) };
+  return stepsFrom(layout, sorted, slice);
+}
+
+// The rest of a rewrite from a text a change made in the middle of one (see `taskTextFor`), to
+// the text of the list it reads as; null when the text is none of those.
+export function rewriteFrom(text: PieceText): Promise<{ from: PieceText; steps: Iterable<PieceText> } | null> {
+  const layout = layouts.get(text)?.();
+  const sorted = known.find((entry) => entry.text === text)?.tasks;
+  return layout === undefined || !sorted ? Promise.resolve(null) : stepsFrom(layout, sorted, rewriteStepSize(text.length), text);
+}
+
+async function stepsFrom(
+  layout: ListLayout,
+  sorted: readonly Task[],
+  slice: number,
+  given?: PieceText,
+): Promise<{ from: PieceText; steps: Iterable<PieceText> } | null> {
+  const { lead, pieces: kept, tasks: read, tail } = layout;
+  const n = kept.length;
+  const rawIndex = new Map(read.map((task, i) => [task, i]));
+  if (n === 0 || read.length !== n || sorted.length !== n || !sorted.every((task) => rawIndex.has(task))) return null;
   // The first older record, behind this version's records, needs a comma before it.
-  const firstBehind = "," + kept[0];
+  const firstBehind = typeof kept[0] === "string" ? "," + kept[0] : listedPiece(read[0], false);
   // Where each older record's task stands in `sorted`: it is taken at the step that reaches it.
   const place = new Int32Array(n);
   sorted.forEach((task, t) => (place[rawIndex.get(task) as number] = t));
   // The records' lengths, and within a JSON string (as the journal holds the list), measured
   // a slice at a time.
-  const inString = (part: string) => jsonStringBody(part).length;
+  const inString = (part: Piece) => jsonStringBody(pieceString(part)).length;
   const lengths = new PrefixSums(kept.map((record) => record.length));
   const stringLengths = new Float64Array(n);
   for (let i = 0; i < n; i += 1) {
@@ -140,14 +205,23 @@ export async function rewriteSteps(
   }
   const stringSums = new PrefixSums(stringLengths);
 
-  const piecesAt = (moved: number) => (): Piece[] => {
-    const pieces: Piece[] = [lead];
-    for (let t = 0; t < moved; t += 1) pieces.push(listedPiece(sorted[t], t === 0));
-    for (let i = 0; i < n; i += 1) if (place[i] >= moved) pieces.push(i > 0 || moved === 0 ? kept[i] : firstBehind);
-    pieces.push(tail);
-    return pieces;
+  const layoutAt = (moved: number) => (): ListLayout => {
+    const pieces: Piece[] = [];
+    const tasks: Task[] = [];
+    for (let t = 0; t < moved; t += 1) {
+      pieces.push(listedPiece(sorted[t], t === 0));
+      tasks.push(sorted[t]);
+    }
+    for (let i = 0; i < n; i += 1) {
+      if (place[i] < moved) continue;
+      pieces.push(i > 0 || moved === 0 ? kept[i] : firstBehind);
+      tasks.push(read[i]);
+    }
+    return { lead, pieces, tasks, tail };
   };
-  const from = new PieceText(piecesAt(0)());
+  const piecesAt = (moved: number) => (): Piece[] => [lead, ...layoutAt(moved)().pieces, tail];
+  const from = given ?? new PieceText(piecesAt(0)());
+  layouts.set(from, layoutAt(0));
   remember(from, sorted as Task[]);
 
   function* steps(): Generator<PieceText> {
@@ -205,6 +279,7 @@ export async function rewriteSteps(
       newInString += batchInString.length;
       const make = done ? () => listPieces(sorted) : piecesAt(moved);
       const step = PieceText.derived(make, { from: last, edits: joinEdits(edits), inString: joinEdits(stringEdits), added });
+      if (!done) layouts.set(step, layoutAt(moved));
       remember(step, sorted as Task[]);
       last = step;
       yield step;
