@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from "vitest";
 import { listRecords } from "../../core/listRecords";
-import { jsonStringBody } from "../../core/pieceText";
-import { applyTextEdits, editsSize, pieceEdits } from "../../core/textEdits";
-import { readTaskText, rewriteSteps, taskDocumentText } from "./taskText";
+import { jsonStringBody, type PieceText } from "../../core/pieceText";
+import { applyTextEdits, editsSize, pieceEdits, textEdits } from "../../core/textEdits";
+import { readTaskText, rewriteFrom, rewriteSteps, taskDocumentText, taskTextFor } from "./taskText";
 import type { Task } from "./task";
 import { makeTask } from "./testTasks";
 
@@ -129,6 +129,60 @@ describe("the rewrite of a list an older version wrote", () => {
       before = step;
     }
     expect(onDisk).toBe(JSON.stringify(sorted));
+  });
+});
+
+describe("a change made in the middle of a rewrite", () => {
+  const many = Array.from({ length: 120 }, (_, i) => makeTask({ id: `t${i}`, title: `Task ${i} "q" 📚`, plannedDate: (i * 7) % 13 }));
+  // The list after a change, in task order: each change of a task is a new task object.
+  const changes: Array<{ name: string; change: (list: Task[]) => Task[] }> = [
+    { name: "a task completed", change: (list) => list.map((task) => (task.id === "t5" ? { ...task, isCompleted: true, completedAt: 1 } : task)) },
+    { name: "the first task in the text retitled", change: (list) => list.map((task) => (task.id === "t119" ? { ...task, title: "yangi" } : task)) },
+    { name: "the first task in the text taken out", change: (list) => list.filter((task) => task.id !== "t119") },
+    { name: "a task taken out", change: (list) => list.filter((task) => task.id !== "t60") },
+    { name: "a task added", change: (list) => [makeTask({ id: "new", title: "Yangi", plannedDate: 0 }), ...list] },
+    { name: "a task moved to another day", change: (list) => [{ ...list[100], plannedDate: -1 }, ...list.filter((_, i) => i !== 100)] },
+    { name: "every task taken out but one", change: (list) => list.slice(0, 1) },
+  ];
+
+  // A rewrite is cut short after `cut` steps, the change made into the step it stands at, and the
+  // rest rewritten from there: each text reads as its list, is the one before with its edits,
+  // and the last is the list's own text.
+  it.each(changes.flatMap((change) => [0, 1, 3].map((cut) => ({ ...change, cut }))))("is written into the step, and the rewrite ends from it ($name, after $cut steps)", async ({ change, cut }) => {
+    const text = JSON.stringify([...many].reverse().map(reversedFields), null, 1);
+    const records = await listRecords(text);
+    if (records === null) throw new Error("not a list");
+    const read = records.map(([start, end]) => makeTask(JSON.parse(text.slice(start, end)) as Record<string, unknown>));
+    const byId = new Map(read.map((task) => [task.id, task]));
+    const sorted = many.map((task) => byId.get(task.id) as Task);
+    const rewrite = await rewriteSteps(text, records, read, sorted, 2000);
+    if (rewrite === null) throw new Error("no rewrite");
+    let stored = rewrite.from;
+    const steps = rewrite.steps[Symbol.iterator]();
+    for (let i = 0; i < cut; i += 1) stored = steps.next().value as PieceText;
+    const changed = change(sorted);
+    const made = taskTextFor(stored, changed);
+    const ids = (list: readonly Task[]) => list.map((task) => task.id).sort();
+    expect(ids(JSON.parse(String(made)) as Task[])).toEqual(ids(changed));
+    expect(readTaskText(made, context)).toBe(changed);
+    // Written as the change's own edits, not as the rest of the rewrite (but when little is left).
+    if (changed.length > 1) expect(editsSize(pieceEdits(stored, made) ?? [])).toBeLessThan(editsSize(textEdits(String(stored), JSON.stringify(changed))));
+
+    const rest = await rewriteFrom(made);
+    if (rest === null) throw new Error("no rest");
+    expect(rest.from).toBe(made);
+    let before = made;
+    for (const step of rest.steps) {
+      const derived = step.derivedFrom(before);
+      const onDisk = applyTextEdits(String(before), derived?.edits ?? []);
+      expect(onDisk).toBe(String(step));
+      expect(applyTextEdits(jsonStringBody(String(before)), derived?.inString ?? [])).toBe(jsonStringBody(onDisk));
+      expect(ids(JSON.parse(onDisk) as Task[])).toEqual(ids(changed));
+      before = step;
+    }
+    expect(String(before)).toBe(JSON.stringify(changed));
+    // The list's own text is no rewrite's step: a change of it is made as the list's text.
+    expect(String(taskTextFor(before, changed))).toBe(JSON.stringify(changed));
   });
 });
 
