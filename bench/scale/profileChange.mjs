@@ -11,7 +11,7 @@
 //   QORVEX_PROFILE_OUT=FILE: also writes the first change's profile, for the DevTools
 import { readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
+import { sleep, startDisplay, startProgram, until as untilWithin } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { storeFolder } from "../../tests/e2e/lib/setup.mjs";
 import { TASKS, completeFirstTask, openPage, saveInProgramOrder, writeProfile } from "./profiles.mjs";
@@ -21,17 +21,9 @@ const late = process.env.QORVEX_PROFILE_WHEN === "late";
 const outFile = process.env.QORVEX_PROFILE_OUT;
 const samplingMicros = 100;
 const patienceMs = 120000;
+const until = (what, test) => untilWithin(what, test, patienceMs, 50);
 const profile = { name: "10,000", tasks: 10000, notes: 1000, days: 365, older };
 
-async function until(what, test) {
-  const deadline = Date.now() + patienceMs;
-  for (;;) {
-    const value = await test();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`${what} did not happen within ${patienceMs} ms`);
-    await sleep(50);
-  }
-}
 
 // An older version writes each task's fields in another order, its sort order first.
 const inOlderForm = (file) => readFileSync(file, "utf8").includes('{"sortOrder":');

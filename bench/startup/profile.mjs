@@ -16,7 +16,7 @@
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { programPath, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
+import { programPath, sleep, startDisplay, startProgram, until as untilWithin } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, listTargets } from "../../tests/e2e/lib/cdp.mjs";
 import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
 
@@ -26,16 +26,8 @@ const steps = ["boot", "start", "documents", "stores", "first-screen", "rendered
 // 250 µs: finer sampling costs the page noticeably more while it compiles.
 const samplingMicros = 250;
 const patienceMs = 30000;
+const until = (what, test) => untilWithin(what, test, patienceMs);
 
-async function until(what, test) {
-  const deadline = Date.now() + patienceMs;
-  for (;;) {
-    const value = await test();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`${what} did not happen within ${patienceMs} ms`);
-    await sleep(10);
-  }
-}
 
 // A function the page runs once the profile is taken, named so that its samples can be found:
 // its start in the page's clock ties the profile's clock to the page's marks.
