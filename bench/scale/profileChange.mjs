@@ -11,7 +11,8 @@
 //   QORVEX_PROFILE_OUT=FILE: also writes the first change's profile, for the DevTools
 import { readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { sleep, startDisplay, startProgram, until as untilWithin } from "../../tests/e2e/lib/program.mjs";
+import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
+import { until as untilWithin } from "../../tests/e2e/lib/desktop.mjs";
 import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { storeFolder } from "../../tests/e2e/lib/setup.mjs";
 import { TASKS, completeFirstTask, openPage, saveInProgramOrder, writeProfile } from "./profiles.mjs";
@@ -21,7 +22,7 @@ const late = process.env.QORVEX_PROFILE_WHEN === "late";
 const outFile = process.env.QORVEX_PROFILE_OUT;
 const samplingMicros = 100;
 const patienceMs = 120000;
-const until = (what, test) => untilWithin(what, test, patienceMs, 50);
+const until = (what, test) => untilWithin(test, what, patienceMs);
 const profile = { name: "10,000", tasks: 10000, notes: 1000, days: 365, older };
 
 

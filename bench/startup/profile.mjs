@@ -16,7 +16,8 @@
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { programPath, sleep, startDisplay, startProgram, until as untilWithin } from "../../tests/e2e/lib/program.mjs";
+import { programPath, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
+import { until as untilWithin } from "../../tests/e2e/lib/desktop.mjs";
 import { CdpSession, listTargets } from "../../tests/e2e/lib/cdp.mjs";
 import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
 
@@ -26,7 +27,7 @@ const steps = ["boot", "start", "documents", "stores", "first-screen", "rendered
 // 250 µs: finer sampling costs the page noticeably more while it compiles.
 const samplingMicros = 250;
 const patienceMs = 30000;
-const until = (what, test) => untilWithin(what, test, patienceMs);
+const until = (what, test) => untilWithin(test, what, patienceMs);
 
 
 // A function the page runs once the profile is taken, named so that its samples can be found:

@@ -104,6 +104,10 @@ describe("a kill between the two writes of a task's save", () => {
     const client = await findPageObject(page, isDocumentClient);
     await callOn(page, client, "function () { return this.flush(); }");
     assert.ok(onDisk(journalKey).includes("Task 9999"));
+    // The list, written without the fields this version adds, is rewritten in steps after the
+    // start: the change is made once that is over, so that the first write it holds is the change's.
+    const pageText = `function () { return this.text(${JSON.stringify(tasksKey)}); }`;
+    await until(async () => onDisk(tasksKey) === (await callOn(page, client, pageText)), "the list rewritten", 120000);
 
     await page.evaluate(holdWrites);
     await callOn(page, tasks, rename("task-0", "Renamed once"));

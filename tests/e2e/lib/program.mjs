@@ -78,17 +78,6 @@ export function sleep(ms) {
 }
 
 // Starts the program (or, with `path`, another program under the same conditions).
-// Resolves to `test`'s first truthy value, asked every `everyMs`; fails naming `what` after `patienceMs`.
-export async function until(what, test, patienceMs, everyMs = 10) {
-  const deadline = Date.now() + patienceMs;
-  for (;;) {
-    const value = await test();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`${what} did not happen within ${patienceMs} ms`);
-    await sleep(everyMs);
-  }
-}
-
 export async function startProgram({ display, args = [], env = {}, home, path = programPath } = {}) {
   const ownHome = home ?? mkdtempSync(join(tmpdir(), "qorvex-home-"));
   const debugPort = await freePort();
