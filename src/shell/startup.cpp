@@ -216,6 +216,9 @@ int run(int argc, char** argv) {
   TaskPool pool(8);
   TaskPool http_pool(8);
   Dispatcher dispatcher(pool, http_pool);
+  // A year of tasks passes through here in a few large calls (the start's loads, a whole
+  // document saved, an export); what they leave free is given back once each is answered.
+  dispatcher.after_large_calls(std::size_t{1} << 20, [] { give_back_free_memory(); });
   services_core.register_commands(dispatcher, events);
   register_guard_commands(dispatcher, guard.services());
 
