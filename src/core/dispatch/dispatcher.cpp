@@ -80,24 +80,19 @@ void Dispatcher::add(CommandEntry entry) {
   commands_.insert_or_assign(std::move(name), std::make_shared<const CommandEntry>(std::move(entry)));
 }
 
-void Dispatcher::after_large_calls(std::size_t bytes, std::function<void()> release) {
+void Dispatcher::after_large_calls(std::size_t bytes, std::function<void()> notice) {
   large_bytes_ = bytes;
-  release_ = std::move(release);
+  large_notice_ = std::move(notice);
 }
 
 Responder Dispatcher::watch_size(std::string_view args_json, Responder respond) {
-  if (!release_) return respond;
+  if (!large_notice_) return respond;
   const bool large_args = args_json.size() >= large_bytes_;
-  return [respond = std::move(respond), large_args, bytes = large_bytes_, release = release_,
-          queued = release_queued_, &pool = pool_](CommandResult result) {
+  return [respond = std::move(respond), large_args, bytes = large_bytes_, notice = large_notice_](CommandResult result) {
     const bool large = large_args || (result.ok() && reaches(result.value(), bytes));
     // The answer and whatever the command made for it are freed by the time this returns.
     respond(std::move(result));
-    if (!large || queued->exchange(true)) return;
-    pool.post([release, queued] {
-      queued->store(false);
-      release();
-    });
+    if (large) notice();
   };
 }
 

@@ -9,7 +9,6 @@
 #include "base/result.h"
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -83,11 +82,12 @@ class Dispatcher {
   // "Command <name> not found": the answer for a call that was not handled.
   static std::string not_found_text(std::string_view name);
 
-  // Runs `release` as a job on the worker pool after a call whose arguments or answer came to
-  // `bytes` or more: such a call leaves many small blocks free in the allocator's pools, which
-  // `release` gives back. Never on the thread that dispatched; one job at a time, and calls
-  // answered while one waits to run need no other. Set before the first dispatch.
-  void after_large_calls(std::size_t bytes, std::function<void()> release);
+  // Calls `notice` once a call whose arguments or answer came to `bytes` or more has been
+  // answered, on the thread that answered it (the calling thread for a command run at once):
+  // such a call leaves many small blocks free in the allocator's pools, and `notice` arranges
+  // for them to be given back. It must be quick and safe from any thread. Set before the
+  // first dispatch.
+  void after_large_calls(std::size_t bytes, std::function<void()> notice);
 
   // The pool that runs the commands of `where` (Task or Http): a command that answers
   // later finishes its work there. It outlives the dispatcher and drains its queue when
@@ -100,15 +100,13 @@ class Dispatcher {
   static void run_later(const CommandEntry& entry, std::string_view args_json, const CallContext& call,
                         Responder respond);
 
-  // `respond`, followed by the release job when the call was large.
+  // `respond`, followed by the notice when the call was large.
   Responder watch_size(std::string_view args_json, Responder respond);
 
   TaskPool& pool_;
   TaskPool& http_pool_;
   std::size_t large_bytes_ = 0;
-  std::function<void()> release_;
-  // Whether a release job is queued and has not begun; shared with the answers in flight.
-  std::shared_ptr<std::atomic<bool>> release_queued_ = std::make_shared<std::atomic<bool>>(false);
+  std::function<void()> large_notice_;
   // Shared with the queued jobs, which may run after the dispatcher is gone (a pool
   // drains its queue when it ends).
   std::unordered_map<std::string, std::shared_ptr<const CommandEntry>> commands_;

@@ -237,10 +237,9 @@ TEST_F(DispatcherTest, ACommandThatAnswersLaterHoldsNoWorker) {
   for (auto& answer : answers) EXPECT_EQ(answer.get().text, "\"late\"");
 }
 
-// A call whose arguments or answer are large is followed by the release of the allocator's
-// free memory, as a job on the worker pool, never on the thread that dispatched (a command run
-// at once runs on the window's thread). Small calls are not.
-TEST(DispatcherRelease, FollowsLargeCallsOnAWorker) {
+// A call whose arguments or answer are large is followed by a notice, once it is answered, so
+// that the allocator's free memory can be given back; small calls are not.
+TEST(DispatcherLargeCalls, AreNoticedOnceAnswered) {
   constexpr std::size_t kLarge = 1000;
   const std::string big(kLarge, 'x');
   const std::string big_args = Json{{"text", big}}.dump();
@@ -250,7 +249,7 @@ TEST(DispatcherRelease, FollowsLargeCallsOnAWorker) {
     bool later;
     std::string args;
     Json answer;  // null: the command answers with an error
-    bool released;
+    bool noticed;
   };
   const Case cases[] = {
       {"small task", RunOn::Task, false, "{}", Json("small"), false},
@@ -264,15 +263,15 @@ TEST(DispatcherRelease, FollowsLargeCallsOnAWorker) {
       {"small answer given later", RunOn::Http, true, "{}", Json(1), false},
   };
   for (const Case& c : cases) {
-    std::atomic<int> released{0};
-    std::atomic<bool> on_caller{false};
-    const auto caller = std::this_thread::get_id();
+    std::atomic<int> noticed{0};
+    std::atomic<bool> before_answer{false};
+    std::atomic<bool> answered_yet{false};
     {
       TaskPool pool{1};
       Dispatcher dispatcher{pool};
       dispatcher.after_large_calls(kLarge, [&] {
-        released += 1;
-        if (std::this_thread::get_id() == caller) on_caller = true;
+        noticed += 1;
+        if (!answered_yet) before_answer = true;
       });
       const Json answer = c.answer;
       auto result = [answer]() -> CommandResult {
@@ -284,11 +283,14 @@ TEST(DispatcherRelease, FollowsLargeCallsOnAWorker) {
       else entry.body = [result](const ArgReader&, const CallContext&) { return result(); };
       dispatcher.add(std::move(entry));
       std::promise<void> answered;
-      ASSERT_TRUE(dispatcher.dispatch("kv_load_all", c.args, CallContext{"main"}, [&](CommandResult) { answered.set_value(); }));
+      ASSERT_TRUE(dispatcher.dispatch("kv_load_all", c.args, CallContext{"main"}, [&](CommandResult) {
+        answered_yet = true;
+        answered.set_value();
+      }));
       answered.get_future().get();
     }  // the pool ends here, after every job it was given
-    EXPECT_EQ(released.load(), c.released ? 1 : 0) << c.what;
-    EXPECT_FALSE(on_caller.load()) << c.what;
+    EXPECT_EQ(noticed.load(), c.noticed ? 1 : 0) << c.what;
+    EXPECT_FALSE(before_answer.load()) << c.what;
   }
 }
 
