@@ -15,6 +15,13 @@ namespace qorvex {
 // first thing, before any thread starts.
 void return_large_blocks_to_system();
 
+// Gives the memory the allocator holds free, in every thread's pool, back to the system: the
+// many small blocks a large command leaves behind stay below the large-block threshold, and
+// the pools keep them for good once freed. Takes a few milliseconds and holds each pool while
+// it walks it, so call it off the window's thread and only after large work. Returns whether
+// any memory was given back (false where the allocator had nothing to give).
+bool give_back_free_memory();
+
 // The allocator settings for started processes: `current` (the environment's, or null) with the
 // large-block threshold added, unless it names a threshold of its own.
 std::string allocator_settings_for_children(const char* current);

@@ -16,6 +16,7 @@
 #include "platform/single_instance.h"
 #include "shell/lifecycle.h"
 #include "shell/main_window.h"
+#include "shell/memory_release.h"
 #include "shell/notifications.h"
 #include "shell/qt_translations.h"
 #include "shell/quick_note.h"
@@ -64,6 +65,10 @@ namespace {
 
 constexpr int kFallbackShowMs = 6000;
 constexpr std::string_view kSelfTestPrefix = "--self-test=";
+// A call of this many bytes, asked or answered, is followed by the release of free memory,
+// this long after the last of a burst of them.
+constexpr std::size_t kLargeCall = std::size_t{1} << 20;
+constexpr std::chrono::milliseconds kReleaseAfter{2000};
 
 // The web engine takes its switches for the whole process from the environment, before
 // the application object exists.
@@ -213,9 +218,13 @@ int run(int argc, char** argv) {
 
   EventHub events;
   DesktopGuard guard;  // outlives the pool that runs its commands
+  // A year of tasks passes through here in a few large calls (the start's loads, a whole
+  // document saved, an export); what they leave free is given back once a burst is over.
+  MemoryRelease release(kReleaseAfter, [] { give_back_free_memory(); });
   TaskPool pool(8);
   TaskPool http_pool(8);
   Dispatcher dispatcher(pool, http_pool);
+  dispatcher.after_large_calls(kLargeCall, [&release] { release.soon(); });
   services_core.register_commands(dispatcher, events);
   register_guard_commands(dispatcher, guard.services());
 

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,6 +82,13 @@ class Dispatcher {
   // "Command <name> not found": the answer for a call that was not handled.
   static std::string not_found_text(std::string_view name);
 
+  // Calls `notice` once a call whose arguments or answer came to `bytes` or more has been
+  // answered, on the thread that answered it (the calling thread for a command run at once):
+  // such a call leaves many small blocks free in the allocator's pools, and `notice` arranges
+  // for them to be given back. It must be quick and safe from any thread. Set before the
+  // first dispatch.
+  void after_large_calls(std::size_t bytes, std::function<void()> notice);
+
   // The pool that runs the commands of `where` (Task or Http): a command that answers
   // later finishes its work there. It outlives the dispatcher and drains its queue when
   // it ends.
@@ -92,8 +100,13 @@ class Dispatcher {
   static void run_later(const CommandEntry& entry, std::string_view args_json, const CallContext& call,
                         Responder respond);
 
+  // `respond`, followed by the notice when the call was large.
+  Responder watch_size(std::string_view args_json, Responder respond);
+
   TaskPool& pool_;
   TaskPool& http_pool_;
+  std::size_t large_bytes_ = 0;
+  std::function<void()> large_notice_;
   // Shared with the queued jobs, which may run after the dispatcher is gone (a pool
   // drains its queue when it ends).
   std::unordered_map<std::string, std::shared_ptr<const CommandEntry>> commands_;

@@ -32,4 +32,6 @@ void return_large_blocks_to_system() {
   setenv(kSettingsVariable, allocator_settings_for_children(current).c_str(), 1);
 }
 
+bool give_back_free_memory() { return malloc_trim(0) == 1; }
+
 }  // namespace qorvex

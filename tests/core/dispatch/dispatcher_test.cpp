@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <vector>
@@ -234,6 +235,63 @@ TEST_F(DispatcherTest, ACommandThatAnswersLaterHoldsNoWorker) {
   });
   elsewhere.join();
   for (auto& answer : answers) EXPECT_EQ(answer.get().text, "\"late\"");
+}
+
+// A call whose arguments or answer are large is followed by a notice, once it is answered, so
+// that the allocator's free memory can be given back; small calls are not.
+TEST(DispatcherLargeCalls, AreNoticedOnceAnswered) {
+  constexpr std::size_t kLarge = 1000;
+  const std::string big(kLarge, 'x');
+  const std::string big_args = Json{{"text", big}}.dump();
+  struct Case {
+    const char* what;
+    RunOn run_on;
+    bool later;
+    std::string args;
+    Json answer;  // null: the command answers with an error
+    bool noticed;
+  };
+  const Case cases[] = {
+      {"small task", RunOn::Task, false, "{}", Json("small"), false},
+      {"small object with many keys", RunOn::Task, false, "{}", Json{{"a", 1}, {"b", "two"}, {"c", Json::array({1, 2})}}, false},
+      {"large arguments", RunOn::Task, false, big_args, Json("small"), true},
+      {"large arguments, error answer", RunOn::Task, false, big_args, Json(nullptr), true},
+      {"large answer", RunOn::Task, false, "{}", Json{{"doc", big}}, true},
+      {"large answer of many small records", RunOn::Task, false, "{}", Json(std::vector<std::string>(kLarge / 4, "abcd")), true},
+      {"large answer on the calling thread", RunOn::Main, false, "{}", Json::array({big}), true},
+      {"large answer given later", RunOn::Http, true, "{}", Json(big), true},
+      {"small answer given later", RunOn::Http, true, "{}", Json(1), false},
+  };
+  for (const Case& c : cases) {
+    std::atomic<int> noticed{0};
+    std::atomic<bool> before_answer{false};
+    std::atomic<bool> answered_yet{false};
+    {
+      TaskPool pool{1};
+      Dispatcher dispatcher{pool};
+      dispatcher.after_large_calls(kLarge, [&] {
+        noticed += 1;
+        if (!answered_yet) before_answer = true;
+      });
+      const Json answer = c.answer;
+      auto result = [answer]() -> CommandResult {
+        if (answer.is_null()) return make_error("COMMAND_FAILED", "no");
+        return answer;
+      };
+      CommandEntry entry{"kv_load_all", c.run_on};
+      if (c.later) entry.later = [result](const ArgReader&, const CallContext&, Responder respond) { respond(result()); };
+      else entry.body = [result](const ArgReader&, const CallContext&) { return result(); };
+      dispatcher.add(std::move(entry));
+      std::promise<void> answered;
+      ASSERT_TRUE(dispatcher.dispatch("kv_load_all", c.args, CallContext{"main"}, [&](CommandResult) {
+        answered_yet = true;
+        answered.set_value();
+      }));
+      answered.get_future().get();
+    }  // the pool ends here, after every job it was given
+    EXPECT_EQ(noticed.load(), c.noticed ? 1 : 0) << c.what;
+    EXPECT_FALSE(before_answer.load()) << c.what;
+  }
 }
 
 }  // namespace

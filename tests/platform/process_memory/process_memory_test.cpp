@@ -6,9 +6,12 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qorvex {
 namespace {
@@ -30,6 +33,39 @@ TEST(ProcessMemory, LargeBlocksFreedOnWorkerThreadsAreNotKept) {
   const std::size_t kept_before = mallinfo2().fordblks;
   for (int round = 0; round < 4; ++round) use_and_free(std::size_t{8} << 20);
   EXPECT_LT(mallinfo2().fordblks - kept_before, std::size_t{1} << 20);
+}
+
+// The process's private memory in KiB, as the system counts it.
+std::size_t private_kib() {
+  std::ifstream rollup("/proc/self/smaps_rollup");
+  std::size_t total = 0;
+  for (std::string line; std::getline(rollup, line);) {
+    if (line.rfind("Private_Clean:", 0) == 0 || line.rfind("Private_Dirty:", 0) == 0)
+      total += std::stoul(line.substr(line.find(':') + 1));
+  }
+  return total;
+}
+
+// A large command leaves many small blocks, each below the large-block threshold, free in its
+// worker's pool; the pool keeps their pages until they are given back.
+TEST(ProcessMemory, SmallBlocksFreedOnAWorkerAreGivenBackOnRequest) {
+  constexpr std::size_t kBlocks = 64 * 1024;
+  constexpr std::size_t kBlock = 512;  // 32 MiB in all
+  std::thread([] {
+    std::vector<std::unique_ptr<char[]>> blocks;
+    blocks.reserve(kBlocks);
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+      blocks.emplace_back(new char[kBlock]);
+      std::memset(blocks.back().get(), 1, kBlock);
+    }
+    // The last block keeps the pool's top from shrinking on its own.
+    blocks.erase(blocks.begin(), blocks.end() - 1);
+    static std::unique_ptr<char[]> kept;
+    kept = std::move(blocks.back());
+  }).join();
+  const std::size_t kept = private_kib();
+  EXPECT_TRUE(give_back_free_memory());
+  EXPECT_LT(private_kib() + 16 * 1024, kept) << "at least 16 of the 32 MiB freed are given back";
 }
 
 TEST(ProcessMemory, StartedProcessesGetTheThresholdBesideOtherSettings) {

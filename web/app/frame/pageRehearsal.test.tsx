@@ -35,7 +35,7 @@ function recordingStage() {
 }
 
 describe("rehearsePage", () => {
-  it("draws the page without its effects, lays a hidden copy out in the stage in an idle moment, and leaves nothing", async () => {
+  it("draws the page without its effects, lays it out hidden in the stage in an idle moment, and leaves nothing", async () => {
     const effects: string[] = [];
     const drawn = vi.fn();
     function Page() {
@@ -64,6 +64,31 @@ describe("rehearsePage", () => {
     expect(seen).toEqual([{ text: "the page", hidden: "hidden", inert: true, laidOut: true }]);
     expect(stage.childNodes).toHaveLength(0);
     expect(effects).toEqual([]);
+  });
+
+  // A copy would make every element twice, all of them garbage once the page is unmounted.
+  it("lays out the elements it drew, not copies, and hands them back hidden as React left them", async () => {
+    const clones = vi.spyOn(Node.prototype, "cloneNode");
+    const unmounted = vi.spyOn(Node.prototype, "removeChild");
+    function Page() {
+      return (
+        <>
+          <section>first</section>
+          text between
+          <section>second</section>
+        </>
+      );
+    }
+    const { stage, seen } = recordingStage();
+    expect((await rehearsePage(Page, { stage: () => stage, idle: (work) => work() })).laidOut).toBe(true);
+    // React hides a text by emptying it
+    expect(seen).toEqual([{ text: "firstsecond", hidden: "hidden", inert: true, laidOut: true }]);
+    expect(clones).not.toHaveBeenCalled();
+    const sections = unmounted.mock.calls.map(([child]) => child).filter((child) => child instanceof HTMLElement && child.tagName === "SECTION");
+    expect(sections.map((section) => [section.textContent, (section as HTMLElement).style.display])).toEqual([
+      ["first", "none"],
+      ["second", "none"],
+    ]);
   });
 
   it("draws a page of many elements but leaves its layout to its visit", async () => {

@@ -7,8 +7,8 @@
 // effects run, which is where the icons add their style rules): a rehearsal starts no
 // timer, sends nothing to the device and writes no document, provided the page keeps such
 // work in its effects and handlers, out of its render, as React asks of every component.
-// Then a copy of what it drew is laid out in the view the page will be shown in and taken out
-// again within the same task, so the copy is never painted, and the root is unmounted.
+// Then what it drew is laid out in the view the page will be shown in and taken back within the
+// same task, so it is never painted, and the root is unmounted.
 import { Activity, Suspense, type ComponentType } from "react";
 import { createRoot } from "react-dom/client";
 
@@ -16,7 +16,7 @@ import { createRoot } from "react-dom/client";
 export type IdleScheduler = (work: () => void) => void;
 
 export interface RehearsalOptions {
-  // Where the page will be shown, found when the copy is laid out; null leaves the layout out.
+  // Where the page will be shown, found when it is laid out; null leaves the layout out.
   stage: () => Element | null;
   idle: IdleScheduler;
   // A page not drawn by then (the program stayed busy, or the page waits for something) is
@@ -35,30 +35,39 @@ function End() {
   return <template {...{ [SENTINEL]: "" }} />;
 }
 
-// Lays a copy of the drawn elements out in `stage`. React hid the top elements of the tree
-// by their inline display; the copies are shown again inside a holder that is invisible, out
-// of the flow and unreachable, and that is gone before the task ends.
-function layOutCopy(container: Element, stage: Element): void {
+// Lays the drawn elements themselves out in `stage`, and gives them back to the root as React
+// left them. React hid the top elements of the tree by their inline display; they are shown
+// again inside a holder that is invisible, out of the flow and unreachable, and that is gone
+// before the task ends. A copy would make every element twice, and leave both to the collector
+// once the page is unmounted.
+function layOutDrawn(container: Element, stage: Element): void {
+  const end = container.querySelector(`:scope > [${SENTINEL}]`);
   const holder = document.createElement("div");
   holder.setAttribute("aria-hidden", "true");
   holder.inert = true;
   holder.style.cssText = "position:absolute;inset:0;visibility:hidden;pointer-events:none;contain:strict;animation:none";
-  for (const node of container.childNodes) {
-    if (node instanceof Element && node.hasAttribute(SENTINEL)) continue;
-    const copy = node.cloneNode(true);
-    if (copy instanceof HTMLElement) copy.style.removeProperty("display");
-    holder.append(copy);
+  const moved: { node: ChildNode; display: string; priority: string }[] = [];
+  for (const node of [...container.childNodes]) {
+    if (node === end) continue;
+    const style = node instanceof HTMLElement ? node.style : null;
+    moved.push({ node, display: style?.getPropertyValue("display") ?? "", priority: style?.getPropertyPriority("display") ?? "" });
+    style?.removeProperty("display");
+    holder.append(node);
   }
   stage.append(holder);
   try {
     holder.getBoundingClientRect();
   } finally {
     holder.remove();
+    for (const { node, display, priority } of moved) {
+      if (display && node instanceof HTMLElement) node.style.setProperty("display", display, priority);
+      container.insertBefore(node, end);
+    }
   }
 }
 
 export interface Rehearsal {
-  // The page was drawn and its copy laid out.
+  // The page was drawn and laid out.
   laidOut: boolean;
   // From asking React to draw the page to the page drawn.
   drawMs: number;
@@ -106,7 +115,7 @@ export async function rehearsePage(Page: ComponentType, { stage, idle, limitMs =
         try {
           const where = stage();
           if (where && container.getElementsByTagName("*").length <= LAYOUT_LIMIT) {
-            layOutCopy(container, where);
+            layOutDrawn(container, where);
             laidOut = true;
           }
         } finally {
