@@ -98,12 +98,15 @@ async function measure(display, home, profile) {
         `JSON.stringify([performance.timeOrigin, performance.getEntriesByName("first-contentful-paint")[0].startTime])`,
       ));
       const firstPaint = Math.round(paint[0] + paint[1] - program.started);
-      await page.waitFor(`performance.getEntriesByName("qorvex:services").length > 0`, 120000);
+      await page.waitFor(`performance.getEntriesByName("qorvex:services").length > 0 && performance.getEntriesByName("qorvex:ready").length > 0`, 120000);
       const steps = JSON.parse(await page.evaluate(
         `JSON.stringify(Object.fromEntries(performance.getEntriesByType("mark").map((m) => [m.name.replace(/^qorvex:/, ""), m.startTime])))`,
       ));
       const step = (name) => (steps[name] === undefined ? null : Math.round(paint[0] + steps[name] - program.started));
       const marks = Object.fromEntries(startSteps.map((name) => [name, step(name)]));
+      // The window shown to the person: the page asks the program to map it right after this
+      // mark; a start that shows it only at the end of its work marks that "ready".
+      const shown = step("shown") ?? marks.ready;
       // The start's own work is over before the pages are opened. Its long tasks meanwhile
       // (an older list's rewrite among them) are counted.
       await page.evaluate(`(() => {
@@ -138,7 +141,7 @@ async function measure(display, home, profile) {
       await sleep(1000);
       const heldKiB = treePrivateKiB(program.proc.pid);
       const scroll = JSON.parse(await scrollTasks(page));
-      return { firstPaint, marks, opened, ...edit, writes, quiet, idleKiB, afterKiB, settledKiB, heldKiB, scroll };
+      return { firstPaint, shown, marks, opened, ...edit, writes, quiet, idleKiB, afterKiB, settledKiB, heldKiB, scroll };
     } finally {
       page.close();
     }
@@ -264,10 +267,10 @@ for (const profile of profiles) {
   );
 }
 console.log("the start's steps, median ms from the process start:");
-console.log(`  ${"profile".padEnd(14)}${cell("1st paint")}${startSteps.map((name) => cell(name, 11)).join("")}`);
+console.log(`  ${"profile".padEnd(14)}${cell("1st paint")}${cell("shown")}${startSteps.map((name) => cell(name, 11)).join("")}`);
 for (const profile of profiles) {
   const rs = results[profile.name];
-  console.log(`  ${profile.name.padEnd(14)}${cell(median(rs.map((r) => r.firstPaint)))}${startSteps.map((name) => cell(median(rs.map((r) => r.marks[name])), 11)).join("")}`);
+  console.log(`  ${profile.name.padEnd(14)}${cell(median(rs.map((r) => r.firstPaint)))}${cell(median(rs.map((r) => r.shown)))}${startSteps.map((name) => cell(median(rs.map((r) => r.marks[name])), 11)).join("")}`);
 }
 console.log("whole-file writes from the start until the edit is on disk (median; task list + journal):");
 for (const profile of profiles.filter((p) => p.tasks > 0)) {
@@ -281,9 +284,10 @@ console.log("against the empty profile:");
 for (const profile of profiles.filter((p) => p.tasks > 0)) {
   const rs = results[profile.name];
   const paint = median(rs.map((r) => r.firstPaint)) / median(empty.map((r) => r.firstPaint));
+  const shown = median(rs.map((r) => r.shown)) / median(empty.map((r) => r.shown));
   const perTask = (pick) => ((median(rs.map(pick)) - median(empty.map(pick))) / profile.tasks) * 1.024;
   console.log(
-    `  ${profile.name.padEnd(14)}first paint ${paint.toFixed(2)}x, memory per task (with its notes and days): ` +
+    `  ${profile.name.padEnd(14)}first paint ${paint.toFixed(2)}x, window shown ${shown.toFixed(2)}x, memory per task (with its notes and days): ` +
       `${perTask((r) => r.idleKiB).toFixed(2)} KB idle, ${perTask((r) => r.settledKiB).toFixed(2)} KB settled, ` +
       `${perTask((r) => r.heldKiB).toFixed(2)} KB held`,
   );
