@@ -67,10 +67,10 @@ const scrollTasks = (page) =>
     requestAnimationFrame((now) => { last = now; requestAnimationFrame(frame); });
   })`);
 
-// The start's steps as the page marks them, in the order they come; "ready" is the window
-// shown, "services" the end of the start's work (after the first paint when documents are
-// read late).
-const startSteps = ["documents", "stores", "rendered", "ready", "services"];
+// The start's steps as the page marks them, in the order they come: the first load, the frame
+// drawn, the journal read, its sources' stores started with the pages drawn, the end of the
+// start's work, and "ready", the window shown.
+const startSteps = ["documents", "rendered", "journal", "stores", "services", "ready"];
 
 // Counts the whole-file writes of the task list and the journal: each lands by a rename
 // into the store folder under the document's own name.
