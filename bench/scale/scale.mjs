@@ -12,7 +12,7 @@
 import { existsSync, readFileSync, rmSync, statSync, watch } from "node:fs";
 import { join } from "node:path";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
-import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
+import { CdpSession, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { storeFolder } from "../../tests/e2e/lib/setup.mjs";
 import { JOURNAL, TASKS, openPage, treePrivateKiB, writeProfile } from "./profiles.mjs";
 import { findPageObject, isDocumentClient } from "../../tests/e2e/lib/firmware.mjs";
@@ -218,7 +218,7 @@ try {
     try {
       const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 120000);
       const page = await CdpSession.open(target);
-      await page.waitFor(`document.querySelector(".sidebar .nav-row") !== null`, 120000);
+      await page.waitFor(mainPageStarted, 120000);
       if (profile.tasks > 0) await saveInProgramOrder(page);
       page.close();
       await sleep(5000);
