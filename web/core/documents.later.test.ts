@@ -163,12 +163,11 @@ describe("the journal read next", () => {
     return client;
   }
 
-  it("is asked for beside the first load, taken in only by init, before the sources' own files are read, and read once", async () => {
+  it("is left out of the first load, read by init before the sources' own files, and read once", async () => {
     native.answerOnce("kv_load_all", { other: "1" }, { [journalKey]: '{"holds":[1]}' }, { [source]: "[1]" });
     const client = await begun();
     journaled(client, "[1]");
-    await settle();
-    expect(native.callsOf("kv_load_all")).toEqual([{ except: [source, journalKey] }, { only: [journalKey] }]);
+    expect(native.callsOf("kv_load_all")).toEqual([{ except: [source, journalKey] }]);
     expect(client.awaitsRead(journalKey)).toBe(true);
     expect(client.text(journalKey)).toBeUndefined();
     const later = client.readLater();

@@ -5,7 +5,7 @@
 // that retries, so callers never wait for the disk.
 import { call } from "./bridge";
 import { cutText, logDiagnostic } from "./diagnostics";
-import { loadDocuments, type LoadOutcome } from "./documentLoad";
+import { loadDocuments } from "./documentLoad";
 import { nextTask } from "./nextTask";
 import { flatText, flatTextSoon, PieceText, readsAsSoon, sameText, type DocText } from "./pieceText";
 import { editsSize, pieceEdits, stringPieceEdits, textEdits, type TextEdit } from "./textEdits";
@@ -92,8 +92,8 @@ export class KvDocumentClient {
   // Unread keys saved or removed meanwhile: their text as read is only the base of the next write.
   private readonly changedUnread = new Set<string>();
   private readingLater: Promise<void> | null = null;
-  // The read of the keys the first load left out for `init`, and its taking in; see `begin`.
-  private nextLoad: { keys: string[]; load: Promise<LoadOutcome> } | null = null;
+  // Keys the first load left out to be read by `init`, and that read; see `begin`.
+  private readonly next = new Set<string>();
   private readingNext: Promise<void> | null = null;
   private readonly sleep: (ms: number) => Promise<void>;
   private readonly now: () => number;
@@ -124,8 +124,8 @@ export class KvDocumentClient {
   // Starts the first load, which leaves out the documents named in `later` when a journal
   // answers for them: the sources' own files, a copy of what the journal holds (megabytes for
   // a long task list), read by `readLater` once the window is up. It leaves out those named in
-  // `next` too (the journal itself, megabytes as well): read beside it, they are taken in by
-  // `init`, so that the first screen can be drawn before them. Only the first call counts.
+  // `next` too (the journal itself, megabytes as well), which `init` reads, so that the first
+  // screen can be drawn before them. Only the first call counts.
   begin(later: readonly string[] = [], next: readonly string[] = []): Promise<void> {
     this.loading ??= this.loadFirst(later, next);
     return this.loading;
@@ -144,16 +144,16 @@ export class KvDocumentClient {
   }
 
   private async loadFirst(later: readonly string[], next: readonly string[]): Promise<void> {
-    const first = loadDocuments({ except: [...later, ...next] }, this.sleep);
-    // Asked for at once, behind the first load: its answer, long when it matters, comes while
-    // the first screen is drawn, and `init` takes it in.
-    if (next.length > 0) this.nextLoad = { keys: [...next], load: loadDocuments({ only: [...next] }, this.sleep) };
-    const loaded = await first;
+    const loaded = await loadDocuments({ except: [...later, ...next] }, this.sleep);
     if (!loaded.ok) {
       this.goReadOnly(loaded.error);
       return;
     }
-    for (const key of [...later, ...next]) this.unread.add(key);
+    for (const key of later) this.unread.add(key);
+    for (const key of next) {
+      this.unread.add(key);
+      this.next.add(key);
+    }
     for (const [key, text] of Object.entries(loaded.texts)) {
       this.docs.set(key, text);
       this.written.set(key, new WrittenText(text));
@@ -177,10 +177,10 @@ export class KvDocumentClient {
   // Reads the documents the first load left out to be read next; a failure makes the client
   // read-only, as a failed first load does.
   private async readNext(): Promise<void> {
-    const next = this.nextLoad;
-    this.nextLoad = null;
-    if (next === null || this.readOnlyMode) return;
-    await this.loadLater(next.keys, next.load);
+    if (this.next.size === 0 || this.readOnlyMode) return;
+    const keys = [...this.next];
+    this.next.clear();
+    await this.loadLater(keys);
   }
 
   // Reads the documents the first load left out; resolves when they are in or the tries gave
@@ -197,8 +197,8 @@ export class KvDocumentClient {
     return this.readingNext;
   }
 
-  private async loadLater(keys: string[], load = loadDocuments({ only: keys }, this.sleep)): Promise<void> {
-    const loaded = await load;
+  private async loadLater(keys: string[]): Promise<void> {
+    const loaded = await loadDocuments({ only: keys }, this.sleep);
     for (const key of keys) this.unread.delete(key);
     if (!loaded.ok) {
       this.goReadOnly(loaded.error);

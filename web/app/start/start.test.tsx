@@ -143,7 +143,7 @@ describe("start", () => {
     ]);
   });
 
-  it("draws the frame before the journal is in, and starts the stores of its sources only once it is", async () => {
+  it("draws the frame before it reads the journal, and starts the stores of its sources only once it is read", async () => {
     const start = await freshStart();
     const { documents } = await import("../../core/documents");
     const journalKey = "qorvex.native.moments.history.v1";
@@ -173,9 +173,9 @@ describe("start", () => {
       await vi.advanceTimersByTimeAsync(500);
     });
     expect(finished).toBe(true);
-    const steps = ["pages.hold", "tasks.init", "pages.show", "device.startAutoConnection", "app_ready"];
+    const steps = ["pages.hold", `kv_load_all {"only":["${journalKey}"]}`, "tasks.init", "pages.show", "device.startAutoConnection", "app_ready"];
     expect(fake.order.filter((step) => steps.includes(step))).toEqual(steps);
-    expect(native.callsOf("kv_load_all").slice(0, 2)).toEqual([{ except: [tasksKey, journalKey] }, { only: [journalKey] }]);
+    expect(native.callsOf("kv_load_all")[0]).toEqual({ except: [tasksKey, journalKey] });
   });
 
   it("shows the storage notice when the late read of the sources' own files fails after the window is up", async () => {

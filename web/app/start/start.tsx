@@ -85,10 +85,9 @@ export async function start(services: StartServices = {}): Promise<void> {
 
   await services.preloadFirstScreen?.();
   performance.mark("qorvex:first-screen");
-  // The frame is drawn first, and the journal (megabytes with a year of tasks, asked for beside
-  // the first load) taken in after its first paint; the pages wait for the stores that read
-  // it. Nothing acts on the stores (no key, shell event, device link or background service)
-  // before all of them have started.
+  // The frame is drawn first, and the journal (megabytes with a year of tasks) read after its
+  // first paint; the pages wait for the stores that read it. Nothing acts on the stores (no
+  // key, shell event, device link or background service) before all of them have started.
   services.pages?.hold();
   renderRoot(services.root ?? PlaceholderRoot);
   performance.mark("qorvex:rendered");
