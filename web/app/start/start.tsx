@@ -91,8 +91,10 @@ export async function start(services: StartServices = {}): Promise<void> {
   services.pages?.hold();
   renderRoot(services.root ?? PlaceholderRoot);
   performance.mark("qorvex:rendered");
+  // Asked for now: its answer, long when it matters, comes once the frame is painted.
+  const journalRead = documents.init();
   await nextFrame();
-  await documents.init();
+  await journalRead;
   performance.mark("qorvex:journal");
   initJournalStores(services);
   flushSync(() => services.pages?.show());
