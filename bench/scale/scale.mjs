@@ -12,7 +12,7 @@
 import { existsSync, readFileSync, rmSync, statSync, watch } from "node:fs";
 import { join } from "node:path";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
-import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
+import { CdpSession, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { storeFolder } from "../../tests/e2e/lib/setup.mjs";
 import { JOURNAL, TASKS, openPage, treePrivateKiB, writeProfile } from "./profiles.mjs";
 import { findPageObject, isDocumentClient } from "../../tests/e2e/lib/firmware.mjs";
@@ -67,10 +67,10 @@ const scrollTasks = (page) =>
     requestAnimationFrame((now) => { last = now; requestAnimationFrame(frame); });
   })`);
 
-// The start's steps as the page marks them, in the order they come; "ready" is the window
-// shown, "services" the end of the start's work (after the first paint when documents are
-// read late).
-const startSteps = ["documents", "stores", "rendered", "ready", "services"];
+// The start's steps as the page marks them, in the order they come: the first load, the frame
+// drawn, the journal read, its sources' stores started with the pages drawn, the end of the
+// start's work, and "ready", the window shown.
+const startSteps = ["documents", "rendered", "journal", "stores", "services", "ready"];
 
 // Counts the whole-file writes of the task list and the journal: each lands by a rename
 // into the store folder under the document's own name.
@@ -221,7 +221,7 @@ try {
     try {
       const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 120000);
       const page = await CdpSession.open(target);
-      await page.waitFor(`document.querySelector(".sidebar .nav-row") !== null`, 120000);
+      await page.waitFor(mainPageStarted, 120000);
       if (profile.tasks > 0) await saveInProgramOrder(page);
       page.close();
       await sleep(5000);

@@ -69,6 +69,7 @@ export function AppFrame({ registry }: { registry: FrameRegistry }) {
   const celebration = UiStore((state) => state.celebration);
   const showsCelebration = UiStore((state) => state.showsCelebration);
   const hidden = SettingsStore((state) => state.sidebarMode === "hidden");
+  const held = UiStore((state) => state.pagesHeld);
   const classes = ["app", !focused && "inactive", hidden && "no-sidebar"].filter(Boolean).join(" ");
   return (
     <div className={classes}>
@@ -76,9 +77,11 @@ export function AppFrame({ registry }: { registry: FrameRegistry }) {
       <main className="content">
         <TopBar sidebarHidden={hidden} />
         <div className="view">
-          <div className="view-enter" key={section}>
-            <SectionPage section={section} registry={registry} />
-          </div>
+          {held ? null : (
+            <div className="view-enter" key={section}>
+              <SectionPage section={section} registry={registry} />
+            </div>
+          )}
         </div>
         <FirmwareNotice />
         {showsCelebration ? <Confetti seed={celebration} /> : null}

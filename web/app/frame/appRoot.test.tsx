@@ -10,7 +10,7 @@ import { Navigator } from "./navigator";
 import type { FrameRegistry } from "./registry";
 import type { TaskEditorProps } from "../../shared/feature/screens";
 import { initialTaskEditorState, TaskEditorStore } from "../../productivity/tasks/taskEditorStore";
-import { initialUiState, UiStore } from "./uiStore";
+import { holdPages, initialUiState, showPages, UiStore } from "./uiStore";
 
 beforeEach(() => {
   UiStore.setState(initialUiState(), true);
@@ -63,6 +63,32 @@ describe("pages", () => {
     expect(pageTitle()).toBe("Notes");
     expect(document.querySelector(".sidebar")).not.toBeNull();
     error.mockRestore();
+  });
+});
+
+describe("before the stores of the journal's sources have started", () => {
+  const registry: FrameRegistry = {
+    sections: { today: () => Promise.resolve({ default: () => <p>today's tasks</p> }) },
+    onboarding: () => Promise.resolve({ default: () => <p>welcome step</p> }),
+  };
+
+  // Drawn before the task list is read, a page or the onboarding would show none for a moment.
+  it.each([
+    ["the frame", true, "today's tasks"],
+    ["onboarding", false, "welcome step"],
+  ])("%s draws neither the page nor the onboarding, nor the task counts, until they have", async (_case, completed, content) => {
+    linkFrame({ onboarding: { state: createStore(() => ({ onboardingCompleted: completed })) } });
+    const summary = createStore(() => ({ loadError: false, openToday: 3, active: 7, scheduledToday: 2 }));
+    linkFrame({ tasks: { summary, firstOpenTask: () => null } });
+    holdPages();
+    render(<AppRoot registry={registry} />);
+    await act(() => preloadFirstScreen(registry));
+    expect(screen.queryByText(content)).toBeNull();
+    expect(document.querySelector(".sidebar") !== null).toBe(completed);
+    expect(document.querySelectorAll(".nav-subtitle")).toHaveLength(0);
+    act(() => showPages());
+    expect(await screen.findByText(content)).toBeTruthy();
+    if (completed) expect(document.querySelectorAll(".nav-subtitle")).toHaveLength(3);
   });
 });
 

@@ -73,15 +73,18 @@ describe("start", () => {
       // asked first, waited for before the background services (below)
       "identity.current",
       "settings.init",
-      "tasks.init",
-      "focusTimer.init",
-      "habits.init",
       "notes.init",
       "device.init",
       "firmware.init",
       "onboarding.init",
       "guard.init",
+      "pages.hold",
+      // once the frame is drawn and the journal read
+      "tasks.init",
+      "focusTimer.init",
+      "habits.init",
       "focusTimer.configure",
+      "pages.show",
       "device.startAutoConnection",
       "habitReminders.start",
       "guard.start",
@@ -115,6 +118,9 @@ describe("start", () => {
       await settle();
     });
     expect(native.callsOf("app_ready")).toEqual([]);
+    // the frame drawn before the journal is read
+    await act(() => vi.advanceTimersByTimeAsync(16));
+    expect(native.callsOf("app_ready")).toEqual([]);
     await act(() => vi.advanceTimersByTimeAsync(16));
     expect(native.callsOf("app_ready")).toEqual([]);
     await act(() => vi.advanceTimersByTimeAsync(16));
@@ -135,6 +141,41 @@ describe("start", () => {
       { command: "app_ready", args: {} },
       { command: "kv_load_all", args: { only: [tasksKey] } },
     ]);
+  });
+
+  it("draws the frame before it reads the journal, and starts the stores of its sources only once it is read", async () => {
+    const start = await freshStart();
+    const { documents } = await import("../../core/documents");
+    const journalKey = "qorvex.native.moments.history.v1";
+    void documents.begin([tasksKey], [journalKey]);
+    const fake = fakeStartServices({ onboardingCompleted: true, currentStep: "complete" });
+    let answerJournal: (texts: Record<string, string>) => void = () => undefined;
+    native.answer("kv_load_all", (args: { only?: string[] }) => {
+      fake.order.push(`kv_load_all ${JSON.stringify(args)}`);
+      if (args.only?.includes(journalKey)) return new Promise((resolve) => (answerJournal = resolve));
+      return {};
+    });
+    native.answer("app_ready", () => {
+      fake.order.push("app_ready");
+      return false;
+    });
+    let finished = false;
+    await act(async () => {
+      void start(fake.services).then(() => (finished = true));
+      await vi.advanceTimersByTimeAsync(500);
+    });
+    expect(document.getElementById("root")?.textContent).toBe("Qorvex");
+    expect(fake.order).not.toContain("tasks.init");
+    expect(fake.order).not.toContain("device.startAutoConnection");
+    expect(native.callsOf("app_ready")).toEqual([]);
+    await act(async () => {
+      answerJournal({ [journalKey]: "{}" });
+      await vi.advanceTimersByTimeAsync(500);
+    });
+    expect(finished).toBe(true);
+    const steps = ["pages.hold", `kv_load_all {"only":["${journalKey}"]}`, "tasks.init", "pages.show", "device.startAutoConnection", "app_ready"];
+    expect(fake.order.filter((step) => steps.includes(step))).toEqual(steps);
+    expect(native.callsOf("kv_load_all")[0]).toEqual({ except: [tasksKey, journalKey] });
   });
 
   it("shows the storage notice when the late read of the sources' own files fails after the window is up", async () => {

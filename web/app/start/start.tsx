@@ -8,7 +8,7 @@ import { installErrorHooks } from "../../core/diagnostics";
 import { documents } from "../../core/documents";
 import { wireDeviceGate } from "./deviceGate";
 import { createFirmwareChecks } from "./firmwareChecks";
-import { afterTwoFrames } from "./frames";
+import { afterTwoFrames, nextFrame } from "./frames";
 import { installKeyHandling } from "./keys";
 import { PlaceholderRoot } from "./PlaceholderRoot";
 import type { StartServices } from "../../shared/feature/startServices";
@@ -19,16 +19,22 @@ import { settingOn, wireStoreSubscriptions } from "./subscriptions";
 const dayRefreshMs = 30_000;
 const habitMaintenanceMs = 60_000;
 
-function initStores(services: StartServices): void {
+// The stores that read none of the journal's sources start from the first load, before the
+// frame is drawn.
+function initFirstStores(services: StartServices): void {
   services.settings?.init();
-  services.tasks?.init();
-  services.focusTimer?.init();
-  services.habits?.init();
   services.notes?.init();
   services.device?.init();
   services.firmware?.init();
   services.onboarding?.init();
   services.guard?.init();
+}
+
+// The stores of the journal's sources start once the journal is read.
+function initJournalStores(services: StartServices): void {
+  services.tasks?.init();
+  services.focusTimer?.init();
+  services.habits?.init();
   services.focusTimer?.configure();
 }
 
@@ -69,10 +75,9 @@ export async function start(services: StartServices = {}): Promise<void> {
     // the installation works without an identity; pairing and the cloud ask again
     () => undefined,
   );
-  await documents.init();
+  await documents.begin();
   performance.mark("qorvex:documents");
-  initStores(services);
-  performance.mark("qorvex:stores");
+  initFirstStores(services);
 
   const { onboarding } = services;
   const previewApp = !isDesktop && new URLSearchParams(window.location.search).has("app");
@@ -80,8 +85,20 @@ export async function start(services: StartServices = {}): Promise<void> {
 
   await services.preloadFirstScreen?.();
   performance.mark("qorvex:first-screen");
+  // The frame is drawn first, and the journal (megabytes with a year of tasks) read after its
+  // first paint; the pages wait for the stores that read it. Nothing acts on the stores (no
+  // key, shell event, device link or background service) before all of them have started.
+  services.pages?.hold();
   renderRoot(services.root ?? PlaceholderRoot);
   performance.mark("qorvex:rendered");
+  // Asked for now: its answer, long when it matters, comes once the frame is painted.
+  const journalRead = documents.init();
+  await nextFrame();
+  await journalRead;
+  performance.mark("qorvex:journal");
+  initJournalStores(services);
+  flushSync(() => services.pages?.show());
+  performance.mark("qorvex:stores");
   const checks = createFirmwareChecks(services);
   wireStoreSubscriptions(services, checks);
   installKeyHandling(services);
