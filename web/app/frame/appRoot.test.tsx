@@ -92,6 +92,55 @@ describe("before the stores of the journal's sources have started", () => {
   });
 });
 
+describe("the frame shown while the stores of the journal's sources start", () => {
+  const linkAll = () =>
+    linkFrame({
+      tasks: {
+        summary: createStore(() => ({ loadError: false, openToday: 0, active: 0, scheduledToday: 0 })),
+        firstOpenTask: () => null,
+      },
+      notes: { openQuickNote: vi.fn(), clearNoteAndReturnToIdle: vi.fn(), isQuickNoteOpen: () => false },
+      focus: { startFromTaskNavigation: vi.fn(), session: createStore(() => ({ underWay: false })) },
+    });
+  const disabledEntries = () => {
+    fireEvent.click(screen.getByRole("button", { name: "Menu" }));
+    const disabled = screen
+      .getAllByRole("menuitem")
+      .filter((item) => item.getAttribute("aria-disabled") === "true")
+      .map((item) => item.querySelector(".label")!.textContent);
+    act(() => OverlayStore.setState({ menu: null }));
+    return disabled;
+  };
+
+  // The window is shown then: its page area says that the page is coming, in the person's
+  // language, rather than stay blank.
+  it.each([
+    ["uz", "Yuklanmoqda..."],
+    ["en", "Loading..."],
+    ["ru", "Загрузка..."],
+  ] as const)("in %s says that the page is coming, and draws it once they have", async (language, waiting) => {
+    SettingsStore.setState({ language });
+    const registry: FrameRegistry = { sections: { today: () => Promise.resolve({ default: () => <p>today's tasks</p> }) } };
+    holdPages();
+    render(<AppRoot registry={registry} />);
+    await act(() => preloadFirstScreen(registry));
+    expect(document.querySelector(".sidebar .nav-row")).not.toBeNull();
+    expect(screen.getByRole("status").textContent).toBe(waiting);
+    act(() => showPages());
+    expect(await screen.findByText("today's tasks")).toBeTruthy();
+    expect(screen.queryByRole("status")).toBeNull();
+  });
+
+  it("shows a new task and a focus start disabled in its menu until they have", () => {
+    linkAll();
+    holdPages();
+    render(<AppRoot />);
+    expect(disabledEntries()).toEqual(["New task", "Start focus"]);
+    act(() => showPages());
+    expect(disabledEntries()).toEqual([]);
+  });
+});
+
 describe("onboarding", () => {
   const registry: FrameRegistry = {
     sections: {},

@@ -27,7 +27,7 @@ beforeEach(() => {
   document.body.innerHTML = '<div id="root"></div>';
   document.documentElement.lang = "uz";
   consoleError = vi.spyOn(console, "error").mockImplementation(() => undefined);
-  native.answer("kv_load_all", {}).answer("app_ready", false).answer("app_set_close_behavior", null);
+  native.answer("kv_load_all", {}).answer("app_frame_drawn", false).answer("app_ready", false).answer("app_set_close_behavior", null);
 });
 
 afterEach(() => {
@@ -105,7 +105,7 @@ describe("start", () => {
     expect(fake.spy("notes.scheduleNoteRestore")).toHaveBeenCalledWith(1800, false);
   });
 
-  it("sends app_ready two animation frames after the sequence, with the root already drawn", async () => {
+  it("shows the frame two animation frames after it is drawn, and sends app_ready two animation frames after the sequence", async () => {
     const start = await freshStart();
     let rootAtReady = "";
     native.answer("app_ready", () => {
@@ -117,14 +117,17 @@ describe("start", () => {
       void start().then(() => (finished = true));
       await settle();
     });
-    expect(native.callsOf("app_ready")).toEqual([]);
-    // the frame drawn before the journal is read
+    const shown = () => [native.callsOf("app_frame_drawn").length, native.callsOf("app_ready").length];
+    expect(shown()).toEqual([0, 0]);
     await act(() => vi.advanceTimersByTimeAsync(16));
-    expect(native.callsOf("app_ready")).toEqual([]);
+    expect(shown()).toEqual([0, 0]);
+    // the frame drawn and shown before the journal is read
     await act(() => vi.advanceTimersByTimeAsync(16));
-    expect(native.callsOf("app_ready")).toEqual([]);
+    expect(shown()).toEqual([1, 0]);
     await act(() => vi.advanceTimersByTimeAsync(16));
-    expect(native.callsOf("app_ready")).toEqual([{}]);
+    expect(shown()).toEqual([1, 0]);
+    await act(() => vi.advanceTimersByTimeAsync(16));
+    expect(shown()).toEqual([1, 1]);
     expect(rootAtReady).toBe("Qorvex");
     await act(() => settle());
     expect(finished).toBe(true);
@@ -143,38 +146,48 @@ describe("start", () => {
     ]);
   });
 
-  it("draws the frame before it reads the journal, and starts the stores of its sources only once it is read", async () => {
+  // The window is shown with the frame while the journal is read: asked for before the frame
+  // is painted, its answer (megabytes with a year of tasks) would hold that paint. Onboarding
+  // draws nothing before the stores have started, so it is shown only when ready.
+  it.each([
+    ["the frame", true, ["pages.hold", "app_frame_drawn", "kv_load_all journal", "tasks.init", "pages.show", "device.startAutoConnection", "app_ready"]],
+    ["onboarding", false, ["pages.hold", "kv_load_all journal", "tasks.init", "pages.show", "app_ready"]],
+  ])("shows %s as it says, reading the journal after, and starts the stores of its sources only once it is read", async (_case, completed, steps) => {
     const start = await freshStart();
     const { documents } = await import("../../core/documents");
     const journalKey = "qorvex.native.moments.history.v1";
     void documents.begin([tasksKey], [journalKey]);
-    const fake = fakeStartServices({ onboardingCompleted: true, currentStep: "complete" });
+    const fake = fakeStartServices({ onboardingCompleted: completed, currentStep: completed ? "complete" : "welcome" });
     let answerJournal: (texts: Record<string, string>) => void = () => undefined;
     native.answer("kv_load_all", (args: { only?: string[] }) => {
-      fake.order.push(`kv_load_all ${JSON.stringify(args)}`);
-      if (args.only?.includes(journalKey)) return new Promise((resolve) => (answerJournal = resolve));
-      return {};
+      if (!args.only?.includes(journalKey)) return {};
+      fake.order.push("kv_load_all journal");
+      return new Promise((resolve) => (answerJournal = resolve));
     });
-    native.answer("app_ready", () => {
-      fake.order.push("app_ready");
-      return false;
-    });
+    for (const command of ["app_frame_drawn", "app_ready"]) {
+      native.answer(command, () => {
+        fake.order.push(command);
+        return false;
+      });
+    }
     let finished = false;
     await act(async () => {
       void start(fake.services).then(() => (finished = true));
       await vi.advanceTimersByTimeAsync(500);
     });
     expect(document.getElementById("root")?.textContent).toBe("Qorvex");
+    expect(fake.order).toContain("kv_load_all journal");
     expect(fake.order).not.toContain("tasks.init");
     expect(fake.order).not.toContain("device.startAutoConnection");
+    expect(native.callsOf("app_frame_drawn")).toHaveLength(completed ? 1 : 0);
     expect(native.callsOf("app_ready")).toEqual([]);
     await act(async () => {
       answerJournal({ [journalKey]: "{}" });
       await vi.advanceTimersByTimeAsync(500);
     });
     expect(finished).toBe(true);
-    const steps = ["pages.hold", `kv_load_all {"only":["${journalKey}"]}`, "tasks.init", "pages.show", "device.startAutoConnection", "app_ready"];
-    expect(fake.order.filter((step) => steps.includes(step))).toEqual(steps);
+    const seen = ["pages.hold", "app_frame_drawn", "kv_load_all journal", "tasks.init", "pages.show", "device.startAutoConnection", "app_ready"];
+    expect(fake.order.filter((step) => seen.includes(step))).toEqual(steps);
     expect(native.callsOf("kv_load_all")[0]).toEqual({ except: [tasksKey, journalKey] });
   });
 
@@ -198,7 +211,7 @@ describe("start", () => {
     await run(start);
     expect(document.querySelector(".placeholder-root")).not.toBeNull();
     const commands = native.commands().filter((command) => command !== "event:listen");
-    expect(commands).toEqual(["kv_load_all", "app_ready"]);
+    expect(commands).toEqual(["kv_load_all", "app_frame_drawn", "app_ready"]);
   });
 
   it("renders the root component it is given", async () => {

@@ -8,7 +8,7 @@ import { installErrorHooks } from "../../core/diagnostics";
 import { documents } from "../../core/documents";
 import { wireDeviceGate } from "./deviceGate";
 import { createFirmwareChecks } from "./firmwareChecks";
-import { afterTwoFrames, nextFrame } from "./frames";
+import { afterTwoFrames } from "./frames";
 import { installKeyHandling } from "./keys";
 import { PlaceholderRoot } from "./PlaceholderRoot";
 import type { StartServices } from "../../shared/feature/startServices";
@@ -64,6 +64,17 @@ function startBackgroundServices(services: StartServices): void {
   services.quickNoteBridge?.start();
 }
 
+// The frame, with its page area saying that the pages are coming, is shown to the person
+// once it is painted, while the start reads the journal; the program is told "ready" only
+// at the end of the start, as before. The journal is asked for only after this: its answer,
+// long when it matters, would otherwise hold the paint. Onboarding is not shown this way, as
+// it draws nothing before its stores have started.
+async function showFrame(): Promise<void> {
+  await afterTwoFrames();
+  performance.mark("qorvex:shown");
+  void call("app_frame_drawn").catch(() => undefined);
+}
+
 // Runs once per main-window page. A step that throws ends the sequence; the error hooks
 // report it, and the program shows its window by itself a few seconds later.
 export async function start(services: StartServices = {}): Promise<void> {
@@ -85,16 +96,14 @@ export async function start(services: StartServices = {}): Promise<void> {
 
   await services.preloadFirstScreen?.();
   performance.mark("qorvex:first-screen");
-  // The frame is drawn first, and the journal (megabytes with a year of tasks) read after its
-  // first paint; the pages wait for the stores that read it. Nothing acts on the stores (no
-  // key, shell event, device link or background service) before all of them have started.
+  // The frame is drawn first, and the journal (megabytes with a year of tasks) read after it;
+  // the pages wait for the stores that read it. Nothing acts on the stores (no key, shell
+  // event, device link or background service) before all of them have started.
   services.pages?.hold();
   renderRoot(services.root ?? PlaceholderRoot);
   performance.mark("qorvex:rendered");
-  // Asked for now: its answer, long when it matters, comes once the frame is painted.
-  const journalRead = documents.init();
-  await nextFrame();
-  await journalRead;
+  if (!onboarding || onboarding.store.getState().onboardingCompleted) await showFrame();
+  await documents.init();
   performance.mark("qorvex:journal");
   initJournalStores(services);
   flushSync(() => services.pages?.show());
