@@ -76,7 +76,8 @@ async function showFrame(): Promise<void> {
 }
 
 // Runs once per main-window page. A step that throws ends the sequence; the error hooks
-// report it, and the program shows its window by itself a few seconds later.
+// report it, and the program shows its window by itself a few seconds later unless the frame
+// has already shown it.
 export async function start(services: StartServices = {}): Promise<void> {
   installErrorHooks();
   performance.mark("qorvex:start");
