@@ -27,7 +27,8 @@ async function holdJournalRead(page) {
   await page.evaluate(`window.__QORVEX_NATIVE__.connect().then((native) => {
     const invoke = native.invoke;
     native.invoke = function (id, name, args) {
-      if (name === "kv_load_all" && String(args).includes(${JSON.stringify(journalKey)}) && !window.__e2eJournal) {
+      const journal = name === "kv_load_all" && JSON.stringify(JSON.parse(args).only ?? []) === ${JSON.stringify(JSON.stringify([journalKey]))};
+      if (journal && !window.__e2eJournal) {
         window.__e2eJournal = () => invoke.call(native, id, name, args);
         return;
       }
