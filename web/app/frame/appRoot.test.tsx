@@ -20,6 +20,18 @@ beforeEach(() => {
   SettingsStore.setState({ language: "en", sidebarMode: "expanded", sidebarWidth: 236, quickNoteShortcut: "Ctrl+Alt+N" });
 });
 
+// The features the frame's menu acts on: the task list, notes and the focus timer.
+function linkMenuFeatures(): void {
+  linkFrame({
+    tasks: {
+      summary: createStore(() => ({ loadError: false, openToday: 0, active: 0, scheduledToday: 0 })),
+      firstOpenTask: () => null,
+    },
+    notes: { openQuickNote: vi.fn(), clearNoteAndReturnToIdle: vi.fn(), isQuickNoteOpen: () => false },
+    focus: { startFromTaskNavigation: vi.fn(), session: createStore(() => ({ underWay: false })) },
+  });
+}
+
 function pageTitle(): string | null {
   return document.querySelector(".view h1")?.textContent ?? null;
 }
@@ -93,15 +105,6 @@ describe("before the stores of the journal's sources have started", () => {
 });
 
 describe("the frame shown while the stores of the journal's sources start", () => {
-  const linkAll = () =>
-    linkFrame({
-      tasks: {
-        summary: createStore(() => ({ loadError: false, openToday: 0, active: 0, scheduledToday: 0 })),
-        firstOpenTask: () => null,
-      },
-      notes: { openQuickNote: vi.fn(), clearNoteAndReturnToIdle: vi.fn(), isQuickNoteOpen: () => false },
-      focus: { startFromTaskNavigation: vi.fn(), session: createStore(() => ({ underWay: false })) },
-    });
   const disabledEntries = () => {
     fireEvent.click(screen.getByRole("button", { name: "Menu" }));
     const disabled = screen
@@ -132,7 +135,7 @@ describe("the frame shown while the stores of the journal's sources start", () =
   });
 
   it("shows a new task and a focus start disabled in its menu until they have", () => {
-    linkAll();
+    linkMenuFeatures();
     holdPages();
     render(<AppRoot />);
     expect(disabledEntries()).toEqual(["New task", "Start focus"]);
@@ -249,14 +252,7 @@ describe("app menu", () => {
   });
 
   it("enables the entries of linked features", () => {
-    linkFrame({
-      tasks: {
-        summary: createStore(() => ({ loadError: false, openToday: 0, active: 0, scheduledToday: 0 })),
-        firstOpenTask: () => null,
-      },
-      notes: { openQuickNote: vi.fn(), clearNoteAndReturnToIdle: vi.fn(), isQuickNoteOpen: () => false },
-      focus: { startFromTaskNavigation: vi.fn(), session: createStore(() => ({ underWay: false })) },
-    });
+    linkMenuFeatures();
     render(<AppRoot />);
     expect(openMenu().filter((item) => item.getAttribute("aria-disabled") === "true")).toEqual([]);
   });
