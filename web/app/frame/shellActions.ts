@@ -59,8 +59,9 @@ export function createShellActions(deps: ShellActionDeps): ShellActions {
   const actions: ShellActions = {
     newTask() {
       const { tasks, notes } = links();
-      // Before the task list is read (a window the program showed by itself while the start
-      // reads a long journal), a new task would be saved as the whole list.
+      // Before the task list is read (the window is shown with its frame while the start reads
+      // a long journal, and its menu shows this disabled), a new task would be saved as the
+      // whole list.
       if (ui.getState().pagesHeld || tasks?.summary.getState().loadError) return;
       if (notes?.isQuickNoteOpen()) return;
       if (!TASK_SECTIONS.includes(ui.getState().section)) navigator.navigate("tasks");
@@ -77,6 +78,7 @@ export function createShellActions(deps: ShellActionDeps): ShellActions {
       call("quick_note_open").catch(() => actions.quickNote());
     },
     startFocus() {
+      // Disabled in the menu too until the focus timer has started.
       if (ui.getState().pagesHeld) return;
       navigator.navigate("focus");
       const { focus, tasks } = links();
