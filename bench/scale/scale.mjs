@@ -2,7 +2,8 @@
 // 10 / 100 / 1,000 notes and 1 / 30 / 365 days of focus sessions and habit days, next to an
 // empty set-up profile. The documents are written before the program starts; one start lets
 // the program settle them (as any later start finds them), then each measured start is
-// driven over the debugging port. Prints medians of: start to first paint, the first opening
+// driven over the debugging port. Prints medians of: start to first paint and to the window
+// shown to the person (both also against the empty profile), the first opening
 // of the Tasks, Today, Calendar and Notes pages and the second of the Notes page (click to the
 // frame after the page is drawn), scrolling the Tasks page for 120 frames (its long tasks and
 // its 95th-percentile frame), one edit (completing the first task on the Tasks page: the longest main-thread task around it
@@ -69,7 +70,8 @@ const scrollTasks = (page) =>
 
 // The start's steps as the page marks them, in the order they come: the first load, the frame
 // drawn, the journal read, its sources' stores started with the pages drawn, the end of the
-// start's work, and "ready", the window shown.
+// start's work, and "ready", reported to the program. The window is shown (the "shown" column)
+// once the frame is painted, or at "ready" in a build that waits for it.
 const startSteps = ["documents", "rendered", "journal", "stores", "services", "ready"];
 
 // Counts the whole-file writes of the task list and the journal: each lands by a rename
