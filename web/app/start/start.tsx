@@ -92,8 +92,6 @@ export async function start(services: StartServices = {}): Promise<void> {
   initFirstStores(services);
 
   const { onboarding } = services;
-  const previewApp = !isDesktop && new URLSearchParams(window.location.search).has("app");
-  if (previewApp && onboarding && !onboarding.store.getState().onboardingCompleted) onboarding.complete();
 
   await services.preloadFirstScreen?.();
   performance.mark("qorvex:first-screen");
@@ -107,6 +105,9 @@ export async function start(services: StartServices = {}): Promise<void> {
   await documents.init();
   performance.mark("qorvex:journal");
   initJournalStores(services);
+  // Completing the setup writes to the stores of the journal's sources, so it waits for them.
+  const previewApp = !isDesktop && new URLSearchParams(window.location.search).has("app");
+  if (previewApp && onboarding && !onboarding.store.getState().onboardingCompleted) onboarding.complete();
   flushSync(() => services.pages?.show());
   performance.mark("qorvex:stores");
   const checks = createFirmwareChecks(services);
