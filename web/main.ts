@@ -2,7 +2,7 @@
 import "./shared/styles/base.css";
 import { windowLabel } from "./core/bridge";
 import { documents } from "./core/documents";
-import { JOURNAL_SOURCES } from "./productivity/journal/journalKeys";
+import { JOURNAL_SOURCES, MOMENTS_HISTORY_DOCUMENT } from "./productivity/journal/journalKeys";
 import { markPlatform } from "./shared/styles/platform";
 import { warmUpTextEngine } from "./shared/texts/textEngineWarmUp";
 
@@ -16,9 +16,10 @@ async function boot(): Promise<void> {
     return;
   }
   // The documents load while the main window's code is fetched and compiled: the first call
-  // also opens the channel to the program, so both waits overlap. The journal's sources' own
-  // files are read once the window is up, as the journal holds their texts.
-  void documents.begin(JOURNAL_SOURCES);
+  // also opens the channel to the program, so both waits overlap. The journal is read once
+  // the frame is drawn, and the sources' own files once the window is up, as the journal
+  // holds their texts.
+  void documents.begin(JOURNAL_SOURCES, [MOMENTS_HISTORY_DOCUMENT]);
   const [{ start }, { mainWindowServices }] = await Promise.all([
     import("./app/start/start"),
     import("./app/start/mainWindow"),

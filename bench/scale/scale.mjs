@@ -2,7 +2,8 @@
 // 10 / 100 / 1,000 notes and 1 / 30 / 365 days of focus sessions and habit days, next to an
 // empty set-up profile. The documents are written before the program starts; one start lets
 // the program settle them (as any later start finds them), then each measured start is
-// driven over the debugging port. Prints medians of: start to first paint, the first opening
+// driven over the debugging port. Prints medians of: start to first paint and to the window
+// shown to the person (both also against the empty profile), the first opening
 // of the Tasks, Today, Calendar and Notes pages and the second of the Notes page (click to the
 // frame after the page is drawn), scrolling the Tasks page for 120 frames (its long tasks and
 // its 95th-percentile frame), one edit (completing the first task on the Tasks page: the longest main-thread task around it
@@ -12,7 +13,7 @@
 import { existsSync, rmSync, watch } from "node:fs";
 import { join } from "node:path";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
-import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
+import { CdpSession, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { storeFolder } from "../../tests/e2e/lib/setup.mjs";
 import { JOURNAL, TASKS, completeFirstTask, openPage, saveInProgramOrder, treePrivateKiB, writeProfile } from "./profiles.mjs";
 
@@ -66,10 +67,11 @@ const scrollTasks = (page) =>
     requestAnimationFrame((now) => { last = now; requestAnimationFrame(frame); });
   })`);
 
-// The start's steps as the page marks them, in the order they come; "ready" is the window
-// shown, "services" the end of the start's work (after the first paint when documents are
-// read late).
-const startSteps = ["documents", "stores", "rendered", "ready", "services"];
+// The start's steps as the page marks them, in the order they come: the first load, the frame
+// drawn, the journal read, its sources' stores started with the pages drawn, the end of the
+// start's work, and "ready", reported to the program. The window is shown (the "shown" column)
+// once the frame is painted, or at "ready" in a build that waits for it.
+const startSteps = ["documents", "rendered", "journal", "stores", "services", "ready"];
 
 // Counts the whole-file writes of the task list and the journal: each lands by a rename
 // into the store folder under the document's own name.
@@ -97,12 +99,15 @@ async function measure(display, home, profile) {
         `JSON.stringify([performance.timeOrigin, performance.getEntriesByName("first-contentful-paint")[0].startTime])`,
       ));
       const firstPaint = Math.round(paint[0] + paint[1] - program.started);
-      await page.waitFor(`performance.getEntriesByName("qorvex:services").length > 0`, 120000);
+      await page.waitFor(`performance.getEntriesByName("qorvex:services").length > 0 && performance.getEntriesByName("qorvex:ready").length > 0`, 120000);
       const steps = JSON.parse(await page.evaluate(
         `JSON.stringify(Object.fromEntries(performance.getEntriesByType("mark").map((m) => [m.name.replace(/^qorvex:/, ""), m.startTime])))`,
       ));
       const step = (name) => (steps[name] === undefined ? null : Math.round(paint[0] + steps[name] - program.started));
       const marks = Object.fromEntries(startSteps.map((name) => [name, step(name)]));
+      // The window shown to the person: the page asks the program to map it right after this
+      // mark; a start that shows it only at the end of its work marks that "ready".
+      const shown = step("shown") ?? marks.ready;
       // The start's own work is over before the pages are opened. Its long tasks meanwhile
       // (an older list's rewrite among them) are counted.
       await page.evaluate(`(() => {
@@ -137,7 +142,7 @@ async function measure(display, home, profile) {
       await sleep(1000);
       const heldKiB = treePrivateKiB(program.proc.pid);
       const scroll = JSON.parse(await scrollTasks(page));
-      return { firstPaint, marks, opened, ...edit, writes, quiet, idleKiB, afterKiB, settledKiB, heldKiB, scroll };
+      return { firstPaint, shown, marks, opened, ...edit, writes, quiet, idleKiB, afterKiB, settledKiB, heldKiB, scroll };
     } finally {
       page.close();
     }
@@ -164,7 +169,7 @@ try {
     try {
       const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 120000);
       const page = await CdpSession.open(target);
-      await page.waitFor(`document.querySelector(".sidebar .nav-row") !== null`, 120000);
+      await page.waitFor(mainPageStarted, 120000);
       if (profile.tasks > 0) await saveInProgramOrder(page);
       page.close();
       await sleep(5000);
@@ -210,10 +215,10 @@ for (const profile of profiles) {
   );
 }
 console.log("the start's steps, median ms from the process start:");
-console.log(`  ${"profile".padEnd(14)}${cell("1st paint")}${startSteps.map((name) => cell(name, 11)).join("")}`);
+console.log(`  ${"profile".padEnd(14)}${cell("1st paint")}${cell("shown")}${startSteps.map((name) => cell(name, 11)).join("")}`);
 for (const profile of profiles) {
   const rs = results[profile.name];
-  console.log(`  ${profile.name.padEnd(14)}${cell(median(rs.map((r) => r.firstPaint)))}${startSteps.map((name) => cell(median(rs.map((r) => r.marks[name])), 11)).join("")}`);
+  console.log(`  ${profile.name.padEnd(14)}${cell(median(rs.map((r) => r.firstPaint)))}${cell(median(rs.map((r) => r.shown)))}${startSteps.map((name) => cell(median(rs.map((r) => r.marks[name])), 11)).join("")}`);
 }
 console.log("whole-file writes from the start until the edit is on disk (median; task list + journal):");
 for (const profile of profiles.filter((p) => p.tasks > 0)) {
@@ -227,9 +232,10 @@ console.log("against the empty profile:");
 for (const profile of profiles.filter((p) => p.tasks > 0)) {
   const rs = results[profile.name];
   const paint = median(rs.map((r) => r.firstPaint)) / median(empty.map((r) => r.firstPaint));
+  const shown = median(rs.map((r) => r.shown)) / median(empty.map((r) => r.shown));
   const perTask = (pick) => ((median(rs.map(pick)) - median(empty.map(pick))) / profile.tasks) * 1.024;
   console.log(
-    `  ${profile.name.padEnd(14)}first paint ${paint.toFixed(2)}x, memory per task (with its notes and days): ` +
+    `  ${profile.name.padEnd(14)}first paint ${paint.toFixed(2)}x, window shown ${shown.toFixed(2)}x, memory per task (with its notes and days): ` +
       `${perTask((r) => r.idleKiB).toFixed(2)} KB idle, ${perTask((r) => r.settledKiB).toFixed(2)} KB settled, ` +
       `${perTask((r) => r.heldKiB).toFixed(2)} KB held`,
   );

@@ -18,7 +18,7 @@
 // per cent of it, however many rounds it runs.
 import { createWriteStream, readFileSync, readdirSync, rmSync } from "node:fs";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
-import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
+import { CdpSession, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { openPage, treePrivateKiB, writeProfile } from "../scale/profiles.mjs";
 import { TODAY, oneRound } from "./round.mjs";
 
@@ -113,7 +113,7 @@ const rows = [];
 try {
   const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/index.html"), 120000);
   const main = await CdpSession.open(target);
-  await main.waitFor(`document.querySelector(".sidebar .nav-row") !== null`, 120000);
+  await main.waitFor(mainPageStarted, 120000);
   // The start's own work (the documents read, the older list rewritten) is over first.
   await sleep(5000);
   let quickPage = null;

@@ -39,6 +39,11 @@ ShellLifecycle::ShellLifecycle(ShellState& state, EventHub& events, WebWindow& m
 
 void ShellLifecycle::show_main() { show_window(main_); }
 
+void ShellLifecycle::show_main_for_start() {
+  if (state_.background || state_.start_shown.exchange(true)) return;
+  show_main();
+}
+
 void ShellLifecycle::request_quit() { quit_flow_.request(); }
 
 void ShellLifecycle::quit() { quit_flow_.quit(); }
@@ -115,9 +120,15 @@ void ShellLifecycle::on_second_instance(const std::vector<std::string>& args) {
 void ShellLifecycle::register_commands(Dispatcher& d) {
   d.add({"app_ready", RunOn::Main, [this](const ArgReader&, const CallContext&) -> CommandResult {
            // The first report shows the window, unless the program started in the
-           // background; later reports change nothing.
+           // background or the page's frame already showed it; later reports change nothing.
            bool was_ready = state_.ready.exchange(true);
-           if (!was_ready && !state_.background) show_main();
+           if (!was_ready) show_main_for_start();
+           return Json(state_.background);
+         }});
+  d.add({"app_frame_drawn", RunOn::Main, [this](const ArgReader&, const CallContext&) -> CommandResult {
+           // The page has drawn its frame and shows that its pages are on their way while the
+           // rest of its start (a long journal read among it) goes on: the person may see it.
+           show_main_for_start();
            return Json(state_.background);
          }});
   d.add({"app_show_main", RunOn::Main, [this](const ArgReader&, const CallContext&) -> CommandResult {

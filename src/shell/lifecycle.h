@@ -42,6 +42,9 @@ class ShellLifecycle : public QObject, private QuitSteps {
   ShellLifecycle(ShellState& state, EventHub& events, WebWindow& main, QuitHooks& quit_hooks, LifecycleHooks hooks);
 
   void show_main();
+  // The start's show: once, whether the page's frame is drawn or the page is ready first,
+  // and never in a background start.
+  void show_main_for_start();
   // The quit request: at most once per run.
   void request_quit();
   // app_quit: ends the event loop with code 0.

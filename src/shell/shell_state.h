@@ -20,6 +20,9 @@ struct ShellState {
   std::atomic<bool> quitting{false};
   std::atomic<bool> hidden_notice_sent{false};
   std::atomic<bool> ready{false};
+  // The start has shown the main window: when the page's frame was drawn, or when the page
+  // reported ready, whichever came first. The person sees it once, not again at the other.
+  std::atomic<bool> start_shown{false};
   std::atomic<bool> keep_in_tray{false};
   bool background = false;  // set once at start-up from "--background"
 };

@@ -319,9 +319,10 @@ int run(int argc, char** argv) {
 
   apply_window_material(*main_window, true, build_number);
 
-  // Shows the window even if the front end never reports ready.
+  // Shows the window even if the front end never reports ready. A window its frame already
+  // showed is left as the person has it (perhaps minimised) while the start goes on.
   QTimer::singleShot(kFallbackShowMs, main_window.get(), [&state, &lifecycle] {
-    if (!state.ready.load() && !state.background) lifecycle.show_main();
+    if (!state.ready.load() && !state.background && !state.start_shown.load()) lifecycle.show_main();
   });
 
   int code = QApplication::exec();

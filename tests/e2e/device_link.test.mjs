@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { CdpSession, waitForPage } from "./lib/cdp.mjs";
+import { CdpSession, mainPageStarted, waitForPage } from "./lib/cdp.mjs";
 import { startDevice } from "./lib/device.mjs";
 import { repoRoot, screenshot, sleep, startDisplay, startProgram } from "./lib/program.mjs";
 import { stopAll } from "./lib/teardown.mjs";
@@ -26,7 +26,7 @@ const hubState = (page) =>
   page.evaluate(`document.querySelector(".device-hub .hub-state")?.className.replace("hub-state", "").trim() ?? null`);
 
 async function openDeviceHub(page) {
-  await page.waitFor(`document.querySelector(".nav-row") !== null`);
+  await page.waitFor(mainPageStarted);
   await page.evaluate(`[...document.querySelectorAll(".nav-row")].find((row) => row.textContent.includes("Settings")).click()`);
   const deviceTab = `[...document.querySelectorAll("[role=radio]")].find((b) => b.textContent.trim() === "Device")`;
   await page.waitFor(`${deviceTab} !== undefined`);

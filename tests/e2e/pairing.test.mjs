@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { CdpSession, callNative, clickButton, typeInto as type, waitForPage, pageLoaded } from "./lib/cdp.mjs";
+import { CdpSession, mainPageStarted, callNative, clickButton, typeInto as type, waitForPage, pageLoaded } from "./lib/cdp.mjs";
 import { emulatorPath, startDevice } from "./lib/device.mjs";
 import { programPath, repoRoot, screenshot, startDisplay, startProgram } from "./lib/program.mjs";
 import { completeSetup } from "./lib/setup.mjs";
@@ -53,7 +53,7 @@ const waitForText = (page, selector, text) =>
   page.waitFor(`(document.querySelector(${JSON.stringify(selector)})?.textContent ?? "").includes(${JSON.stringify(text)})`);
 
 async function openGeneralSettings(page) {
-  await page.waitFor(`document.querySelector(".nav-row") !== null`);
+  await page.waitFor(mainPageStarted);
   await page.evaluate(`[...document.querySelectorAll(".nav-row")].find((row) => row.textContent.includes("Settings")).click()`);
   await page.waitFor(`document.querySelector(".set-profile-status") !== null`);
 }

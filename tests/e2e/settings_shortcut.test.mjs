@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { CdpSession, callNative, listTargets, recordEvents, waitForPage } from "./lib/cdp.mjs";
+import { CdpSession, mainPageStarted, callNative, listTargets, recordEvents, waitForPage } from "./lib/cdp.mjs";
 import { clickInPage, xdotool } from "./lib/desktop.mjs";
 import { sleep, startDisplay, startProgram } from "./lib/program.mjs";
 import { completeSetup } from "./lib/setup.mjs";
@@ -42,7 +42,7 @@ describe("the quick-note shortcut chosen in the settings", () => {
     run.screen = await startDisplay();
     run.program = await startProgram({ display: run.screen.display, home: run.home });
     run.page = await CdpSession.open(await waitForPage(run.program.debugPort, (t) => t.url === mainUrl));
-    await run.page.waitFor(`document.querySelector(".nav-row") !== null`);
+    await run.page.waitFor(mainPageStarted);
     // The start sequence registers the stored shortcut once the identity is there.
     const deadline = Date.now() + 20000;
     while ((await callNative(run.page, "global_shortcut:is_registered", { shortcut: "Ctrl+Alt+N" })).payload !== true) {

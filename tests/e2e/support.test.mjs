@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { CdpSession, callNative, waitForPage } from "./lib/cdp.mjs";
+import { CdpSession, mainPageStarted, callNative, waitForPage } from "./lib/cdp.mjs";
 import { until } from "./lib/desktop.mjs";
 import { startFakeCloud } from "./lib/fakeCloud.mjs";
 import { startDisplay, startProgram } from "./lib/program.mjs";
@@ -44,13 +44,14 @@ describe("support tickets", () => {
   before(async () => {
     cloud = await startFakeCloud();
     display = await startDisplay();
-    // Past the first-run setup, so the main window with its support key is up.
+    // Past the first-run setup, so the main window with its support key is up (its keys
+    // answer once its stores have started, not once its frame is drawn).
     home = mkdtempSync(join(tmpdir(), "qorvex-home-"));
     completeSetup(home);
     program = await startProgram({ display: display.display, home, env: cloud.programEnv });
     const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"));
     page = await CdpSession.open(target);
-    await page.waitFor(`document.querySelector(".sidebar") !== null`);
+    await page.waitFor(mainPageStarted);
   });
 
   after(async () => {

@@ -15,7 +15,7 @@ using testing::DispatchProcess;
 
 // The shell's and the focus guard's commands, which only the desktop program answers.
 const std::set<std::string_view> kDesktopCommands = {
-    "app_quit",     "app_request_quit", "app_ready",           "app_set_close_behavior", "app_show_main",
+    "app_quit",     "app_request_quit", "app_ready",           "app_frame_drawn",        "app_set_close_behavior", "app_show_main",
     "quick_note_open", "tray_set_menu", "tray_update_item",    "tray_set_tooltip",       "window_set_material",
     "notify",       "notifications_allowed", "guard_sample",   "guard_running_browsers",
 };

@@ -10,6 +10,7 @@ export function programStandIn() {
     kv_remove: null,
     diagnostics_append: null,
     app_ready: false,
+    app_frame_drawn: false,
     app_set_close_behavior: null,
     "event:listen": null,
     "event:unlisten": null,

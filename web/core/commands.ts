@@ -169,6 +169,9 @@ export interface NativeCommands {
   app_request_quit: Command<NoArgs, null>;
   // Whether the program was started in the background.
   app_ready: Command<NoArgs, boolean>;
+  // The main window's frame is drawn and may be shown while its start goes on; whether the
+  // program was started in the background.
+  app_frame_drawn: Command<NoArgs, boolean>;
   app_set_close_behavior: Command<{ keepInTray: boolean }, null>;
   app_show_main: Command<NoArgs, null>;
   quick_note_open: Command<NoArgs, null>;

@@ -154,3 +154,55 @@ describe("the documents read later", () => {
     expect(native.callsOf("diagnostics_append").map((args) => args.line)).toEqual(['storage.read-only {"error":"STORE_UNAVAILABLE: gone"}']);
   });
 });
+
+describe("the journal read next", () => {
+  // The first load leaves the journal out too; `begin` resolves without it, and `init` reads it.
+  async function begun(): Promise<KvDocumentClient> {
+    const client = new KvDocumentClient();
+    await client.begin([source], [journalKey]);
+    return client;
+  }
+
+  it("is left out of the first load, read by init before the sources' own files, and read once", async () => {
+    native.answerOnce("kv_load_all", { other: "1" }, { [journalKey]: '{"holds":[1]}' }, { [source]: "[1]" });
+    const client = await begun();
+    journaled(client, "[1]");
+    expect(native.callsOf("kv_load_all")).toEqual([{ except: [source, journalKey] }]);
+    expect(client.awaitsRead(journalKey)).toBe(true);
+    expect(client.text(journalKey)).toBeUndefined();
+    const later = client.readLater();
+    await client.init();
+    await later;
+    expect(client.awaitsRead(journalKey)).toBe(false);
+    expect(native.callsOf("kv_load_all")).toEqual([{ except: [source, journalKey] }, { only: [journalKey] }, { only: [source] }]);
+    expect(client.text(journalKey)).toBe('{"holds":[1]}');
+    expect(client.text(source)).toBe("[1]");
+    expect(writes()).toEqual([]);
+  });
+
+  it("keeps a source saved while the journal is read, when the source's own file comes later", async () => {
+    const journalRead = deferred();
+    native.answerOnce("kv_load_all", { other: "1" }, () => journalRead.promise.then(() => ({ [journalKey]: "{}" })), { [source]: '["own"]' });
+    const client = await begun();
+    const init = client.init();
+    client.put(source, '["saved"]');
+    journalRead.resolve(null);
+    await init;
+    await client.readLater();
+    expect(client.text(source)).toBe('["saved"]');
+    await client.flush();
+    expect(writes()).toEqual([["kv_set", [source, '["saved"]']]]);
+  });
+
+  it("makes the client read-only when it cannot be read, and writes nothing", async () => {
+    native.answerOnce("kv_load_all", { other: "1" });
+    native.answer("kv_load_all", failWith("STORE_UNAVAILABLE: gone"));
+    const client = new KvDocumentClient({ sleep: () => Promise.resolve() });
+    await client.begin([source], [journalKey]);
+    await client.init();
+    expect(client.readOnly).toBe(true);
+    client.put(journalKey, "{}");
+    await client.flush();
+    expect(writes()).toEqual([]);
+  });
+});

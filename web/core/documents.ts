@@ -1,5 +1,6 @@
 // The front end's gateway to the program's key-value documents. Every document is loaded
-// once at start (the sources' own files of a journal that reads only once the window is up);
+// once at start (the journal once the first screen is drawn, and the sources' own files of a
+// journal that reads only once the window is up);
 // reads come from memory afterwards, and each change goes back through a per-key write queue
 // that retries, so callers never wait for the disk.
 import { call } from "./bridge";
@@ -92,6 +93,9 @@ export class KvDocumentClient {
   // Unread keys saved or removed meanwhile: their text as read is only the base of the next write.
   private readonly changedUnread = new Set<string>();
   private readingLater: Promise<void> | null = null;
+  // Keys the first load left out to be read by `init`, and that read; see `begin`.
+  private readonly next = new Set<string>();
+  private readingNext: Promise<void> | null = null;
   private readonly sleep: (ms: number) => Promise<void>;
   private readonly now: () => number;
 
@@ -120,30 +124,37 @@ export class KvDocumentClient {
 
   // Starts the first load, which leaves out the documents named in `later` when a journal
   // answers for them: the sources' own files, a copy of what the journal holds (megabytes for
-  // a long task list), read by `readLater` once the window is up. Only the first call counts.
-  begin(later: readonly string[] = []): Promise<void> {
-    this.loading ??= this.loadFirst(later);
+  // a long task list), read by `readLater` once the window is up. It leaves out those named in
+  // `next` too (the journal itself, megabytes as well), which `init` reads, so that the first
+  // screen can be drawn before them. Only the first call counts.
+  begin(later: readonly string[] = [], next: readonly string[] = []): Promise<void> {
+    this.loading ??= this.loadFirst(later, next);
     return this.loading;
   }
 
   // Resolves once every read the stores make can be answered, and never rejects: after the
-  // first load, and after the documents it left out too, unless the journal attached by then
-  // answers for every one of them.
+  // first load and the documents `begin` named to read next, and after the documents it left
+  // for later too, unless the journal attached by then answers for every one of them.
   async init(): Promise<void> {
     await this.begin();
+    await this.nextRead();
     if (this.unread.size === 0) return;
     const journal = this.journal;
     const served = journal !== null && [...this.unread].every((key) => journal.isSource(key)) && journal.servesSources?.() === true;
     if (!served) await this.readLater();
   }
 
-  private async loadFirst(later: readonly string[]): Promise<void> {
-    const loaded = await loadDocuments({ except: later }, this.sleep);
+  private async loadFirst(later: readonly string[], next: readonly string[]): Promise<void> {
+    const loaded = await loadDocuments({ except: [...later, ...next] }, this.sleep);
     if (!loaded.ok) {
       this.goReadOnly(loaded.error);
       return;
     }
     for (const key of later) this.unread.add(key);
+    for (const key of next) {
+      this.unread.add(key);
+      this.next.add(key);
+    }
     for (const [key, text] of Object.entries(loaded.texts)) {
       this.docs.set(key, text);
       this.written.set(key, new WrittenText(text));
@@ -158,13 +169,33 @@ export class KvDocumentClient {
     for (const listener of this.readOnlyListeners) listener();
   }
 
+  // True while a document the first load left out has not been read: nothing may be read from
+  // it yet, as its text is not known.
+  awaitsRead(key: string): boolean {
+    return this.unread.has(key);
+  }
+
+  // Reads the documents the first load left out to be read next; a failure makes the client
+  // read-only, as a failed first load does.
+  private async readNext(): Promise<void> {
+    if (this.next.size === 0 || this.readOnlyMode) return;
+    const keys = [...this.next];
+    this.next.clear();
+    await this.loadLater(keys);
+  }
+
   // Reads the documents the first load left out; resolves when they are in or the tries gave
   // up (the client then writes nothing more, as after a first load that failed). A write of
   // one of them waits for this, so that its own file is kept as a backup first where it must
   // be, and a save made meanwhile is never replaced by the text read.
   readLater(): Promise<void> {
-    this.readingLater ??= this.unread.size === 0 ? Promise.resolve() : this.loadLater([...this.unread]);
+    this.readingLater ??= this.nextRead().then(() => (this.unread.size === 0 ? undefined : this.loadLater([...this.unread])));
     return this.readingLater;
+  }
+
+  private nextRead(): Promise<void> {
+    this.readingNext ??= this.readNext();
+    return this.readingNext;
   }
 
   private async loadLater(keys: string[]): Promise<void> {
@@ -187,7 +218,7 @@ export class KvDocumentClient {
       this.keepUnreadSource(key, own, copy);
       if (!changed) this.holdOnce(key, copy);
     }
-    this.changedUnread.clear();
+    for (const key of keys) this.changedUnread.delete(key);
     this.prepareDigests();
   }
 

@@ -63,7 +63,7 @@ const withoutComments = (text: string) => text.replace(/\/\*[\s\S]*?\*\//g, "").
 describe("the native contract", () => {
   it("names the same commands on both sides", () => {
     const native = nativeCommandNames();
-    expect(native).toHaveLength(48);
+    expect(native).toHaveLength(49);
     expect([...pageCommandNames()].sort()).toEqual([...native].sort());
   });
 

@@ -90,6 +90,7 @@ export function fakeStartServices(onboarding: Partial<OnboardingView> = {}): Fak
     },
     guard: { init: spy("guard.init"), start: spy("guard.start"), stop: spy("guard.stop") },
     habitReminders: { start: spy("habitReminders.start"), stop: spy("habitReminders.stop") },
+    pages: { hold: spy("pages.hold"), show: spy("pages.show") },
     shellActions: {
       support: spy("shellActions.support"),
       quit: spy("shellActions.quit"),

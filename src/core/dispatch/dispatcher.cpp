@@ -10,7 +10,7 @@
 
 namespace qorvex {
 
-const std::array<std::string_view, 48> kCommandNames = {
+const std::array<std::string_view, 49> kCommandNames = {
     // core
     "kv_load_all", "kv_set", "kv_patch", "kv_remove", "vault_read", "vault_write", "secret_get",
     "secret_set", "secret_delete", "diagnostics_append", "diagnostics_tail",
@@ -21,7 +21,7 @@ const std::array<std::string_view, 48> kCommandNames = {
     "serial_ota_end_session", "serial_ota_begin", "serial_ota_transfer", "serial_ota_end",
     "serial_ota_abort", "firmware_download",
     // shell
-    "app_quit", "app_request_quit", "app_ready", "app_set_close_behavior", "app_show_main",
+    "app_quit", "app_request_quit", "app_ready", "app_frame_drawn", "app_set_close_behavior", "app_show_main",
     "quick_note_open", "tray_set_menu", "tray_update_item", "tray_set_tooltip",
     "window_set_material", "notify", "notifications_allowed", "guard_sample",
     "guard_running_browsers",

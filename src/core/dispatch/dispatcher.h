@@ -56,8 +56,8 @@ struct CommandEntry {
   LaterBody later;            // set instead of `body` for a command that answers later
 };
 
-// The 48 command names of the program, each a front-end-visible contract.
-extern const std::array<std::string_view, 48> kCommandNames;
+// The 49 command names of the program, each a front-end-visible contract.
+extern const std::array<std::string_view, 49> kCommandNames;
 
 class Dispatcher {
  public:

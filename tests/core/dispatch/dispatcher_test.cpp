@@ -38,7 +38,7 @@ class DispatcherTest : public ::testing::Test {
 
 TEST_F(DispatcherTest, KnowsExactlyTheProgramsCommandNames) {
   std::set<std::string_view> names(kCommandNames.begin(), kCommandNames.end());
-  EXPECT_EQ(names.size(), 48u);
+  EXPECT_EQ(names.size(), 49u);
   for (auto name : kCommandNames) {
     EXPECT_GE(name.size(), 6u) << name;
     EXPECT_LE(name.size(), 24u) << name;

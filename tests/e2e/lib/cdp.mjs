@@ -30,12 +30,16 @@ export async function waitForPage(port, predicate, timeoutMs = PATIENCE_MS) {
 // program finds no bridge.
 export const pageLoaded = `document.readyState === "complete" && window.__QORVEX_NATIVE__ !== undefined`;
 
-// The main window's page of a started program, once its frame is drawn.
+// The main window's frame is drawn and its stores have started: the frame is drawn before
+// the journal is read, and the stores of its sources start (and the pages draw) only after.
+export const mainPageStarted = `document.querySelector(".nav-row") !== null && performance.getEntriesByName("qorvex:stores").length > 0`;
+
+// The main window's page of a started program, once its frame is drawn and its stores started.
 export async function openMainPage(program) {
   const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/index.html"));
   const page = await CdpSession.open(target);
   await page.send("Runtime.enable");
-  await page.waitFor(`document.querySelector(".nav-row") !== null`, 20000);
+  await page.waitFor(mainPageStarted, 20000);
   return page;
 }
 

@@ -3,6 +3,7 @@
 import { Suspense, useRef, type ComponentType } from "react";
 import { SettingsStore, useTranslate } from "../../shared/settings/settingsStore";
 import { IconButton } from "../../shared/kit/Button";
+import { Spinner } from "../../shared/kit/Spinner";
 import { toggleMenu } from "../../shared/kit/overlayStore";
 import { appMenuItems } from "./appMenu";
 import { CaptionButtons } from "./CaptionButtons";
@@ -36,12 +37,30 @@ function SectionPage({ section, registry }: { section: Section; registry: FrameR
   );
 }
 
+// The page area while the stores its pages read are starting (a long journal read): the
+// window is already shown, so it says that the page is coming rather than stay blank.
+function PagesWaiting() {
+  const t = useTranslate();
+  return (
+    <div className="view-waiting" role="status">
+      <Spinner size={20} />
+      <span>{t("common.loading")}</span>
+    </div>
+  );
+}
+
 function TopBar({ sidebarHidden }: { sidebarHidden: boolean }) {
   const t = useTranslate();
   const more = useRef<HTMLButtonElement>(null);
   const openMenu = () => {
     if (!more.current) return;
-    const items = appMenuItems({ actions: ShellActions, links: frameLinks(), openShortcuts: () => openShortcuts(), translate: t });
+    const items = appMenuItems({
+      actions: ShellActions,
+      links: frameLinks(),
+      storesStarted: !UiStore.getState().pagesHeld,
+      openShortcuts: () => openShortcuts(),
+      translate: t,
+    });
     toggleMenu(more.current, items, APP_MENU_MIN_WIDTH);
   };
   return (
@@ -69,6 +88,7 @@ export function AppFrame({ registry }: { registry: FrameRegistry }) {
   const celebration = UiStore((state) => state.celebration);
   const showsCelebration = UiStore((state) => state.showsCelebration);
   const hidden = SettingsStore((state) => state.sidebarMode === "hidden");
+  const held = UiStore((state) => state.pagesHeld);
   const classes = ["app", !focused && "inactive", hidden && "no-sidebar"].filter(Boolean).join(" ");
   return (
     <div className={classes}>
@@ -76,9 +96,13 @@ export function AppFrame({ registry }: { registry: FrameRegistry }) {
       <main className="content">
         <TopBar sidebarHidden={hidden} />
         <div className="view">
-          <div className="view-enter" key={section}>
-            <SectionPage section={section} registry={registry} />
-          </div>
+          {held ? (
+            <PagesWaiting />
+          ) : (
+            <div className="view-enter" key={section}>
+              <SectionPage section={section} registry={registry} />
+            </div>
+          )}
         </div>
         <FirmwareNotice />
         {showsCelebration ? <Confetti seed={celebration} /> : null}

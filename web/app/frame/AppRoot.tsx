@@ -20,10 +20,11 @@ export function AppRoot({ registry = FRAME_REGISTRY }: { registry?: FrameRegistr
   const onboarding = FrameLinkStore((links) => links.onboarding);
   // Without onboarding in the program there is nothing to complete first.
   const completed = useLinked(onboarding?.state, (state) => state.onboardingCompleted, true);
+  const held = UiStore((state) => state.pagesHeld);
   const Onboarding = !completed && registry.onboarding ? lazyComponent(registry.onboarding, true) : null;
   return (
     <>
-      {Onboarding ? (
+      {Onboarding && held ? null : Onboarding ? (
         <LoadBoundary name="onboarding" fallback={null}>
           <Suspense fallback={null}>
             <Onboarding />

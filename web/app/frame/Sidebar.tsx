@@ -65,7 +65,9 @@ export function Sidebar() {
   const storedWidth = SettingsStore((state) => state.sidebarWidth);
   const section = UiStore((state) => state.section);
   const tasks = FrameLinkStore((links) => links.tasks);
-  const summary = useLinked(tasks?.summary, (state) => state, null);
+  const held = UiStore((state) => state.pagesHeld);
+  // The counts of a task list not read yet would read as none.
+  const summary = useLinked(held ? undefined : tasks?.summary, (state) => state, null);
   const support = FrameLinkStore((links) => links.support);
   const unread = useLinked(support.state, (state) => state.unreadCount, 0);
   const [drag, setDrag] = useState<{ drag: SidebarDrag; width: number } | null>(null);

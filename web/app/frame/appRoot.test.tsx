@@ -10,7 +10,7 @@ import { Navigator } from "./navigator";
 import type { FrameRegistry } from "./registry";
 import type { TaskEditorProps } from "../../shared/feature/screens";
 import { initialTaskEditorState, TaskEditorStore } from "../../productivity/tasks/taskEditorStore";
-import { initialUiState, UiStore } from "./uiStore";
+import { holdPages, initialUiState, showPages, UiStore } from "./uiStore";
 
 beforeEach(() => {
   UiStore.setState(initialUiState(), true);
@@ -19,6 +19,18 @@ beforeEach(() => {
   OverlayStore.setState({ menu: null, confirm: null });
   SettingsStore.setState({ language: "en", sidebarMode: "expanded", sidebarWidth: 236, quickNoteShortcut: "Ctrl+Alt+N" });
 });
+
+// The features the frame's menu acts on: the task list, notes and the focus timer.
+function linkMenuFeatures(): void {
+  linkFrame({
+    tasks: {
+      summary: createStore(() => ({ loadError: false, openToday: 0, active: 0, scheduledToday: 0 })),
+      firstOpenTask: () => null,
+    },
+    notes: { openQuickNote: vi.fn(), clearNoteAndReturnToIdle: vi.fn(), isQuickNoteOpen: () => false },
+    focus: { startFromTaskNavigation: vi.fn(), session: createStore(() => ({ underWay: false })) },
+  });
+}
 
 function pageTitle(): string | null {
   return document.querySelector(".view h1")?.textContent ?? null;
@@ -63,6 +75,72 @@ describe("pages", () => {
     expect(pageTitle()).toBe("Notes");
     expect(document.querySelector(".sidebar")).not.toBeNull();
     error.mockRestore();
+  });
+});
+
+describe("before the stores of the journal's sources have started", () => {
+  const registry: FrameRegistry = {
+    sections: { today: () => Promise.resolve({ default: () => <p>today's tasks</p> }) },
+    onboarding: () => Promise.resolve({ default: () => <p>welcome step</p> }),
+  };
+
+  // Drawn before the task list is read, a page or the onboarding would show none for a moment.
+  it.each([
+    ["the frame", true, "today's tasks"],
+    ["onboarding", false, "welcome step"],
+  ])("%s draws neither the page nor the onboarding, nor the task counts, until they have", async (_case, completed, content) => {
+    linkFrame({ onboarding: { state: createStore(() => ({ onboardingCompleted: completed })) } });
+    const summary = createStore(() => ({ loadError: false, openToday: 3, active: 7, scheduledToday: 2 }));
+    linkFrame({ tasks: { summary, firstOpenTask: () => null } });
+    holdPages();
+    render(<AppRoot registry={registry} />);
+    await act(() => preloadFirstScreen(registry));
+    expect(screen.queryByText(content)).toBeNull();
+    expect(document.querySelector(".sidebar") !== null).toBe(completed);
+    expect(document.querySelectorAll(".nav-subtitle")).toHaveLength(0);
+    act(() => showPages());
+    expect(await screen.findByText(content)).toBeTruthy();
+    if (completed) expect(document.querySelectorAll(".nav-subtitle")).toHaveLength(3);
+  });
+});
+
+describe("the frame shown while the stores of the journal's sources start", () => {
+  const disabledEntries = () => {
+    fireEvent.click(screen.getByRole("button", { name: "Menu" }));
+    const disabled = screen
+      .getAllByRole("menuitem")
+      .filter((item) => item.getAttribute("aria-disabled") === "true")
+      .map((item) => item.querySelector(".label")!.textContent);
+    act(() => OverlayStore.setState({ menu: null }));
+    return disabled;
+  };
+
+  // The window is shown then: its page area says that the page is coming, in the person's
+  // language, rather than stay blank.
+  it.each([
+    ["uz", "Yuklanmoqda..."],
+    ["en", "Loading..."],
+    ["ru", "Загрузка..."],
+  ] as const)("in %s says that the page is coming, and draws it once they have", async (language, waiting) => {
+    SettingsStore.setState({ language });
+    const registry: FrameRegistry = { sections: { today: () => Promise.resolve({ default: () => <p>today's tasks</p> }) } };
+    holdPages();
+    render(<AppRoot registry={registry} />);
+    await act(() => preloadFirstScreen(registry));
+    expect(document.querySelector(".sidebar .nav-row")).not.toBeNull();
+    expect(screen.getByRole("status").textContent).toBe(waiting);
+    act(() => showPages());
+    expect(await screen.findByText("today's tasks")).toBeTruthy();
+    expect(screen.queryByRole("status")).toBeNull();
+  });
+
+  it("shows a new task and a focus start disabled in its menu until they have", () => {
+    linkMenuFeatures();
+    holdPages();
+    render(<AppRoot />);
+    expect(disabledEntries()).toEqual(["New task", "Start focus"]);
+    act(() => showPages());
+    expect(disabledEntries()).toEqual([]);
   });
 });
 
@@ -174,14 +252,7 @@ describe("app menu", () => {
   });
 
   it("enables the entries of linked features", () => {
-    linkFrame({
-      tasks: {
-        summary: createStore(() => ({ loadError: false, openToday: 0, active: 0, scheduledToday: 0 })),
-        firstOpenTask: () => null,
-      },
-      notes: { openQuickNote: vi.fn(), clearNoteAndReturnToIdle: vi.fn(), isQuickNoteOpen: () => false },
-      focus: { startFromTaskNavigation: vi.fn(), session: createStore(() => ({ underWay: false })) },
-    });
+    linkMenuFeatures();
     render(<AppRoot />);
     expect(openMenu().filter((item) => item.getAttribute("aria-disabled") === "true")).toEqual([]);
   });

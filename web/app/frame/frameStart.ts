@@ -8,7 +8,7 @@ import { preloadFirstScreen, prepareLaterScreens } from "./firstScreen";
 import { frameLinks, linkFrame } from "../../shared/feature/frameLinks";
 import { Navigator } from "./navigator";
 import { ShellActions } from "./shellActions";
-import { openShortcuts } from "./uiStore";
+import { holdPages, openShortcuts, showPages } from "./uiStore";
 import { afterWake, wakeWatch } from "./wakeWatch";
 import { QuickNoteShortcut } from "./quickNoteShortcut";
 import { mainTraySync } from "./traySync";
@@ -29,6 +29,7 @@ export type FrameStartServices = Required<
     | "shellActions"
     | "navigator"
     | "ui"
+    | "pages"
     | "autostartSync"
     | "wakeWatcher"
     | "notificationRouting"
@@ -57,6 +58,7 @@ export function frameStartServices(): FrameStartServices {
     shellActions: ShellActions,
     navigator: Navigator,
     ui: { openShortcuts: () => openShortcuts() },
+    pages: { hold: () => holdPages(), show: () => showPages() },
     autostartSync: { sync: () => void AutostartSync.sync() },
     wakeWatcher: { start: once(() => wakeWatch(() => afterWake())) },
     traySync: mainTraySync({

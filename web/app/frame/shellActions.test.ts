@@ -84,6 +84,22 @@ describe("newTask", () => {
   });
 });
 
+describe("before the stores of the journal's sources have started", () => {
+  it.each<[string, (actions: ShellActions) => void]>([
+    ["a new task", (actions) => actions.newTask()],
+    ["a focus session", (actions) => actions.startFocus()],
+  ])("%s is not begun", (_case, act) => {
+    const h = harness();
+    const startFromTaskNavigation = vi.fn();
+    h.links.focus = { startFromTaskNavigation, session: createStore(() => ({ underWay: false })) };
+    h.links.tasks = { summary: taskSummary(), firstOpenTask: () => ({ id: "t1" }) };
+    h.ui.setState({ section: "statistics", pagesHeld: true });
+    act(h.actions);
+    expect(h.shown()).toMatchObject({ section: "statistics", newTaskRequest: 0 });
+    expect(startFromTaskNavigation).not.toHaveBeenCalled();
+  });
+});
+
 describe("toggleSidebar", () => {
   it("goes through compact and hidden and back to the starting mode", () => {
     const h = harness();

@@ -59,7 +59,10 @@ export function createShellActions(deps: ShellActionDeps): ShellActions {
   const actions: ShellActions = {
     newTask() {
       const { tasks, notes } = links();
-      if (tasks?.summary.getState().loadError) return;
+      // Before the task list is read (the window is shown with its frame while the start reads
+      // a long journal, and its menu shows this disabled), a new task would be saved as the
+      // whole list.
+      if (ui.getState().pagesHeld || tasks?.summary.getState().loadError) return;
       if (notes?.isQuickNoteOpen()) return;
       if (!TASK_SECTIONS.includes(ui.getState().section)) navigator.navigate("tasks");
       taskEditor.requestNewTask();
@@ -75,6 +78,8 @@ export function createShellActions(deps: ShellActionDeps): ShellActions {
       call("quick_note_open").catch(() => actions.quickNote());
     },
     startFocus() {
+      // Disabled in the menu too until the focus timer has started.
+      if (ui.getState().pagesHeld) return;
       navigator.navigate("focus");
       const { focus, tasks } = links();
       focus?.startFromTaskNavigation(tasks?.firstOpenTask() ?? null);

@@ -19,6 +19,10 @@ export interface UiState {
   // nothing until asked; they are mounted once the window is up, so that their code is not
   // fetched and run in the frames before it shows.
   standingScreensMounted: boolean;
+  // The start draws the frame before the stores of the journal's sources (tasks, focus,
+  // habits) have read anything: the pages and the onboarding, which show what those hold,
+  // are drawn only once they have, so that none shows an empty list for a moment.
+  pagesHeld: boolean;
 }
 
 export function initialUiState(): UiState {
@@ -31,6 +35,7 @@ export function initialUiState(): UiState {
     shortcutsOpen: false,
     windowFocused: true,
     standingScreensMounted: false,
+    pagesHeld: false,
   };
 }
 
@@ -43,6 +48,14 @@ export const UiStore: Store<UiState> = createUiStore();
 
 export function openShortcuts(store: Store<UiState> = UiStore): void {
   store.setState({ shortcutsOpen: true });
+}
+
+export function holdPages(store: Store<UiState> = UiStore): void {
+  store.setState({ pagesHeld: true });
+}
+
+export function showPages(store: Store<UiState> = UiStore): void {
+  store.setState({ pagesHeld: false });
 }
 
 export function closeShortcuts(store: Store<UiState> = UiStore): void {

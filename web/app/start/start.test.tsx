@@ -27,7 +27,7 @@ beforeEach(() => {
   document.body.innerHTML = '<div id="root"></div>';
   document.documentElement.lang = "uz";
   consoleError = vi.spyOn(console, "error").mockImplementation(() => undefined);
-  native.answer("kv_load_all", {}).answer("app_ready", false).answer("app_set_close_behavior", null);
+  native.answer("kv_load_all", {}).answer("app_frame_drawn", false).answer("app_ready", false).answer("app_set_close_behavior", null);
 });
 
 afterEach(() => {
@@ -73,15 +73,18 @@ describe("start", () => {
       // asked first, waited for before the background services (below)
       "identity.current",
       "settings.init",
-      "tasks.init",
-      "focusTimer.init",
-      "habits.init",
       "notes.init",
       "device.init",
       "firmware.init",
       "onboarding.init",
       "guard.init",
+      "pages.hold",
+      // once the frame is drawn and the journal read
+      "tasks.init",
+      "focusTimer.init",
+      "habits.init",
       "focusTimer.configure",
+      "pages.show",
       "device.startAutoConnection",
       "habitReminders.start",
       "guard.start",
@@ -102,7 +105,7 @@ describe("start", () => {
     expect(fake.spy("notes.scheduleNoteRestore")).toHaveBeenCalledWith(1800, false);
   });
 
-  it("sends app_ready two animation frames after the sequence, with the root already drawn", async () => {
+  it("shows the frame two animation frames after it is drawn, and sends app_ready two animation frames after the sequence", async () => {
     const start = await freshStart();
     let rootAtReady = "";
     native.answer("app_ready", () => {
@@ -114,11 +117,17 @@ describe("start", () => {
       void start().then(() => (finished = true));
       await settle();
     });
-    expect(native.callsOf("app_ready")).toEqual([]);
+    const shown = () => [native.callsOf("app_frame_drawn").length, native.callsOf("app_ready").length];
+    expect(shown()).toEqual([0, 0]);
     await act(() => vi.advanceTimersByTimeAsync(16));
-    expect(native.callsOf("app_ready")).toEqual([]);
+    expect(shown()).toEqual([0, 0]);
+    // the frame drawn and shown before the journal is read
     await act(() => vi.advanceTimersByTimeAsync(16));
-    expect(native.callsOf("app_ready")).toEqual([{}]);
+    expect(shown()).toEqual([1, 0]);
+    await act(() => vi.advanceTimersByTimeAsync(16));
+    expect(shown()).toEqual([1, 0]);
+    await act(() => vi.advanceTimersByTimeAsync(16));
+    expect(shown()).toEqual([1, 1]);
     expect(rootAtReady).toBe("Qorvex");
     await act(() => settle());
     expect(finished).toBe(true);
@@ -135,6 +144,51 @@ describe("start", () => {
       { command: "app_ready", args: {} },
       { command: "kv_load_all", args: { only: [tasksKey] } },
     ]);
+  });
+
+  // The window is shown with the frame while the journal is read: asked for before the frame
+  // is painted, its answer (megabytes with a year of tasks) would hold that paint. Onboarding
+  // draws nothing before the stores have started, so it is shown only when ready.
+  it.each([
+    ["the frame", true, ["pages.hold", "app_frame_drawn", "kv_load_all journal", "tasks.init", "pages.show", "device.startAutoConnection", "app_ready"]],
+    ["onboarding", false, ["pages.hold", "kv_load_all journal", "tasks.init", "pages.show", "app_ready"]],
+  ])("shows %s as it says, reading the journal after, and starts the stores of its sources only once it is read", async (_case, completed, steps) => {
+    const start = await freshStart();
+    const { documents } = await import("../../core/documents");
+    const journalKey = "qorvex.native.moments.history.v1";
+    void documents.begin([tasksKey], [journalKey]);
+    const fake = fakeStartServices({ onboardingCompleted: completed, currentStep: completed ? "complete" : "welcome" });
+    let answerJournal: (texts: Record<string, string>) => void = () => undefined;
+    native.answer("kv_load_all", (args: { only?: string[] }) => {
+      if (!args.only?.includes(journalKey)) return {};
+      fake.order.push("kv_load_all journal");
+      return new Promise((resolve) => (answerJournal = resolve));
+    });
+    for (const command of ["app_frame_drawn", "app_ready"]) {
+      native.answer(command, () => {
+        fake.order.push(command);
+        return false;
+      });
+    }
+    let finished = false;
+    await act(async () => {
+      void start(fake.services).then(() => (finished = true));
+      await vi.advanceTimersByTimeAsync(500);
+    });
+    expect(document.getElementById("root")?.textContent).toBe("Qorvex");
+    expect(fake.order).toContain("kv_load_all journal");
+    expect(fake.order).not.toContain("tasks.init");
+    expect(fake.order).not.toContain("device.startAutoConnection");
+    expect(native.callsOf("app_frame_drawn")).toHaveLength(completed ? 1 : 0);
+    expect(native.callsOf("app_ready")).toEqual([]);
+    await act(async () => {
+      answerJournal({ [journalKey]: "{}" });
+      await vi.advanceTimersByTimeAsync(500);
+    });
+    expect(finished).toBe(true);
+    const seen = ["pages.hold", "app_frame_drawn", "kv_load_all journal", "tasks.init", "pages.show", "device.startAutoConnection", "app_ready"];
+    expect(fake.order.filter((step) => seen.includes(step))).toEqual(steps);
+    expect(native.callsOf("kv_load_all")[0]).toEqual({ except: [tasksKey, journalKey] });
   });
 
   it("shows the storage notice when the late read of the sources' own files fails after the window is up", async () => {
@@ -157,7 +211,7 @@ describe("start", () => {
     await run(start);
     expect(document.querySelector(".placeholder-root")).not.toBeNull();
     const commands = native.commands().filter((command) => command !== "event:listen");
-    expect(commands).toEqual(["kv_load_all", "app_ready"]);
+    expect(commands).toEqual(["kv_load_all", "app_frame_drawn", "app_ready"]);
   });
 
   it("renders the root component it is given", async () => {

@@ -19,16 +19,22 @@ import { settingOn, wireStoreSubscriptions } from "./subscriptions";
 const dayRefreshMs = 30_000;
 const habitMaintenanceMs = 60_000;
 
-function initStores(services: StartServices): void {
+// The stores that read none of the journal's sources start from the first load, before the
+// frame is drawn.
+function initFirstStores(services: StartServices): void {
   services.settings?.init();
-  services.tasks?.init();
-  services.focusTimer?.init();
-  services.habits?.init();
   services.notes?.init();
   services.device?.init();
   services.firmware?.init();
   services.onboarding?.init();
   services.guard?.init();
+}
+
+// The stores of the journal's sources start once the journal is read.
+function initJournalStores(services: StartServices): void {
+  services.tasks?.init();
+  services.focusTimer?.init();
+  services.habits?.init();
   services.focusTimer?.configure();
 }
 
@@ -58,8 +64,20 @@ function startBackgroundServices(services: StartServices): void {
   services.quickNoteBridge?.start();
 }
 
+// The frame, with its page area saying that the pages are coming, is shown to the person
+// once it is painted, while the start reads the journal; the program is told "ready" only
+// at the end of the start, as before. The journal is asked for only after this: its answer,
+// long when it matters, would otherwise hold the paint. Onboarding is not shown this way, as
+// it draws nothing before its stores have started.
+async function showFrame(): Promise<void> {
+  await afterTwoFrames();
+  performance.mark("qorvex:shown");
+  void call("app_frame_drawn").catch(() => undefined);
+}
+
 // Runs once per main-window page. A step that throws ends the sequence; the error hooks
-// report it, and the program shows its window by itself a few seconds later.
+// report it, and the program shows its window by itself a few seconds later unless the frame
+// has already shown it.
 export async function start(services: StartServices = {}): Promise<void> {
   installErrorHooks();
   performance.mark("qorvex:start");
@@ -69,19 +87,29 @@ export async function start(services: StartServices = {}): Promise<void> {
     // the installation works without an identity; pairing and the cloud ask again
     () => undefined,
   );
-  await documents.init();
+  await documents.begin();
   performance.mark("qorvex:documents");
-  initStores(services);
-  performance.mark("qorvex:stores");
+  initFirstStores(services);
 
   const { onboarding } = services;
-  const previewApp = !isDesktop && new URLSearchParams(window.location.search).has("app");
-  if (previewApp && onboarding && !onboarding.store.getState().onboardingCompleted) onboarding.complete();
 
   await services.preloadFirstScreen?.();
   performance.mark("qorvex:first-screen");
+  // The frame is drawn first, and the journal (megabytes with a year of tasks) read after it;
+  // the pages wait for the stores that read it. Nothing acts on the stores (no key, shell
+  // event, device link or background service) before all of them have started.
+  services.pages?.hold();
   renderRoot(services.root ?? PlaceholderRoot);
   performance.mark("qorvex:rendered");
+  if (!onboarding || onboarding.store.getState().onboardingCompleted) await showFrame();
+  await documents.init();
+  performance.mark("qorvex:journal");
+  initJournalStores(services);
+  // Completing the setup writes to the stores of the journal's sources, so it waits for them.
+  const previewApp = !isDesktop && new URLSearchParams(window.location.search).has("app");
+  if (previewApp && onboarding && !onboarding.store.getState().onboardingCompleted) onboarding.complete();
+  flushSync(() => services.pages?.show());
+  performance.mark("qorvex:stores");
   const checks = createFirmwareChecks(services);
   wireStoreSubscriptions(services, checks);
   installKeyHandling(services);

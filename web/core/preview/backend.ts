@@ -67,6 +67,7 @@ const commands: Record<string, Handler> = {
   // A browser holds no installation key: the installation has no id yet, as on a first start.
   identity_existing_id: none,
   app_ready: no,
+  app_frame_drawn: no,
   app_show_main: none,
   app_set_close_behavior: none,
   app_request_quit: none,

@@ -345,3 +345,25 @@ describe("a journal an older version wrote", () => {
     expect(focus).toContain(`,${JSON.stringify(read[1])},${JSON.stringify(read[2])},${JSON.stringify(read[3])}]`);
   });
 });
+
+describe("a journal whose document is still to be read", () => {
+  // The start reads the journal only once the frame is drawn: used before, it would be built
+  // anew from no sources and written over the one on disk.
+  it.each<[string, (journal: MomentsJournal) => unknown]>([
+    ["a source's read", (journal) => journal.sourceText(TASKS_SOURCE)],
+    ["a source's save", (journal) => journal.beforeSave(TASKS_SOURCE, "[]")],
+    ["a source's removal", (journal) => journal.beforeRemove(HABITS_SOURCE)],
+    ["a milestone", (journal) => journal.claimMilestone("tasks100")],
+    ["the statistics' read", (journal) => journal.momentsHistory()],
+  ])("refuses %s and writes nothing", (_case, use) => {
+    const documents = new FakeDocuments({ [TASKS_SOURCE]: [] });
+    let unread = true;
+    const reading = Object.assign(documents, { awaitsRead: (key: string) => unread && key === MOMENTS_HISTORY_DOCUMENT });
+    const journal = new MomentsJournal(reading, { now: () => NOW });
+    expect(() => use(journal)).toThrow(/before its document is read/);
+    expect(documents.writes).toEqual([]);
+    unread = false;
+    use(journal);
+    expect(documents.writes).toContain(MOMENTS_HISTORY_DOCUMENT);
+  });
+});

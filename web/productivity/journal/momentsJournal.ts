@@ -32,6 +32,8 @@ export interface JournalDocuments {
   put(key: string, text: DocText): void;
   drop(key: string): void;
   adopt(key: string, pieces: PieceText, taken?: () => void): Promise<boolean>;
+  // True while the key's document is still to be read.
+  awaitsRead?(key: string): boolean;
 }
 
 // The lists of records an older version may have written in another form.
@@ -74,6 +76,11 @@ export class MomentsJournal implements DocumentJournal {
   }
 
   momentsHistory(now: Instant = this.clock()): MomentsHistory {
+    // Read before its document is, the journal would be built anew from no sources, and
+    // written over the one on disk.
+    if (this.documents.awaitsRead?.(MOMENTS_HISTORY_DOCUMENT) === true) {
+      throw new Error("the moments journal is used before its document is read");
+    }
     const text = this.documents.stored(MOMENTS_HISTORY_DOCUMENT);
     if (text !== undefined && this.cached?.text === text) {
       this.failed = false;

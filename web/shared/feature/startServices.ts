@@ -93,6 +93,9 @@ export interface StartServices {
   navigator?: { navigate(section: string): void; celebrate(): void };
   // Opens the keyboard-shortcuts panel of the frame.
   ui?: { openShortcuts(): void };
+  // The frame drawn without its pages (`hold`), and with them (`show`), once the stores they
+  // read have started.
+  pages?: { hold(): void; show(): void };
   notifier?: { trayHint(): void; firmwareAvailable(version: string): void };
   // Outside the program: the check the cloud client runs before pairing.
   previewPairingGuard?: { install(): void };
