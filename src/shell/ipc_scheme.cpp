@@ -31,7 +31,7 @@ void IpcSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   auto taken = tickets_.take(url.path().mid(1).toStdString(), job->initiator().toString().toStdString(),
                              AnswerTickets::Clock::now());
   if (!taken) {
-    log_record(LogLevel::Warn, "qorvex_lib::ipc", taken.error());
+    log_record(LogLevel::Warn, "qorvex_lib::ipc", "ipc scheme: " + taken.error());
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }

@@ -87,6 +87,41 @@ describe("a long task list", () => {
     return { client, id };
   }
 
+  // The page's channel call as the front end makes it (collecting large answers) and as an
+  // older caller makes it; resolves to what came back and how.
+  const loadTasks = (collects) =>
+    page.evaluate(`window.__QORVEX_NATIVE__.connect().then((native) => new Promise((resolve) => {
+      const id = 880000 + Math.floor(Math.random() * 10000);
+      const read = (ticket) => new Promise((done) => {
+        const request = new XMLHttpRequest();
+        request.open("GET", "ipc://localhost/" + ticket);
+        request.onload = () => done({ status: request.status, body: request.responseText });
+        request.onerror = () => done({ status: "failed" });
+        request.send();
+      });
+      native.reply.connect((rid, ok, payload) => { if (rid === id) resolve(JSON.stringify({ how: "reply", ok, payload })); });
+      native.ticketed.connect(async (rid, ticket) => {
+        if (rid !== id) return;
+        const first = await read(ticket);
+        const again = await read(ticket);
+        resolve(JSON.stringify({ how: "ticket", ticket, first, again }));
+      });
+      native.invoke(id, "kv_load_all", JSON.stringify({ only: [${JSON.stringify(tasksKey)}] }), ${collects});
+    }))`).then(JSON.parse);
+
+  it("hands a long document to the page behind a ticket it reads once, the same answer as over the channel", async () => {
+    const ticketed = await loadTasks(true);
+    assert.equal(ticketed.how, "ticket");
+    assert.match(ticketed.ticket, /^[0-9a-f]{32}$/);
+    assert.equal(ticketed.first.status, 200);
+    assert.equal(ticketed.again.status, "failed", "a ticket is read once");
+    const whole = await loadTasks(false);
+    assert.equal(whole.how, "reply");
+    assert.equal(whole.ok, true);
+    assert.equal(ticketed.first.body, whole.payload);
+    assert.equal(JSON.parse(whole.payload)[tasksKey], onDisk(tasksKey));
+  });
+
   it("writes a completion by its edits, and the disk holds the page's very texts", async () => {
     await page.evaluate(`[...document.querySelectorAll(".nav-row")].find((r) => r.textContent.includes("Tasks")).click()`);
     await page.waitFor(`document.querySelector(".tasks .task-row") !== null`);
