@@ -48,11 +48,14 @@ void PageBridge::answer(int id, bool collects, bool ok, std::string text) {
   }
   const std::string ticket = tickets->put(this, std::move(text), AnswerTickets::Clock::now());
   // An answer the page never reads (it went away, or was reloaded) is dropped in time.
-  QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(tickets->lifetime()), this, [tickets] { tickets->expire(AnswerTickets::Clock::now()); });
+  QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(tickets->lifetime()), this,
+                     [tickets] { tickets->expire(AnswerTickets::Clock::now()); });
   emit ticketed(id, QString::fromStdString(ticket));
 }
 
-void PageBridge::invoke(int id, const QString& command, const QString& argsJson) { invoke(id, command, argsJson, false); }
+void PageBridge::invoke(int id, const QString& command, const QString& argsJson) {
+  invoke(id, command, argsJson, false);
+}
 
 void PageBridge::invoke(int id, const QString& command, const QString& argsJson, bool collects) {
   const std::string name = command.toStdString();

@@ -5,6 +5,8 @@
 // message: the page reads it once from the program's IPC scheme and parses it once, where the
 // channel would carry it as a string escaped inside its own JSON and the page would parse it twice.
 
+import { errorCodes } from "./errorCodes";
+
 export interface NativeWindowInfo {
   label: string;
   // The cloud API's base address, ending in "/v1".
@@ -115,7 +117,7 @@ export function connectNative(): Promise<NativeTransport> {
         const waiter = pending.get(id);
         if (!waiter) return;
         pending.delete(id);
-        const failure = `COMMAND_FAILED: the answer of ${waiter.command} could not be read from the program`;
+        const failure = `${errorCodes.commandFailed}: the answer of ${waiter.command} could not be read from the program`;
         readAnswer(ticket, failure).then(waiter.resolve, waiter.reject);
       });
       native.event.connect((name, payloadJson) => {

@@ -3,8 +3,10 @@
 // records every command the page sends and answers with what the test scripted, and it
 // sends native events to the page, only while the page listens to them (as the program
 // does). Commands nobody scripted fail like unknown commands of the program. With
-// `answerBehindTickets`, large answers come behind tickets that `AnswerRequest` serves once,
+// `answerBehindTickets`, large answers come behind tickets that `answerRequest` serves once,
 // as the program's IPC scheme does.
+import { answerAddress } from "../core/native";
+
 type Args = Record<string, unknown>;
 
 export interface RecordedCall {
@@ -57,7 +59,7 @@ export class FakeNative {
 
   // What the program's IPC scheme answers for `url`: the held answer, once, or null.
   takeAnswer(url: string): string | null {
-    const ticket = url.startsWith("ipc://localhost/") ? url.slice("ipc://localhost/".length) : "";
+    const ticket = url.startsWith(answerAddress) ? url.slice(answerAddress.length) : "";
     const answer = this.heldAnswers.get(ticket);
     this.heldAnswers.delete(ticket);
     return answer ?? null;
