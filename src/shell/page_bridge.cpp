@@ -3,12 +3,14 @@
 #include "core/dispatch/dispatcher.h"
 #include "core/access/app_origin.h"
 #include "core/access/permissions.h"
+#include "core/dispatch/answer_tickets.h"
 #include "shell/event_hub.h"
 #include "shell/framework_commands.h"
 #include "shell/web_window.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 
@@ -19,7 +21,10 @@ PageBridge::PageBridge(QString label, WebWindow* window, QWebEnginePage* page, S
   services_.events.attach(this);
 }
 
-PageBridge::~PageBridge() { services_.events.detach(this); }
+PageBridge::~PageBridge() {
+  services_.events.detach(this);
+  if (services_.tickets) services_.tickets->drop_owner(this);
+}
 
 CallOrigin PageBridge::origin() const {
   if (page_.isNull()) return CallOrigin::remote("");
@@ -30,15 +35,32 @@ void PageBridge::deliver_event(const QString& name, const QString& payload) {
   if (listening_.count(name)) emit event(name, payload);
 }
 
-void PageBridge::answer(int id, const CommandResult& result) {
-  if (result.ok()) emit reply(id, true, QString::fromStdString(result.value().dump()));
-  else emit reply(id, false, QString::fromStdString(result.error()));
+void PageBridge::answer(int id, bool collects, const CommandResult& result) {
+  if (result.ok()) answer(id, collects, true, result.value().dump());
+  else answer(id, collects, false, result.error());
+}
+
+void PageBridge::answer(int id, bool collects, bool ok, std::string text) {
+  AnswerTickets* tickets = services_.tickets;
+  if (!ok || !collects || !tickets || text.size() < AnswerTickets::kThreshold) {
+    emit reply(id, ok, QString::fromStdString(text));
+    return;
+  }
+  const std::string ticket = tickets->put(this, std::move(text), AnswerTickets::Clock::now());
+  // An answer the page never reads (it went away, or was reloaded) is dropped in time.
+  QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(tickets->lifetime()), this,
+                     [tickets] { tickets->expire(AnswerTickets::Clock::now()); });
+  emit ticketed(id, QString::fromStdString(ticket));
 }
 
 void PageBridge::invoke(int id, const QString& command, const QString& argsJson) {
+  invoke(id, command, argsJson, false);
+}
+
+void PageBridge::invoke(int id, const QString& command, const QString& argsJson, bool collects) {
   const std::string name = command.toStdString();
   const CallOrigin from = origin();
-  auto answer = [this, id](const CommandResult& result) { this->answer(id, result); };
+  auto answer = [this, id, collects](const CommandResult& result) { this->answer(id, collects, result); };
 
   if (command.contains(QLatin1Char(':'))) {
     auto judged = judge_call(services_.permissions, name, label_.toStdString(), label_.toStdString(), from);
@@ -48,9 +70,10 @@ void PageBridge::invoke(int id, const QString& command, const QString& argsJson)
     }
     // A file dialog answers later, when this page may be gone.
     QPointer<PageBridge> self(this);
-    services_.framework.run(name, argsJson.toStdString(), *this, judged.value(), [self, id](const CommandResult& result) {
-      if (self) self->answer(id, result);
-    });
+    services_.framework.run(name, argsJson.toStdString(), *this, judged.value(),
+                            [self, id, collects](const CommandResult& result) {
+                              if (self) self->answer(id, collects, result);
+                            });
     return;
   }
 
@@ -61,13 +84,13 @@ void PageBridge::invoke(int id, const QString& command, const QString& argsJson)
   QPointer<PageBridge> self(this);
   bool handled = services_.dispatcher.dispatch(
       name, argsJson.toStdString(), CallContext{label_.toStdString()},
-      [self, id](CommandResult result) {
+      [self, id, collects](CommandResult result) {
         // Task commands answer from a worker thread; the reply is sent from the main thread
         // to the page that called, if it still exists.
         QMetaObject::invokeMethod(
-            qApp, [self, id, ok = result.ok(),
-                   text = result.ok() ? result.value().dump() : result.error()] {
-              if (self) emit self->reply(id, ok, QString::fromStdString(text));
+            qApp, [self, id, collects, ok = result.ok(),
+                   text = result.ok() ? result.value().dump() : result.error()]() mutable {
+              if (self) self->answer(id, collects, ok, std::move(text));
             },
             Qt::AutoConnection);
       });

@@ -1,8 +1,10 @@
 // What every window's page bridge reaches: the command dispatcher, the permission table of
-// the framework commands, the event hub and the framework commands themselves.
+// the framework commands, the event hub, the framework commands themselves and the tickets of
+// large answers (none: every answer goes over the channel).
 #pragma once
 
 namespace qorvex {
+class AnswerTickets;
 class Dispatcher;
 struct CommandPermissionTable;
 }  // namespace qorvex
@@ -17,6 +19,7 @@ struct ShellServices {
   const CommandPermissionTable& permissions;
   EventHub& events;
   FrameworkCommands& framework;
+  AnswerTickets* tickets = nullptr;
 };
 
 }  // namespace qorvex::shell

@@ -34,6 +34,7 @@
 #include "shell/desktop_commands.h"
 #include "shell/event_hub.h"
 #include "shell/framework_commands.h"
+#include "shell/ipc_scheme.h"
 #include "shell/guard/desktop_guard.h"
 #include "shell/shell_state.h"
 #include "shell/tray.h"
@@ -187,6 +188,7 @@ int run(int argc, char** argv) {
 
   add_engine_switches(main_def.browser_arguments.value_or(""));
   register_app_scheme();
+  register_ipc_scheme();
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromStdString(ctx.settings.product_name));
@@ -228,15 +230,19 @@ int run(int argc, char** argv) {
   services_core.register_commands(dispatcher, events);
   register_guard_commands(dispatcher, guard.services());
 
+  // Large answers the pages have not read yet; a page reads its answer as soon as the reply
+  // reaches it, so the minute is for a page thread held up by other work.
+  AnswerTickets answer_tickets(system_random_u64, std::chrono::minutes(1), kAppOrigin);
   // The engine keeps nothing on disk: the front end's data lives in the program's stores.
   auto profile = std::make_unique<QWebEngineProfile>();
   profile->installUrlSchemeHandler(kAppScheme, new AssetSchemeHandler(*ctx.assets, ctx.settings.security, profile.get()));
+  profile->installUrlSchemeHandler(kIpcScheme, new IpcSchemeHandler(answer_tickets, profile.get()));
 
   auto shortcuts = make_global_shortcuts();
   DesktopCommands desktop(logon ? &*logon : nullptr, shortcuts.get(), events);
   desktop.set_file_grants(&services_core.file_grants());
   FrameworkCommands framework(ctx.permissions, events, desktop);
-  ShellServices services{dispatcher, ctx.permissions, events, framework};
+  ShellServices services{dispatcher, ctx.permissions, events, framework, &answer_tickets};
 
   auto main_window = std::make_unique<WebWindow>(main_def, profile.get(), services);
   std::unique_ptr<WindowStateKeeper> window_state;

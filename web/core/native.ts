@@ -1,7 +1,11 @@
 // The transport to the native side: a QWebChannel object that the program exposes to every
 // page it shows. The program injects qwebchannel.js and a small description of the window
 // (`__QORVEX_NATIVE__`) before any page script runs, so a page knows at once whether it runs
-// inside the program.
+// inside the program. A large answer comes behind a ticket instead of inside the channel's
+// message: the page reads it once from the program's IPC scheme and parses it once, where the
+// channel would carry it as a string escaped inside its own JSON and the page would parse it twice.
+
+import { errorCodes } from "./errorCodes";
 
 export interface NativeWindowInfo {
   label: string;
@@ -16,8 +20,10 @@ export interface NativeWindowInfo {
 }
 
 interface NativeObject {
-  invoke(id: number, command: string, argsJson: string): void;
+  // `collects`: the caller reads a large answer from its ticket (`ticketed`).
+  invoke(id: number, command: string, argsJson: string, collects?: boolean): void;
   reply: { connect(handler: (id: number, ok: boolean, payloadJson: string) => void): void };
+  ticketed?: { connect(handler: (id: number, ticket: string) => void): void };
   event: { connect(handler: (name: string, payloadJson: string) => void): void };
 }
 
@@ -59,6 +65,23 @@ function parsePayload(text: string): unknown {
   }
 }
 
+// Where the program serves an answer left behind a ticket.
+export const answerAddress = "ipc://localhost/";
+
+// Reads the answer behind a ticket; rejects with `failure` when it cannot.
+function readAnswer(ticket: string, failure: string): Promise<unknown> {
+  return new Promise((resolve, reject) => {
+    const request = new XMLHttpRequest();
+    request.open("GET", answerAddress + ticket);
+    request.onload = () => {
+      if (request.status === 200) resolve(parsePayload(request.responseText));
+      else reject(new Error(failure));
+    };
+    request.onerror = () => reject(new Error(failure));
+    request.send();
+  });
+}
+
 let transport: Promise<NativeTransport> | null = null;
 
 // Connects once per page; later calls share the same connection.
@@ -78,7 +101,10 @@ export function connectNative(): Promise<NativeTransport> {
       : new Promise((ready) => new Channel(transportObject, (channel) => ready(channel.objects.qorvex)));
     void connected.then((native) => {
       let nextId = 1;
-      const pending = new Map<number, { resolve: (v: unknown) => void; reject: (e: Error) => void }>();
+      const pending = new Map<
+        number,
+        { command: string; resolve: (v: unknown) => void; reject: (e: Error) => void }
+      >();
       const handlers = new Set<EventHandler>();
       native.reply.connect((id, ok, payloadJson) => {
         const waiter = pending.get(id);
@@ -86,6 +112,13 @@ export function connectNative(): Promise<NativeTransport> {
         pending.delete(id);
         if (ok) waiter.resolve(parsePayload(payloadJson));
         else waiter.reject(new Error(payloadJson));
+      });
+      native.ticketed?.connect((id, ticket) => {
+        const waiter = pending.get(id);
+        if (!waiter) return;
+        pending.delete(id);
+        const failure = `${errorCodes.commandFailed}: the answer of ${waiter.command} could not be read from the program`;
+        readAnswer(ticket, failure).then(waiter.resolve, waiter.reject);
       });
       native.event.connect((name, payloadJson) => {
         const payload = parsePayload(payloadJson);
@@ -95,8 +128,8 @@ export function connectNative(): Promise<NativeTransport> {
         invoke(command, args) {
           const id = nextId++;
           return new Promise((res, rej) => {
-            pending.set(id, { resolve: res, reject: rej });
-            native.invoke(id, command, JSON.stringify(args ?? {}));
+            pending.set(id, { command, resolve: res, reject: rej });
+            native.invoke(id, command, JSON.stringify(args ?? {}), true);
           });
         },
         onEvent(handler) {

@@ -2,7 +2,11 @@
 // the page's global scope, it makes the front end believe it runs inside the program: it
 // records every command the page sends and answers with what the test scripted, and it
 // sends native events to the page, only while the page listens to them (as the program
-// does). Commands nobody scripted fail like unknown commands of the program.
+// does). Commands nobody scripted fail like unknown commands of the program. With
+// `answerBehindTickets`, large answers come behind tickets that `answerRequest` serves once,
+// as the program's IPC scheme does.
+import { answerAddress } from "../core/native";
+
 type Args = Record<string, unknown>;
 
 export interface RecordedCall {
@@ -30,6 +34,7 @@ function isFailure(value: unknown): value is Failure {
 
 interface Connection {
   replies: Array<(id: number, ok: boolean, payloadJson: string) => void>;
+  ticketed: Array<(id: number, ticket: string) => void>;
   events: Array<(name: string, payloadJson: string) => void>;
 }
 
@@ -39,8 +44,26 @@ export class FakeNative {
   private readonly queued = new Map<string, Answer[]>();
   private readonly standing = new Map<string, Answer>();
   private readonly connections: Connection[] = [];
+  // Answers left behind tickets and not read yet; how many tickets were ever made.
+  readonly heldAnswers = new Map<string, string>();
+  ticketsMade = 0;
+  private ticketsFrom: number | null = null;
 
   constructor(readonly label: string) {}
+
+  // Answers of at least `length` characters go behind a ticket when the caller collects them.
+  answerBehindTickets(length: number | null): this {
+    this.ticketsFrom = length;
+    return this;
+  }
+
+  // What the program's IPC scheme answers for `url`: the held answer, once, or null.
+  takeAnswer(url: string): string | null {
+    const ticket = url.startsWith(answerAddress) ? url.slice(answerAddress.length) : "";
+    const answer = this.heldAnswers.get(ticket);
+    this.heldAnswers.delete(ticket);
+    return answer ?? null;
+  }
 
   // Answers every later call of the command.
   answer(command: string, answer: Answer): this {
@@ -75,6 +98,9 @@ export class FakeNative {
     this.calls.length = 0;
     this.queued.clear();
     this.standing.clear();
+    this.heldAnswers.clear();
+    this.ticketsMade = 0;
+    this.ticketsFrom = null;
   }
 
   // Closes the channels of the pages seen so far, as if they had been closed. For tests
@@ -124,20 +150,56 @@ export class FakeNative {
   }
 
   connect(): unknown {
-    const connection: Connection = { replies: [], events: [] };
+    const connection: Connection = { replies: [], ticketed: [], events: [] };
     this.connections.push(connection);
     return {
-      invoke: (id: number, command: string, argsJson: string) => {
+      invoke: (id: number, command: string, argsJson: string, collects = false) => {
         const args = JSON.parse(argsJson) as Args;
         this.calls.push({ command, args });
         void this.run(command, args).then(({ ok, payload }) => {
+          if (ok && collects && this.ticketsFrom !== null && payload.length >= this.ticketsFrom) {
+            const ticket = `ticket-${++this.ticketsMade}`;
+            this.heldAnswers.set(ticket, payload);
+            for (const handler of connection.ticketed) handler(id, ticket);
+            return;
+          }
           for (const reply of connection.replies) reply(id, ok, payload);
         });
       },
       reply: { connect: (handler: Connection["replies"][number]) => connection.replies.push(handler) },
+      ticketed: { connect: (handler: Connection["ticketed"][number]) => connection.ticketed.push(handler) },
       event: { connect: (handler: Connection["events"][number]) => connection.events.push(handler) },
     };
   }
+}
+
+// A stand-in for the page's XMLHttpRequest that reads answers from `native` as the program's
+// IPC scheme serves them: the body with status 200, a network error for an answer it does not
+// hold. `status` makes it answer with another status instead.
+export function answerRequest(native: FakeNative, status = 200) {
+  return class AnswerRequest {
+    status = 0;
+    responseText = "";
+    onload: (() => void) | null = null;
+    onerror: (() => void) | null = null;
+    private url = "";
+    open(method: string, url: string): void {
+      if (method !== "GET") throw new Error(`unexpected ${method}`);
+      this.url = url;
+    }
+    send(): void {
+      const body = native.takeAnswer(this.url);
+      queueMicrotask(() => {
+        if (body === null) {
+          this.onerror?.();
+          return;
+        }
+        this.status = status;
+        this.responseText = body;
+        this.onload?.();
+      });
+    }
+  };
 }
 
 // Makes the page look like a window of the program with the given label. Must run before
