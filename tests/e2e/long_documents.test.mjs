@@ -9,6 +9,7 @@ import { join } from "node:path";
 import { callNative, openMainPage } from "./lib/cdp.mjs";
 import { callOn, findPageObject, isDocumentClient } from "./lib/firmware.mjs";
 import { sleep, startDisplay, startProgram } from "./lib/program.mjs";
+import { until } from "./lib/desktop.mjs";
 import { completeSetup, storeFolder } from "./lib/setup.mjs";
 import { stopAll } from "./lib/teardown.mjs";
 
@@ -135,12 +136,25 @@ describe("a long task list", () => {
     await page.evaluate(`[...document.querySelectorAll(".nav-row")].find((r) => r.textContent.includes("Tasks")).click()`);
     await page.waitFor(`document.querySelector(".tasks .task-row") !== null`);
     // The first change may rewrite what the program reads differently from the stored text.
-    await completeFirstShownTask();
+    const { client: first } = await completeFirstShownTask();
+    // The list lacks the device titles this version keeps, so it is rewritten after the start
+    // a step at a time; the completion measured below comes once that rewrite is over.
+    const rewritten = () => (onDisk(tasksKey).match(/"deviceDisplayTitle"/g) ?? []).length === 2000;
+    await until(rewritten, "the list rewritten with its device titles");
+    await callOn(page, first, "function () { return this.flush(); }");
     await page.evaluate("window.__e2eWrites.length = 0");
     const { client } = await completeFirstShownTask();
-    await sleep(300);
+    // The journal's copy may be sent after the flush the click waited for; a busy machine
+    // stretches that moment, so the test waits for both writes rather than a fixed time.
+    const recorded = async () => JSON.parse(await page.evaluate("JSON.stringify(window.__e2eWrites)"));
+    const bothSent = async () => {
+      const keys = (await recorded()).map((write) => write.key);
+      return keys.includes(tasksKey) && keys.includes(journalKey);
+    };
+    await until(bothSent, "the completion's writes of the task list and the journal");
+    await callOn(page, client, "function () { return this.flush(); }");
 
-    const writes = JSON.parse(await page.evaluate("JSON.stringify(window.__e2eWrites)"));
+    const writes = await recorded();
     for (const key of [tasksKey, journalKey]) {
       const mine = writes.filter((write) => write.key === key);
       assert.deepEqual(mine.map((write) => write.command), ["kv_patch"], `${key}: ${JSON.stringify(mine)}`);
