@@ -140,7 +140,13 @@ CommandResult kv_load_all(KvStore& store, const LoadKeys& keys) {
     if (entry.kind == FolderEntry::Kind::kOther) continue;
     auto text = read_document(store.files(), join_file_name(*folder, entry.name), *key);
     if (!text.ok()) return text.error_value();
-    if (*text) documents[*key] = std::move(**text);
+    if (!*text) continue;
+    const auto known = keys.known.find(*key);
+    if (known != keys.known.end() && sha256_hex(**text) == known->second) {
+      documents[*key] = nullptr;
+    } else {
+      documents[*key] = std::move(**text);
+    }
   }
   return documents;
 }

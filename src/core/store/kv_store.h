@@ -83,11 +83,16 @@ class KvStore {
 struct LoadKeys {
   std::optional<std::vector<std::string>> only;
   std::vector<std::string> except;
+  // The texts the caller already holds, by key: the SHA-256 of each (64 lower-case hex
+  // digits). A document whose text has that digest is answered as null instead of its text,
+  // so that megabytes the caller only checks against its own copy are not sent again.
+  std::map<std::string, std::string, std::less<>> known;
 
   bool wants(const std::string& key) const;
 };
 
-// Every document: an object mapping each key to its text. Files that are not documents
+// Every document: an object mapping each key to its text (null for one `keys.known` holds
+// already). Files that are not documents
 // (other endings, keys that break the name rule, temporary files, files over the limit)
 // are skipped. One document that cannot be read fails the whole load, so the front end
 // never mistakes a partial store for the whole one; a document left out by `keys` is not

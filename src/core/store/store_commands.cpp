@@ -15,6 +15,19 @@ Result<std::vector<TextEdit>> read_edits(const ArgReader& args) {
   return edits;
 }
 
+// The digests of the texts the caller holds, by key; none when the argument is absent or null.
+Result<std::map<std::string, std::string, std::less<>>> read_known(const ArgReader& args) {
+  std::map<std::string, std::string, std::less<>> known;
+  if (auto given = args.value("known"); !given.ok() || given->is_null()) return known;
+  auto record = args.record("known");
+  if (!record.ok()) return record.error_value();
+  for (const auto& [key, digest] : record->items()) {
+    if (!digest.is_string()) return args.invalid("known", "expected a digest text for `" + key + "`");
+    known.emplace(key, digest.get<std::string>());
+  }
+  return known;
+}
+
 }  // namespace
 
 void register_store_commands(Dispatcher& d, KvStore& store) {
@@ -22,10 +35,11 @@ void register_store_commands(Dispatcher& d, KvStore& store) {
          [&store](const ArgReader& a, const CallContext&) {
            return with_args(
                [&](const std::optional<std::vector<std::string>>& only,
-                   const std::optional<std::vector<std::string>>& except) {
-                 return kv_load_all(store, LoadKeys{only, except.value_or(std::vector<std::string>{})});
+                   const std::optional<std::vector<std::string>>& except,
+                   std::map<std::string, std::string, std::less<>> known) {
+                 return kv_load_all(store, LoadKeys{only, except.value_or(std::vector<std::string>{}), std::move(known)});
                },
-               a.optional_text_list("only"), a.optional_text_list("except"));
+               a.optional_text_list("only"), a.optional_text_list("except"), read_known(a));
          },
          job_failure(error_code::kStoreUnavailable)});
   d.add({"kv_set", RunOn::Task,

@@ -1,4 +1,8 @@
 #include "core/store/kv_store.h"
+#include "core/store/store_commands.h"
+
+#include "core/crypto/digest.h"
+#include "core/dispatch/dispatcher.h"
 #include "platform/files.h"
 #include "platform/files.h"
 #include "platform/fake/memory_file_system.h"
@@ -10,6 +14,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -190,6 +195,75 @@ TEST_F(KvStoreTest, LoadOfSomeKeys) {
     ASSERT_TRUE(all.ok()) << all.error();
     // The listing order is the folder's, so compare without member order.
     EXPECT_EQ(nlohmann::json(*all), nlohmann::json(c.expected));
+  }
+}
+
+// A text the caller already holds (named with its digest) is answered as null, and only that.
+TEST_F(KvStoreTest, LoadAnswersNullForATextTheCallerHolds) {
+  const std::string tasks = "[{\"title\":\"Привет 😀\"}]";
+  ASSERT_TRUE(kv_set(store, "tasks", tasks).ok());
+  ASSERT_TRUE(kv_set(store, "other", "3").ok());
+  struct Case {
+    const char* name;
+    LoadKeys keys;
+    Json expected;
+  };
+  const Case cases[] = {
+      {"held as it is stored", {std::nullopt, {}, {{"tasks", sha256_hex(tasks)}}}, Json{{"tasks", nullptr}, {"other", "3"}}},
+      {"held as another text", {std::nullopt, {}, {{"tasks", sha256_hex("[]")}}}, Json{{"tasks", tasks}, {"other", "3"}}},
+      {"not a digest", {std::nullopt, {}, {{"tasks", "x"}}}, Json{{"tasks", tasks}, {"other", "3"}}},
+      {"held, but not on disk", {std::vector<std::string>{"absent"}, {}, {{"absent", sha256_hex("")}}}, Json::object()},
+      {"held, left out", {std::nullopt, {"tasks"}, {{"tasks", sha256_hex(tasks)}}}, Json{{"other", "3"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto all = kv_load_all(store, c.keys);
+    ASSERT_TRUE(all.ok()) << all.error();
+    EXPECT_EQ(nlohmann::json(*all), nlohmann::json(c.expected));
+  }
+}
+
+// The page's argument object through the registered command: `known` is optional, and
+// anything but an object of texts is an argument error.
+TEST_F(KvStoreTest, LoadCommandReadsTheHeldTexts) {
+  TaskPool pool{1};
+  Dispatcher dispatcher{pool};
+  register_store_commands(dispatcher, store);
+  auto call = [&](const std::string& args) {
+    std::promise<CommandResult> answer;
+    EXPECT_TRUE(dispatcher.dispatch("kv_load_all", args, CallContext{"main"},
+                                    [&answer](CommandResult r) { answer.set_value(std::move(r)); }));
+    return answer.get_future().get();
+  };
+  ASSERT_TRUE(kv_set(store, "k", "text").ok());
+  const struct {
+    std::string args;
+    Json expected;
+  } answers[] = {
+      {"{}", Json{{"k", "text"}}},
+      {R"({"known":null})", Json{{"k", "text"}}},
+      {R"({"known":{}})", Json{{"k", "text"}}},
+      {R"({"known":{"k":")" + sha256_hex("text") + "\"}}", Json{{"k", nullptr}}},
+      {R"({"only":["k"],"known":{"k":")" + sha256_hex("other") + "\"}}", Json{{"k", "text"}}},
+  };
+  for (const auto& c : answers) {
+    SCOPED_TRACE(c.args);
+    auto answer = call(c.args);
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    EXPECT_EQ(*answer, c.expected);
+  }
+  const struct {
+    std::string args;
+    std::string error;
+  } refusals[] = {
+      {R"({"known":["k"]})", "invalid args `known` for command `kv_load_all`: "},
+      {R"({"known":{"k":1}})", "invalid args `known` for command `kv_load_all`: expected a digest text for `k`"},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.args);
+    auto answer = call(c.args);
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().rfind(c.error, 0), 0u) << answer.error();
   }
 }
 
