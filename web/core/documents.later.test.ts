@@ -1,6 +1,7 @@
 // The sources' own files read after the first load: a save or removal made before they
 // arrive is neither lost nor overwritten, a damaged file is still kept before it is replaced,
 // and a journal that cannot answer for them has them read before any store reads.
+import { createHash } from "node:crypto";
 import { native } from "../test/desktop";
 import { describe, expect, it, vi } from "vitest";
 import { deferred } from "../test/deferred";
@@ -48,6 +49,8 @@ async function startedWithout(own: string | null, copy = '["journal"]'): Promise
   return { client, later };
 }
 
+const sha256 = (text: string) => createHash("sha256").update(text, "utf8").digest("hex");
+
 describe("the documents read later", () => {
   it("leaves them out of the first load and reads them, once, when asked", async () => {
     const { client, later } = await startedWithout('["journal"]');
@@ -59,9 +62,33 @@ describe("the documents read later", () => {
     expect(client.readLater()).toBe(read);
     later.resolve(null);
     await read;
-    expect(native.callsOf("kv_load_all")).toEqual([{ except: [source] }, { only: [source] }]);
+    expect(native.callsOf("kv_load_all")).toEqual([{ except: [source] }, { only: [source], known: { [source]: sha256('["journal"]') } }]);
     expect(client.text(source)).toBe('["journal"]');
     expect(writes()).toEqual([]);
+  });
+
+  // The program answers as it does: null for a document stored as the text the page holds.
+  it.each([
+    ["is the journal's copy", '["journal"]', null],
+    ["is an older text", '["older"]', '["older"]'],
+    ["is damaged", '["cut', '["cut'],
+  ])("fetches a source's own file only when it is not the journal's copy: when it %s", async (_case, own, sent) => {
+    const answered: unknown[] = [];
+    native.answerOnce("kv_load_all", { [journalKey]: '{"holds":["journal"]}' }, (args: { known?: Record<string, string> }) => {
+      const answer = { [source]: args.known?.[source] === sha256(own) ? null : own };
+      answered.push(answer[source]);
+      return answer;
+    });
+    const client = new KvDocumentClient();
+    void client.begin([source]);
+    journaled(client, '["journal"]');
+    await client.init();
+    await client.readLater();
+    expect(answered).toEqual([sent]);
+    expect(client.text(source)).toBe(own);
+    expect(client.readText(source)).toBe('["journal"]');
+    await client.flush();
+    expect(writes().map(([command, args]) => [command, (args as string[])[0]])).toEqual(own === '["cut' ? [["kv_set", expect.stringMatching(/\.backup\./)]] : []);
   });
 
   it.each([
@@ -174,7 +201,11 @@ describe("the journal read next", () => {
     await client.init();
     await later;
     expect(client.awaitsRead(journalKey)).toBe(false);
-    expect(native.callsOf("kv_load_all")).toEqual([{ except: [source, journalKey] }, { only: [journalKey] }, { only: [source] }]);
+    expect(native.callsOf("kv_load_all")).toEqual([
+      { except: [source, journalKey] },
+      { only: [journalKey] },
+      { only: [source], known: { [source]: sha256("[1]") } },
+    ]);
     expect(client.text(journalKey)).toBe('{"holds":[1]}');
     expect(client.text(source)).toBe("[1]");
     expect(writes()).toEqual([]);

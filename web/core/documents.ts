@@ -8,6 +8,7 @@ import { cutText, logDiagnostic } from "./diagnostics";
 import { loadDocuments } from "./documentLoad";
 import { nextTask } from "./nextTask";
 import { flatText, flatTextSoon, PieceText, readsAsSoon, sameText, type DocText } from "./pieceText";
+import { textDigest } from "./textDigest";
 import { editsSize, pieceEdits, stringPieceEdits, textEdits, type TextEdit } from "./textEdits";
 import { WrittenText } from "./writtenText";
 
@@ -199,16 +200,19 @@ export class KvDocumentClient {
   }
 
   private async loadLater(keys: string[]): Promise<void> {
-    const loaded = await loadDocuments({ only: keys }, this.sleep);
+    const copies = await this.copyDigests(keys);
+    const known = Object.fromEntries([...copies].map(([key, copy]) => [key, copy.digest]));
+    const loaded = await loadDocuments({ only: keys, known }, this.sleep);
     for (const key of keys) this.unread.delete(key);
     if (!loaded.ok) {
       this.goReadOnly(loaded.error);
       return;
     }
     for (const key of keys) {
-      const own = loaded.texts[key];
+      const held = loaded.held.has(key) ? copies.get(key) : undefined;
+      const own = held?.text ?? loaded.texts[key];
       if (own === undefined) continue;
-      this.written.set(key, new WrittenText(own));
+      this.written.set(key, new WrittenText(own, held?.digest));
       const changed = this.changedUnread.has(key);
       if (!changed) this.docs.set(key, own);
       if (!this.journal?.isSource(key)) continue;
@@ -220,6 +224,20 @@ export class KvDocumentClient {
     }
     for (const key of keys) this.changedUnread.delete(key);
     this.prepareDigests();
+  }
+
+  // The journal's copies of the sources among `keys`, with their digests: a source's own file
+  // is most often that very text (megabytes for a long task list), which the program then
+  // does not send again only to be compared here.
+  private async copyDigests(keys: readonly string[]): Promise<Map<string, { text: DocText; digest: string }>> {
+    const copies = new Map<string, { text: DocText; digest: string }>();
+    const journal = this.journal;
+    if (journal === null || this.readOnlyMode || this.unread.has(journal.documentKey) || journal.servesSources?.() !== true) return copies;
+    for (const key of keys) {
+      const text = journal.isSource(key) ? journal.sourceText(key) : undefined;
+      if (text !== undefined) copies.set(key, { text, digest: await textDigest(text) });
+    }
+    return copies;
   }
 
   // The digests of the long documents, made once the start is over, so that the first change

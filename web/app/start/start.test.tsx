@@ -142,7 +142,7 @@ describe("start", () => {
     expect(loads).toEqual([
       { command: "kv_load_all", args: { except: [tasksKey] } },
       { command: "app_ready", args: {} },
-      { command: "kv_load_all", args: { only: [tasksKey] } },
+      { command: "kv_load_all", args: { only: [tasksKey], known: { [tasksKey]: expect.stringMatching(/^[0-9a-f]{64}$/) } } },
     ]);
   });
 
