@@ -71,7 +71,7 @@ try {
       await program.stop();
     }
   }
-  const program = await startProgram({ display: display.display, home, env: { QTWEBENGINE_CHROMIUM_FLAGS: "--renderer-startup-dialog" } });
+  const program = await startProgram({ display: display.display, home, env: { QTWEBENGINE_CHROMIUM_FLAGS: [process.env.QTWEBENGINE_CHROMIUM_FLAGS, "--renderer-startup-dialog"].filter(Boolean).join(" ") } });
   try {
     const renderer = await until("the page's renderer waiting", () => Number(program.output().match(/Renderer \((\d+)\) paused/)?.[1]));
     const target = await until("the page's target", async () => (await listTargets(program.debugPort).catch(() => [])).find((t) => t.type === "page"));
