@@ -188,37 +188,18 @@ TEST_F(KvStoreTest, LoadOfSomeKeys) {
       {"only the named", {std::vector<std::string>{"long", "absent"}, {}}, Json{{"long", "2"}}},
       {"only some, one of them left out", {std::vector<std::string>{"long", "other"}, {"other"}}, Json{{"long", "2"}}},
       {"only none", {std::vector<std::string>{}, {}}, Json::object()},
+      // A text the caller already holds (named with its digest) is answered as null, and only that.
+      {"held as it is stored", {std::nullopt, {}, {{"long", sha256_hex("2")}}}, Json{{"small", "1"}, {"long", nullptr}, {"other", "3"}}},
+      {"held as another text", {std::vector<std::string>{"long"}, {}, {{"long", sha256_hex("3")}}}, Json{{"long", "2"}}},
+      {"held as no digest", {std::vector<std::string>{"long"}, {}, {{"long", "x"}}}, Json{{"long", "2"}}},
+      {"held, but not on disk", {std::vector<std::string>{"absent"}, {}, {{"absent", sha256_hex("")}}}, Json::object()},
+      {"held, but left out", {std::nullopt, {"long"}, {{"long", sha256_hex("2")}}}, Json{{"small", "1"}, {"other", "3"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto all = kv_load_all(store, c.keys);
     ASSERT_TRUE(all.ok()) << all.error();
     // The listing order is the folder's, so compare without member order.
-    EXPECT_EQ(nlohmann::json(*all), nlohmann::json(c.expected));
-  }
-}
-
-// A text the caller already holds (named with its digest) is answered as null, and only that.
-TEST_F(KvStoreTest, LoadAnswersNullForATextTheCallerHolds) {
-  const std::string tasks = "[{\"title\":\"Привет 😀\"}]";
-  ASSERT_TRUE(kv_set(store, "tasks", tasks).ok());
-  ASSERT_TRUE(kv_set(store, "other", "3").ok());
-  struct Case {
-    const char* name;
-    LoadKeys keys;
-    Json expected;
-  };
-  const Case cases[] = {
-      {"held as it is stored", {std::nullopt, {}, {{"tasks", sha256_hex(tasks)}}}, Json{{"tasks", nullptr}, {"other", "3"}}},
-      {"held as another text", {std::nullopt, {}, {{"tasks", sha256_hex("[]")}}}, Json{{"tasks", tasks}, {"other", "3"}}},
-      {"not a digest", {std::nullopt, {}, {{"tasks", "x"}}}, Json{{"tasks", tasks}, {"other", "3"}}},
-      {"held, but not on disk", {std::vector<std::string>{"absent"}, {}, {{"absent", sha256_hex("")}}}, Json::object()},
-      {"held, left out", {std::nullopt, {"tasks"}, {{"tasks", sha256_hex(tasks)}}}, Json{{"other", "3"}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto all = kv_load_all(store, c.keys);
-    ASSERT_TRUE(all.ok()) << all.error();
     EXPECT_EQ(nlohmann::json(*all), nlohmann::json(c.expected));
   }
 }
