@@ -10,6 +10,11 @@
 //   QORVEX_SOAK_SNAPSHOT  a file: a heap snapshot of the main page is written there at the end
 //                         (taking one grows the renderer by tens of MiB for good, so it is
 //                         taken only after the last figures)
+//   QORVEX_SOAK_SNAPSHOT_AT  rounds (comma-separated) after whose figures a snapshot of the main
+//                         page and of the quick-note page is written as well, beside the
+//                         QORVEX_SOAK_SNAPSHOT file (`<file>.<round>.main`, `<file>.<round>.quick`),
+//                         to compare what the heap keeps between two rounds; figures after the
+//                         first such snapshot are not comparable with those before it
 //
 // Every measurement is taken on the Today page, the page the program starts on, so the rows
 // compare like with like: the first is the fresh start, the second after one round (each
@@ -25,6 +30,8 @@ import { TODAY, oneRound } from "./round.mjs";
 const rounds = Number(process.env.QORVEX_SOAK_ROUNDS ?? 12);
 const every = Math.max(1, Number(process.env.QORVEX_SOAK_EVERY ?? 3));
 const snapshotFile = process.env.QORVEX_SOAK_SNAPSHOT;
+const snapshotRounds = new Set((process.env.QORVEX_SOAK_SNAPSHOT_AT ?? "").split(",").filter(Boolean).map(Number));
+if (snapshotRounds.size > 0 && !snapshotFile) throw new Error("QORVEX_SOAK_SNAPSHOT_AT needs QORVEX_SOAK_SNAPSHOT");
 
 function childrenOf(pid) {
   const children = [];
@@ -138,7 +145,12 @@ try {
   const started = Date.now();
   for (let round = 1; round <= rounds; round++) {
     await oneRound({ main, mainId: target.id, program, round });
-    if (round === 1 || round % every === 0 || round === rounds) await record(round);
+    if (round === 1 || round % every === 0 || round === rounds || snapshotRounds.has(round)) await record(round);
+    if (snapshotRounds.has(round)) {
+      await writeSnapshot(main, `${snapshotFile}.${round}.main`);
+      const quickNow = await quick();
+      if (quickNow) await writeSnapshot(quickNow, `${snapshotFile}.${round}.quick`);
+    }
   }
   const minutes = (Date.now() - started) / 60000;
   if (snapshotFile) await writeSnapshot(main, snapshotFile);
