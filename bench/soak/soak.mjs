@@ -16,6 +16,9 @@
 //                         to compare what the heap keeps between two rounds; figures after the
 //                         first such snapshot are not comparable with those before it
 //
+// Two snapshots of a run are compared by heapdiff.mjs (the engine's compiled code apart from
+// what the page keeps); traffic.mjs prints what a round sends over the web channel.
+//
 // Every measurement is taken on the Today page, the page the program starts on, so the rows
 // compare like with like: the first is the fresh start, the second after one round (each
 // page's first visit has made its lasting caches by then). The headline is the last row
