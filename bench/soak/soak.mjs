@@ -10,6 +10,18 @@
 //   QORVEX_SOAK_SNAPSHOT  a file: a heap snapshot of the main page is written there at the end
 //                         (taking one grows the renderer by tens of MiB for good, so it is
 //                         taken only after the last figures)
+//   QORVEX_SOAK_SNAPSHOT_AT  rounds (comma-separated) after whose figures a snapshot of the main
+//                         page and of the quick-note page is written as well, beside the
+//                         QORVEX_SOAK_SNAPSHOT file (`<file>.<round>.main`, `<file>.<round>.quick`),
+//                         to compare what the heap keeps between two rounds; figures after the
+//                         first such snapshot are not comparable with those before it
+//   QORVEX_SOAK_MAPPINGS  set: each row is followed by the main renderer's private memory by
+//                         kind of mapping: shared memory (the engine's discardable caches of
+//                         decoded images and glyphs, and bitmaps), the malloc heap, and other
+//                         anonymous memory (the JS heap, the engine's own allocators, thread arenas)
+//
+// Two snapshots of a run are compared by heapdiff.mjs (the engine's compiled code apart from
+// what the page keeps); traffic.mjs prints what a round sends over the web channel.
 //
 // Every measurement is taken on the Today page, the page the program starts on, so the rows
 // compare like with like: the first is the fresh start, the second after one round (each
@@ -25,6 +37,9 @@ import { TODAY, oneRound } from "./round.mjs";
 const rounds = Number(process.env.QORVEX_SOAK_ROUNDS ?? 12);
 const every = Math.max(1, Number(process.env.QORVEX_SOAK_EVERY ?? 3));
 const snapshotFile = process.env.QORVEX_SOAK_SNAPSHOT;
+const showMappings = Boolean(process.env.QORVEX_SOAK_MAPPINGS);
+const snapshotRounds = new Set((process.env.QORVEX_SOAK_SNAPSHOT_AT ?? "").split(",").filter(Boolean).map(Number));
+if (snapshotRounds.size > 0 && !snapshotFile) throw new Error("QORVEX_SOAK_SNAPSHOT_AT needs QORVEX_SOAK_SNAPSHOT");
 
 function childrenOf(pid) {
   const children = [];
@@ -57,6 +72,28 @@ function processesOf(pid, into = [], parentType = null) {
   return into;
 }
 
+// A process's private memory in KiB by kind of mapping; see QORVEX_SOAK_MAPPINGS.
+function privateByKind(pid) {
+  const kinds = { shared: 0, heap: 0, anonymous: 0, other: 0 };
+  let kind = "other";
+  let text = "";
+  try {
+    text = readFileSync(`/proc/${pid}/smaps`, "utf8");
+  } catch {
+    return null;
+  }
+  for (const line of text.split("\n")) {
+    const mapping = line.match(/^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/);
+    if (mapping) {
+      const name = mapping[1];
+      kind = name === "" ? "anonymous" : name === "[heap]" ? "heap" : name.startsWith("/dev/shm/") || name.startsWith("/memfd:") ? "shared" : "other";
+    } else if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:")) {
+      kinds[kind] += Number(line.split(/\s+/)[1]);
+    }
+  }
+  return kinds;
+}
+
 // What a page holds after a full collection: its DOM nodes and event listeners (attached or
 // not), and its JS heap in use.
 async function pageFigures(page) {
@@ -81,6 +118,7 @@ async function measure(program, main, quick, round) {
   mainRenderer ??= renderers[0]?.pid;
   figures.renderers = [...renderers.filter((p) => p.pid === mainRenderer), ...renderers.filter((p) => p.pid !== mainRenderer)].map((p) => p.kib);
   figures.programKiB = processes.find((p) => p.type === "program").kib;
+  if (showMappings) figures.mappings = privateByKind(mainRenderer);
   return figures;
 }
 
@@ -104,6 +142,8 @@ function printRow(f) {
       `${cell(f.quick?.nodes)}${cell(f.quick?.listeners)}${cell(f.quick ? mib(f.quick.heapKiB) : null)}` +
       `${cell(mib(f.treeKiB))}${cell(mib(f.programKiB))}   ${f.renderers.map(mib).join(" / ")}`,
   );
+  const m = f.mappings;
+  if (m) console.log(`          main renderer: shared memory ${mib(m.shared)}, malloc heap ${mib(m.heap)}, other anonymous ${mib(m.anonymous)}, files ${mib(m.other)}`);
 }
 
 const display = await startDisplay();
@@ -138,7 +178,12 @@ try {
   const started = Date.now();
   for (let round = 1; round <= rounds; round++) {
     await oneRound({ main, mainId: target.id, program, round });
-    if (round === 1 || round % every === 0 || round === rounds) await record(round);
+    if (round === 1 || round % every === 0 || round === rounds || snapshotRounds.has(round)) await record(round);
+    if (snapshotRounds.has(round)) {
+      await writeSnapshot(main, `${snapshotFile}.${round}.main`);
+      const quickNow = await quick();
+      if (quickNow) await writeSnapshot(quickNow, `${snapshotFile}.${round}.quick`);
+    }
   }
   const minutes = (Date.now() - started) / 60000;
   if (snapshotFile) await writeSnapshot(main, snapshotFile);

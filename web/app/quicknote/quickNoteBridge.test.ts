@@ -118,6 +118,21 @@ describe("the main window's end of the quick note", () => {
     expect(store.notes.map((saved) => saved.body)).toEqual(["Lunch till 2"]);
   });
 
+  it("remembers only the last saves: a late request of a recent draft updates its note, one of a draft saved long before adds a note", async () => {
+    const store = fakeNoteStore();
+    const h = harness({ host: store.host });
+    const drafts = Array.from({ length: 12 }, (_, i) => typed(`Note ${i}`));
+    for (const [i, draft] of drafts.entries()) await h.receive({ type: "save", id: i, draft });
+    await h.receive({ type: "close", draft: { ...drafts[11], body: "Note 11, later" } });
+    await h.receive({ type: "close", draft: { ...drafts[4], body: "Note 4, later" } });
+    await h.receive({ type: "close", draft: { ...drafts[0], body: "Note 0, much later" } });
+    const bodies = store.notes.map((saved) => saved.body);
+    const kept = drafts.map((draft) => draft.body);
+    kept[4] = "Note 4, later";
+    kept[11] = "Note 11, later";
+    expect(bodies).toEqual([...kept, "Note 0, much later"]);
+  });
+
   it("a send the device did not show answers false and keeps the saved note once", async () => {
     const store = fakeNoteStore({ showWorks: false });
     const h = harness({ host: store.host });

@@ -34,6 +34,9 @@ export interface QuickNoteBridge {
   start(): void;
 }
 
+// How many of the last saves a late second request of the same draft still finds.
+const REMEMBERED_SAVES = 8;
+
 export function createQuickNoteBridge(deps: QuickNoteBridgeDeps): QuickNoteBridge {
   // Stands in for the note store's quick draft while there is none.
   let looseDraft = newEmptyNote();
@@ -41,7 +44,9 @@ export function createQuickNoteBridge(deps: QuickNoteBridgeDeps): QuickNoteBridg
   let started = false;
   // A quick draft the window sent before is the note it was saved as: the window may send it
   // again (a save it gave up waiting for, a close right after), and that must update the
-  // saved note instead of adding another.
+  // saved note instead of adding another. Only the last few saves are remembered: the window
+  // takes the next draft as soon as a save is over, and a day of quick notes must not grow
+  // the main page for good.
   const savedAs = new Map<string, string>();
 
   const asSaved = (draft: Note): Note => {
@@ -49,8 +54,15 @@ export function createQuickNoteBridge(deps: QuickNoteBridgeDeps): QuickNoteBridg
     return id === undefined ? draft : { ...draft, id };
   };
   const remember = (draftId: string, noteId: string) => {
-    savedAs.set(draftId, noteId);
-    if (draftId !== noteId) savedAs.set(noteId, noteId);
+    for (const id of draftId === noteId ? [draftId] : [draftId, noteId]) {
+      // Set anew, so that the most recent saves are the last ones kept.
+      savedAs.delete(id);
+      savedAs.set(id, noteId);
+    }
+    for (const id of savedAs.keys()) {
+      if (savedAs.size <= REMEMBERED_SAVES * 2) break;
+      savedAs.delete(id);
+    }
   };
 
   const context = (): QuickNoteContext => {

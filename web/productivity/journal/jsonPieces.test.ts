@@ -97,6 +97,13 @@ describe("a value's next text, made from the last by the edits of what changed",
     { name: "a source as a string", change: (v) => ({ ...v, sources: { ...v.sources, tasks: JSON.stringify(tasks) as never } }) },
     { name: "a short source changed", change: (v) => ({ ...v, sources: { ...v.sources, habits: '{"a":"2"}' } }) },
     { name: "a source taken out", change: (v) => ({ ...v, sources: { tasks: v.sources.tasks, focus: v.sources.focus } as Value["sources"] }) },
+    { name: "a source added at the end", change: (v) => ({ ...v, sources: { ...v.sources, active: '{"s":1}' } }) },
+    { name: "a source added at the front", change: (v) => ({ ...v, sources: { active: '{"s":1}', ...v.sources } }) },
+    { name: "the first source taken out", change: (v) => ({ ...v, sources: { focus: v.sources.focus, habits: v.sources.habits } as Value["sources"] }) },
+    { name: "a middle source taken out", change: (v) => ({ ...v, sources: { tasks: v.sources.tasks, habits: v.sources.habits } as Value["sources"] }) },
+    { name: "a middle source replaced by another", change: (v) => ({ ...v, sources: { tasks: v.sources.tasks, active: "{}", habits: v.sources.habits } as unknown as Value["sources"] }) },
+    { name: "the sources' order changed", change: (v) => ({ ...v, sources: { habits: v.sources.habits, focus: v.sources.focus, tasks: v.sources.tasks } }) },
+    { name: "every source taken out", change: (v) => ({ ...v, sources: {} as Value["sources"] }) },
     { name: "a record added to an empty list", change: (v) => ({ ...v, taskEvents: [record("e1")] }) },
     { name: "a record added at the end", change: (v) => ({ ...v, focus: [...v.focus, record("z")] }) },
     { name: "a record added at the front", change: (v) => ({ ...v, focus: [record("z"), ...v.focus] }) },
@@ -126,6 +133,22 @@ describe("a value's next text, made from the last by the edits of what changed",
       expect(String(made)).toBe(JSON.stringify(next));
       [value, text] = [next, made];
     }
+  });
+
+  it.each<[string, (sources: Value["sources"]) => Record<string, unknown>]>([
+    ["added after it", (sources) => ({ ...sources, active: '{"s":1}' })],
+    ["added before it", (sources) => ({ active: '{"s":1}', ...sources })],
+    ["taken out after it", (sources) => ({ tasks: sources.tasks, habits: sources.habits })],
+    ["taken out before it", (sources) => ({ tasks: sources.tasks, habits: sources.habits })],
+  ])("writes a source %s without writing the long task list again", (_case, change) => {
+    const writer = new JsonPieces();
+    const value = { ...base(), sources: { focus: "{}", tasks: listPieces(tasks), habits: '{"a":1}' } };
+    const text = writer.text(value);
+    const next = { ...value, sources: change(value.sources) };
+    const made = writer.next(text, next);
+    const edits = made.derivedFrom(text)?.edits ?? [];
+    expect(applyTextEdits(String(text), edits)).toBe(JSON.stringify(next));
+    expect(edits.reduce((sum, [, remove, insert]) => sum + remove + insert.length, 0)).toBeLessThan(100);
   });
 
   it("makes the whole text only when the last one was not made here", () => {

@@ -181,6 +181,16 @@ class PieceWriter {
     return text;
   }
 
+  // Members of an object written between others: a comma before each when members come
+  // before them, and one after the last when members follow. Where each stands goes to `placed`.
+  members(entries: ReadonlyArray<[string, unknown]>, preceded: boolean, followed: boolean, placed: Map<string, Placed>): void {
+    entries.forEach(([key, entry], i) => {
+      this.push(`${preceded || i > 0 ? "," : ""}${JSON.stringify(key)}:`);
+      placed.set(key, this.value(entry));
+    });
+    if (followed && (preceded || entries.length > 0)) this.push(",");
+  }
+
   private object(value: Record<string, unknown>): Map<string, Placed> {
     const members = new Map<string, Placed>();
     let separator = "{";
@@ -295,9 +305,27 @@ export class JsonPieces {
         for (const [place, remove, insert] of this.stringEdits(writer, from, to)) edit(at.start + 1 + place, remove, insert);
       } else if (Array.isArray(from) && Array.isArray(to)) {
         listEdits(from, to, at, edit, written, (value, index) => elementLength(writer, value, index));
-      } else if (isPlainObject(from) && isPlainObject(to) && at.members !== undefined && sameKeys(from, to)) {
+      } else if (isPlainObject(from) && isPlainObject(to) && at.members !== undefined) {
+        // The members both begin and end with (by key, in order) are walked or kept; those
+        // between are written again. A source added or taken out of the journal's sources
+        // then does not write the others (megabytes of a long task list) again.
+        const placedAt = at.members;
+        const memberAt = (key: string) => placedAt.get(key) as Placed;
+        const [before, after] = [writtenEntries(from), writtenEntries(to)];
+        let first = 0;
+        while (first < before.length && first < after.length && before[first][0] === after[first][0]) first += 1;
+        let last = 0;
+        while (last < before.length - first && last < after.length - first && before[before.length - 1 - last][0] === after[after.length - 1 - last][0]) last += 1;
         const members = new Map<string, Placed>();
-        for (const [key, entry] of writtenEntries(to)) members.set(key, walk(from[key], entry, at.members.get(key) as Placed));
+        for (const [key, entry] of after.slice(0, first)) members.set(key, walk(from[key], entry, memberAt(key)));
+        // From the end of the members kept before to the key of the first kept after.
+        const cut = first === 0 ? at.start + 1 : memberAt(before[first - 1][0]).end;
+        const keptAfter = before[before.length - last]?.[0];
+        const cutEnd = last === 0 ? at.end - 1 : memberAt(keptAfter).start - JSON.stringify(keptAfter).length - 1;
+        const between = this.writer(cut + shift);
+        between.members(after.slice(first, after.length - last), first > 0, last > 0, members);
+        edit(cut, cutEnd - cut, between.out.map(pieceString).join(""));
+        for (const [key] of after.slice(after.length - last)) members.set(key, shifted(memberAt(key), shift));
         return { start, end: at.end + shift, members };
       } else {
         const whole = this.writer(start);
@@ -324,11 +352,6 @@ export class JsonPieces {
     this.memory.escapedTexts.set(to, formsAfter);
     return edits;
   }
-}
-
-function sameKeys(a: Record<string, unknown>, b: Record<string, unknown>): boolean {
-  const [x, y] = [writtenEntries(a), writtenEntries(b)];
-  return x.length === y.length && x.every(([key], i) => key === y[i][0]);
 }
 
 // The edits that turn a list's text at `at` into that of `to`: the elements both begin and
