@@ -45,21 +45,26 @@ function childrenOf(pid) {
 }
 
 // The memory that belongs to the process tree alone: its private pages, clean and dirty,
-// without the shared libraries and files that resident memory also counts.
+// without the shared libraries and files that resident memory also counts. Returns the total
+// and each process's share, named by its role (the engine's processes by their --type).
 function treePrivateKiB(root) {
-  let total = 0;
+  const processes = [];
   const queue = [root];
   while (queue.length) {
     const pid = queue.shift();
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-      for (const [, kib] of rollup.matchAll(/^Private_(?:Clean|Dirty|Hugetlb):\s+(\d+)/gm)) total += Number(kib);
+      let kib = 0;
+      for (const [, value] of rollup.matchAll(/^Private_(?:Clean|Dirty|Hugetlb):\s+(\d+)/gm)) kib += Number(value);
+      const args = readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0");
+      const type = args.find((a) => a.startsWith("--type="))?.slice(7);
+      processes.push({ role: type ?? "main", kib });
     } catch {
       continue;
     }
     queue.push(...childrenOf(pid));
   }
-  return total;
+  return { total: processes.reduce((sum, p) => sum + p.kib, 0), processes };
 }
 
 // The React floor's page script: one bundle of React and its entry, minified as a build is.
@@ -208,7 +213,7 @@ async function coldStart(display, { title, path, args, setUp, env }, measureMemo
     const seen = await watched;
     const steps = title === "Qorvex" ? await pageMarks(program) : {};
     const software = title === "Qorvex" && drewWithSoftwareScene(home);
-    const memory = measureMemory ? (await sleep(5000), treePrivateKiB(program.proc.pid)) : 0;
+    const memory = measureMemory ? (await sleep(5000), treePrivateKiB(program.proc.pid)) : null;
     return { visible: seen.viewable - program.started, painted: seen.painted - program.started, memory, steps, software };
   } finally {
     await program.stop();
@@ -299,42 +304,47 @@ for (const step of ["navigation", ...pageSteps]) {
   const at = (name) => median(results[name].map((r) => r.steps[step]).filter((v) => Number.isFinite(v))) ?? "";
   row(`  ${step}`, at("program"), at("program, set up"));
 }
-console.log(
-  `page visits on a set-up home, median of ${visitRounds} starts (ms; a start's later visit is the median of its ${laterVisits}): ` +
-    "click to the page laid out, and to the frame after it; first / later as the median of the starts' own ratios, " +
-    "their range beside it, and the ratio of the medians",
-);
-row("", "first visit", "later visit", "first / later", "range", "of medians");
-// which: 0 the first visit, 1 a later one; measure: 0 laid out, 1 the frame after
-const visitFigure = (section, which, measure) => median(visits.map((v) => v[section][which][measure]));
-// The starts' own first/later ratios: the visits of one start are made a moment apart and
-// suffer alike from the machine's load.
-const startRatios = (section, measure) => visits.map((v) => v[section][0][measure] / v[section][1][measure]);
-for (const section of visitedSections) {
-  const both = (which) => `${visitFigure(section, which, 0).toFixed(1)} / ${Math.round(visitFigure(section, which, 1))}`;
-  const ratios = startRatios(section, 0);
-  row(
-    `  ${section}`,
-    both(0),
-    both(1),
-    `${median(ratios).toFixed(2)}x`,
-    `${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)}`,
-    `${(visitFigure(section, 0, 0) / visitFigure(section, 1, 0)).toFixed(2)}x`,
-  );
-}
-for (const [measure, label] of [[0, "laid out"], [1, "to the frame"]]) {
-  const ratios = visitedSections.map((s) => [s, median(startRatios(s, measure))]);
-  const [worst, worstRatio] = ratios.reduce((a, b) => (b[1] > a[1] ? b : a));
-  const allFirst = visitedSections.reduce((sum, s) => sum + visitFigure(s, 0, measure), 0);
-  const allLater = visitedSections.reduce((sum, s) => sum + visitFigure(s, 1, measure), 0);
+// QORVEX_BENCH_VISIT_RUNS=0 leaves the visits out (a run for the start and memory alone).
+if (visitRounds > 0) {
   console.log(
-    `  first visit / later visit, ${label}: worst page ${worst} ${worstRatio.toFixed(2)}x (median of the starts' ratios); ` +
-      `${(allFirst / allLater).toFixed(2)}x over all pages`,
+    `page visits on a set-up home, median of ${visitRounds} starts (ms; a start's later visit is the median of its ${laterVisits}): ` +
+      "click to the page laid out, and to the frame after it; first / later as the median of the starts' own ratios, " +
+      "their range beside it, and the ratio of the medians",
   );
+  row("", "first visit", "later visit", "first / later", "range", "of medians");
+  // which: 0 the first visit, 1 a later one; measure: 0 laid out, 1 the frame after
+  const visitFigure = (section, which, measure) => median(visits.map((v) => v[section][which][measure]));
+  // The starts' own first/later ratios: the visits of one start are made a moment apart and
+  // suffer alike from the machine's load.
+  const startRatios = (section, measure) => visits.map((v) => v[section][0][measure] / v[section][1][measure]);
+  for (const section of visitedSections) {
+    const both = (which) => `${visitFigure(section, which, 0).toFixed(1)} / ${Math.round(visitFigure(section, which, 1))}`;
+    const ratios = startRatios(section, 0);
+    row(
+      `  ${section}`,
+      both(0),
+      both(1),
+      `${median(ratios).toFixed(2)}x`,
+      `${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)}`,
+      `${(visitFigure(section, 0, 0) / visitFigure(section, 1, 0)).toFixed(2)}x`,
+    );
+  }
+  for (const [measure, label] of [[0, "laid out"], [1, "to the frame"]]) {
+    const ratios = visitedSections.map((s) => [s, median(startRatios(s, measure))]);
+    const [worst, worstRatio] = ratios.reduce((a, b) => (b[1] > a[1] ? b : a));
+    const allFirst = visitedSections.reduce((sum, s) => sum + visitFigure(s, 0, measure), 0);
+    const allLater = visitedSections.reduce((sum, s) => sum + visitFigure(s, 1, measure), 0);
+    console.log(
+      `  first visit / later visit, ${label}: worst page ${worst} ${worstRatio.toFixed(2)}x (median of the starts' ratios); ` +
+        `${(allFirst / allLater).toFixed(2)}x over all pages`,
+    );
+  }
 }
 console.log("idle private memory of each process tree, in the last round (MiB):");
-const mib = (name) => (memory[name] / 1024).toFixed(1);
+const mib = (kib) => (kib / 1024).toFixed(1);
+const floorKiB = memory["floor, software scene"].total;
 for (const name of measured) {
-  const beside = name === "floor, software scene" ? "" : `   ${(memory[name] / memory["floor, software scene"]).toFixed(2)}x the software floor's`;
-  console.log(`  ${name.padEnd(54)}${mib(name).padStart(10)}${beside}`);
+  const beside = name === "floor, software scene" ? "" : `   ${(memory[name].total / floorKiB).toFixed(2)}x the software floor's`;
+  console.log(`  ${name.padEnd(54)}${mib(memory[name].total).padStart(10)}${beside}`);
+  console.log(`    ${memory[name].processes.map((p) => `${p.role} ${mib(p.kib)}`).join(", ")}`);
 }

@@ -144,6 +144,8 @@ class ProgramQuitHooks final : public QuitHooks {
 }  // namespace
 
 int run(int argc, char** argv) {
+  // Before any thread starts, and before the web engine starts its processes: they take their
+  // allocator settings (large blocks given back, two pools) from the environment set here.
   return_large_blocks_to_system();
   std::vector<std::string> args(argv, argv + argc);
   // The first argument that begins with the prefix (the program path included) selects

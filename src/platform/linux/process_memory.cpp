@@ -10,25 +10,36 @@ namespace {
 
 constexpr int kLargeBlock = 1 << 20;
 constexpr std::string_view kThresholdSetting = "glibc.malloc.mmap_threshold";
+constexpr std::string_view kPoolsSetting = "glibc.malloc.arena_max";
+// The web engine's processes run a score of threads each (the page's, its compositor's,
+// raster and compiler workers), and each thread that allocates may get a pool of its own that
+// keeps what it frees: about 5 MiB of a page process's 30 once the window is up. Two pools
+// hold that to about a third.
+constexpr int kChildPools = 2;
 constexpr const char* kSettingsVariable = "GLIBC_TUNABLES";
 
 }  // namespace
 
 std::string allocator_settings_for_children(const char* current) {
-  const std::string own = std::string(kThresholdSetting) + "=" + std::to_string(kLargeBlock);
-  if (current == nullptr || *current == '\0') return own;
-  const std::string settings(current);
-  if (settings.find(kThresholdSetting) != std::string::npos) return settings;
-  return settings + ":" + own;
+  std::string settings = current == nullptr ? "" : current;
+  // A setting the person made for the program is theirs to keep.
+  const auto add = [&settings](std::string_view name, int value) {
+    if (settings.find(name) != std::string::npos) return;
+    if (!settings.empty()) settings += ':';
+    settings += std::string(name) + "=" + std::to_string(value);
+  };
+  add(kThresholdSetting, kLargeBlock);
+  add(kPoolsSetting, kChildPools);
+  return settings;
 }
 
 void return_large_blocks_to_system() {
   const char* current = std::getenv(kSettingsVariable);
-  // A threshold the person set for the program is theirs to keep.
-  if (current != nullptr && std::string_view(current).find(kThresholdSetting) != std::string_view::npos) return;
   // A threshold set by hand also stops the allocator from raising it (and the amount it keeps
   // at the top of each pool) after every large block freed, which is what kept the memory.
-  mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+  // One the person set for the program is theirs to keep.
+  if (current == nullptr || std::string_view(current).find(kThresholdSetting) == std::string_view::npos)
+    mallopt(M_MMAP_THRESHOLD, kLargeBlock);
   setenv(kSettingsVariable, allocator_settings_for_children(current).c_str(), 1);
 }
 

@@ -29,7 +29,7 @@ void use_and_free(std::size_t bytes) {
 TEST(ProcessMemory, LargeBlocksFreedOnWorkerThreadsAreNotKept) {
   unsetenv("GLIBC_TUNABLES");
   return_large_blocks_to_system();
-  EXPECT_STREQ(std::getenv("GLIBC_TUNABLES"), "glibc.malloc.mmap_threshold=1048576");
+  EXPECT_STREQ(std::getenv("GLIBC_TUNABLES"), "glibc.malloc.mmap_threshold=1048576:glibc.malloc.arena_max=2");
   const std::size_t kept_before = mallinfo2().fordblks;
   for (int round = 0; round < 4; ++round) use_and_free(std::size_t{8} << 20);
   EXPECT_LT(mallinfo2().fordblks - kept_before, std::size_t{1} << 20);
@@ -68,18 +68,29 @@ TEST(ProcessMemory, SmallBlocksFreedOnAWorkerAreGivenBackOnRequest) {
   EXPECT_LT(private_kib() + 16 * 1024, kept) << "at least 16 of the 32 MiB freed are given back";
 }
 
-TEST(ProcessMemory, StartedProcessesGetTheThresholdBesideOtherSettings) {
+TEST(ProcessMemory, StartedProcessesGetTheThresholdAndPoolsBesideOtherSettings) {
   struct Case {
     const char* current;
     std::string expected;
   };
   const Case cases[] = {
-      {nullptr, "glibc.malloc.mmap_threshold=1048576"},
-      {"", "glibc.malloc.mmap_threshold=1048576"},
-      {"glibc.malloc.tcache_count=0", "glibc.malloc.tcache_count=0:glibc.malloc.mmap_threshold=1048576"},
-      {"glibc.malloc.mmap_threshold=65536", "glibc.malloc.mmap_threshold=65536"},
+      {nullptr, "glibc.malloc.mmap_threshold=1048576:glibc.malloc.arena_max=2"},
+      {"", "glibc.malloc.mmap_threshold=1048576:glibc.malloc.arena_max=2"},
+      {"glibc.malloc.tcache_count=0", "glibc.malloc.tcache_count=0:glibc.malloc.mmap_threshold=1048576:glibc.malloc.arena_max=2"},
+      {"glibc.malloc.mmap_threshold=65536", "glibc.malloc.mmap_threshold=65536:glibc.malloc.arena_max=2"},
+      {"glibc.malloc.arena_max=8", "glibc.malloc.arena_max=8:glibc.malloc.mmap_threshold=1048576"},
+      {"glibc.malloc.arena_max=8:glibc.malloc.mmap_threshold=65536", "glibc.malloc.arena_max=8:glibc.malloc.mmap_threshold=65536"},
   };
   for (const Case& c : cases) EXPECT_EQ(allocator_settings_for_children(c.current), c.expected) << (c.current ? c.current : "null");
+}
+
+// A threshold the person set keeps the program's own off this process, yet the engine's
+// processes still get their pools.
+TEST(ProcessMemory, AThresholdOfThePersonsOwnStillGivesStartedProcessesTheirPools) {
+  setenv("GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=65536", 1);
+  return_large_blocks_to_system();
+  EXPECT_STREQ(std::getenv("GLIBC_TUNABLES"), "glibc.malloc.mmap_threshold=65536:glibc.malloc.arena_max=2");
+  unsetenv("GLIBC_TUNABLES");
 }
 
 }  // namespace

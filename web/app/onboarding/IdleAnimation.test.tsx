@@ -1,31 +1,32 @@
 import { act, render } from "@testing-library/react";
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import { IdleAnimation } from "./IdleAnimation";
-import { IDLE_FRAME_COUNT, IDLE_FRAME_MS, idleFrameUrl } from "./idleFrames";
+import { blinkClosure, IDLE_FRAME_COUNT, IDLE_FRAME_MS } from "./idleFrames";
 
-// Pictures the animation asks for, in order; each counts as loaded at once.
-let requested: string[] = [];
+// Pictures made on the page while the animation plays.
+let pictures = 0;
 
-class LoadedImage {
-  complete = true;
-  naturalWidth = 320;
-  decoding = "auto";
-  #src = "";
-  get src() {
-    return this.#src;
+class CountedImage {
+  constructor() {
+    pictures += 1;
   }
-  set src(url: string) {
-    this.#src = url;
-    requested.push(url);
-  }
-  addEventListener() {}
-  removeEventListener() {}
+}
+
+// A drawing context that records its calls; each frame drawn fills the ground once.
+function recordingContext() {
+  const calls = { fillRect: vi.fn(), drawImage: vi.fn() };
+  const context = new Proxy(calls as Record<string, unknown>, {
+    get: (target, name: string) => (target[name] ??= vi.fn()),
+    set: () => true,
+  });
+  vi.mocked(HTMLCanvasElement.prototype.getContext).mockReturnValue(context as unknown as CanvasRenderingContext2D);
+  return calls;
 }
 
 beforeEach(() => {
-  requested = [];
+  pictures = 0;
   vi.useFakeTimers();
-  vi.stubGlobal("Image", LoadedImage);
+  vi.stubGlobal("Image", CountedImage);
   vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue(null);
 });
 
@@ -35,44 +36,32 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-it("makes a frame's picture when the animation reaches it, once per distinct picture", () => {
-  const { unmount } = render(<IdleAnimation />);
-  // Only the frame on show is made before the card is first drawn.
-  expect(requested.length).toBeLessThanOrEqual(1);
-
+// Each picture of an SVG face is a document of its own in the page's process, kept as long
+// as the picture: the animation draws the face itself instead.
+it("draws the face on the canvas, making no picture of it", () => {
+  const calls = recordingContext();
+  render(<IdleAnimation />);
+  expect(calls.fillRect).toHaveBeenCalledTimes(1);
   act(() => {
     vi.advanceTimersByTime(IDLE_FRAME_MS * IDLE_FRAME_COUNT * 3);
   });
-  const distinct = new Set(Array.from({ length: IDLE_FRAME_COUNT }, (_, i) => idleFrameUrl(i + 1)));
-  expect(new Set(requested)).toEqual(distinct);
-  expect(requested).toHaveLength(distinct.size);
-
-  // A second card on the same page shares the pictures already made.
-  unmount();
-  render(<IdleAnimation />);
-  act(() => {
-    vi.advanceTimersByTime(IDLE_FRAME_MS * IDLE_FRAME_COUNT);
-  });
-  expect(requested).toHaveLength(distinct.size);
+  expect(pictures).toBe(0);
+  expect(calls.drawImage).not.toHaveBeenCalled();
 });
 
-it("draws the canvas again only when the picture on show changes", () => {
-  const drawImage = vi.fn();
-  vi.mocked(HTMLCanvasElement.prototype.getContext).mockReturnValue({
-    fillRect: vi.fn(),
-    drawImage,
-  } as unknown as CanvasRenderingContext2D);
+it("draws the canvas again only when the face on show changes", () => {
+  const calls = recordingContext();
   render(<IdleAnimation />);
   act(() => {
     vi.advanceTimersByTime(IDLE_FRAME_MS * IDLE_FRAME_COUNT);
   });
-  // One sequence: the frame drawn first, then each frame whose picture differs from the one
+  // One sequence: the frame drawn first, then each frame whose face differs from the one
   // before it; the open face that ends the sequence is drawn once.
   let changes = 1;
   for (let frame = 2; frame <= IDLE_FRAME_COUNT; frame += 1) {
-    if (idleFrameUrl(frame) !== idleFrameUrl(frame - 1)) changes += 1;
+    if (blinkClosure(frame) !== blinkClosure(frame - 1)) changes += 1;
   }
-  const wrap = idleFrameUrl(1) !== idleFrameUrl(IDLE_FRAME_COUNT) ? 1 : 0;
-  expect(drawImage.mock.calls.length).toBeLessThanOrEqual(changes + wrap);
-  expect(drawImage.mock.calls.length).toBeLessThan(IDLE_FRAME_COUNT / 2);
+  const wrap = blinkClosure(1) !== blinkClosure(IDLE_FRAME_COUNT) ? 1 : 0;
+  expect(calls.fillRect.mock.calls.length).toBeLessThanOrEqual(changes + wrap);
+  expect(calls.fillRect.mock.calls.length).toBeLessThan(IDLE_FRAME_COUNT / 2);
 });

@@ -1,8 +1,6 @@
 // The idle animation: 61 frames in which the face blinks twice and then rests, played as two
 // sequences (sequence 1 several times in a row, then sequence 2 once) at about 30 frames a
 // second. The two sequences hold the same pictures.
-import { faceDataUrl } from "../../shared/brand/faceArt";
-
 export const IDLE_FRAME_COUNT = 61;
 export const IDLE_FRAME_MS = 33;
 
@@ -22,10 +20,6 @@ export function blinkClosure(frame: number): number {
     if (frame <= x1) return y0 + ((y1 - y0) * (Math.max(frame, x0) - x0)) / (x1 - x0);
   }
   return 0;
-}
-
-export function idleFrameUrl(frame: number): string {
-  return faceDataUrl(blinkClosure(frame));
 }
 
 export interface IdlePosition {
