@@ -97,7 +97,7 @@ function changed(before: TaskSnapshot, day: Instant, gone: readonly Task[], came
     const group = before[name];
     const start = last === null ? 0 : countThrough(group, last);
     const end = first === null ? group.length : countBefore(group, first);
-    next[name] = [...group.slice(0, start), ...incoming, ...group.slice(end)];
+    next[name] = group.slice(0, start).concat(incoming, group.slice(end));
   }
   const doneGone = new Set(gone.filter(isCompletedListed));
   const doneCame = came.filter(isCompletedListed);
@@ -105,8 +105,11 @@ function changed(before: TaskSnapshot, day: Instant, gone: readonly Task[], came
     next.completed = before.completed.slice();
     removeCompleted(next.completed, doneGone);
     insertCompleted(next.completed, doneCame);
+    // Done today means completed today: those stand together in the completed group, newest first.
     const nextDay = addDays(day, 1);
-    next.completedToday = next.completed.filter((task) => task.completedAt !== null && task.completedAt >= day && task.completedAt < nextDay);
+    const from = firstAfter(next.completed, (task) => completionTime(task) < nextDay);
+    const to = firstAfter(next.completed, (task) => completionTime(task) < day);
+    next.completedToday = next.completed.slice(from, to).filter((task) => task.completedAt !== null);
   }
   next.byId = before.byId.with(gone, came, tasks);
   next.byDay = nextDays(before, next, gone, came);
@@ -134,7 +137,7 @@ function nextDays(before: TaskSnapshot, next: TaskSnapshot, gone: readonly Task[
     const done = (before.byDay.get(key) ?? []).slice(wasTo - wasFrom);
     removeCompleted(done, gone.filter(isCompletedListed));
     insertCompleted(done, came.filter((task) => isCompletedListed(task) && startOfDay(task.plannedDate as Instant) === key));
-    const list = [...next.active.slice(from, to), ...done];
+    const list = next.active.slice(from, to).concat(done);
     if (list.length > 0) byDay.set(key, list);
     else byDay.delete(key);
   }
