@@ -1,4 +1,4 @@
-// Where a change's page time goes at 10,000 tasks: one start of a profile of bench/scale, a
+// Where a change's page time goes at 10,000 tasks (or another size): one start of a profile of bench/scale, a
 // task completed on the Tasks page twice (the first change after the start, then a later one)
 // with the main page's thread sampled, and for each the page's longest stretches of work
 // between idle samples, the longest one split by function (its own time, and the time with
@@ -7,15 +7,19 @@
 //   QORVEX_PROFILE_TASKS=older|own (default older): the list as an older version wrote it,
 //     which the program rewrites into its own form after the start, or in the program's form
 //   QORVEX_PROFILE_WHEN=early|late (default early): the first change as soon as the older
-//     list's rewrite has written its first step, or once the rewrite has ended
+//     list's rewrite has written its first step, or once the rewrite has ended; with a list in
+//     the program's form, 2 s after the Tasks page opened, or once the page holds the list and
+//     the journal in pieces (as after a start that had time to settle)
+//   QORVEX_PROFILE_SIZE=N (default 10000): the number of tasks in the list
 //   QORVEX_PROFILE_OUT=FILE: also writes the first change's profile, for the DevTools
 import { readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { until as untilWithin } from "../../tests/e2e/lib/desktop.mjs";
-import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
+import { CdpSession, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { storeFolder } from "../../tests/e2e/lib/setup.mjs";
-import { TASKS, completeFirstTask, openPage, saveInProgramOrder, writeProfile } from "./profiles.mjs";
+import { findPageObject, isDocumentClient } from "../../tests/e2e/lib/firmware.mjs";
+import { JOURNAL, TASKS, completeFirstTask, openPage, saveInProgramOrder, writeProfile } from "./profiles.mjs";
 
 const older = (process.env.QORVEX_PROFILE_TASKS ?? "older") === "older";
 const late = process.env.QORVEX_PROFILE_WHEN === "late";
@@ -23,7 +27,9 @@ const outFile = process.env.QORVEX_PROFILE_OUT;
 const samplingMicros = 100;
 const patienceMs = 120000;
 const until = (what, test) => untilWithin(test, what, patienceMs);
-const profile = { name: "10,000", tasks: 10000, notes: 1000, days: 365, older };
+const size = Number(process.env.QORVEX_PROFILE_SIZE ?? 10000);
+if (!Number.isInteger(size) || size < 1) throw new Error("QORVEX_PROFILE_SIZE must be a number of tasks");
+const profile = { name: size.toLocaleString("en"), tasks: size, notes: 1000, days: 365, older };
 
 
 // An older version writes each task's fields in another order, its sort order first.
@@ -33,8 +39,19 @@ async function openMain(home) {
   const program = await startProgram({ display: display.display, home });
   const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), patienceMs);
   const page = await CdpSession.open(target);
-  await page.waitFor(`document.querySelector(".sidebar .nav-row") !== null`, patienceMs);
+  await page.waitFor(mainPageStarted, patienceMs);
   return { program, page };
+}
+
+// Whether the page's document client holds the task list and the journal in pieces, which it
+// does once the start's preparation of their texts is over.
+async function heldInPieces(page, client) {
+  const { result } = await page.send("Runtime.callFunctionOn", {
+    objectId: client,
+    functionDeclaration: `function () { return [${JSON.stringify(TASKS)}, ${JSON.stringify(JOURNAL)}].every((key) => typeof this.stored(key) === "object"); }`,
+    returnByValue: true,
+  });
+  return result.value === true;
 }
 
 // The profile's busy stretches: runs of samples between idle ones, as [start ms, length ms, samples].
@@ -59,8 +76,11 @@ function stretches(profile) {
   return { runs, nodes };
 }
 
+// A script's place is its line and column, so that a function of the minified build can be found in it.
 const frameName = (frame) =>
-  frame.url ? `${frame.functionName || "(anonymous)"} ${frame.url.replace(/^.*\//, "").replace(/-[\w-]{8}\.js$/, ".js")}:${frame.lineNumber + 1}` : frame.functionName;
+  frame.url
+    ? `${frame.functionName || "(anonymous)"} ${frame.url.replace(/^.*\//, "").replace(/-[\w-]{8}\.js$/, ".js")}:${frame.lineNumber + 1}:${frame.columnNumber + 1}`
+    : frame.functionName;
 
 function describe(label, profile) {
   const { runs, nodes } = stretches(profile);
@@ -112,6 +132,10 @@ try {
     else if (older) {
       const first = statSync(file).mtimeMs;
       await until("the rewrite's first step", () => statSync(file).mtimeMs !== first);
+    }
+    else if (late) {
+      const client = await findPageObject(page, isDocumentClient);
+      await until("the documents held in pieces", () => heldInPieces(page, client));
     }
     await sleep(late || !older ? 2000 : 0);
     for (const label of ["the first change", "a later change"]) {

@@ -41,6 +41,13 @@ void PageBridge::answer(int id, bool collects, const CommandResult& result) {
 }
 
 void PageBridge::answer(int id, bool collects, bool ok, std::string text) {
+  const std::size_t size = text.size();
+  send(id, collects, ok, std::move(text));
+  // Once the answer is on its way: a large one leaves free memory to give back.
+  services_.dispatcher.answered(size);
+}
+
+void PageBridge::send(int id, bool collects, bool ok, std::string text) {
   AnswerTickets* tickets = services_.tickets;
   if (!ok || !collects || !tickets || text.size() < AnswerTickets::kThreshold) {
     emit reply(id, ok, QString::fromStdString(text));

@@ -51,6 +51,7 @@ class PageBridge : public QObject {
  private:
   void answer(int id, bool collects, const CommandResult& result);
   void answer(int id, bool collects, bool ok, std::string text);
+  void send(int id, bool collects, bool ok, std::string text);
 
   QString label_;
   QPointer<WebWindow> window_;

@@ -2,6 +2,7 @@
 // document changed in one spot is written by sending that spot. The documents are JSON lists
 // of records (or hold such lists), so the texts are compared as runs of records: one record
 // changed, added, removed or moved becomes one or two small edits, wherever it sits.
+import { sameEnds } from "./sameEnds";
 import { isHighSurrogate, pieceString, type Piece, type PieceText, type TextEdit } from "./pieceText";
 
 export type { TextEdit } from "./pieceText";
@@ -178,11 +179,7 @@ export function pieceEdits(before: PieceText, after: PieceText, maxInsert = Infi
 // How two lists of pieces match: the pieces both begin and end with, and the runs both keep
 // of the pieces between (indices from `head`).
 function alignPieces(a: readonly Piece[], b: readonly Piece[]): { head: number; tail: number; runs: Run[] } {
-  const limit = Math.min(a.length, b.length);
-  let head = 0;
-  while (head < limit && a[head] === b[head]) head += 1;
-  let tail = 0;
-  while (tail < limit - head && a[a.length - 1 - tail] === b[b.length - 1 - tail]) tail += 1;
+  const { head, tail } = sameEnds(a, b);
   const changedA = a.slice(head, a.length - tail);
   const changedB = b.slice(head, b.length - tail);
   return { head, tail, runs: nearbyRuns(changedA, changedB) ?? keptRuns(changedA, changedB) };

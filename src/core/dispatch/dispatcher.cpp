@@ -31,39 +31,6 @@ const std::array<std::string_view, 49> kCommandNames = {
     "identity_existing_id", "identity_current", "identity_sign", "sha256_hex", "http_request",
 };
 
-namespace {
-
-// Whether `value` written out would come to about `bytes` or more. Counting stops as soon as
-// it does, so a large answer costs no more to judge than a small one.
-bool reaches(const Json& value, std::size_t bytes) {
-  std::size_t size = 0;
-  std::vector<const Json*> pending{&value};
-  while (!pending.empty() && size < bytes) {
-    const Json* v = pending.back();
-    pending.pop_back();
-    if (v->is_string()) {
-      size += v->get_ref<const std::string&>().size() + 2;
-    } else if (v->is_binary()) {
-      size += v->get_binary().size();
-    } else if (v->is_object()) {
-      for (auto it = v->begin(); it != v->end(); ++it) {
-        size += it.key().size() + 4;
-        pending.push_back(&*it);
-      }
-    } else if (v->is_array()) {
-      for (const Json& item : *v) {
-        size += 1;
-        pending.push_back(&item);
-      }
-    } else {
-      size += 8;
-    }
-  }
-  return size >= bytes;
-}
-
-}  // namespace
-
 Dispatcher::Dispatcher(TaskPool& pool) : Dispatcher(pool, pool) {}
 
 Dispatcher::Dispatcher(TaskPool& pool, TaskPool& http_pool) : pool_(pool), http_pool_(http_pool) {}
@@ -86,14 +53,16 @@ void Dispatcher::after_large_calls(std::size_t bytes, std::function<void()> noti
 }
 
 Responder Dispatcher::watch_size(std::string_view args_json, Responder respond) {
-  if (!large_notice_) return respond;
-  const bool large_args = args_json.size() >= large_bytes_;
-  return [respond = std::move(respond), large_args, bytes = large_bytes_, notice = large_notice_](CommandResult result) {
-    const bool large = large_args || (result.ok() && reaches(result.value(), bytes));
+  if (!large_notice_ || args_json.size() < large_bytes_) return respond;
+  return [respond = std::move(respond), notice = large_notice_](CommandResult result) {
     // The answer and whatever the command made for it are freed by the time this returns.
     respond(std::move(result));
-    if (large) notice();
+    notice();
   };
+}
+
+void Dispatcher::answered(std::size_t bytes) const {
+  if (large_notice_ && bytes >= large_bytes_) large_notice_();
 }
 
 std::vector<std::string_view> Dispatcher::missing() const {

@@ -82,12 +82,15 @@ class Dispatcher {
   // "Command <name> not found": the answer for a call that was not handled.
   static std::string not_found_text(std::string_view name);
 
-  // Calls `notice` once a call whose arguments or answer came to `bytes` or more has been
-  // answered, on the thread that answered it (the calling thread for a command run at once):
-  // such a call leaves many small blocks free in the allocator's pools, and `notice` arranges
-  // for them to be given back. It must be quick and safe from any thread. Set before the
-  // first dispatch.
+  // Calls `notice` once a call whose arguments came to `bytes` or more has been answered, on
+  // the thread that answered it (the calling thread for a command run at once), and at each
+  // `answered` of an answer that large: such a call leaves many small blocks free in the
+  // allocator's pools, and `notice` arranges for them to be given back. It must be quick and
+  // safe from any thread. Set before the first dispatch.
   void after_large_calls(std::size_t bytes, std::function<void()> notice);
+  // The caller has sent on an answer written out as `bytes` bytes of text: the size of an
+  // answer is judged by whoever writes it out, so that no answer is walked for it.
+  void answered(std::size_t bytes) const;
 
   // The pool that runs the commands of `where` (Task or Http): a command that answers
   // later finishes its work there. It outlives the dispatcher and drains its queue when
@@ -100,7 +103,7 @@ class Dispatcher {
   static void run_later(const CommandEntry& entry, std::string_view args_json, const CallContext& call,
                         Responder respond);
 
-  // `respond`, followed by the notice when the call was large.
+  // `respond`, followed by the notice when the call's arguments were large.
   Responder watch_size(std::string_view args_json, Responder respond);
 
   TaskPool& pool_;

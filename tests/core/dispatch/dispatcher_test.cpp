@@ -237,8 +237,9 @@ TEST_F(DispatcherTest, ACommandThatAnswersLaterHoldsNoWorker) {
   for (auto& answer : answers) EXPECT_EQ(answer.get().text, "\"late\"");
 }
 
-// A call whose arguments or answer are large is followed by a notice, once it is answered, so
-// that the allocator's free memory can be given back; small calls are not.
+// A call whose arguments are large is followed by a notice, once it is answered, so that the
+// allocator's free memory can be given back; other calls are not, however large their answer:
+// the answer's size is reported by whoever writes it out (see AnswersAreJudgedByTheirText).
 TEST(DispatcherLargeCalls, AreNoticedOnceAnswered) {
   constexpr std::size_t kLarge = 1000;
   const std::string big(kLarge, 'x');
@@ -256,10 +257,11 @@ TEST(DispatcherLargeCalls, AreNoticedOnceAnswered) {
       {"small object with many keys", RunOn::Task, false, "{}", Json{{"a", 1}, {"b", "two"}, {"c", Json::array({1, 2})}}, false},
       {"large arguments", RunOn::Task, false, big_args, Json("small"), true},
       {"large arguments, error answer", RunOn::Task, false, big_args, Json(nullptr), true},
-      {"large answer", RunOn::Task, false, "{}", Json{{"doc", big}}, true},
-      {"large answer of many small records", RunOn::Task, false, "{}", Json(std::vector<std::string>(kLarge / 4, "abcd")), true},
-      {"large answer on the calling thread", RunOn::Main, false, "{}", Json::array({big}), true},
-      {"large answer given later", RunOn::Http, true, "{}", Json(big), true},
+      {"large answer", RunOn::Task, false, "{}", Json{{"doc", big}}, false},
+      {"large answer of many small records", RunOn::Task, false, "{}", Json(std::vector<std::string>(kLarge / 4, "abcd")), false},
+      {"large arguments on the calling thread", RunOn::Main, false, big_args, Json("small"), true},
+      {"large arguments, answered later", RunOn::Http, true, big_args, Json(1), true},
+      {"large answer given later", RunOn::Http, true, "{}", Json(big), false},
       {"small answer given later", RunOn::Http, true, "{}", Json(1), false},
   };
   for (const Case& c : cases) {
@@ -292,6 +294,23 @@ TEST(DispatcherLargeCalls, AreNoticedOnceAnswered) {
     EXPECT_EQ(noticed.load(), c.noticed ? 1 : 0) << c.what;
     EXPECT_FALSE(before_answer.load()) << c.what;
   }
+}
+
+// An answer sent on as text of the large size or more is noticed, a shorter one is not, and
+// nothing is noticed with no notice set.
+TEST(DispatcherLargeCalls, AnswersAreJudgedByTheirText) {
+  constexpr std::size_t kLarge = 1000;
+  TaskPool pool{1};
+  Dispatcher quiet{pool};
+  quiet.answered(kLarge * 10);
+  Dispatcher dispatcher{pool};
+  int noticed = 0;
+  dispatcher.after_large_calls(kLarge, [&] { noticed += 1; });
+  dispatcher.answered(kLarge - 1);
+  EXPECT_EQ(noticed, 0);
+  dispatcher.answered(kLarge);
+  dispatcher.answered(kLarge * 10);
+  EXPECT_EQ(noticed, 2);
 }
 
 }  // namespace

@@ -4,17 +4,9 @@ import { flatText, type DocText } from "../../core/pieceText";
 import { localDayKey, localTimeZoneIdentifier, type Instant } from "../../shared/day/calendarMath";
 import { finiteNumber, isRecord } from "../../shared/storedValue";
 import { type FocusSession, readFocusHistory } from "../focus/public";
-import { readTaskText, type Task } from "../tasks/public";
-import {
-  FOCUS_HISTORY_SOURCE,
-  HABIT_CONFIGURATIONS_SOURCE,
-  HABITS_SOURCE,
-  TASKS_SOURCE,
-  taskEventId,
-  type HabitValue,
-  type MomentsHistory,
-  type TaskEvent,
-} from "./momentsHistory";
+import { readTaskText } from "../tasks/public";
+import { FOCUS_HISTORY_SOURCE, HABIT_CONFIGURATIONS_SOURCE, HABITS_SOURCE, TASKS_SOURCE, type HabitValue, type MomentsHistory } from "./momentsHistory";
+import { foldTasks, stripDeletedTask } from "./taskFold";
 
 export interface FoldContext {
   now: Instant;
@@ -27,47 +19,6 @@ function parse(text: DocText | undefined): unknown {
     return JSON.parse(flatText(text));
   } catch {
     return undefined;
-  }
-}
-
-// A session that names a task no longer listed forgets it, titles included.
-function stripDeletedTask(session: FocusSession, ids: ReadonlySet<string> | null): FocusSession {
-  if (ids === null || session.taskID === null || ids.has(session.taskID)) return session;
-  return {
-    ...session,
-    taskID: null,
-    subtaskID: null,
-    subtaskTitle: null,
-    taskTitle: "",
-    displayTitle: "",
-    deviceDisplayTitleSnapshot: "",
-  };
-}
-
-function foldTasks(journal: MomentsHistory, tasks: Task[], previousText: DocText | undefined, initial: boolean, context: FoldContext): void {
-  const ids = new Set(tasks.map((task) => task.id));
-  journal.taskEvents = journal.taskEvents.filter((event) => ids.has(event.taskID));
-  journal.focus = journal.focus.map((session) => stripDeletedTask(session, ids));
-  const previous = new Map((readTaskText(previousText, context) ?? []).map((task) => [task.id, task]));
-  const known = new Set(journal.taskEvents.map((event) => event.id));
-  const add = (event: TaskEvent) => {
-    if (known.has(event.id)) return;
-    known.add(event.id);
-    journal.taskEvents.push(event);
-  };
-  for (const task of tasks) {
-    const before = previous.get(task.id);
-    const changed = before === undefined
-      ? task.isCompleted || task.completedAt !== null
-      : before.isCompleted !== task.isCompleted || before.completedAt !== task.completedAt;
-    if (!initial && !changed) continue;
-    if (task.isCompleted && task.completedAt !== null && task.completedAt <= context.now) {
-      const date = task.completedAt;
-      add({ id: taskEventId(task.id, "complete", date), taskID: task.id, date, kind: "complete", baseline: initial });
-    } else if (before?.isCompleted) {
-      const date = task.updatedAt;
-      add({ id: taskEventId(task.id, "reopen", date), taskID: task.id, date, kind: "reopen", baseline: false });
-    }
   }
 }
 

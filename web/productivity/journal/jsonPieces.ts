@@ -6,6 +6,7 @@
 import { nextTask } from "../../core/nextTask";
 import { isHighSurrogate, jsonStringBody as escapeJson, pieceString, PieceText, type MadePiece, type Piece, type TextEdit } from "../../core/pieceText";
 import { formEdits } from "../../core/textEdits";
+import { sameEnds } from "../../core/sameEnds";
 
 // A piece of a text inside the value, escaped each time it is read: the text's own piece is
 // held anyway, and an escaped copy of every task would be megabytes more. It is read whole
@@ -364,11 +365,7 @@ function listEdits(
   written: (values: readonly unknown[], first: number) => string,
   elementLength: (value: unknown, index: number) => number,
 ): void {
-  const limit = Math.min(from.length, to.length);
-  let head = 0;
-  while (head < limit && from[head] === to[head]) head += 1;
-  let tail = 0;
-  while (tail < limit - head && from[from.length - 1 - tail] === to[to.length - 1 - tail]) tail += 1;
+  const { head, tail } = sameEnds(from, to);
   if (head === from.length && head === to.length) return;
   const middle = to.slice(head, to.length - tail);
   // Each element is written with the comma before it but the first, so the edited stretch is

@@ -9,6 +9,7 @@ import { flatText, PieceText, sameText, type DocText } from "../../core/pieceTex
 import type { Instant } from "../../shared/day/calendarMath";
 import type { FocusSession } from "../focus/public";
 import { applyHistorySource, type FoldContext } from "./historyFold";
+import { prepareTaskFold } from "./taskFold";
 import {
   copyJournal,
   emptyJournal,
@@ -176,6 +177,7 @@ export class MomentsJournal implements DocumentJournal {
     if (!sameText(cached.value.sources[key], before)) return;
     // The same text in another form: the journal's value is otherwise never changed in place.
     cached.value.sources[key] = after;
+    if (key === TASKS_SOURCE) prepareTaskFold(cached.value, this.context(this.clock()));
     await this.pieces.prepare(after);
     if (this.cached !== cached) return;
     const pieces = this.pieces.text(cached.value);

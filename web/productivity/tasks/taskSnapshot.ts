@@ -1,7 +1,9 @@
-// The day view of the task list at one instant, which the task pages group by. It is rebuilt
-// after every change of the list and when the day turns.
+// The day view of the task list at one instant, which the task pages group by. It is made
+// again after every change of the list (from the one before: see nextTaskSnapshot) and when
+// the day turns.
 import { addDays, startOfDay, type Instant } from "../../shared/day/calendarMath";
 import { isActiveTask, isDoneTask, type Task } from "./task";
+import { TaskIndex } from "./taskIndex";
 
 export interface TaskSnapshot {
   day: Instant;
@@ -15,7 +17,7 @@ export interface TaskSnapshot {
   unscheduled: Task[];
   completedToday: Task[];
   // Every task of the list, archived ones too.
-  byId: Map<string, Task>;
+  byId: TaskIndex;
   // Per planned day: its active tasks in list order, then its done ones in the order of
   // `completed`. Unscheduled tasks are in no entry.
   byDay: Map<Instant, Task[]>;
@@ -29,7 +31,7 @@ export interface TaskGroup {
   tasks: Task[];
 }
 
-function completionTime(task: Task): Instant {
+export function completionTime(task: Task): Instant {
   return task.completedAt ?? task.updatedAt;
 }
 
@@ -83,7 +85,7 @@ export function buildTaskSnapshot(tasks: readonly Task[], now: Instant): TaskSna
     unscheduled,
     // The day is [day, nextDay): no instant of it needs turning into its day.
     completedToday: completed.filter((task) => task.completedAt !== null && task.completedAt >= day && task.completedAt < nextDay),
-    byId: new Map(tasks.map((task) => [task.id, task])),
+    byId: TaskIndex.of(tasks),
     byDay,
   };
 }

@@ -1,5 +1,5 @@
 // The task list and its document. Every change goes through one commit: the changed task is
-// moved to its place in the sorted list, the day view rebuilt, and the document saved unless
+// moved to its place in the sorted list, the day view made from the one before, and the document saved unless
 // the stored one could not be read (it then stays untouched on disk until a later load
 // succeeds). The save's text is made once the page's current task has ended, once for a
 // burst of changes, so the click that made a change is not held by serialising the list.
@@ -8,6 +8,7 @@ import { atTimeOfDay, startOfDay, type Instant } from "../../shared/day/calendar
 import { createStore, type Store } from "../../shared/kit/store";
 import { inTaskOrder, withTaskAdded, withTaskReplaced } from "./taskOrder";
 import { buildTaskSnapshot, type TaskSnapshot } from "./taskSnapshot";
+import { nextTaskSnapshot } from "./nextTaskSnapshot";
 import { listRecords } from "../../core/listRecords";
 import { PieceText } from "../../core/pieceText";
 import { prepareTaskTexts, readTaskText, rewriteFrom, rewriteSteps, taskTextFor } from "./taskText";
@@ -149,7 +150,8 @@ export function createTaskStore(env: TaskStoreEnvironment): TaskStoreApi {
 
   // Takes a list already in task order.
   function commit(sorted: Task[], focusSessionId?: string): void {
-    store.setState({ tasks: sorted, snapshot: buildTaskSnapshot(sorted, now()) });
+    const { tasks, snapshot } = store.getState();
+    store.setState({ tasks: sorted, snapshot: nextTaskSnapshot(snapshot, tasks, sorted, now()) });
     if (store.getState().loadError !== null) return;
     // The journal is told which focus period a save credits, with that save's own text.
     const text = () => taskTextFor(env.documents.stored(TASKS_DOCUMENT), sorted);

@@ -31,6 +31,28 @@ describe("the tasks document's text", () => {
     expect(pieceEdits(before, after)).toEqual([[at, JSON.stringify(tasks[1]).length + 1, `,${JSON.stringify(changed)}`]]);
   });
 
+  it.each([
+    ["a task changed in the middle", (list: Task[]) => list.map((t, i) => (i === 40 ? { ...t, title: "new" } : t))],
+    ["a task deleted in the middle", (list: Task[]) => list.filter((_, i) => i !== 40)],
+    ["a task added at the end", (list: Task[]) => [...list, makeTask({ id: "z", title: "z" })]],
+    ["the last task deleted", (list: Task[]) => list.slice(0, -1)],
+    ["the first task changed", (list: Task[]) => [{ ...list[0], title: "new" }, ...list.slice(1)]],
+    ["the first task deleted", (list: Task[]) => list.slice(1)],
+    ["a task added at the start", (list: Task[]) => [makeTask({ id: "z", title: "z" }), ...list]],
+    ["every task deleted", () => []],
+  ])("is made from the text before the change by the changed tasks alone (%s)", (_name, change) => {
+    const list = Array.from({ length: 2000 }, (_, i) => makeTask({ id: `t${i}`, title: `Task ${i}` }));
+    const before = taskDocumentText(list);
+    const next = change(list);
+    const looked = vi.spyOn(WeakMap.prototype, "get");
+    const text = taskDocumentText(next, before);
+    const looks = looked.mock.calls.length;
+    looked.mockRestore();
+    expect(String(text)).toBe(JSON.stringify(next));
+    // Only a change after the first task is made so; the others look at every task.
+    if (next.length > 0 && next[0] === list[0]) expect(looks).toBeLessThan(10);
+  });
+
   it("holds no text of its tasks, only the tasks, and the same task gives the same piece", () => {
     const text = taskDocumentText(tasks);
     expect(text.pieces.filter((piece) => typeof piece === "string")).toEqual(["[", "]"]);

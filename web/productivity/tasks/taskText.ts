@@ -6,6 +6,7 @@ import { rewriteStepSize } from "../../core/documents";
 import { nextTask } from "../../core/nextTask";
 import { flatText, jsonStringBody, pieceString, PieceText, type DocText, type MadePiece, type Piece, type TextEdit } from "../../core/pieceText";
 import { PrefixSums } from "../../core/prefixSums";
+import { sameEnds } from "../../core/sameEnds";
 import { readTaskDocument, type Task, type TaskReadContext } from "./task";
 
 // A task's text in the list, with the comma before it but for the first, so that the list's
@@ -61,9 +62,28 @@ function remember(text: DocText, tasks: Task[] | null): void {
 
 const listPieces = (tasks: readonly Task[]): Piece[] => ["[", ...tasks.map((task, i) => listedPiece(task, i === 0)), "]"];
 
-// The text of the list, exactly as JSON.stringify gives it.
-export function taskDocumentText(tasks: readonly Task[]): PieceText {
-  const text = new PieceText(listPieces(tasks));
+// The texts made by `taskDocumentText`, with their lists: one piece per task, between the
+// list's brackets.
+const listTexts = new WeakMap<PieceText, readonly Task[]>();
+
+// The pieces of `tasks` made from those of `text`, a list text made here, when the two lists
+// differ only after their first task: the pieces of the changed stretch are put in place of
+// the old ones, and no other task is looked at. Null otherwise.
+function piecesFrom(text: PieceText, tasks: readonly Task[]): Piece[] | null {
+  const before = listTexts.get(text);
+  if (before === undefined) return null;
+  const { head, tail } = sameEnds(before, tasks);
+  if (head === 0) return null;
+  const pieces = text.pieces;
+  const changed = tasks.slice(head, tasks.length - tail).map((task) => listedPiece(task, false));
+  return pieces.slice(0, head + 1).concat(changed, pieces.slice(pieces.length - 1 - tail));
+}
+
+// The text of the list, exactly as JSON.stringify gives it; made from the pieces of `from`
+// where that is a text made here of a list before a change.
+export function taskDocumentText(tasks: readonly Task[], from?: DocText): PieceText {
+  const text = new PieceText((from instanceof PieceText ? piecesFrom(from, tasks) : null) ?? listPieces(tasks));
+  listTexts.set(text, tasks);
   remember(text, tasks as Task[]);
   return text;
 }
@@ -119,7 +139,7 @@ const layouts = new WeakMap<PieceText, () => ListLayout>();
 // its own few edits rather than as the rest of the rewrite; the rewrite then goes on from it.
 export function taskTextFor(stored: DocText | undefined, sorted: readonly Task[]): PieceText {
   const layout = stored instanceof PieceText ? layouts.get(stored)?.() : undefined;
-  if (layout === undefined) return taskDocumentText(sorted);
+  if (layout === undefined) return taskDocumentText(sorted, stored);
   const wanted = new Set(sorted);
   const byId = new Map(sorted.map((task) => [task.id, task]));
   const pieces: Piece[] = [];
