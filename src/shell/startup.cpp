@@ -47,6 +47,7 @@
 #include <QMetaObject>
 #include <QTimer>
 #include <QWebEngineProfile>
+#include <QWebEnginePage>
 
 #include <unistd.h>
 
@@ -57,6 +58,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 static void init_shell_resources() { Q_INIT_RESOURCE(shell); }
@@ -84,7 +86,7 @@ void add_engine_switches(const std::string& switches) {
 std::optional<AppContext> build_context() {
   std::optional<Result<AppContext>> built;
   auto started = run_on_thread_with_stack(kContextThreadStack, [&built] {
-    built.emplace(build_app_context(embedded_assets(), load_app_icon));
+    built.emplace(build_app_context(embedded_assets(), nullptr));
   });
   if (!started) {
     std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", started.error().c_str());
@@ -197,21 +199,17 @@ int run(int argc, char** argv) {
   QApplication::setApplicationVersion(QString::fromStdString(ctx.settings.version));
   QGuiApplication::setDesktopFileName(QString::fromStdString(ctx.settings.identifier));
   QApplication::setQuitOnLastWindowClosed(false);
-  if (ctx.default_window_icon) QApplication::setWindowIcon(to_icon(*ctx.default_window_icon));
+  // The icon's image is decoded on a thread of its own while the web engine starts here: the
+  // first image read of the process costs tens of milliseconds that the page would wait for.
+  Result<RgbaImage> window_icon = Error{"the icon was not read"};
+  std::jthread icon_reader([&window_icon] { window_icon = load_app_icon(); });
   const std::string scene_backend = choose_scene_backend();
 
-  // Managed state, alive for the whole process.
-  auto core = CoreServices::create();
-  if (!core) {
-    std::fprintf(stderr, "failed to build Qorvex: %s\n", core.error().c_str());
-    return 101;
-  }
-  CoreServices& services_core = **core;
-  // Before the worker pools, which may still tell it of a write while they wind down.
-  QtTranslations qt_translations(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-  qt_translations.follow(services_core.store());
-  DataFolders& folders = services_core.folders();
-  DiagnosticsLog& log = services_core.log();
+  // Managed state, alive for the whole process. The services and the translations are made
+  // once the page load has started, but declared before the worker pools, which may still
+  // use the services (and so tell the translations of a write) while they wind down.
+  std::unique_ptr<CoreServices> core;
+  std::optional<QtTranslations> qt_translations;
   ShellState state;
   state.background = background;
 
@@ -229,8 +227,6 @@ int run(int argc, char** argv) {
   TaskPool http_pool(8);
   Dispatcher dispatcher(pool, http_pool);
   dispatcher.after_large_calls(kLargeCall, [&release] { release.soon(); });
-  services_core.register_commands(dispatcher, events);
-  register_guard_commands(dispatcher, guard.services());
 
   // Large answers the pages have not read yet; a page reads its answer as soon as the reply
   // reaches it, so the minute is for a page thread held up by other work.
@@ -240,13 +236,45 @@ int run(int argc, char** argv) {
   profile->installUrlSchemeHandler(kAppScheme, new AssetSchemeHandler(*ctx.assets, ctx.settings.security, profile.get()));
   profile->installUrlSchemeHandler(kIpcScheme, new IpcSchemeHandler(answer_tickets, profile.get()));
 
+  icon_reader.join();
+  take_default_window_icon(ctx, std::move(window_icon));
+  if (ctx.default_window_icon) QApplication::setWindowIcon(to_icon(*ctx.default_window_icon));
+
   auto shortcuts = make_global_shortcuts();
   DesktopCommands desktop(logon ? &*logon : nullptr, shortcuts.get(), events);
-  desktop.set_file_grants(&services_core.file_grants());
   FrameworkCommands framework(ctx.permissions, events, desktop);
   ShellServices services{dispatcher, ctx.permissions, events, framework, &answer_tickets};
 
+  // The page load starts as soon as its window exists: the engine starts the page's process
+  // on threads of its own while the rest of the set-up runs here, and the page's first
+  // request waits for the event loop. The page reaches no command and no event before the
+  // event loop runs, and by then every command is registered.
   auto main_window = std::make_unique<WebWindow>(main_def, profile.get(), services);
+  // An OTA session belongs to the main page: when that page reloads, its session is over,
+  // so a front end that was cut off cannot keep the device locked until the next start.
+  QObject::connect(main_window->page(), &QWebEnginePage::loadStarted, main_window.get(), [&core, loads = 0]() mutable {
+    if (++loads > 1 && core && core->serial().ota_active()) {
+      core->serial().end_ota_session();
+      log_record(LogLevel::Info, "qorvex_lib::serial", "the main page reloaded: its OTA session ended");
+    }
+  });
+  main_window->load_page();
+
+  auto made = CoreServices::create();
+  if (!made) {
+    std::fprintf(stderr, "failed to build Qorvex: %s\n", made.error().c_str());
+    return 101;
+  }
+  core = std::move(made).value();
+  CoreServices& services_core = *core;
+  qt_translations.emplace(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+  qt_translations->follow(services_core.store());
+  DataFolders& folders = services_core.folders();
+  DiagnosticsLog& log = services_core.log();
+  services_core.register_commands(dispatcher, events);
+  register_guard_commands(dispatcher, guard.services());
+  desktop.set_file_grants(&services_core.file_grants());
+
   std::unique_ptr<WindowStateKeeper> window_state;
   if (auto dir = folders.ensure_app_data_dir()) {
     desktop.set_app_data_dir(*dir);
@@ -256,20 +284,8 @@ int run(int argc, char** argv) {
   const std::uint32_t build_number = collect_os_info(folders.files()).build;
 
   SerialManager& serial = services_core.serial();
-  // An OTA session belongs to the main page: when that page reloads, its session is over,
-  // so a front end that was cut off cannot keep the device locked until the next start.
-  QObject::connect(main_window->page(), &QWebEnginePage::loadStarted, main_window.get(), [&serial, loads = 0]() mutable {
-    if (++loads > 1 && serial.ota_active()) {
-      serial.end_ota_session();
-      log_record(LogLevel::Info, "qorvex_lib::serial", "the main page reloaded: its OTA session ended");
-    }
-  });
-  // The page load starts as soon as its window exists, so the engine starts the page's
-  // process while the rest of the set-up runs. The page reaches no command and no event
-  // before the event loop runs, and by then every command is registered. It loads and
-  // draws off screen, so that showing the window when it reports ready costs little; a
-  // background start keeps its page hidden, as it may stay so for long.
-  main_window->load_page();
+  // The page draws off screen, so that showing the window when it reports ready costs
+  // little; a background start keeps its page hidden, as it may stay so for long.
   if (!background) main_window->prepare_off_screen();
 
   std::unique_ptr<QuickNote> quick_note;

@@ -40,6 +40,15 @@ Result<DevServerUrl> parse_dev_server_url(std::string_view text) {
   return url;
 }
 
+void take_default_window_icon(AppContext& ctx, Result<RgbaImage> icon) {
+  if (icon) {
+    ctx.default_window_icon = std::move(icon).value();
+  } else {
+    ctx.warnings.push_back("failed to load the default window icon from the application icon resource: " +
+                           icon.error());
+  }
+}
+
 Result<AppContext> build_app_context(const AssetTable& assets, const IconLoader& load_icon) {
   AppContext ctx;
   AppSettings& s = ctx.settings;
@@ -56,15 +65,7 @@ Result<AppContext> build_app_context(const AssetTable& assets, const IconLoader&
 
   ctx.assets = &assets;
 
-  if (load_icon) {
-    auto icon = load_icon();
-    if (icon) {
-      ctx.default_window_icon = std::move(icon).value();
-    } else {
-      ctx.warnings.push_back("failed to load the default window icon from the application icon resource: " +
-                             icon.error());
-    }
-  }
+  if (load_icon) take_default_window_icon(ctx, load_icon());
 
   auto package = make_package_description(build::kVersion);
   if (!package) return package.error_value();

@@ -62,7 +62,11 @@ using IconLoader = std::function<Result<RgbaImage>()>;
 
 // Builds the context. Fails only when a build-time text does not parse (the development
 // server address, the version, a window-label pattern); the icon failing to load is a
-// warning and leaves the icon absent.
+// warning and leaves the icon absent. Without a loader the icon is left for
+// take_default_window_icon.
 Result<AppContext> build_app_context(const AssetTable& assets, const IconLoader& load_icon);
+
+// Puts the loaded default window icon into the context, or the warning of its failure.
+void take_default_window_icon(AppContext& ctx, Result<RgbaImage> icon);
 
 }  // namespace qorvex

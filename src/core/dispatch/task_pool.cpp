@@ -2,11 +2,7 @@
 
 namespace qorvex {
 
-TaskPool::TaskPool(std::size_t workers) {
-  if (workers == 0) workers = 1;
-  workers_.reserve(workers);
-  for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
-}
+TaskPool::TaskPool(std::size_t workers) : most_(workers == 0 ? 1 : workers) { workers_.reserve(most_); }
 
 TaskPool::~TaskPool() {
   {
@@ -21,21 +17,33 @@ void TaskPool::post(std::function<void()> job) {
   {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
+    // Every idle worker already has a job waiting for it: one more is started, up to the most.
+    if (jobs_.size() > idle_ && workers_.size() < most_) {
+      workers_.emplace_back([this] { work(); });
+      return;
+    }
   }
   wake_.notify_one();
 }
 
+std::size_t TaskPool::started() const {
+  std::lock_guard lock(mutex_);
+  return workers_.size();
+}
+
 void TaskPool::work() {
+  std::unique_lock lock(mutex_);
   for (;;) {
-    std::function<void()> job;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
-    }
+    ++idle_;
+    wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    --idle_;
+    if (jobs_.empty()) return;
+    std::function<void()> job = std::move(jobs_.front());
+    jobs_.pop_front();
+    lock.unlock();
     job();
+    job = nullptr;
+    lock.lock();
   }
 }
 

@@ -64,5 +64,22 @@ TEST(AppContext, AnIconThatDoesNotLoadLeavesAWarningAndNoIcon) {
             "failed to load the default window icon from the application icon resource: the embedded icon is missing");
 }
 
+TEST(AppContext, AnIconLoadedLaterIsTakenWithTheSameWarning) {
+  AssetTable assets{};
+  auto ctx = build_app_context(assets, nullptr);
+  ASSERT_TRUE(ctx.ok());
+  EXPECT_FALSE(ctx->default_window_icon.has_value());
+  EXPECT_TRUE(ctx->warnings.empty()) << "no loader is no failure";
+  take_default_window_icon(*ctx, Result<RgbaImage>(Error{"the embedded icon is not a readable PNG image"}));
+  EXPECT_FALSE(ctx->default_window_icon.has_value());
+  ASSERT_EQ(ctx->warnings.size(), 1u);
+  EXPECT_EQ(ctx->warnings[0],
+            "failed to load the default window icon from the application icon resource: the embedded icon is not a readable "
+            "PNG image");
+  take_default_window_icon(*ctx, Result<RgbaImage>(RgbaImage{{1, 2, 3, 4}, 1, 1}));
+  ASSERT_TRUE(ctx->default_window_icon.has_value());
+  EXPECT_EQ(ctx->default_window_icon->width, 1u);
+}
+
 }  // namespace
 }  // namespace qorvex
