@@ -106,9 +106,9 @@ function watchWindow(display, title) {
 
 // The start sequence marks its steps in the page ("qorvex:<step>"); read once the window
 // shows, as times since the process started.
-const pageSteps = ["boot", "start", "documents", "stores", "first-screen", "rendered", "wired", "identity", "services", "ready"];
-async function pageMarks(program) {
-  const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 5000);
+const pageSteps = ["boot", "start", "documents", "first-screen", "rendered", "shown", "journal", "stores", "wired", "identity", "services", "ready"];
+async function pageMarks(program, scheme) {
+  const target = await waitForPage(program.debugPort, (t) => t.url.startsWith(`${scheme}://localhost/`), 5000);
   const page = await CdpSession.open(target);
   try {
     const text = await page.evaluate(
@@ -203,7 +203,7 @@ async function pageVisits(display) {
   }
 }
 
-async function coldStart(display, { title, path, args, setUp, env }, measureMemory) {
+async function coldStart(display, { title, path, args, setUp, env, marks }, measureMemory) {
   const home = mkdtempSync(join(tmpdir(), "qorvex-bench-home-"));
   if (setUp) completeSetup(home);
   const watched = watchWindow(display, title);
@@ -211,7 +211,7 @@ async function coldStart(display, { title, path, args, setUp, env }, measureMemo
   const program = await startProgram({ display, path, args, home, env });
   try {
     const seen = await watched;
-    const steps = title === "Qorvex" ? await pageMarks(program) : {};
+    const steps = marks ? await pageMarks(program, marks) : {};
     const software = title === "Qorvex" && drewWithSoftwareScene(home);
     const memory = measureMemory ? (await sleep(5000), treePrivateKiB(program.proc.pid)) : null;
     return { visible: seen.viewable - program.started, painted: seen.painted - program.started, memory, steps, software };
@@ -238,10 +238,19 @@ const subjects = {
     path: floorPath,
     args: ["--show-when-ready", "--script", reactScript],
     env: { QT_QUICK_BACKEND: "software" },
+    marks: "floor",
   },
-  program: { title: "Qorvex", path: programPath },
-  "program, set up": { title: "Qorvex", path: programPath, setUp: true },
+  program: { title: "Qorvex", path: programPath, marks: "qorvex" },
+  "program, set up": { title: "Qorvex", path: programPath, setUp: true, marks: "qorvex" },
 };
+// QORVEX_BENCH_BASE=BINARY: another build of the program (the base of a change) starts in the
+// same rounds, so a change is judged by ratios taken a moment apart rather than by two runs
+// of the benchmark under different loads.
+const baseProgram = process.env.QORVEX_BENCH_BASE;
+if (baseProgram) {
+  subjects["base program"] = { title: "Qorvex", path: baseProgram, marks: "qorvex" };
+  subjects["base program, set up"] = { title: "Qorvex", path: baseProgram, setUp: true, marks: "qorvex" };
+}
 // Idle private memory is read in the last round, five seconds after the window showed.
 const measured = new Set(["floor, software scene", "React floor", "program", "program, set up"]);
 const names = Object.keys(subjects);
@@ -270,7 +279,7 @@ try {
   rmSync(dirname(reactScript), { recursive: true, force: true });
 }
 
-const programs = names.filter((n) => n.startsWith("program"));
+const programs = names.filter((n) => subjects[n].title === "Qorvex");
 const floors = ["floor, software scene", "floor, OpenGL"];
 // The floor drawn the way the program drew its windows in most of its starts.
 const programRuns = programs.flatMap((name) => results[name]);
@@ -298,14 +307,23 @@ for (const floor of ["React floor", "floor, software, shown when ready", likeFlo
   for (const name of programs) row(`${name} / ${floor}`, roundRatio(name, floor, "painted"), medianRatio(name, floor, "painted"));
 }
 row("React floor / floor, software scene", roundRatio("React floor", "floor, software scene", "painted"), medianRatio("React floor", "floor, software scene", "painted"));
+if (baseProgram) {
+  console.log("each round's first paint as a multiple of the React floor's, in the rounds' order:");
+  for (const name of programs) {
+    const ratios = results[name].map((r, i) => (r.painted / results["React floor"][i].painted).toFixed(2));
+    console.log(`  ${name.padEnd(24)}${ratios.join(" ")}`);
+  }
+}
 console.log("the program's page, median times since the process started (ms):");
-row("", "new home", "set up");
+const pagesOf = baseProgram ? programs : ["program", "program, set up"];
+const pageLabels = { program: "new home", "program, set up": "set up", "base program": "base, new", "base program, set up": "base, set up" };
+row("", ...pagesOf.map((name) => pageLabels[name]), "React floor");
 for (const step of ["navigation", ...pageSteps]) {
   const at = (name) => median(results[name].map((r) => r.steps[step]).filter((v) => Number.isFinite(v))) ?? "";
-  row(`  ${step}`, at("program"), at("program, set up"));
+  row(`  ${step}`, ...pagesOf.map(at), at("React floor"));
 }
-// QORVEX_BENCH_VISIT_RUNS=0 leaves the visits out (a run for the start and memory alone).
-if (visitRounds > 0) {
+// With QORVEX_BENCH_VISIT_RUNS=0 no page is visited: only the starts are measured.
+function printVisits() {
   console.log(
     `page visits on a set-up home, median of ${visitRounds} starts (ms; a start's later visit is the median of its ${laterVisits}): ` +
       "click to the page laid out, and to the frame after it; first / later as the median of the starts' own ratios, " +
@@ -340,6 +358,7 @@ if (visitRounds > 0) {
     );
   }
 }
+if (visits.length > 0) printVisits();
 console.log("idle private memory of each process tree, in the last round (MiB):");
 const mib = (kib) => (kib / 1024).toFixed(1);
 const floorKiB = memory["floor, software scene"].total;

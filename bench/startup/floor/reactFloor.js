@@ -4,8 +4,17 @@ import { createElement } from "react";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 
+// Its steps are marked under the program's names, so the benchmark prints them beside the
+// program's: "boot" once the script runs, "rendered", and "ready" as it tells the floor.
+performance.mark("qorvex:boot");
 new QWebChannel(qt.webChannelTransport, (channel) => {
   const root = createRoot(document.getElementById("root"));
   flushSync(() => root.render(createElement("h1", null, "Floor")));
-  requestAnimationFrame(() => requestAnimationFrame(() => channel.objects.floor.ready()));
+  performance.mark("qorvex:rendered");
+  requestAnimationFrame(() =>
+    requestAnimationFrame(() => {
+      performance.mark("qorvex:ready");
+      channel.objects.floor.ready();
+    }),
+  );
 });
