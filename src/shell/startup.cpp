@@ -191,6 +191,11 @@ int run(int argc, char** argv) {
   const WindowDefinition& main_def = ctx.settings.windows.front();
 
   add_engine_switches(main_def.browser_arguments.value_or(""));
+  // The start reads megabytes of documents and leaves tens of megabytes of garbage behind.
+  // Tuned for speed, the script engine collects it only once the page allocates again, so an
+  // idle window kept it for good; tuned for size, it collects it by itself within seconds of
+  // quiet, a step at a time, and keeps its heap near what the page holds.
+  add_engine_switches("--js-flags=--optimize-for-size");
   register_app_scheme();
   register_ipc_scheme();
 

@@ -313,10 +313,8 @@ export class JsonPieces {
         const placedAt = at.members;
         const memberAt = (key: string) => placedAt.get(key) as Placed;
         const [before, after] = [writtenEntries(from), writtenEntries(to)];
-        let first = 0;
-        while (first < before.length && first < after.length && before[first][0] === after[first][0]) first += 1;
-        let last = 0;
-        while (last < before.length - first && last < after.length - first && before[before.length - 1 - last][0] === after[after.length - 1 - last][0]) last += 1;
+        const keys = (entries: Array<[string, unknown]>) => entries.map(([key]) => key);
+        const { head: first, tail: last } = sameEnds(keys(before), keys(after));
         const members = new Map<string, Placed>();
         for (const [key, entry] of after.slice(0, first)) members.set(key, walk(from[key], entry, memberAt(key)));
         // From the end of the members kept before to the key of the first kept after.
