@@ -165,9 +165,7 @@ function runEdits(start: number, a: readonly Piece[], b: readonly Piece[], runs:
 // than `maxInsert` units: the pieces to insert are then not read at all.
 export function pieceEdits(before: PieceText, after: PieceText, maxInsert = Infinity): TextEdit[] | null {
   const [a, b] = [before.pieces, after.pieces];
-  const { head, tail, runs } = alignPieces(a, b);
-  const changedA = a.slice(head, a.length - tail);
-  const changedB = b.slice(head, b.length - tail);
+  const { head, changedA, changedB, runs } = alignPieces(a, b);
   let inserted = 0;
   for (const piece of changedB) inserted += piece.length;
   for (const [, bj, length] of runs) for (let k = bj; k < bj + length; k += 1) inserted -= changedB[k].length;
@@ -176,13 +174,16 @@ export function pieceEdits(before: PieceText, after: PieceText, maxInsert = Infi
   return inserted > maxInsert ? null : runEdits(at, changedA, changedB, runs);
 }
 
-// How two lists of pieces match: the pieces both begin and end with, and the runs both keep
-// of the pieces between (indices from `head`).
-function alignPieces(a: readonly Piece[], b: readonly Piece[]): { head: number; tail: number; runs: Run[] } {
+// How two lists of pieces match: the pieces both begin and end with, the pieces between, and
+// the runs both keep of those (indices from `head`).
+function alignPieces(
+  a: readonly Piece[],
+  b: readonly Piece[],
+): { head: number; tail: number; changedA: Piece[]; changedB: Piece[]; runs: Run[] } {
   const { head, tail } = sameEnds(a, b);
   const changedA = a.slice(head, a.length - tail);
   const changedB = b.slice(head, b.length - tail);
-  return { head, tail, runs: nearbyRuns(changedA, changedB) ?? keptRuns(changedA, changedB) };
+  return { head, tail, changedA, changedB, runs: nearbyRuns(changedA, changedB) ?? keptRuns(changedA, changedB) };
 }
 
 // The edits between two texts held as pieces, of another form of those texts made piece by
