@@ -23,6 +23,8 @@ constexpr auto kQuitWatchdog = std::chrono::milliseconds(2500);
 // process itself.
 constexpr auto kExitGrace = std::chrono::seconds(3);
 constexpr char kTarget[] = "qorvex_lib::shell";
+// How long the start's show waits for the page's drawn frame to reach the window.
+constexpr auto kStartFrameWait = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -41,7 +43,13 @@ void ShellLifecycle::show_main() { show_window(main_); }
 
 void ShellLifecycle::show_main_for_start() {
   if (state_.background || state_.start_shown.exchange(true)) return;
-  show_main();
+  // The page's report comes as its frame is made, a frame or two before the engine hands it
+  // to the window: shown at once, the window would show an empty page until then.
+  main_.after_next_frame(
+      [this] {
+        if (!main_.on_screen()) show_main();
+      },
+      kStartFrameWait);
 }
 
 void ShellLifecycle::request_quit() { quit_flow_.request(); }

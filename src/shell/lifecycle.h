@@ -43,7 +43,8 @@ class ShellLifecycle : public QObject, private QuitSteps {
 
   void show_main();
   // The start's show: once, whether the page's frame is drawn or the page is ready first,
-  // and never in a background start.
+  // and never in a background start. The window goes on the screen once the engine has
+  // handed it the page's drawn frame (or after a short wait for it).
   void show_main_for_start();
   // The quit request: at most once per run.
   void request_quit();

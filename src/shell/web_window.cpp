@@ -5,6 +5,7 @@
 #include "core/access/app_origin.h"
 #include "shell/app_page.h"
 #include "shell/framework_commands.h"
+#include "shell/next_paint.h"
 #include "shell/page_bridge.h"
 #include "shell/window_material.h"
 #include "shell/window_placement.h"
@@ -137,6 +138,12 @@ void WebWindow::prepare_off_screen() {
   // read it now rather than when the window shows.
   setCursor(Qt::ArrowCursor);
   unsetCursor();
+}
+
+void WebWindow::after_next_frame(std::function<void()> then, std::chrono::milliseconds at_most) {
+  // The engine draws the page into a widget of its own inside the view.
+  QWidget* drawn_into = view_->focusProxy() ? view_->focusProxy() : view_;
+  after_next_paint(this, drawn_into, std::move(then), at_most);
 }
 
 bool WebWindow::on_screen() const { return isVisible() && !testAttribute(Qt::WA_DontShowOnScreen); }

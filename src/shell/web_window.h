@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 
 class QWebEngineProfile;
@@ -45,6 +46,11 @@ class WebWindow : public QWidget {
   void prepare_off_screen();
   // Whether the window is shown on the screen (not hidden, nor only prepared).
   bool on_screen() const;
+  // Runs `then` once, just after the view next paints a frame of the page, or after `at_most`
+  // if no frame comes by then. A page that reports its frame drawn has made it, but the
+  // engine hands it to the window a frame or two later: a window put on the screen before
+  // that shows what the view last painted (before the page rendered, an empty page).
+  void after_next_frame(std::function<void()> then, std::chrono::milliseconds at_most);
   void setVisible(bool visible) override;
   // Decides what a close request does; without a handler the window closes.
   void set_close_handler(std::function<bool(WebWindow&)> handler) { close_handler_ = std::move(handler); }
