@@ -1,0 +1,97 @@
+#include "shell/next_paint.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+namespace qorvex::shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "next_paint_test";
+  static char* argv[] = {name, nullptr};
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Never destroyed: once widgets have been shown, an application torn down among the
+  // static objects at exit crashes the test program after its tests have passed.
+  static QApplication* instance = new QApplication(argc, argv);
+  return *instance;
+}
+
+// Runs the event loop until `done` holds or `ms` have passed.
+template <typename Done>
+void spin(Done done, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// A widget shown and painted once, as the engine's view is by the time a page reports ready.
+std::unique_ptr<QWidget> painted_widget() {
+  auto widget = std::make_unique<QWidget>();
+  widget->resize(120, 80);
+  widget->show();
+  widget->repaint();
+  QCoreApplication::processEvents();
+  return widget;
+}
+
+// The action waits for the next paint: not run before it, run once after it, and not run
+// again by a later paint or by the limit. The limit is far off so that only the paint can
+// have run it.
+TEST(AfterNextPaint, RunsOnceJustAfterTheNextPaint) {
+  app();
+  QObject owner;
+  auto widget = painted_widget();
+  int runs = 0;
+  after_next_paint(&owner, widget.get(), [&] { ++runs; }, 10min);
+  spin([] { return false; }, 50);
+  EXPECT_EQ(runs, 0) << "ran without a paint";
+  widget->repaint();
+  EXPECT_EQ(runs, 0) << "ran inside the paint";
+  spin([&] { return runs > 0; }, 20000);
+  EXPECT_EQ(runs, 1);
+  widget->repaint();
+  spin([] { return false; }, 50);
+  EXPECT_EQ(runs, 1);
+}
+
+// Without a paint the action runs once the limit has passed: a widget never painted, one
+// gone meanwhile, or none at all. Gone owners run nothing.
+TEST(AfterNextPaint, RunsAtTheLimitWithoutAPaintAndNeverForAGoneOwner) {
+  app();
+  enum class Widget { Unpainted, Destroyed, None };
+  for (Widget kind : {Widget::Unpainted, Widget::Destroyed, Widget::None}) {
+    QObject owner;
+    auto widget = kind == Widget::None ? nullptr : painted_widget();
+    int runs = 0;
+    after_next_paint(&owner, widget.get(), [&] { ++runs; }, 30ms);
+    if (kind == Widget::Destroyed) widget.reset();
+    // Generous: a busy machine delays the limit, never brings it forward.
+    spin([&] { return runs > 0; }, 20000);
+    spin([] { return false; }, 60);
+    EXPECT_EQ(runs, 1) << int(kind);
+  }
+  int runs = 0;
+  {
+    QObject owner;
+    after_next_paint(&owner, nullptr, [&] { ++runs; }, 30ms);
+  }
+  spin([] { return false; }, 200);
+  EXPECT_EQ(runs, 0) << "ran after its owner was gone";
+}
+
+}  // namespace
+}  // namespace qorvex::shell
