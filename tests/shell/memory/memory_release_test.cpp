@@ -1,7 +1,7 @@
 #include "shell/memory_release.h"
+#include "support/event_loop.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -13,23 +13,14 @@
 namespace qorvex::shell {
 namespace {
 
+using qorvex::testing::spin;
+
 QCoreApplication& app() {
   static int argc = 1;
   static char name[] = "memory_release_test";
   static char* argv[] = {name, nullptr};
   static QCoreApplication instance(argc, argv);
   return instance;
-}
-
-// Runs the event loop until `done` holds or `ms` have passed.
-template <typename Done>
-void spin(Done done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
 }
 
 // A burst of large calls answered on several workers (all of them before the window's thread

@@ -1,7 +1,7 @@
 #include "shell/next_paint.h"
+#include "support/event_loop.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -14,6 +14,8 @@
 namespace qorvex::shell {
 namespace {
 
+using qorvex::testing::spin;
+
 using namespace std::chrono_literals;
 
 QApplication& app() {
@@ -25,17 +27,6 @@ QApplication& app() {
   // static objects at exit crashes the test program after its tests have passed.
   static QApplication* instance = new QApplication(argc, argv);
   return *instance;
-}
-
-// Runs the event loop until `done` holds or `ms` have passed.
-template <typename Done>
-void spin(Done done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
 }
 
 // A widget shown and painted once, as the engine's view is by the time a page reports ready.
