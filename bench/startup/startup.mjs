@@ -99,7 +99,7 @@ function watchWindow(display, title) {
     watcher.on("exit", (code) => {
       const at = (name) => Number(out.match(new RegExp(`^${name} (\\d+)$`, "m"))?.[1]);
       if (code !== 0) reject(new Error(`window "${title}" not seen to the end (${err.trim() || out.trim() || code})`));
-      else resolve({ viewable: at("viewable"), painted: at("painted") });
+      else resolve({ viewable: at("viewable"), painted: at("painted"), firstPicture: out.match(/^first-picture (\S+)$/m)?.[1] });
     });
   });
 }
@@ -214,7 +214,14 @@ async function coldStart(display, { title, path, args, setUp, env, marks }, meas
     const steps = marks ? await pageMarks(program, marks) : {};
     const software = title === "Qorvex" && drewWithSoftwareScene(home);
     const memory = measureMemory ? (await sleep(5000), treePrivateKiB(program.proc.pid)) : null;
-    return { visible: seen.viewable - program.started, painted: seen.painted - program.started, memory, steps, software };
+    return {
+      visible: seen.viewable - program.started,
+      painted: seen.painted - program.started,
+      blankFirst: seen.firstPicture === "one-colour",
+      memory,
+      steps,
+      software,
+    };
   } finally {
     await program.stop();
     rmSync(home, { recursive: true, force: true });
@@ -314,6 +321,10 @@ if (baseProgram) {
     console.log(`  ${name.padEnd(24)}${ratios.join(" ")}`);
   }
 }
+// What the person sees first: the window's first picture was one colour (an empty page, a
+// background) in that many starts, until the page's picture came.
+console.log("starts whose window first showed one colour before the page's picture:");
+for (const name of names) console.log(`  ${name.padEnd(54)}${results[name].filter((r) => r.blankFirst).length} of ${results[name].length}`);
 console.log("the program's page, median times since the process started (ms):");
 const pagesOf = baseProgram ? programs : ["program", "program, set up"];
 const pageLabels = { program: "new home", "program, set up": "set up", "base program": "base, new", "base program, set up": "base, set up" };

@@ -9,7 +9,8 @@
 //
 //   window-watch TITLE TIMEOUT_MS
 //
-// The display comes from DISPLAY. Lines: "created <ms>", "viewable <ms>", "painted <ms>";
+// The display comes from DISPLAY. Lines: "created <ms>", "viewable <ms>", "first-picture
+// drawn|one-colour" (the first look at anything but an unpainted window), "painted <ms>";
 // exits 0 once painted, 1 on a time-out (after printing what it saw) or a display error.
 #include <xcb/xcb.h>
 
@@ -76,11 +77,15 @@ bool viewable(xcb_connection_t* c, xcb_window_t w) {
 
 constexpr int kRowStep = 16;
 
-// Whether the rows looked at hold more than one colour. The rows are asked for at once,
-// so a look costs one round trip to the display server.
-bool drawn(xcb_connection_t* c, xcb_window_t w) {
+// What one look at the rows saw.
+enum class Look { Unpainted, OneColour, Drawn };
+
+// Whether the rows looked at hold more than one colour, one colour, or nothing but the
+// black of a window its program has not painted yet. The rows are asked for at once, so a
+// look costs one round trip to the display server.
+Look look_at(xcb_connection_t* c, xcb_window_t w) {
   auto geometry = own(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
-  if (!geometry || geometry->width == 0 || geometry->height == 0) return false;
+  if (!geometry || geometry->width == 0 || geometry->height == 0) return Look::Unpainted;
   std::vector<xcb_get_image_cookie_t> rows;
   for (int y = 0; y < geometry->height; y += kRowStep)
     rows.push_back(xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, y, geometry->width, 1, ~0u));
@@ -94,7 +99,8 @@ bool drawn(xcb_connection_t* c, xcb_window_t w) {
     if (words > 0 && !first) first = data[0] & 0xffffff;
     for (int i = 0; i < words && !more_than_one; ++i) more_than_one = (data[i] & 0xffffff) != *first;
   }
-  return more_than_one;
+  if (more_than_one) return Look::Drawn;
+  return first && *first != 0 ? Look::OneColour : Look::Unpainted;
 }
 
 }  // namespace
@@ -121,6 +127,7 @@ int main(int argc, char** argv) {
   // A program may give the title to more than one window (a helper window of its
   // toolkit, say): the one that becomes viewable is the one followed.
   bool seen = false;
+  bool first_picture = false;
   std::optional<xcb_window_t> shown;
   while (now_ms() < deadline) {
     if (xcb_connection_has_error(c)) {
@@ -142,7 +149,14 @@ int main(int argc, char** argv) {
         }
       }
     }
-    if (shown && drawn(c, *shown)) {
+    const Look look = shown ? look_at(c, *shown) : Look::Unpainted;
+    // The first picture the program put in its window: a page drawn, or one colour (an empty
+    // page, or a window's background) that the person sees until the page's picture comes.
+    if (look != Look::Unpainted && !first_picture) {
+      first_picture = true;
+      std::printf("first-picture %s\n", look == Look::Drawn ? "drawn" : "one-colour");
+    }
+    if (look == Look::Drawn) {
       std::printf("painted %lld\n", now_ms());
       std::fflush(stdout);
       return 0;
