@@ -150,19 +150,34 @@ async function quickNoteSteps(main, mainId, program, round) {
   }
 }
 
-export async function oneRound({ main, mainId, program, round }) {
+// The steps of a round, in order; QORVEX_SOAK_STEPS (comma-separated names) keeps only some of
+// them ("none": the page visits alone), to tell which one makes the growth.
+const STEPS = {
+  tasks: ({ main, round }) => taskSteps(main, round),
+  shortcuts: ({ main }) => shortcutsSteps(main),
+  focus: ({ main }) => focusSteps(main),
+  notes: ({ main, round }) => noteSteps(main, round),
+  quicknote: ({ main, mainId, program, round }) => quickNoteSteps(main, mainId, program, round),
+  report: ({ main }) => reportSteps(main),
+};
+const chosen = process.env.QORVEX_SOAK_STEPS?.split(",").filter((name) => name !== "" && name !== "none");
+for (const name of chosen ?? []) if (!(name in STEPS)) throw new Error(`QORVEX_SOAK_STEPS: no step "${name}" (${Object.keys(STEPS).join(", ")})`);
+const run = (name, context) => (!chosen || chosen.includes(name) ? STEPS[name](context) : undefined);
+
+export async function oneRound(context) {
+  const { main } = context;
   await visit(main, "Today");
-  await taskSteps(main, round);
-  await shortcutsSteps(main);
+  await run("tasks", context);
+  await run("shortcuts", context);
   await visit(main, "Tasks");
   await visit(main, "Calendar");
   await visit(main, "Focus");
-  await focusSteps(main);
+  await run("focus", context);
   await visit(main, "Habits");
   await visit(main, "Notes");
-  await noteSteps(main, round);
-  await quickNoteSteps(main, mainId, program, round);
+  await run("notes", context);
+  await run("quicknote", context);
   await visit(main, "Statistics");
-  await reportSteps(main);
+  await run("report", context);
   await visit(main, "Settings");
 }
