@@ -1,8 +1,8 @@
 // One round of the soak: every page visited, and on the way what a day of work does. Two tasks
 // are added, one deleted and one completed; a note is edited, a new one begun and cancelled,
 // one saved from the quick-note window; a focus session is started and finished; the report
-// dialog is opened, its preview changed twice and closed; the shortcuts dialog is opened and
-// closed. The data grows by a completed task and a quick note a round, as a day of work's does.
+// dialog is opened, its preview changed, a PDF report and an image made, and closed; the
+// shortcuts dialog is opened and closed. The data grows by a completed task and a quick note a round, as a day of work's does.
 import { sleep } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, callNative, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { openPage } from "../scale/profiles.mjs";
@@ -105,8 +105,28 @@ async function focusSteps(page) {
   `);
 }
 
+// The save dialog the exports ask for is answered at once as a person cancelling it would,
+// without showing it: the file is made in full all the same, and nothing is written.
+const CANCEL_SAVES = `window.__soakSaves ??= await window.__QORVEX_NATIVE__.connect().then((native) => {
+  const probe = () => {};
+  native.reply.connect(probe);
+  const replies = Object.values(native.__objectSignals__).find((handlers) => handlers.includes(probe));
+  native.reply.disconnect(probe);
+  const invoke = native.invoke;
+  const saves = { asked: 0 };
+  native.invoke = function (id, name) {
+    if (name !== "dialog:save") return invoke.apply(native, arguments);
+    saves.asked += 1;
+    setTimeout(() => [...replies].forEach((reply) => reply(id, true, "null")), 0);
+  };
+  return saves;
+})`;
+
+// The report dialog: its preview changed, the PDF report and the square image made (each save
+// cancelled), then closed.
 async function reportSteps(page) {
   await step(page, `
+    ${CANCEL_SAVES};
     document.querySelector('.h-icon-btn[aria-label="Save report"]').click();
     await __soak.until(() => document.querySelector(".h-dialog.moments-dialog canvas"), "the report preview");
     await __soak.click(".h-dialog", "7 days");
@@ -115,6 +135,12 @@ async function reportSteps(page) {
     await __soak.wait(400);
     await __soak.click(".h-dialog", "Today");
     await __soak.wait(400);
+    for (const save of ["PDF report", "Save image"]) {
+      const asked = __soakSaves.asked;
+      await __soak.click(".moments-footer", save);
+      await __soak.until(() => __soakSaves.asked > asked, "the save dialog of " + save);
+      await __soak.until(() => __soak.button(".moments-footer", save), save + " to end");
+    }
     __soak.key(document, "Escape");
     await __soak.closed();
   `);
