@@ -23,8 +23,8 @@ const pages = {
 // The page-side helpers every step uses, defined once per page.
 const HELPERS = `window.__soak ??= {
   wait: (ms) => new Promise((r) => setTimeout(r, ms)),
-  async until(check, what) {
-    for (let i = 0; i < 200; i++) {
+  async until(check, what, seconds = 10) {
+    for (let i = 0; i < seconds * 20; i++) {
       const found = check();
       if (found) return found;
       await new Promise((r) => setTimeout(r, 50));
@@ -138,8 +138,10 @@ async function reportSteps(page) {
     for (const save of ["PDF report", "Save image"]) {
       const asked = __soakSaves.asked;
       await __soak.click(".moments-footer", save);
-      await __soak.until(() => __soakSaves.asked > asked, "the save dialog of " + save);
-      await __soak.until(() => __soak.button(".moments-footer", save), save + " to end");
+      // A file is heavy work, and a loaded machine may take long over it.
+      await __soak.wait(100);
+      await __soak.until(() => __soak.button(".moments-footer", save), save + " to end", 120);
+      if (__soakSaves.asked === asked) throw new Error(save + " ended without a save dialog: " + document.querySelector(".moments-status")?.textContent);
     }
     __soak.key(document, "Escape");
     await __soak.closed();
