@@ -1,7 +1,8 @@
 // Compares two heap snapshots of one page taken in the same run (the soak's
 // QORVEX_SOAK_SNAPSHOT_AT): what the heap holds by kind in each (the engine's compiled code
 // apart from the page's own objects), and what grew between them, net of what was freed,
-// by the object it hangs from that was there in both (with its path from the window).
+// by the object it hangs from that was there in both (with its path from the window), and
+// the compiled code by kind.
 //
 //   node --max-old-space-size=8000 bench/soak/heapdiff.mjs earlier.heapsnapshot later.heapsnapshot [rows]
 import { readFileSync } from "node:fs";
@@ -69,6 +70,37 @@ const kib = (bytes) => (bytes / 1024).toFixed(1).padStart(9);
 const [a, b] = [kinds(earlier), kinds(later)];
 console.log(`KiB            earlier      later     change`);
 for (const kind of ["other", "native", "code"]) console.log(`${(kind === "other" ? "JS objects" : kind).padEnd(12)}${kib(a[kind])}  ${kib(b[kind])}  ${kib(b[kind] - a[kind])}`);
+
+// The compiled code by kind, with how many of each: functions compiled to bytecode, the
+// baseline and optimised code made of them as they run hot, and the feedback that guides it.
+// A page that makes new functions or scripts as it is used grows in bytecode and scripts; the
+// engine tiering up grows in optimised and baseline code over the same functions.
+function codeKind(name) {
+  if (name === "system / BytecodeArray" || name === "(bytecode offset table)") return "bytecode";
+  if (name === "(BASELINE code)") return "baseline code";
+  if (name === "(code deopt data)") return "optimised code's deopt data";
+  if (name.startsWith("system / Feedback") || name === "system / AllocationSite" || name === "system / LoadHandler") return "feedback";
+  if (/^(qorvex|blob|data|https?):/.test(name)) return "scripts";
+  return "other (functions, code objects)";
+}
+function codeKinds(heap) {
+  const sums = new Map();
+  for (let i = 0; i < heap.count; i++) {
+    if (heap.type(i) !== "code") continue;
+    const kind = codeKind(heap.name(i));
+    const entry = sums.get(kind) ?? { objects: 0, bytes: 0 };
+    entry.objects += 1;
+    entry.bytes += heap.size(i);
+    sums.set(kind, entry);
+  }
+  return sums;
+}
+const [codeA, codeB] = [codeKinds(earlier), codeKinds(later)];
+console.log(`\ncompiled code (objects, KiB)     earlier              later`);
+for (const kind of codeB.keys()) {
+  const [x, y] = [codeA.get(kind) ?? { objects: 0, bytes: 0 }, codeB.get(kind)];
+  console.log(`${kind.padEnd(32)}${String(x.objects).padStart(7)} ${kib(x.bytes)}  ${String(y.objects).padStart(7)} ${kib(y.bytes)}`);
+}
 
 function pathOf(heap, node, hops = 8) {
   const parts = [];

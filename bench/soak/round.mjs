@@ -1,8 +1,8 @@
 // One round of the soak: every page visited, and on the way what a day of work does. Two tasks
 // are added, one deleted and one completed; a note is edited, a new one begun and cancelled,
 // one saved from the quick-note window; a focus session is started and finished; the report
-// dialog is opened, its preview changed twice and closed; the shortcuts dialog is opened and
-// closed. The data grows by a completed task and a quick note a round, as a day of work's does.
+// dialog is opened, its preview changed, a PDF report and an image made, and closed; the
+// shortcuts dialog is opened and closed. The data grows by a completed task and a quick note a round, as a day of work's does.
 import { sleep } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, callNative, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { openPage } from "../scale/profiles.mjs";
@@ -23,8 +23,8 @@ const pages = {
 // The page-side helpers every step uses, defined once per page.
 const HELPERS = `window.__soak ??= {
   wait: (ms) => new Promise((r) => setTimeout(r, ms)),
-  async until(check, what) {
-    for (let i = 0; i < 200; i++) {
+  async until(check, what, seconds = 10) {
+    for (let i = 0; i < seconds * 20; i++) {
       const found = check();
       if (found) return found;
       await new Promise((r) => setTimeout(r, 50));
@@ -105,8 +105,28 @@ async function focusSteps(page) {
   `);
 }
 
+// The save dialog the exports ask for is answered at once as a person cancelling it would,
+// without showing it: the file is made in full all the same, and nothing is written.
+const CANCEL_SAVES = `window.__soakSaves ??= await window.__QORVEX_NATIVE__.connect().then((native) => {
+  const probe = () => {};
+  native.reply.connect(probe);
+  const replies = Object.values(native.__objectSignals__).find((handlers) => handlers.includes(probe));
+  native.reply.disconnect(probe);
+  const invoke = native.invoke;
+  const saves = { asked: 0 };
+  native.invoke = function (id, name) {
+    if (name !== "dialog:save") return invoke.apply(native, arguments);
+    saves.asked += 1;
+    setTimeout(() => [...replies].forEach((reply) => reply(id, true, "null")), 0);
+  };
+  return saves;
+})`;
+
+// The report dialog: its preview changed, the PDF report and the square image made (each save
+// cancelled), then closed.
 async function reportSteps(page) {
   await step(page, `
+    ${CANCEL_SAVES};
     document.querySelector('.h-icon-btn[aria-label="Save report"]').click();
     await __soak.until(() => document.querySelector(".h-dialog.moments-dialog canvas"), "the report preview");
     await __soak.click(".h-dialog", "7 days");
@@ -115,6 +135,14 @@ async function reportSteps(page) {
     await __soak.wait(400);
     await __soak.click(".h-dialog", "Today");
     await __soak.wait(400);
+    for (const save of ["PDF report", "Save image"]) {
+      const asked = __soakSaves.asked;
+      await __soak.click(".moments-footer", save);
+      // A file is heavy work, and a loaded machine may take long over it.
+      await __soak.wait(100);
+      await __soak.until(() => __soak.button(".moments-footer", save), save + " to end", 120);
+      if (__soakSaves.asked === asked) throw new Error(save + " ended without a save dialog: " + document.querySelector(".moments-status")?.textContent);
+    }
     __soak.key(document, "Escape");
     await __soak.closed();
   `);
@@ -150,19 +178,34 @@ async function quickNoteSteps(main, mainId, program, round) {
   }
 }
 
-export async function oneRound({ main, mainId, program, round }) {
+// The steps of a round, in order; QORVEX_SOAK_STEPS (comma-separated names) keeps only some of
+// them ("none": the page visits alone), to tell which one makes the growth.
+const STEPS = {
+  tasks: ({ main, round }) => taskSteps(main, round),
+  shortcuts: ({ main }) => shortcutsSteps(main),
+  focus: ({ main }) => focusSteps(main),
+  notes: ({ main, round }) => noteSteps(main, round),
+  quicknote: ({ main, mainId, program, round }) => quickNoteSteps(main, mainId, program, round),
+  report: ({ main }) => reportSteps(main),
+};
+const chosen = process.env.QORVEX_SOAK_STEPS?.split(",").filter((name) => name !== "" && name !== "none");
+for (const name of chosen ?? []) if (!(name in STEPS)) throw new Error(`QORVEX_SOAK_STEPS: no step "${name}" (${Object.keys(STEPS).join(", ")})`);
+const run = (name, context) => (!chosen || chosen.includes(name) ? STEPS[name](context) : undefined);
+
+export async function oneRound(context) {
+  const { main } = context;
   await visit(main, "Today");
-  await taskSteps(main, round);
-  await shortcutsSteps(main);
+  await run("tasks", context);
+  await run("shortcuts", context);
   await visit(main, "Tasks");
   await visit(main, "Calendar");
   await visit(main, "Focus");
-  await focusSteps(main);
+  await run("focus", context);
   await visit(main, "Habits");
   await visit(main, "Notes");
-  await noteSteps(main, round);
-  await quickNoteSteps(main, mainId, program, round);
+  await run("notes", context);
+  await run("quicknote", context);
   await visit(main, "Statistics");
-  await reportSteps(main);
+  await run("report", context);
   await visit(main, "Settings");
 }

@@ -15,6 +15,9 @@
 //                         QORVEX_SOAK_SNAPSHOT file (`<file>.<round>.main`, `<file>.<round>.quick`),
 //                         to compare what the heap keeps between two rounds; figures after the
 //                         first such snapshot are not comparable with those before it
+//   QORVEX_SOAK_STEPS     the steps of a round to do (comma-separated: tasks, shortcuts, focus,
+//                         notes, quicknote, report, or none; default all), to tell which one makes a growth;
+//                         every page is visited in any case
 //   QORVEX_SOAK_MAPPINGS  set: each row is followed by the main renderer's private memory by
 //                         kind of mapping: shared memory (the engine's discardable caches of
 //                         decoded images and glyphs, and bitmaps), the malloc heap, and other

@@ -23,7 +23,7 @@ interface Waiting {
   reject(error: Error): void;
 }
 
-// Not tried yet (undefined), running, or unavailable for the rest of the run (null).
+// None running (undefined), running, or unavailable for the rest of the run (null).
 let worker: Worker | null | undefined;
 const waiting = new Map<number, Waiting>();
 let lastId = 0;
@@ -33,6 +33,15 @@ function giveUp(): void {
   worker = null;
   for (const job of waiting.values()) job.resolve(null);
   waiting.clear();
+}
+
+// A worker left running holds its own heap, the PDF library's compiled code and the last
+// file's canvas (18 MB for a report's card) until the page ends, and exports are rare: it is
+// ended once it has no job left, and the next export starts another.
+function endIfIdle(): void {
+  if (!worker || waiting.size > 0) return;
+  worker.terminate();
+  worker = undefined;
 }
 
 function startWorker(): Worker | null {
@@ -46,6 +55,7 @@ function startWorker(): Worker | null {
       waiting.delete(answer.id);
       if ("bytes" in answer) job.resolve(answer.bytes);
       else job.reject(new Error(answer.error));
+      endIfIdle();
     };
     // A worker that cannot load or dies hands its jobs back to the page.
     started.onerror = giveUp;
@@ -62,13 +72,11 @@ if (typeof Worker !== "undefined" && typeof OffscreenCanvas !== "undefined") voi
 export async function exportInWorker(job: ExportJob): Promise<Uint8Array | null> {
   if (worker === undefined) worker = startWorker();
   if (!worker) return null;
+  // Waiting from now on, so that no other job's end ends the worker while the images come.
+  const id = ++lastId;
+  const answer = new Promise<Uint8Array | null>((resolve, reject) => waiting.set(id, { resolve, reject }));
   const images = await artworkBitmaps();
-  const running = worker;
-  if (!running) return null;
-  return new Promise((resolve, reject) => {
-    const id = ++lastId;
-    waiting.set(id, { resolve, reject });
-    const request: ExportRequest = { id, job, images };
-    running.postMessage(request);
-  });
+  // A worker that died meanwhile has handed the job back already.
+  if (worker && waiting.has(id)) worker.postMessage({ id, job, images } satisfies ExportRequest);
+  return answer;
 }
