@@ -46,7 +46,10 @@ function childrenOf(pid) {
 
 // The memory that belongs to the process tree alone: its private pages, clean and dirty,
 // without the shared libraries and files that resident memory also counts. Returns the total
-// and each process's share, named by its role (the engine's processes by their --type).
+// and each process's share, named by its role (the engine's processes by their --type). Also
+// the part of it the processes wrote: a page of a library counts as private only while no
+// other process maps it, so on a machine running other copies of the engine the total moves
+// with them, and the written part does not.
 function treePrivateKiB(root) {
   const processes = [];
   const queue = [root];
@@ -56,15 +59,20 @@ function treePrivateKiB(root) {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
       let kib = 0;
       for (const [, value] of rollup.matchAll(/^Private_(?:Clean|Dirty|Hugetlb):\s+(\d+)/gm)) kib += Number(value);
+      const written = Number(rollup.match(/^Private_Dirty:\s+(\d+)/m)?.[1] ?? 0);
       const args = readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0");
       const type = args.find((a) => a.startsWith("--type="))?.slice(7);
-      processes.push({ role: type ?? "main", kib });
+      processes.push({ role: type ?? "main", kib, written });
     } catch {
       continue;
     }
     queue.push(...childrenOf(pid));
   }
-  return { total: processes.reduce((sum, p) => sum + p.kib, 0), processes };
+  return {
+    total: processes.reduce((sum, p) => sum + p.kib, 0),
+    written: processes.reduce((sum, p) => sum + p.written, 0),
+    processes,
+  };
 }
 
 // The React floor's page script: one bundle of React and its entry, minified as a build is.
@@ -253,6 +261,7 @@ if (baseProgram) {
 }
 // Idle private memory is read in the last round, five seconds after the window showed.
 const measured = new Set(["floor, software scene", "React floor", "program", "program, set up"]);
+if (baseProgram) for (const name of ["base program", "base program, set up"]) measured.add(name);
 const names = Object.keys(subjects);
 const results = Object.fromEntries(names.map((name) => [name, []]));
 // Each start gives one first visit of each page; its later visits are the median of these.
@@ -361,9 +370,11 @@ function printVisits() {
 if (visits.length > 0) printVisits();
 console.log("idle private memory of each process tree, in the last round (MiB):");
 const mib = (kib) => (kib / 1024).toFixed(1);
-const floorKiB = memory["floor, software scene"].total;
+const floor = memory["floor, software scene"];
 for (const name of measured) {
-  const beside = name === "floor, software scene" ? "" : `   ${(memory[name].total / floorKiB).toFixed(2)}x the software floor's`;
-  console.log(`  ${name.padEnd(54)}${mib(memory[name].total).padStart(10)}${beside}`);
-  console.log(`    ${memory[name].processes.map((p) => `${p.role} ${mib(p.kib)}`).join(", ")}`);
+  const { total, written, processes } = memory[name];
+  const beside = name === "floor, software scene" ? "" : `   ${(total / floor.total).toFixed(2)}x the software floor's`;
+  const writtenBeside = name === "floor, software scene" ? "" : `, ${(written / floor.written).toFixed(2)}x`;
+  console.log(`  ${name.padEnd(54)}${mib(total).padStart(10)}${beside}`);
+  console.log(`    written ${mib(written)}${writtenBeside}; ${processes.map((p) => `${p.role} ${mib(p.kib)} (written ${mib(p.written)})`).join(", ")}`);
 }
