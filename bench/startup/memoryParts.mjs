@@ -10,47 +10,18 @@
 //   QORVEX_PARTS_FLOOR=1: the floor whose page is a plain heading, started as bench/startup
 //   starts it, instead of the program
 //   QORVEX_PROGRAM=BINARY: another build of the program
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { buildPath, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, listTargets, openMainPage, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
+import { processTree } from "./processTree.mjs";
 
 const setUp = (process.env.QORVEX_PARTS_HOME ?? "set-up") === "set-up";
 const idleMs = Number(process.env.QORVEX_PARTS_IDLE_MS ?? 8000);
 const floor = process.env.QORVEX_PARTS_FLOOR === "1";
 const mib = (kib) => (kib / 1024).toFixed(1);
-
-function childrenOf(pid) {
-  const out = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      if (Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]) === pid) out.push(Number(entry));
-    } catch {
-      // the process ended meanwhile
-    }
-  }
-  return out;
-}
-
-function tree(root) {
-  const out = [];
-  const queue = [root];
-  while (queue.length) {
-    const pid = queue.shift();
-    try {
-      const args = readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0");
-      out.push({ pid, role: args.find((a) => a.startsWith("--type="))?.slice(7) ?? "main" });
-    } catch {
-      continue;
-    }
-    queue.push(...childrenOf(pid));
-  }
-  return out;
-}
 
 // A process's private memory by mapping (anonymous ones as "anon"), largest first, in KiB.
 function mappings(pid) {
@@ -88,7 +59,7 @@ const program = floor
 try {
   const page = floor ? await CdpSession.open(await waitForPage(program.debugPort, () => true)) : await openMainPage(program);
   await sleep(idleMs);
-  const processes = tree(program.proc.pid);
+  const processes = processTree(program.proc.pid);
   console.log(`${floor ? "the floor" : "the program"}, idle ${idleMs} ms on a ${setUp ? "set-up" : "new"} home: private memory by mapping (MiB)`);
   for (const { pid, role } of processes) {
     const parts = mappings(pid);

@@ -15,12 +15,13 @@
 // what its own start costs. Then, on a set-up home, each page is visited: its first visit and
 // a few later ones, and last the private memory of each process tree once idle.
 import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { buildPath, programPath, repoRoot, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
+import { processTree } from "./processTree.mjs";
 
 const runs = Math.max(1, Number(process.env.QORVEX_BENCH_RUNS ?? 15));
 // The floor and the window watcher come from the tests' build (BUILD, else the program's
@@ -28,21 +29,6 @@ const runs = Math.max(1, Number(process.env.QORVEX_BENCH_RUNS ?? 15));
 const helpers = join(process.env.QORVEX_BENCH_BUILD ?? buildPath, "bench/startup");
 const floorPath = join(helpers, "floor/startup-floor");
 const watchPath = join(helpers, "window-watch");
-
-function childrenOf(pid) {
-  const out = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (ppid === pid) out.push(Number(entry));
-    } catch {
-      // the process ended meanwhile
-    }
-  }
-  return out;
-}
 
 // The memory that belongs to the process tree alone: its private pages, clean and dirty,
 // without the shared libraries and files that resident memory also counts. Returns the total
@@ -52,21 +38,16 @@ function childrenOf(pid) {
 // with them, and the written part does not.
 function treePrivateKiB(root) {
   const processes = [];
-  const queue = [root];
-  while (queue.length) {
-    const pid = queue.shift();
+  for (const { pid, role } of processTree(root)) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
       let kib = 0;
       for (const [, value] of rollup.matchAll(/^Private_(?:Clean|Dirty|Hugetlb):\s+(\d+)/gm)) kib += Number(value);
       const written = Number(rollup.match(/^Private_Dirty:\s+(\d+)/m)?.[1] ?? 0);
-      const args = readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0");
-      const type = args.find((a) => a.startsWith("--type="))?.slice(7);
-      processes.push({ role: type ?? "main", kib, written });
+      processes.push({ role, kib, written });
     } catch {
-      continue;
+      // the process ended meanwhile
     }
-    queue.push(...childrenOf(pid));
   }
   return {
     total: processes.reduce((sum, p) => sum + p.kib, 0),
