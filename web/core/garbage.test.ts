@@ -25,6 +25,12 @@ describe("collectGarbageWhenIdle", () => {
     expect(collect).toHaveBeenCalledTimes(collected ? 1 : 0);
   });
 
+  it("leaves what the collection took for the benchmarks", async () => {
+    performance.clearMeasures("qorvex:collection");
+    await collectGarbageWhenIdle({ collector: () => {}, heapBytes: () => 1, idle: (work) => work() });
+    expect(performance.getEntriesByName("qorvex:collection")).toHaveLength(1);
+  });
+
   it("reads the heap when idle, not when asked", async () => {
     let heap = COLLECT_UP_TO_BYTES * 2;
     let idleWork: (() => void) | null = null;

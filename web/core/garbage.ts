@@ -41,7 +41,10 @@ export function collectGarbageWhenIdle(env: GarbageEnv = engineEnv()): Promise<b
       const used = env.heapBytes();
       if (used === undefined || used > COLLECT_UP_TO_BYTES) return resolve(false);
       try {
+        const began = performance.now();
         collector();
+        // What the collection held the page for, for the benchmarks to read.
+        performance.measure("qorvex:collection", { start: began, end: performance.now() });
         resolve(true);
       } catch {
         resolve(false);
