@@ -7,6 +7,8 @@
 // collects it by itself.
 //
 //   QORVEX_MEMORY_TASKS (default 10000), QORVEX_MEMORY_TOP (default 25)
+//   QORVEX_MEMORY_OLDER=1: the documents as an older version left them, so the measured start
+//   rewrites the task list in the background (no settling start before it)
 import { readFileSync, readdirSync, rmSync } from "node:fs";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { until as untilWithin } from "../../tests/e2e/lib/desktop.mjs";
@@ -56,9 +58,10 @@ function tree(pid, out = []) {
 const mib = (bytes) => (bytes / 1048576).toFixed(1);
 
 const display = await startDisplay();
-const home = writeProfile({ tasks, notes: 1000, days: 365 });
+const older = process.env.QORVEX_MEMORY_OLDER === "1";
+const home = writeProfile({ tasks, notes: 1000, days: 365, older });
 try {
-  {
+  if (!older) {
     const program = await startProgram({ display: display.display, home });
     try {
       const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 120000);

@@ -166,15 +166,20 @@ export function writeProfile(profile) {
 }
 
 // Private (not shared) memory of the process and its descendants, in KiB; children are read
-// from each thread's list of the processes it started.
-export function treePrivateKiB(pid) {
+// from each thread's list of the processes it started. With `written`, only the pages they
+// wrote: a page of a library or file counts as private only while no other process maps it,
+// so on a machine running other copies of the engine the whole figure moves with them, and
+// the written part does not.
+export function treePrivateKiB(pid, { written = false } = {}) {
   let total = 0;
   try {
     const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-    for (const field of ["Private_Clean", "Private_Dirty"]) total += Number(rollup.match(new RegExp(`${field}:\\s+(\\d+)`))?.[1] ?? 0);
+    for (const field of written ? ["Private_Dirty"] : ["Private_Clean", "Private_Dirty"]) {
+      total += Number(rollup.match(new RegExp(`${field}:\\s+(\\d+)`))?.[1] ?? 0);
+    }
     for (const thread of readdirSync(`/proc/${pid}/task`)) {
       const children = readFileSync(`/proc/${pid}/task/${thread}/children`, "utf8").trim();
-      for (const child of children ? children.split(" ") : []) total += treePrivateKiB(Number(child));
+      for (const child of children ? children.split(" ") : []) total += treePrivateKiB(Number(child), { written });
     }
   } catch {
     // the process ended meanwhile

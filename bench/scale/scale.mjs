@@ -128,6 +128,7 @@ async function measure(display, home, profile) {
       }
       await sleep(1500);
       const idleKiB = treePrivateKiB(program.proc.pid);
+      const idleWrittenKiB = treePrivateKiB(program.proc.pid, { written: true });
       let edit = { longest: null, toDisk: null };
       if (profile.tasks > 0) edit = await completeFirstTask(page, home);
       const writes = { tasks: watched.writes[TASKS], journal: watched.writes[JOURNAL] };
@@ -141,8 +142,9 @@ async function measure(display, home, profile) {
       await page.send("HeapProfiler.collectGarbage");
       await sleep(1000);
       const heldKiB = treePrivateKiB(program.proc.pid);
+      const heldWrittenKiB = treePrivateKiB(program.proc.pid, { written: true });
       const scroll = JSON.parse(await scrollTasks(page));
-      return { firstPaint, shown, marks, opened, ...edit, writes, quiet, idleKiB, afterKiB, settledKiB, heldKiB, scroll };
+      return { firstPaint, shown, marks, opened, ...edit, writes, quiet, idleKiB, idleWrittenKiB, afterKiB, settledKiB, heldKiB, heldWrittenKiB, scroll };
     } finally {
       page.close();
     }
@@ -237,6 +239,7 @@ for (const profile of profiles.filter((p) => p.tasks > 0)) {
   console.log(
     `  ${profile.name.padEnd(14)}first paint ${paint.toFixed(2)}x, window shown ${shown.toFixed(2)}x, memory per task (with its notes and days): ` +
       `${perTask((r) => r.idleKiB).toFixed(2)} KB idle, ${perTask((r) => r.settledKiB).toFixed(2)} KB settled, ` +
-      `${perTask((r) => r.heldKiB).toFixed(2)} KB held`,
+      `${perTask((r) => r.heldKiB).toFixed(2)} KB held; of the pages written alone ${perTask((r) => r.idleWrittenKiB).toFixed(2)} KB idle, ` +
+      `${perTask((r) => r.heldWrittenKiB).toFixed(2)} KB held`,
   );
 }

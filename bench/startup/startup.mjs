@@ -15,12 +15,13 @@
 // what its own start costs. Then, on a set-up home, each page is visited: its first visit and
 // a few later ones, and last the private memory of each process tree once idle.
 import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { buildPath, programPath, repoRoot, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
+import { processTree } from "./processTree.mjs";
 
 const runs = Math.max(1, Number(process.env.QORVEX_BENCH_RUNS ?? 15));
 // The floor and the window watcher come from the tests' build (BUILD, else the program's
@@ -29,42 +30,30 @@ const helpers = join(process.env.QORVEX_BENCH_BUILD ?? buildPath, "bench/startup
 const floorPath = join(helpers, "floor/startup-floor");
 const watchPath = join(helpers, "window-watch");
 
-function childrenOf(pid) {
-  const out = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (ppid === pid) out.push(Number(entry));
-    } catch {
-      // the process ended meanwhile
-    }
-  }
-  return out;
-}
-
 // The memory that belongs to the process tree alone: its private pages, clean and dirty,
 // without the shared libraries and files that resident memory also counts. Returns the total
-// and each process's share, named by its role (the engine's processes by their --type).
+// and each process's share, named by its role (the engine's processes by their --type). Also
+// the part of it the processes wrote: a page of a library counts as private only while no
+// other process maps it, so on a machine running other copies of the engine the total moves
+// with them, and the written part does not.
 function treePrivateKiB(root) {
   const processes = [];
-  const queue = [root];
-  while (queue.length) {
-    const pid = queue.shift();
+  for (const { pid, role } of processTree(root)) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
       let kib = 0;
       for (const [, value] of rollup.matchAll(/^Private_(?:Clean|Dirty|Hugetlb):\s+(\d+)/gm)) kib += Number(value);
-      const args = readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0");
-      const type = args.find((a) => a.startsWith("--type="))?.slice(7);
-      processes.push({ role: type ?? "main", kib });
+      const written = Number(rollup.match(/^Private_Dirty:\s+(\d+)/m)?.[1] ?? 0);
+      processes.push({ role, kib, written });
     } catch {
-      continue;
+      // the process ended meanwhile
     }
-    queue.push(...childrenOf(pid));
   }
-  return { total: processes.reduce((sum, p) => sum + p.kib, 0), processes };
+  return {
+    total: processes.reduce((sum, p) => sum + p.kib, 0),
+    written: processes.reduce((sum, p) => sum + p.written, 0),
+    processes,
+  };
 }
 
 // The React floor's page script: one bundle of React and its entry, minified as a build is.
@@ -260,6 +249,7 @@ if (baseProgram) {
 }
 // Idle private memory is read in the last round, five seconds after the window showed.
 const measured = new Set(["floor, software scene", "React floor", "program", "program, set up"]);
+if (baseProgram) for (const name of ["base program", "base program, set up"]) measured.add(name);
 const names = Object.keys(subjects);
 const results = Object.fromEntries(names.map((name) => [name, []]));
 // Each start gives one first visit of each page; its later visits are the median of these.
@@ -372,9 +362,11 @@ function printVisits() {
 if (visits.length > 0) printVisits();
 console.log("idle private memory of each process tree, in the last round (MiB):");
 const mib = (kib) => (kib / 1024).toFixed(1);
-const floorKiB = memory["floor, software scene"].total;
+const floor = memory["floor, software scene"];
 for (const name of measured) {
-  const beside = name === "floor, software scene" ? "" : `   ${(memory[name].total / floorKiB).toFixed(2)}x the software floor's`;
-  console.log(`  ${name.padEnd(54)}${mib(memory[name].total).padStart(10)}${beside}`);
-  console.log(`    ${memory[name].processes.map((p) => `${p.role} ${mib(p.kib)}`).join(", ")}`);
+  const { total, written, processes } = memory[name];
+  const beside = name === "floor, software scene" ? "" : `   ${(total / floor.total).toFixed(2)}x the software floor's`;
+  const writtenBeside = name === "floor, software scene" ? "" : `, ${(written / floor.written).toFixed(2)}x`;
+  console.log(`  ${name.padEnd(54)}${mib(total).padStart(10)}${beside}`);
+  console.log(`    written ${mib(written)}${writtenBeside}; ${processes.map((p) => `${p.role} ${mib(p.kib)} (written ${mib(p.written)})`).join(", ")}`);
 }

@@ -11,8 +11,8 @@ namespace qorvex {
 // blocks once they are freed, in every thread's pool: tens of megabytes in each process, for
 // good, with a year of tasks. After this call a block of 1 MiB or more is taken from the system
 // for itself and given back when freed, here and in every process started from here (the web
-// engine's processes are programs of their own, which read it from the environment). Those
-// processes also share two allocator pools among their threads rather than one each. Call it
+// engine's processes are programs of their own, which read it from the environment). All of
+// them also share two allocator pools among their threads rather than one each. Call it
 // first thing, before any thread starts.
 void return_large_blocks_to_system();
 

@@ -194,8 +194,10 @@ int run(int argc, char** argv) {
   // The start reads megabytes of documents and leaves tens of megabytes of garbage behind.
   // Tuned for speed, the script engine collects it only once the page allocates again, so an
   // idle window kept it for good; tuned for size, it collects it by itself within seconds of
-  // quiet, a step at a time, and keeps its heap near what the page holds.
-  add_engine_switches("--js-flags=--optimize-for-size");
+  // quiet, a step at a time, and keeps its heap near what the page holds. It still waits some
+  // seconds of quiet first, so the page may ask for a collection itself under this name
+  // (web/core/garbage.ts) once a burst of its work is over and the heap is small.
+  add_engine_switches("--js-flags=\"--optimize-for-size --expose-gc-as=qorvexCollectGarbage\"");
   register_app_scheme();
   register_ipc_scheme();
 

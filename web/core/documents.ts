@@ -6,6 +6,7 @@
 import { call } from "./bridge";
 import { cutText, logDiagnostic } from "./diagnostics";
 import { loadDocuments } from "./documentLoad";
+import { collectGarbageWhenIdle } from "./garbage";
 import { nextTask } from "./nextTask";
 import { flatText, flatTextSoon, PieceText, readsAsSoon, sameText, type DocText } from "./pieceText";
 import { textDigest } from "./textDigest";
@@ -449,6 +450,8 @@ export class KvDocumentClient {
       await nextTask();
       const text = this.docs.get(key);
       if (text instanceof PieceText) text.makePieces();
+      // The steps' texts and messages are garbage now, megabytes of it.
+      void collectGarbageWhenIdle();
       return text === last;
     } finally {
       this.rewriting.delete(key);

@@ -2,6 +2,7 @@
 
 #include "base/error_codes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -52,8 +53,17 @@ void Dispatcher::after_large_calls(std::size_t bytes, std::function<void()> noti
   large_notice_ = std::move(notice);
 }
 
+bool Dispatcher::count_large(std::size_t bytes) {
+  if (!large_notice_) return false;
+  std::size_t counted = large_counted_.load();
+  for (;;) {
+    const bool reached = bytes >= large_bytes_ - std::min(counted, large_bytes_);
+    if (large_counted_.compare_exchange_weak(counted, reached ? 0 : counted + bytes)) return reached;
+  }
+}
+
 Responder Dispatcher::watch_size(std::string_view args_json, Responder respond) {
-  if (!large_notice_ || args_json.size() < large_bytes_) return respond;
+  if (!count_large(args_json.size())) return respond;
   return [respond = std::move(respond), notice = large_notice_](CommandResult result) {
     // The answer and whatever the command made for it are freed by the time this returns.
     respond(std::move(result));
@@ -61,8 +71,8 @@ Responder Dispatcher::watch_size(std::string_view args_json, Responder respond) 
   };
 }
 
-void Dispatcher::answered(std::size_t bytes) const {
-  if (large_notice_ && bytes >= large_bytes_) large_notice_();
+void Dispatcher::answered(std::size_t bytes) {
+  if (count_large(bytes)) large_notice_();
 }
 
 std::vector<std::string_view> Dispatcher::missing() const {

@@ -9,6 +9,7 @@
 #include "base/result.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -82,15 +83,17 @@ class Dispatcher {
   // "Command <name> not found": the answer for a call that was not handled.
   static std::string not_found_text(std::string_view name);
 
-  // Calls `notice` once a call whose arguments came to `bytes` or more has been answered, on
-  // the thread that answered it (the calling thread for a command run at once), and at each
-  // `answered` of an answer that large: such a call leaves many small blocks free in the
-  // allocator's pools, and `notice` arranges for them to be given back. It must be quick and
-  // safe from any thread. Set before the first dispatch.
+  // Calls `notice` each time the calls since the last notice come to `bytes` or more, counting
+  // their arguments and the answers reported by `answered`: once the call that reached it has
+  // been answered, on the thread that answered it (the calling thread for a command run at
+  // once), or at the `answered` that reached it. Large calls leave many small blocks free in
+  // the allocator's pools, and so does a run of middling ones (a long document rewritten a
+  // quarter megabyte at a time); `notice` arranges for them to be given back. It must be quick
+  // and safe from any thread. Set before the first dispatch.
   void after_large_calls(std::size_t bytes, std::function<void()> notice);
   // The caller has sent on an answer written out as `bytes` bytes of text: the size of an
   // answer is judged by whoever writes it out, so that no answer is walked for it.
-  void answered(std::size_t bytes) const;
+  void answered(std::size_t bytes);
 
   // The pool that runs the commands of `where` (Task or Http): a command that answers
   // later finishes its work there. It outlives the dispatcher and drains its queue when
@@ -103,13 +106,18 @@ class Dispatcher {
   static void run_later(const CommandEntry& entry, std::string_view args_json, const CallContext& call,
                         Responder respond);
 
-  // `respond`, followed by the notice when the call's arguments were large.
+  // `respond`, followed by the notice when the call's arguments brought the count to the
+  // large size.
   Responder watch_size(std::string_view args_json, Responder respond);
+  // Counts `bytes` of calls; true when that brought the count to the large size (it then
+  // starts again from nothing).
+  bool count_large(std::size_t bytes);
 
   TaskPool& pool_;
   TaskPool& http_pool_;
   std::size_t large_bytes_ = 0;
   std::function<void()> large_notice_;
+  std::atomic<std::size_t> large_counted_{0};
   // Shared with the queued jobs, which may run after the dispatcher is gone (a pool
   // drains its queue when it ends).
   std::unordered_map<std::string, std::shared_ptr<const CommandEntry>> commands_;

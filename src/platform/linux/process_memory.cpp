@@ -14,8 +14,9 @@ constexpr std::string_view kPoolsSetting = "glibc.malloc.arena_max";
 // The web engine's processes run a score of threads each (the page's, its compositor's,
 // raster and compiler workers), and each thread that allocates may get a pool of its own that
 // keeps what it frees: about 5 MiB of a page process's 30 once the window is up. Two pools
-// hold that to about a third.
-constexpr int kChildPools = 2;
+// hold that to about a third. The program's own process is alike: the commands' and the
+// network's workers beside the engine's threads (about 1 MiB less idle with two).
+constexpr int kPools = 2;
 constexpr const char* kSettingsVariable = "GLIBC_TUNABLES";
 
 }  // namespace
@@ -29,7 +30,7 @@ std::string allocator_settings_for_children(const char* current) {
     settings += std::string(name) + "=" + std::to_string(value);
   };
   add(kThresholdSetting, kLargeBlock);
-  add(kPoolsSetting, kChildPools);
+  add(kPoolsSetting, kPools);
   return settings;
 }
 
@@ -38,8 +39,11 @@ void return_large_blocks_to_system() {
   // A threshold set by hand also stops the allocator from raising it (and the amount it keeps
   // at the top of each pool) after every large block freed, which is what kept the memory.
   // One the person set for the program is theirs to keep.
-  if (current == nullptr || std::string_view(current).find(kThresholdSetting) == std::string_view::npos)
-    mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+  const auto set_by_hand = [current](std::string_view setting) {
+    return current != nullptr && std::string_view(current).find(setting) != std::string_view::npos;
+  };
+  if (!set_by_hand(kThresholdSetting)) mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+  if (!set_by_hand(kPoolsSetting)) mallopt(M_ARENA_MAX, kPools);
   setenv(kSettingsVariable, allocator_settings_for_children(current).c_str(), 1);
 }
 

@@ -313,5 +313,32 @@ TEST(DispatcherLargeCalls, AnswersAreJudgedByTheirText) {
   EXPECT_EQ(noticed, 2);
 }
 
+// Middling calls count together: a run of them that comes to the large size is noticed once,
+// after the call that reached it, and the count starts again; the answers reported through
+// `answered` count toward the same total.
+TEST(DispatcherLargeCalls, MiddlingCallsCountTogether) {
+  constexpr std::size_t kLarge = 1000;
+  TaskPool pool{1};
+  Dispatcher dispatcher{pool};
+  int noticed = 0;
+  dispatcher.after_large_calls(kLarge, [&] { noticed += 1; });
+  CommandEntry entry{"kv_patch", RunOn::Main};
+  entry.body = [](const ArgReader&, const CallContext&) -> CommandResult { return Json(1); };
+  dispatcher.add(std::move(entry));
+  const std::string args = Json{{"t", std::string(292, 'x')}}.dump();
+  ASSERT_EQ(args.size(), 300U);
+  std::vector<int> seen;
+  for (int call = 0; call < 7; ++call) {
+    ASSERT_TRUE(dispatcher.dispatch("kv_patch", args, CallContext{"main"}, [](CommandResult) {}));
+    seen.push_back(noticed);
+  }
+  // 300, 600, 900, 1200: noticed; then 300, 600, 900.
+  EXPECT_EQ(seen, (std::vector<int>{0, 0, 0, 1, 1, 1, 1}));
+  dispatcher.answered(99);
+  EXPECT_EQ(noticed, 1);
+  dispatcher.answered(1);
+  EXPECT_EQ(noticed, 2);
+}
+
 }  // namespace
 }  // namespace qorvex

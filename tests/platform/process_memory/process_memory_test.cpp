@@ -5,9 +5,11 @@
 #include <malloc.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
@@ -33,6 +35,39 @@ TEST(ProcessMemory, LargeBlocksFreedOnWorkerThreadsAreNotKept) {
   const std::size_t kept_before = mallinfo2().fordblks;
   for (int round = 0; round < 4; ++round) use_and_free(std::size_t{8} << 20);
   EXPECT_LT(mallinfo2().fordblks - kept_before, std::size_t{1} << 20);
+}
+
+// Threads that allocate at the same time share the two pools instead of getting one each.
+TEST(ProcessMemory, ThreadsShareTwoPools) {
+  unsetenv("GLIBC_TUNABLES");
+  return_large_blocks_to_system();
+  constexpr int kThreads = 8;
+  std::latch all_allocated(kThreads);
+  std::latch counted(1);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&] {
+      std::unique_ptr<char[]> block(new char[4096]);
+      block[0] = 1;
+      asm volatile("" : : "r"(block.get()) : "memory");
+      all_allocated.count_down();
+      counted.wait();
+    });
+  }
+  all_allocated.wait();
+  char* report = nullptr;
+  std::size_t report_size = 0;
+  FILE* out = open_memstream(&report, &report_size);
+  ASSERT_NE(out, nullptr);
+  malloc_info(0, out);
+  std::fclose(out);
+  const std::string text(report, report_size);
+  std::free(report);
+  counted.count_down();
+  for (auto& thread : threads) thread.join();
+  int pools = 0;
+  for (std::size_t at = text.find("<heap nr="); at != std::string::npos; at = text.find("<heap nr=", at + 1)) ++pools;
+  EXPECT_LE(pools, 2) << text.substr(0, 400);
 }
 
 // The process's private memory in KiB, as the system counts it.

@@ -7,6 +7,7 @@
 import { frameLinks } from "../../shared/feature/frameLinks";
 import type { ComponentLoader } from "../../shared/feature/screens";
 import type { Section } from "../../shared/feature/sections";
+import { whenIdle } from "../../core/idle";
 import { loadAllIcons } from "../../shared/kit/iconSet";
 import { FRAME_REGISTRY } from "../features";
 import { preloadComponent } from "./lazyComponent";
@@ -20,12 +21,6 @@ export function preloadFirstScreen(registry: FrameRegistry = FRAME_REGISTRY): Pr
   const loader = !completed && registry.onboarding ? registry.onboarding : registry.sections[UiStore.getState().section];
   return loader ? preloadComponent(loader).then(() => undefined) : Promise.resolve();
 }
-
-// Where the engine cannot say when the page is idle: soon.
-const whenIdle: IdleScheduler = (work) => {
-  if (typeof requestIdleCallback === "function") requestIdleCallback(() => work(), { timeout: 2000 });
-  else setTimeout(work, 50);
-};
 
 // The element the frame shows its section's page in.
 const sectionView = (): Element | null => document.querySelector(".app .view");

@@ -6,6 +6,7 @@ import { flushSync } from "react-dom";
 import { call, isDesktop } from "../../core/bridge";
 import { installErrorHooks } from "../../core/diagnostics";
 import { documents } from "../../core/documents";
+import { collectGarbageWhenIdle } from "../../core/garbage";
 import { wireDeviceGate } from "./deviceGate";
 import { createFirmwareChecks } from "./firmwareChecks";
 import { afterTwoFrames } from "./frames";
@@ -134,5 +135,9 @@ export async function start(services: StartServices = {}): Promise<void> {
   await call("app_ready").catch(() => undefined);
   // The window is up: what the first screen did not need comes while the page is idle.
   void documents.readLater().then(() => performance.mark("qorvex:documents-later"));
-  void services.prepareLaterScreens?.().then(() => performance.mark("qorvex:screens-prepared"));
+  // The pages drawn out of sight leave megabytes the engine would keep for some seconds more.
+  void services.prepareLaterScreens?.().then(() => {
+    performance.mark("qorvex:screens-prepared");
+    return collectGarbageWhenIdle();
+  });
 }
