@@ -15,16 +15,17 @@ async function boot(): Promise<void> {
     if (element) (await import("./app/quicknote/QuickNoteWindow")).mount(element);
     return;
   }
-  // The documents load while the main window's code is fetched and compiled: the first call
-  // also opens the channel to the program, so both waits overlap. The journal is read once
-  // the frame is drawn, and the sources' own files once the window is up, as the journal
-  // holds their texts.
+  // The documents load while the main window's first frame's code is fetched and compiled:
+  // the first call also opens the channel to the program, so both waits overlap. The journal
+  // is read once the frame is drawn, and the sources' own files once the window is up, as the
+  // journal holds their texts. The rest of the main window's code is asked for by the start,
+  // once the frame is shown where it can be.
   void documents.begin(JOURNAL_SOURCES, [MOMENTS_HISTORY_DOCUMENT]);
-  const [{ start }, { mainWindowServices }] = await Promise.all([
+  const [{ start }, { firstFrameServices }] = await Promise.all([
     import("./app/start/start"),
-    import("./app/start/mainWindow"),
+    import("./app/start/firstFrame"),
   ]);
-  await start(mainWindowServices());
+  await start(firstFrameServices(), () => import("./app/start/mainWindow").then((rest) => rest.mainWindowServices()));
 }
 
 markPlatform();
