@@ -2,6 +2,7 @@
 // features and the frame's actions and background services. Loaded only by the main window,
 // so the quick-note window never pulls the main window's code in, and on a set-up home only
 // once the frame is shown.
+import "../../shared/styles/main-window-pages.css";
 import { featureStartServices, FRAME_REGISTRY, linkFeatures } from "../features";
 import { linkFeatureStores } from "./featureLinks";
 import { frameStartServices } from "../frame/frameStart";
