@@ -67,11 +67,17 @@ function startBackgroundServices(services: StartServices): void {
 // once it is painted, while the start reads the journal; the program is told "ready" only
 // at the end of the start, as before. The journal is asked for only after this: its answer,
 // long when it matters, would otherwise hold the paint. Onboarding is not shown this way, as
-// it draws nothing before its stores have started.
-async function showFrame(): Promise<void> {
+// it draws nothing before its stores have started. Returns once the frame is drawn and the
+// program asked to show it, with the program's answer, which comes once the window is shown.
+async function showFrame(): Promise<{ answered: Promise<void> }> {
   await afterTwoFrames();
   performance.mark("qorvex:shown");
-  void call("app_frame_drawn").catch(() => undefined);
+  return {
+    answered: call("app_frame_drawn").then(
+      () => undefined,
+      () => undefined,
+    ),
+  };
 }
 
 // Asked for at once, waited for at its step: the answer comes while the page renders.
@@ -123,9 +129,14 @@ export async function start(
   renderRoot(services.root ?? PlaceholderRoot);
   performance.mark("qorvex:rendered");
   const { onboarding } = services;
-  if (frameFirst || !onboarding || onboarding.store.getState().onboardingCompleted) await showFrame();
+  const shows = frameFirst || !onboarding || onboarding.store.getState().onboardingCompleted;
+  const shown = shows ? await showFrame() : null;
   let firstScreen: Promise<void> | undefined;
   if (frameFirst) {
+    // The window, just shown, draws its first frame on the page's thread: the rest's code,
+    // compiled there whole, is asked for once it has.
+    await shown?.answered;
+    await afterTwoFrames();
     await takeRest();
     performance.mark("qorvex:rest");
     firstScreen = services.preloadFirstScreen?.();
