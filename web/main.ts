@@ -2,6 +2,8 @@
 import "./shared/styles/base.css";
 import { windowLabel } from "./core/bridge";
 import { documents } from "./core/documents";
+import { setupComplete } from "./app/onboarding/onboardingState";
+import type { StartServices } from "./shared/feature/startServices";
 import { JOURNAL_SOURCES, MOMENTS_HISTORY_DOCUMENT } from "./productivity/journal/journalKeys";
 import { markPlatform } from "./shared/styles/platform";
 import { warmUpTextEngine } from "./shared/texts/textEngineWarmUp";
@@ -15,16 +17,22 @@ async function boot(): Promise<void> {
     if (element) (await import("./app/quicknote/QuickNoteWindow")).mount(element);
     return;
   }
-  // The documents load while the main window's code is fetched and compiled: the first call
-  // also opens the channel to the program, so both waits overlap. The journal is read once
-  // the frame is drawn, and the sources' own files once the window is up, as the journal
-  // holds their texts.
-  void documents.begin(JOURNAL_SOURCES, [MOMENTS_HISTORY_DOCUMENT]);
-  const [{ start }, { mainWindowServices }] = await Promise.all([
+  // The documents load while the main window's first frame's code is fetched and compiled:
+  // the first call also opens the channel to the program, so both waits overlap. The journal
+  // is read once the frame is drawn, and the sources' own files once the window is up, as the
+  // journal holds their texts. The rest of the main window's code comes after the frame is
+  // shown on a set-up home; a new home's setup screen needs it before it draws, so there it is
+  // asked for as soon as the documents say so, beside the first frame's.
+  let rest: Promise<StartServices> | undefined;
+  const loadRest = () => (rest ??= import("./app/start/mainWindow").then((module) => module.mainWindowServices()));
+  void documents.begin(JOURNAL_SOURCES, [MOMENTS_HISTORY_DOCUMENT]).then(() => {
+    if (!setupComplete(documents)) void loadRest().catch(() => undefined);
+  });
+  const [{ start }, { firstFrameServices }] = await Promise.all([
     import("./app/start/start"),
-    import("./app/start/mainWindow"),
+    import("./app/start/firstFrame"),
   ]);
-  await start(mainWindowServices());
+  await start(firstFrameServices(), loadRest);
 }
 
 markPlatform();

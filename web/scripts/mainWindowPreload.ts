@@ -1,13 +1,13 @@
-// Build step: the main window's start code is asked for as soon as the page is read, not
-// once the entry script has been fetched and run. Both windows load the same page, so the
+// Build step: the main window's first frame's code is asked for as soon as the page is read,
+// not once the entry script has been fetched and run. Both windows load the same page, so the
 // page names one small script that, in the main window only, asks for the chunks and style
-// sheets of the main window's start. The quick-note window asks for none of them.
+// sheets the first frame is drawn with. The quick-note window asks for none of them. The rest
+// of the main window's code (the features, the first page) is not named: an engine compiles a
+// preloaded module as it arrives, on the page's thread, which would hold the first frame.
 import type { Plugin, Rollup } from "vite";
 
-// The modules the entry imports for the main window's start, and the page the frame opens
-// on once the setup is done (Today). Nearly every start shows that page, so its code is asked
-// for with the start's, not only once the stores have chosen the first screen.
-const startModules = ["/app/start/start.tsx", "/app/start/mainWindow.ts", "/productivity/tasks/pages/TodayPage.tsx"];
+// The modules the entry imports for the main window's first frame.
+const startModules = ["/app/start/start.tsx", "/app/start/firstFrame.ts"];
 
 export interface MainWindowFiles {
   scripts: string[];

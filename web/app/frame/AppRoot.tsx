@@ -6,14 +6,17 @@ import { AppFrame } from "./AppFrame";
 import { installKitTexts } from "./kitTranslations";
 import { lazyComponent, LoadBoundary } from "./lazyComponent";
 import { FrameLinkStore, useLinked } from "../../shared/feature/frameLinks";
-import { FRAME_REGISTRY } from "../features";
-import type { FrameRegistry } from "./registry";
+import { RegistryStore, type FrameRegistry } from "./registry";
 import { RootHosts } from "./RootHosts";
 import { UiStore } from "./uiStore";
 import { useThemeAndMaterial } from "./useThemeAndMaterial";
 import { useWindowFocus } from "./windowChrome";
 
-export function AppRoot({ registry = FRAME_REGISTRY }: { registry?: FrameRegistry }) {
+// Without a registry given, the root draws with the one the features registered, once their
+// code has loaded.
+export function AppRoot({ registry: given }: { registry?: FrameRegistry }) {
+  const registered = RegistryStore((state) => state.registry);
+  const registry = given ?? registered;
   useThemeAndMaterial();
   useWindowFocus(UiStore);
   useLayoutEffect(installKitTexts, []);

@@ -1,14 +1,14 @@
-// The frame's part of the main window's start: its root component, the actions behind the
-// keyboard and the quit flow, and the services started with the program.
+// The frame's part of the main window's start once the features' code is there: the actions
+// behind the keyboard and the quit flow, and the services started with the program. What it
+// draws its first frame with is in `firstFrameServices`.
 import type { StartServices } from "../../shared/feature/startServices";
 import { routeToastActivation } from "../../shared/notifier/router";
-import { AppRoot } from "./AppRoot";
 import { AutostartSync } from "./autostartSync";
 import { preloadFirstScreen, prepareLaterScreens } from "./firstScreen";
-import { frameLinks, linkFrame } from "../../shared/feature/frameLinks";
+import { frameLinks } from "../../shared/feature/frameLinks";
 import { Navigator } from "./navigator";
 import { ShellActions } from "./shellActions";
-import { holdPages, openShortcuts, showPages } from "./uiStore";
+import { openShortcuts } from "./uiStore";
 import { afterWake, wakeWatch } from "./wakeWatch";
 import { QuickNoteShortcut } from "./quickNoteShortcut";
 import { mainTraySync } from "./traySync";
@@ -23,13 +23,11 @@ import { isSection } from "../../shared/feature/sections";
 export type FrameStartServices = Required<
   Pick<
     StartServices,
-    | "root"
     | "preloadFirstScreen"
     | "prepareLaterScreens"
     | "shellActions"
     | "navigator"
     | "ui"
-    | "pages"
     | "autostartSync"
     | "wakeWatcher"
     | "notificationRouting"
@@ -50,15 +48,12 @@ function once(start: () => unknown): () => void {
 }
 
 export function frameStartServices(): FrameStartServices {
-  linkFrame({ navigation: Navigator });
   return {
-    root: AppRoot,
     preloadFirstScreen: () => preloadFirstScreen(),
     prepareLaterScreens: () => prepareLaterScreens(),
     shellActions: ShellActions,
     navigator: Navigator,
     ui: { openShortcuts: () => openShortcuts() },
-    pages: { hold: () => holdPages(), show: () => showPages() },
     autostartSync: { sync: () => void AutostartSync.sync() },
     wakeWatcher: { start: once(() => wakeWatch(() => afterWake())) },
     traySync: mainTraySync({

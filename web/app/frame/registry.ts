@@ -5,6 +5,7 @@
 import type { FeatureRegistration } from "../../shared/feature/registration";
 import type { ComponentLoader, FeatureScreens } from "../../shared/feature/screens";
 import type { Section } from "../../shared/feature/sections";
+import { createStore, type Store } from "../../shared/kit/store";
 
 export interface FrameRegistry extends Partial<FeatureScreens> {
   sections: Partial<Record<Section, ComponentLoader<object>>>;
@@ -19,4 +20,12 @@ export function frameRegistry(features: readonly FeatureRegistration[]): FrameRe
     Object.assign(registry, feature.screens);
   }
   return registry;
+}
+
+// The registry the main window's root draws with. It is empty while the frame is drawn
+// before the features' code has loaded, and filled once it has.
+export const RegistryStore = createStore<{ registry: FrameRegistry }>(() => ({ registry: { sections: {} } }));
+
+export function showRegistry(registry: FrameRegistry, store: Store<{ registry: FrameRegistry }> = RegistryStore): void {
+  store.setState({ registry });
 }

@@ -2,6 +2,7 @@
 // setup resumes at the same step.
 import { isLanguage, type Language } from "../../shared/texts/language";
 import { isRecord } from "../../shared/storedValue";
+import type { KvDocumentClient } from "../../core/documents";
 
 export const ONBOARDING_DOCUMENT = "qorvex.native.onboarding.v1";
 
@@ -76,6 +77,21 @@ export function readOnboardingState(stored: unknown, language: Language, now: nu
   if (!isOnboardingStep(state.currentStep)) state.currentStep = "welcome";
   if (!isLanguage(state.selectedLanguage)) state.selectedLanguage = language;
   return state as unknown as OnboardingState;
+}
+
+// The onboarding document as stored, laid over the defaults.
+export function loadOnboardingState(
+  documents: Pick<KvDocumentClient, "load">,
+  language: Language,
+  now: number,
+): OnboardingState {
+  return readOnboardingState(documents.load(ONBOARDING_DOCUMENT, () => null as unknown, (value) => value), language, now);
+}
+
+// Whether the setup is complete, for the start, which must know before the onboarding store
+// and its code are there.
+export function setupComplete(documents: Pick<KvDocumentClient, "load">): boolean {
+  return loadOnboardingState(documents, "uz", 0).onboardingCompleted;
 }
 
 type MemberKind = "boolean" | "string" | "number" | "string?" | "number?";

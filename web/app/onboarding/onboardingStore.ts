@@ -14,7 +14,7 @@ import type { SleepSchedule } from "../../productivity/habits/sleepSchedule";
 import {
   ONBOARDING_DOCUMENT,
   previousStep,
-  readOnboardingState,
+  loadOnboardingState,
   defaultOnboardingState,
   type OnboardingState,
 } from "./onboardingState";
@@ -242,8 +242,7 @@ export function createOnboardingStore(env: OnboardingEnvironment): OnboardingSto
   const actions: OnboardingActions = {
     init() {
       const language = settings.getState().language;
-      const state = documents.load(ONBOARDING_DOCUMENT, () => null as unknown, (value) => value);
-      const read = readOnboardingState(state, language, now());
+      const read = loadOnboardingState(documents, language, now());
       // The habit store has read its documents already; its values are the drafts.
       store.setState({
         state: read,

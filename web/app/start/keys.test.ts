@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { fakeStartServices, type FakeStartServices } from "../../test/fakeStartServices";
-import { installKeyHandling } from "./keys";
+import { holdKeyHandling, installKeyHandling } from "./keys";
 
 let fake: FakeStartServices;
 let uninstall: () => void;
@@ -79,6 +79,37 @@ describe("keys", () => {
     expect(press("q", ctrl)).toBe(true);
     expect(press("F1")).toBe(true);
     expect(fake.order).toEqual(["shellActions.quit", "shellActions.support"]);
+  });
+});
+
+describe("keys pressed before the stores have started", () => {
+  // Replaces the handling of the other cases with one not yet released.
+  function held() {
+    uninstall();
+    const handling = holdKeyHandling();
+    uninstall = () => handling.remove();
+    return handling;
+  }
+
+  it("keeps the shortcuts, runs them in their order once released, and leaves other keys alone", () => {
+    const handling = held();
+    expect(press("n", ctrl)).toBe(true);
+    expect(press("F5")).toBe(true);
+    expect(press("x", ctrl)).toBe(false);
+    expect(press("b", ctrl)).toBe(true);
+    expect(fake.order).toEqual([]);
+    handling.release(fake.services);
+    expect(fake.order).toEqual(["shellActions.newTask", "shellActions.toggleSidebar"]);
+    expect(press("r", ctrl)).toBe(true);
+    expect(fake.order).toEqual(["shellActions.newTask", "shellActions.toggleSidebar", "shellActions.startFocus"]);
+  });
+
+  it("drops a kept shortcut that onboarding, not complete by the release, does not allow", () => {
+    const handling = held();
+    press("n", ctrl);
+    fake.stores.onboarding.setState({ onboardingCompleted: false, currentStep: "welcome" });
+    handling.release(fake.services);
+    expect(fake.order).toEqual([]);
   });
 });
 

@@ -50,16 +50,29 @@ function inEditable(target: EventTarget | null): boolean {
   return target instanceof Element && target.closest("input, textarea, .selectable") !== null;
 }
 
-// Returns the function that takes the handling off the page again.
-export function installKeyHandling(services: StartServices): () => void {
+export interface KeyHandling {
+  // Hands the frame's actions to the handling: the shortcuts pressed before then run now, in
+  // their order.
+  release(services: StartServices): void;
+  // Takes the handling off the page again.
+  remove(): void;
+}
+
+// The handling installed before the stores have started: a shortcut pressed meanwhile is
+// kept (the frame says that its pages are coming) and runs once the handling is released,
+// rather than being lost. The browser's own keys are swallowed from the first.
+export function holdKeyHandling(): KeyHandling {
+  let services: StartServices | null = null;
+  const held: KeyboardEvent[] = [];
   // Without an onboarding feature there is nothing to finish first: the frame is shown.
-  const onboardingComplete = () =>
-    !services.onboarding || services.onboarding.store.getState().onboardingCompleted === true;
+  const onboardingComplete = (given: StartServices) =>
+    !given.onboarding || given.onboarding.store.getState().onboardingCompleted === true;
   const onKey = (event: KeyboardEvent) => {
-    const action = shortcut(event, services, onboardingComplete());
+    const action = shortcut(event, services ?? {}, services ? onboardingComplete(services) : true);
     if (action === null) return;
     event.preventDefault();
-    action?.();
+    if (services) action?.();
+    else held.push(event);
   };
   const onContextMenu = (event: MouseEvent) => {
     if (!inEditable(event.target)) event.preventDefault();
@@ -74,10 +87,24 @@ export function installKeyHandling(services: StartServices): () => void {
   window.addEventListener("contextmenu", onContextMenu);
   window.addEventListener("dragover", onDragOver);
   window.addEventListener("drop", onDrop);
-  return () => {
-    window.removeEventListener("keydown", onKey);
-    window.removeEventListener("contextmenu", onContextMenu);
-    window.removeEventListener("dragover", onDragOver);
-    window.removeEventListener("drop", onDrop);
+  return {
+    release(given) {
+      services = given;
+      for (const event of held.splice(0)) shortcut(event, given, onboardingComplete(given))?.();
+    },
+    remove() {
+      held.length = 0;
+      window.removeEventListener("keydown", onKey);
+      window.removeEventListener("contextmenu", onContextMenu);
+      window.removeEventListener("dragover", onDragOver);
+      window.removeEventListener("drop", onDrop);
+    },
   };
+}
+
+// Returns the function that takes the handling off the page again.
+export function installKeyHandling(services: StartServices): () => void {
+  const handling = holdKeyHandling();
+  handling.release(services);
+  return () => handling.remove();
 }

@@ -1,24 +1,24 @@
-// The main window's start services: the frame's, the settings and the notifier every window
-// shares, and those of the registered features. Loaded only by the main window, so the
-// quick-note window never pulls the main window's code in.
-import "../../shared/styles/main-window.css";
-import { featureStartServices, linkFeatures } from "../features";
+// The main window's services that its first frame does not draw with: those of the registered
+// features and the frame's actions and background services. Loaded only by the main window,
+// so the quick-note window never pulls the main window's code in, and on a set-up home only
+// once the frame is shown.
+import "../../shared/styles/main-window-pages.css";
+import { featureStartServices, FRAME_REGISTRY, linkFeatures } from "../features";
 import { linkFeatureStores } from "./featureLinks";
 import { frameStartServices } from "../frame/frameStart";
+import { showRegistry } from "../frame/registry";
 import { Notifier } from "../../shared/notifier/notifier";
-import { SettingsStore } from "../../shared/settings/settingsStore";
 import type { StartServices } from "../../shared/feature/startServices";
-import { addIcons } from "../../shared/kit/iconSet";
-import { FIRST_SCREEN_ICONS } from "../frame/firstScreenIcons";
 
 export function mainWindowServices(): StartServices {
-  addIcons(FIRST_SCREEN_ICONS);
-  linkFeatures();
   linkFeatureStores();
   return {
     ...frameStartServices(),
-    settings: { store: SettingsStore, init: () => SettingsStore.init() },
     notifier: Notifier,
     ...featureStartServices(),
+    linkFrame: () => {
+      linkFeatures();
+      showRegistry(FRAME_REGISTRY);
+    },
   };
 }

@@ -191,6 +191,42 @@ describe("start", () => {
     expect(native.callsOf("kv_load_all")[0]).toEqual({ except: [tasksKey, journalKey] });
   });
 
+  // On a set-up home the frame is drawn and shown with the first services alone; the rest's
+  // code is asked for after it, and a shortcut pressed while it loads is not lost.
+  it("on a set-up home shows the frame before the rest is loaded, and runs a shortcut pressed meanwhile once the stores have started", async () => {
+    vi.resetModules();
+    native.closePages();
+    const { start } = await import("./start");
+    const fake = fakeStartServices({ onboardingCompleted: true, currentStep: "complete" });
+    const { settings, pages, ...rest } = fake.services;
+    let giveRest: () => void = () => undefined;
+    const loadRest = () => {
+      fake.order.push("rest asked");
+      return new Promise<StartServices>((resolve) => (giveRest = () => resolve(rest)));
+    };
+    native.answer("app_frame_drawn", () => {
+      fake.order.push("app_frame_drawn");
+      return false;
+    });
+    let finished = false;
+    await act(async () => {
+      void start({ settings, pages, setupComplete: () => true }, loadRest).then(() => (finished = true));
+      await vi.advanceTimersByTimeAsync(500);
+    });
+    expect(document.getElementById("root")?.textContent).toBe("Qorvex");
+    expect(fake.order).toEqual(["settings.init", "pages.hold", "app_frame_drawn", "rest asked"]);
+    fireEvent.keyDown(window, { key: "n", ctrlKey: true });
+    await act(async () => {
+      giveRest();
+      await vi.advanceTimersByTimeAsync(500);
+    });
+    expect(finished).toBe(true);
+    const seen = ["rest asked", "notes.init", "onboarding.init", "tasks.init", "pages.show", "shellActions.newTask"];
+    expect(fake.order.filter((step) => seen.includes(step))).toEqual(seen);
+    expect(fake.spy("settings.init")).toHaveBeenCalledTimes(1);
+    expect(native.callsOf("app_ready")).toHaveLength(1);
+  });
+
   it("shows the storage notice when the late read of the sources' own files fails after the window is up", async () => {
     const start = await freshStart();
     const { documents } = await import("../../core/documents");

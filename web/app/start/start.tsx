@@ -10,7 +10,7 @@ import { collectGarbageWhenIdle } from "../../core/garbage";
 import { wireDeviceGate } from "./deviceGate";
 import { createFirmwareChecks } from "./firmwareChecks";
 import { afterTwoFrames } from "./frames";
-import { installKeyHandling } from "./keys";
+import { holdKeyHandling } from "./keys";
 import { PlaceholderRoot } from "./PlaceholderRoot";
 import type { StartServices } from "../../shared/feature/startServices";
 import { bindShellEvents } from "./shellEvents";
@@ -21,9 +21,8 @@ const dayRefreshMs = 30_000;
 const habitMaintenanceMs = 60_000;
 
 // The stores that read none of the journal's sources start from the first load, before the
-// frame is drawn.
+// frame is drawn (the settings first, with which it is drawn).
 function initFirstStores(services: StartServices): void {
-  services.settings?.init();
   services.notes?.init();
   services.device?.init();
   services.firmware?.init();
@@ -69,30 +68,58 @@ function startBackgroundServices(services: StartServices): void {
 // once it is painted, while the start reads the journal; the program is told "ready" only
 // at the end of the start, as before. The journal is asked for only after this: its answer,
 // long when it matters, would otherwise hold the paint. Onboarding is not shown this way, as
-// it draws nothing before its stores have started.
-async function showFrame(): Promise<void> {
+// it draws nothing before its stores have started. Returns once the frame is drawn and the
+// program asked to show it, with the program's answer, which comes once the window is shown.
+async function showFrame(): Promise<{ answered: Promise<void> }> {
   await afterTwoFrames();
   performance.mark("qorvex:shown");
-  void call("app_frame_drawn").catch(() => undefined);
+  return {
+    answered: call("app_frame_drawn").then(
+      () => undefined,
+      () => undefined,
+    ),
+  };
 }
 
-// Runs once per main-window page. A step that throws ends the sequence; the error hooks
-// report it, and the program shows its window by itself a few seconds later unless the frame
-// has already shown it.
-export async function start(services: StartServices = {}): Promise<void> {
-  installErrorHooks();
-  performance.mark("qorvex:start");
-  // Asked for now, waited for at its step below: the answer comes while the page renders.
-  const identity = services.identity?.current().then(
+// Asked for at once, waited for at its step: the answer comes while the page renders.
+function askIdentity(services: StartServices): Promise<void> | undefined {
+  return services.identity?.current().then(
     () => undefined,
     // the installation works without an identity; pairing and the cloud ask again
     () => undefined,
   );
+}
+
+// Runs once per main-window page, with the services the first frame is drawn with and a
+// loader of the rest (the features' stores and services, the frame's actions). A step that
+// throws ends the sequence; the error hooks report it, and the program shows its window by
+// itself a few seconds later unless the frame has already shown it.
+//
+// On a home whose setup is complete the frame is drawn and shown before the rest's code is
+// loaded and compiled, and the rest's stores start after it; otherwise the rest comes first,
+// as the setup's screen draws nothing without its stores. Either way the pages wait for the
+// stores, and a shortcut pressed meanwhile is kept until they have started.
+export async function start(
+  first: StartServices = {},
+  loadRest: () => Promise<StartServices> = () => Promise.resolve({}),
+): Promise<void> {
+  installErrorHooks();
+  performance.mark("qorvex:start");
+  let services = first;
+  let identity = askIdentity(first);
+  const takeRest = async () => {
+    services = { ...first, ...(await loadRest()) };
+    identity ??= askIdentity(services);
+    initFirstStores(services);
+    // Linked once started: the frame never draws a store's state before its document.
+    services.linkFrame?.();
+  };
   await documents.begin();
   performance.mark("qorvex:documents");
-  initFirstStores(services);
-
-  const { onboarding } = services;
+  first.settings?.init();
+  const frameFirst = first.setupComplete?.() === true;
+  if (!frameFirst) await takeRest();
+  const keys = holdKeyHandling();
 
   await services.preloadFirstScreen?.();
   performance.mark("qorvex:first-screen");
@@ -102,22 +129,35 @@ export async function start(services: StartServices = {}): Promise<void> {
   services.pages?.hold();
   renderRoot(services.root ?? PlaceholderRoot);
   performance.mark("qorvex:rendered");
-  if (!onboarding || onboarding.store.getState().onboardingCompleted) await showFrame();
+  const { onboarding } = services;
+  const shows = frameFirst || !onboarding || onboarding.store.getState().onboardingCompleted;
+  const shown = shows ? await showFrame() : null;
+  let firstScreen: Promise<void> | undefined;
+  if (frameFirst) {
+    // The window, just shown, draws its first frame on the page's thread: the rest's code,
+    // compiled there whole, is asked for once it has.
+    await shown?.answered;
+    await afterTwoFrames();
+    await takeRest();
+    performance.mark("qorvex:rest");
+    firstScreen = services.preloadFirstScreen?.();
+  }
   await documents.init();
   performance.mark("qorvex:journal");
   initJournalStores(services);
   // Completing the setup writes to the stores of the journal's sources, so it waits for them.
   const previewApp = !isDesktop && new URLSearchParams(window.location.search).has("app");
-  if (previewApp && onboarding && !onboarding.store.getState().onboardingCompleted) onboarding.complete();
+  if (previewApp && services.onboarding && !services.onboarding.store.getState().onboardingCompleted)
+    services.onboarding.complete();
+  await firstScreen;
   flushSync(() => services.pages?.show());
   performance.mark("qorvex:stores");
   const checks = createFirmwareChecks(services);
   wireStoreSubscriptions(services, checks);
-  installKeyHandling(services);
+  keys.release(services);
   if (isDesktop) bindShellEvents(services, checks);
   wireDeviceGate(services);
   if (!isDesktop) services.previewPairingGuard?.install();
-
   performance.mark("qorvex:wired");
   await identity;
 

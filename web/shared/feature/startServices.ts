@@ -75,6 +75,12 @@ export interface StartServices {
   habitReminders?: { start(): void; stop(): void };
   // The root component of the main window; a placeholder stands in until the frame exists.
   root?: ComponentType;
+  // Plugs the features into the frame (its links and registry); run once their first stores
+  // have started, so that a frame already drawn never shows a store before its document.
+  linkFrame?: () => void;
+  // Whether the first-run setup is complete, known before the onboarding store has started:
+  // the frame is then drawn and shown before the features' code is loaded.
+  setupComplete?: () => boolean;
   // Loads the code of the screen the root shows first, so that the window shows it drawn.
   preloadFirstScreen?: () => Promise<void>;
   // Fetches the other screens' code once the window is up, while the page is idle.

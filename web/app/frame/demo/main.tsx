@@ -5,6 +5,7 @@
 //   open=menu|shortcuts|support  celebrate=1
 import "../../../shared/styles/base.css";
 import "../../../shared/styles/main-window.css";
+import "../../../shared/styles/main-window-pages.css";
 import { createRoot } from "react-dom/client";
 import { SettingsStore } from "../../../shared/settings/settingsStore";
 import { SIDEBAR_MODES, type SidebarMode } from "../../../shared/settings/fields";

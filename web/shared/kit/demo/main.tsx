@@ -4,6 +4,7 @@
 //   open=menu|popover|dialog|confirm (kit)
 import "../../styles/base.css";
 import "../../styles/main-window.css";
+import "../../styles/main-window-pages.css";
 import "../../styles/notes.css";
 import "../../styles/quick-note-window.css";
 import "./demo.css";
