@@ -49,16 +49,30 @@ export async function startFirmwareCloud(stateDir) {
 
 // A remote handle on the one object of the page for which `test` (the source of a function
 // of one object) holds. The page's modules keep the device session and the updater to
-// themselves; the heap does not.
+// themselves; the heap does not. The features' stores come with the window's code that loads
+// after its frame is shown, so a page just loaded may not hold the object yet.
 export async function findPageObject(session, test) {
+  const deadline = Date.now() + PATIENCE_MS;
+  for (;;) {
+    const found = await findPageObjectNow(session, test);
+    if (found) return found;
+    if (Date.now() > deadline) throw new Error(`no object of the page passes ${test}`);
+    await sleep(100);
+  }
+}
+
+async function findPageObjectNow(session, test) {
   const { result: proto } = await session.send("Runtime.evaluate", { expression: "Object.prototype" });
   const { objects } = await session.send("Runtime.queryObjects", { prototypeObjectId: proto.objectId });
-  const { result } = await session.send("Runtime.callFunctionOn", {
-    objectId: objects.objectId,
-    functionDeclaration: `function () { return this.find(${test}) ?? null; }`,
-  });
-  if (!result.objectId) throw new Error(`no object of the page passes ${test}`);
-  return result.objectId;
+  try {
+    const { result } = await session.send("Runtime.callFunctionOn", {
+      objectId: objects.objectId,
+      functionDeclaration: `function () { return this.find(${test}) ?? null; }`,
+    });
+    return result.objectId;
+  } finally {
+    await session.send("Runtime.releaseObject", { objectId: objects.objectId }).catch(() => undefined);
+  }
 }
 
 // Calls `fn` (a function's source) with the object as `this`; returns its value (awaited).
