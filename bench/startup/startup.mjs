@@ -169,7 +169,12 @@ const visitScript = (sections, laterRounds) => `(async () => {
   }
   const times = {};
   const later = {};
-  for (const section of ${JSON.stringify(sections)}) times[section] = [await visit(section)];
+  // The rehearsals each page had before its first visit, by how long each took to draw.
+  const rehearsed = {};
+  for (const section of ${JSON.stringify(sections)}) {
+    rehearsed[section] = performance.getEntriesByName("qorvex:rehearsed:" + section).map((m) => m.detail?.drawMs ?? null);
+    times[section] = [await visit(section)];
+  }
   await visit("today");
   for (let round = 0; round < ${laterRounds}; round++) {
     for (const section of ${JSON.stringify(sections)}) {
@@ -179,7 +184,7 @@ const visitScript = (sections, laterRounds) => `(async () => {
   }
   const middle = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
   for (const section of ${JSON.stringify(sections)}) times[section].push([0, 1].map((i) => middle(later[section].map((v) => v[i]))));
-  return JSON.stringify(times);
+  return JSON.stringify({ ...times, rehearsed });
 })()`;
 
 async function pageVisits(display, path) {
@@ -337,13 +342,21 @@ const visitFigure = (runs, section, which, measure) => median(runs.map((v) => v[
 // The starts' own first/later ratios: the visits of one start are made a moment apart and
 // suffer alike from the machine's load.
 const startRatios = (runs, section, measure) => runs.map((v) => v[section][0][measure] / v[section][1][measure]);
+// How many starts had rehearsed the page before its first visit, once and twice, and the
+// median time a rehearsal took to draw it.
+function rehearsals(runs, section) {
+  const done = runs.map((v) => v.rehearsed?.[section] ?? []);
+  const drawn = done.flat().filter((ms) => Number.isFinite(ms));
+  const count = (n) => done.filter((d) => d.length >= n).length;
+  return `${count(1)}, ${count(2)} of ${runs.length}${drawn.length ? `, ${median(drawn).toFixed(0)} ms` : ""}`;
+}
 function printVisits(name, runs) {
   console.log(
     `${name}: page visits on a set-up home, median of ${runs.length} starts (ms; a start's later visit is the median of its ${laterVisits}): ` +
       "click to the page laid out, and to the frame after it; first / later as the median of the starts' own ratios " +
       "(laid out, then to the frame), the range of the first beside it, and the ratio of the medians",
   );
-  row("", "first visit", "later visit", "first / later", "to the frame", "range", "of medians");
+  row("", "first visit", "later visit", "first / later", "to the frame", "range", "of medians", "rehearsed");
   for (const section of visitedSections) {
     const both = (which) => `${visitFigure(runs, section, which, 0).toFixed(1)} / ${Math.round(visitFigure(runs, section, which, 1))}`;
     const ratios = startRatios(runs, section, 0);
@@ -355,6 +368,7 @@ function printVisits(name, runs) {
       `${median(startRatios(runs, section, 1)).toFixed(2)}x`,
       `${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)}`,
       `${(visitFigure(runs, section, 0, 0) / visitFigure(runs, section, 1, 0)).toFixed(2)}x`,
+      rehearsals(runs, section),
     );
   }
   for (const [measure, label] of [[0, "laid out"], [1, "to the frame"]]) {

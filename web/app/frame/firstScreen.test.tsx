@@ -1,5 +1,5 @@
 import { act, render, screen } from "@testing-library/react";
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { waitFor } from "../../test/patience";
 import { IconSetStore } from "../../shared/kit/iconSet";
 import { SettingsStore } from "../../shared/settings/settingsStore";
@@ -100,6 +100,32 @@ describe("prepareLaterScreens", () => {
       view.remove();
     }
     expect(log.filter((entry) => entry.startsWith("draw"))).toEqual(["draw tasks", "draw notes"]);
+  });
+
+  // The page's clock moves on by the drawing's time in each drawing, so that the time read is
+  // the same however busy the machine is.
+  it.each([
+    { drawMs: 30, draws: 2 },
+    { drawMs: 80, draws: 1 },
+  ])("draws a page that took $drawMs ms to draw $draws time(s) within the usual bound", async ({ drawMs, draws }) => {
+    let clock = 0;
+    const now = vi.spyOn(performance, "now").mockImplementation(() => clock);
+    const log: string[] = [];
+    const page = () => {
+      clock += drawMs;
+      log.push("draw");
+      return <p>page</p>;
+    };
+    const view = document.createElement("div");
+    view.innerHTML = `<div class="app"><div class="view"></div></div>`;
+    document.body.append(view);
+    try {
+      await prepareLaterScreens({ sections: { tasks: () => Promise.resolve({ default: page }) } }, (work) => work());
+    } finally {
+      view.remove();
+      now.mockRestore();
+    }
+    expect(log).toHaveLength(draws);
   });
 
   it("mounts the screens kept beside the frame in its first idle moment, not with the first render", async () => {
