@@ -15,6 +15,7 @@ import { join } from "node:path";
 import { programPath, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
+import { startTracing } from "./tracing.mjs";
 
 const starts = Math.max(1, Number(process.env.QORVEX_VISIT_TRACE_STARTS ?? 3));
 const sections = ["tasks", "calendar", "focus", "habits", "notes", "statistics", "settings"];
@@ -79,18 +80,9 @@ async function traceVisits(display) {
     try {
       await page.waitFor(`performance.getEntriesByName("qorvex:ready").length > 0`, 20000);
       await sleep(1500);
-      const events = [];
-      let complete;
-      const completed = new Promise((resolve) => (complete = resolve));
-      browser.onEvent((message) => {
-        if (message.method === "Tracing.dataCollected") events.push(...message.params.value);
-        if (message.method === "Tracing.tracingComplete") complete();
-      });
-      await browser.send("Tracing.start", { transferMode: "ReportEvents", traceConfig: { includedCategories: categories } });
+      const stopTracing = await startTracing(browser, categories);
       await page.evaluate(visitScript);
-      await browser.send("Tracing.end");
-      await completed;
-      return events;
+      return await stopTracing();
     } finally {
       browser.close();
       page.close();
