@@ -158,7 +158,12 @@ const visitScript = (sections, laterRounds) => `(async () => {
   }
   const times = {};
   const later = {};
-  for (const section of ${JSON.stringify(sections)}) times[section] = [await visit(section)];
+  // The rehearsals each page had before its first visit, by how long each took to draw.
+  const rehearsed = {};
+  for (const section of ${JSON.stringify(sections)}) {
+    rehearsed[section] = performance.getEntriesByName("qorvex:rehearsed:" + section).map((m) => m.detail?.drawMs ?? null);
+    times[section] = [await visit(section)];
+  }
   await visit("today");
   for (let round = 0; round < ${laterRounds}; round++) {
     for (const section of ${JSON.stringify(sections)}) {
@@ -168,20 +173,20 @@ const visitScript = (sections, laterRounds) => `(async () => {
   }
   const middle = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
   for (const section of ${JSON.stringify(sections)}) times[section].push([0, 1].map((i) => middle(later[section].map((v) => v[i]))));
-  return JSON.stringify(times);
+  return JSON.stringify({ ...times, rehearsed });
 })()`;
 
-async function pageVisits(display) {
+async function pageVisits(display, path) {
   const home = mkdtempSync(join(tmpdir(), "qorvex-bench-home-"));
   completeSetup(home);
-  const program = await startProgram({ display, path: programPath, home });
+  const program = await startProgram({ display, path, home });
   try {
     const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 30000);
     const page = await CdpSession.open(target);
     try {
       await page.waitFor(`performance.getEntriesByName("qorvex:ready").length > 0`, 20000);
       // The person looks at the first screen a moment before choosing a page.
-      await sleep(1500);
+      await sleep(lookMs);
       return JSON.parse(await page.evaluate(visitScript(visitedSections, laterVisits)));
     } finally {
       page.close();
@@ -253,9 +258,14 @@ if (baseProgram) for (const name of ["base program", "base program, set up"]) me
 const names = Object.keys(subjects);
 const results = Object.fromEntries(names.map((name) => [name, []]));
 // Each start gives one first visit of each page; its later visits are the median of these.
+// With a base build, its starts alternate with the program's, so that each pair of starts is
+// made a moment apart.
 const visitRounds = Number(process.env.QORVEX_BENCH_VISIT_RUNS ?? 7);
 const laterVisits = Math.max(1, Number(process.env.QORVEX_BENCH_LATER_VISITS ?? 3));
-const visits = [];
+// QORVEX_BENCH_VISIT_AFTER_MS: how long after ready the first page is chosen (1,500 ms).
+const lookMs = Number(process.env.QORVEX_BENCH_VISIT_AFTER_MS ?? 1500);
+const visitedPrograms = baseProgram ? { program: programPath, "base program": baseProgram } : { program: programPath };
+const visits = Object.fromEntries(Object.keys(visitedPrograms).map((name) => [name, []]));
 const memory = {};
 const display = await startDisplay();
 try {
@@ -270,7 +280,10 @@ try {
       if (last) memory[name] = run.memory;
     }
   }
-  for (let i = 0; i < visitRounds; i++) visits.push(await pageVisits(display.display));
+  for (let i = 0; i < visitRounds; i++) {
+    const order = i % 2 === 0 ? Object.keys(visitedPrograms) : Object.keys(visitedPrograms).reverse();
+    for (const name of order) visits[name].push(await pageVisits(display.display, visitedPrograms[name]));
+  }
 } finally {
   display.stop();
   rmSync(dirname(reactScript), { recursive: true, force: true });
@@ -324,42 +337,71 @@ for (const step of ["navigation", ...pageSteps]) {
   row(`  ${step}`, ...pagesOf.map(at), at("React floor"));
 }
 // With QORVEX_BENCH_VISIT_RUNS=0 no page is visited: only the starts are measured.
-function printVisits() {
+// which: 0 the first visit, 1 a later one; measure: 0 laid out, 1 the frame after
+const visitFigure = (runs, section, which, measure) => median(runs.map((v) => v[section][which][measure]));
+// The starts' own first/later ratios: the visits of one start are made a moment apart and
+// suffer alike from the machine's load.
+const startRatios = (runs, section, measure) => runs.map((v) => v[section][0][measure] / v[section][1][measure]);
+// How many starts had rehearsed the page before its first visit, once and twice, and the
+// median time a rehearsal took to draw it.
+function rehearsals(runs, section) {
+  const done = runs.map((v) => v.rehearsed?.[section] ?? []);
+  const drawn = done.flat().filter((ms) => Number.isFinite(ms));
+  const count = (n) => done.filter((d) => d.length >= n).length;
+  return `${count(1)}, ${count(2)} of ${runs.length}${drawn.length ? `, ${median(drawn).toFixed(0)} ms` : ""}`;
+}
+function printVisits(name, runs) {
   console.log(
-    `page visits on a set-up home, median of ${visitRounds} starts (ms; a start's later visit is the median of its ${laterVisits}): ` +
-      "click to the page laid out, and to the frame after it; first / later as the median of the starts' own ratios, " +
-      "their range beside it, and the ratio of the medians",
+    `${name}: page visits on a set-up home, median of ${runs.length} starts (ms; a start's later visit is the median of its ${laterVisits}): ` +
+      "click to the page laid out, and to the frame after it; first / later as the median of the starts' own ratios " +
+      "(laid out, then to the frame), the range of the first beside it, and the ratio of the medians",
   );
-  row("", "first visit", "later visit", "first / later", "range", "of medians");
-  // which: 0 the first visit, 1 a later one; measure: 0 laid out, 1 the frame after
-  const visitFigure = (section, which, measure) => median(visits.map((v) => v[section][which][measure]));
-  // The starts' own first/later ratios: the visits of one start are made a moment apart and
-  // suffer alike from the machine's load.
-  const startRatios = (section, measure) => visits.map((v) => v[section][0][measure] / v[section][1][measure]);
+  row("", "first visit", "later visit", "first / later", "to the frame", "range", "of medians", "rehearsed");
   for (const section of visitedSections) {
-    const both = (which) => `${visitFigure(section, which, 0).toFixed(1)} / ${Math.round(visitFigure(section, which, 1))}`;
-    const ratios = startRatios(section, 0);
+    const both = (which) => `${visitFigure(runs, section, which, 0).toFixed(1)} / ${Math.round(visitFigure(runs, section, which, 1))}`;
+    const ratios = startRatios(runs, section, 0);
     row(
       `  ${section}`,
       both(0),
       both(1),
       `${median(ratios).toFixed(2)}x`,
+      `${median(startRatios(runs, section, 1)).toFixed(2)}x`,
       `${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)}`,
-      `${(visitFigure(section, 0, 0) / visitFigure(section, 1, 0)).toFixed(2)}x`,
+      `${(visitFigure(runs, section, 0, 0) / visitFigure(runs, section, 1, 0)).toFixed(2)}x`,
+      rehearsals(runs, section),
     );
   }
   for (const [measure, label] of [[0, "laid out"], [1, "to the frame"]]) {
-    const ratios = visitedSections.map((s) => [s, median(startRatios(s, measure))]);
+    const ratios = visitedSections.map((s) => [s, median(startRatios(runs, s, measure))]);
     const [worst, worstRatio] = ratios.reduce((a, b) => (b[1] > a[1] ? b : a));
-    const allFirst = visitedSections.reduce((sum, s) => sum + visitFigure(s, 0, measure), 0);
-    const allLater = visitedSections.reduce((sum, s) => sum + visitFigure(s, 1, measure), 0);
+    const allFirst = visitedSections.reduce((sum, s) => sum + visitFigure(runs, s, 0, measure), 0);
+    const allLater = visitedSections.reduce((sum, s) => sum + visitFigure(runs, s, 1, measure), 0);
     console.log(
       `  first visit / later visit, ${label}: worst page ${worst} ${worstRatio.toFixed(2)}x (median of the starts' ratios); ` +
         `${(allFirst / allLater).toFixed(2)}x over all pages`,
     );
   }
 }
-if (visits.length > 0) printVisits();
+// The program's visits against the base's, start by start (the pairs made a moment apart):
+// the first visit's time as a multiple of the base's, and the first/later ratio's.
+function compareVisits(runs, baseRuns) {
+  console.log("the program's visits as a multiple of the base's, the median of the pairs of starts' ratios (laid out / to the frame):");
+  row("", "first visit", "later visit", "first / later");
+  const pairs = (f) => runs.map((v, i) => f(v) / f(baseRuns[i]));
+  for (const section of visitedSections) {
+    const cell = (f) => [0, 1].map((m) => `${median(pairs((v) => f(v, m))).toFixed(2)}`).join(" / ");
+    row(
+      `  ${section}`,
+      cell((v, m) => v[section][0][m]),
+      cell((v, m) => v[section][1][m]),
+      cell((v, m) => v[section][0][m] / v[section][1][m]),
+    );
+  }
+}
+if (visitRounds > 0) {
+  for (const [name, runs] of Object.entries(visits)) printVisits(name, runs);
+  if (baseProgram) compareVisits(visits.program, visits["base program"]);
+}
 console.log("idle private memory of each process tree, in the last round (MiB):");
 const mib = (kib) => (kib / 1024).toFixed(1);
 const floor = memory["floor, software scene"];

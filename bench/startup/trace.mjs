@@ -22,6 +22,7 @@ import { programPath, sleep, startDisplay, startProgram } from "../../tests/e2e/
 import { until as untilWithin } from "../../tests/e2e/lib/desktop.mjs";
 import { CdpSession, listTargets } from "../../tests/e2e/lib/cdp.mjs";
 import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
+import { startTracing } from "./tracing.mjs";
 
 const setUp = process.env.QORVEX_TRACE_HOME === "set-up";
 const outFile = process.env.QORVEX_TRACE_OUT;
@@ -51,16 +52,10 @@ async function traceStart(display) {
       }
     });
     const browser = await CdpSession.open({ webSocketDebuggerUrl: version.webSocketDebuggerUrl });
-    const events = [];
+    let events;
     let pageMarks;
     try {
-      let complete;
-      const completed = new Promise((resolve) => (complete = resolve));
-      browser.onEvent((message) => {
-        if (message.method === "Tracing.dataCollected") events.push(...message.params.value);
-        if (message.method === "Tracing.tracingComplete") complete();
-      });
-      await browser.send("Tracing.start", { transferMode: "ReportEvents", traceConfig: { includedCategories: categories } });
+      const stopTracing = await startTracing(browser, categories);
       await sleep(100);
       process.kill(renderer, "SIGUSR1");
       const target = await until("the page's target", async () =>
@@ -75,8 +70,7 @@ async function traceStart(display) {
       } finally {
         page.close();
       }
-      await browser.send("Tracing.end");
-      await completed;
+      events = await stopTracing();
     } finally {
       browser.close();
     }

@@ -1,11 +1,12 @@
 import { act, render, screen } from "@testing-library/react";
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { waitFor } from "../../test/patience";
 import { IconSetStore } from "../../shared/kit/iconSet";
 import { SettingsStore } from "../../shared/settings/settingsStore";
 import { emptyLinks, FrameLinkStore } from "../../shared/feature/frameLinks";
 import { rootsRunOutsideAct } from "../../test/outsideAct";
 import { AppRoot } from "./AppRoot";
+import { idleSteps } from "../../core/idle";
 import { prepareLaterScreens } from "./firstScreen";
 import { lazyComponent, preloadComponent } from "./lazyComponent";
 import { FIRST_SCREEN_ICONS } from "./firstScreenIcons";
@@ -102,6 +103,32 @@ describe("prepareLaterScreens", () => {
     expect(log.filter((entry) => entry.startsWith("draw"))).toEqual(["draw tasks", "draw notes"]);
   });
 
+  // The page's clock moves on by the drawing's time in each drawing, so that the time read is
+  // the same however busy the machine is.
+  it.each([
+    { drawMs: 30, draws: 2 },
+    { drawMs: 80, draws: 1 },
+  ])("draws a page that took $drawMs ms to draw $draws time(s) within the usual bound", async ({ drawMs, draws }) => {
+    let clock = 0;
+    const now = vi.spyOn(performance, "now").mockImplementation(() => clock);
+    const log: string[] = [];
+    const page = () => {
+      clock += drawMs;
+      log.push("draw");
+      return <p>page</p>;
+    };
+    const view = document.createElement("div");
+    view.innerHTML = `<div class="app"><div class="view"></div></div>`;
+    document.body.append(view);
+    try {
+      await prepareLaterScreens({ sections: { tasks: () => Promise.resolve({ default: page }) } }, (work) => work());
+    } finally {
+      view.remove();
+      now.mockRestore();
+    }
+    expect(log).toHaveLength(draws);
+  });
+
   it("mounts the screens kept beside the frame in its first idle moment, not with the first render", async () => {
     const log: string[] = [];
     const registry: FrameRegistry = {
@@ -143,5 +170,66 @@ describe("preloadComponent", () => {
     arrive({ default: () => null });
     expect(await preloading).toBeNull();
     expect(lazyComponent(loader)).toBe(shown);
+  });
+});
+
+describe("idleSteps", () => {
+  // An engine's idle periods as a test drives them: each callback asked for waits for the next
+  // period, which has `room` ms left until the test says how much time has gone.
+  function idlePeriods() {
+    const waiting: ((deadline: IdleDeadline) => void)[] = [];
+    let left = 0;
+    const deadline = { didTimeout: false, timeRemaining: () => left } as IdleDeadline;
+    return {
+      request: (callback: (deadline: IdleDeadline) => void) => void waiting.push(callback),
+      waiting,
+      startPeriod(room: number) {
+        left = room;
+        for (const callback of waiting.splice(0)) callback(deadline);
+      },
+      spend(ms: number) {
+        left = Math.max(0, left - ms);
+      },
+    };
+  }
+  const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+  it.each([
+    { room: 40, spent: 5, inSamePeriod: true },
+    { room: 40, spent: 35, inSamePeriod: false },
+    { room: 5, spent: 0, inSamePeriod: false },
+  ])("runs the next step in the same idle period with $room ms in it and $spent spent: $inSamePeriod", async ({ room, spent, inSamePeriod }) => {
+    const periods = idlePeriods();
+    const idle = idleSteps(periods.request);
+    const ran: string[] = [];
+    idle(() => {
+      ran.push("first");
+      periods.spend(spent);
+      idle(() => ran.push("second"));
+    });
+    expect(ran).toEqual([]);
+    periods.startPeriod(room);
+    await tick();
+    await tick();
+    expect(ran).toEqual(inSamePeriod ? ["first", "second"] : ["first"]);
+    expect(periods.waiting).toHaveLength(inSamePeriod ? 0 : 1);
+    periods.startPeriod(room);
+    expect(ran).toEqual(["first", "second"]);
+  });
+
+  it("leaves a step for the next period when the one it was asked in ran out before its turn", async () => {
+    const periods = idlePeriods();
+    const idle = idleSteps(periods.request);
+    const ran: string[] = [];
+    idle(() => {
+      ran.push("first");
+      idle(() => ran.push("second"));
+      // input came before the step's turn, and took the rest of the period
+      periods.spend(40);
+    });
+    periods.startPeriod(40);
+    await tick();
+    expect(ran).toEqual(["first"]);
+    expect(periods.waiting).toHaveLength(1);
   });
 });

@@ -7,7 +7,7 @@
 import { frameLinks } from "../../shared/feature/frameLinks";
 import type { ComponentLoader } from "../../shared/feature/screens";
 import type { Section } from "../../shared/feature/sections";
-import { whenIdle } from "../../core/idle";
+import { idleSteps } from "../../core/idle";
 import { loadAllIcons } from "../../shared/kit/iconSet";
 import { FRAME_REGISTRY } from "../features";
 import { preloadComponent } from "./lazyComponent";
@@ -22,15 +22,21 @@ export function preloadFirstScreen(registry: FrameRegistry = FRAME_REGISTRY): Pr
   return loader ? preloadComponent(loader).then(() => undefined) : Promise.resolve();
 }
 
+// The page preparation's steps follow each other within an idle period that has room.
+const whenIdle = idleSteps();
+
 // The element the frame shows its section's page in.
 const sectionView = (): Element | null => document.querySelector(".app .view");
 
 // A page is drawn out of sight twice. The engine compiles code that has run more than once
-// into faster code, and after a second drawing the first visit runs that code. A page too
-// large to lay out, or that took longer than a frame to draw (a year of tasks), ran its code
-// many times in its one drawing, and drawing it again would hold input up as long again.
+// into faster code, and after a second drawing the first visit runs that code: a page drawn
+// once only (its first visit then runs code that ran once) was seen to take 1.5 to 2 times its
+// later visits. A page too large to lay out, or that took longer than a long task to draw (a
+// year of tasks), ran its code many times in its one drawing, and drawing it again would cost
+// as much again. The time is from asking to drawn, idle moments between included, so a busy
+// machine reads a few times a quiet one's: the bound is set for the busy one.
 const REHEARSALS = 2;
-const REDRAW_WITHIN_MS = 16;
+const REDRAW_WITHIN_MS = 50;
 
 // First the note editors kept beside the frame, and the icon table (every page draws icons);
 // then each page: its code, then rehearsals of its drawing; then the code of the screens kept
@@ -52,6 +58,9 @@ export function prepareLaterScreens(
         const shown = UiStore.getState().section === section && sectionView() !== null;
         if (shown) return false;
         const done = await rehearsePage(Page, { stage: sectionView, idle }).catch(() => null);
+        // Read by the start-up benchmark, to tell a first visit that came before its page's
+        // rehearsals from one that came after.
+        performance.mark(`qorvex:rehearsed:${section}`, { detail: done });
         return done !== null && done.laidOut && done.drawMs <= redrawWithinMs;
       });
       if (!again) return;

@@ -1,0 +1,177 @@
+// What a page's first visit does that a later one does not, by the engine's own trace: starts
+// the program on a set-up home, waits as bench/startup does before its visits, then traces
+// each page's first visit and later ones (the pages in bench/startup's order, Today between
+// them) and prints, for each page, the page thread's own time by what the engine did, first
+// visit beside the median later one. Several starts: each kind's figure is the median of the
+// starts'. Tracing slows the page a little: compare the columns, not the absolute times.
+//
+//   QORVEX_VISIT_TRACE_STARTS (default 3): starts
+//   QORVEX_VISIT_TRACE_PAGES (default all): pages to print, comma-separated
+//   QORVEX_VISIT_TRACE_OUT=FILE: also writes the first start's trace, for the DevTools
+//   QORVEX_VISIT_TRACE_EVENTS=1: the time by the engine's own event names instead of by kind
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { programPath, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
+import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
+import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
+import { startTracing } from "./tracing.mjs";
+
+const starts = Math.max(1, Number(process.env.QORVEX_VISIT_TRACE_STARTS ?? 3));
+const sections = ["tasks", "calendar", "focus", "habits", "notes", "statistics", "settings"];
+const shownPages = process.env.QORVEX_VISIT_TRACE_PAGES?.split(",") ?? sections;
+const outFile = process.env.QORVEX_VISIT_TRACE_OUT;
+const byEvent = process.env.QORVEX_VISIT_TRACE_EVENTS === "1";
+const laterVisits = 3;
+const categories = [
+  "devtools.timeline",
+  "disabled-by-default-devtools.timeline",
+  "blink.user_timing",
+  "v8",
+  "disabled-by-default-v8.compile",
+  "disabled-by-default-v8.gc",
+  "loading",
+  "toplevel",
+];
+
+// Each visit is marked in the page from the click to the frame after the page is shown.
+const visitScript = `(async () => {
+  const labels = { today: "Today", tasks: "Tasks", calendar: "Calendar", focus: "Focus", habits: "Habits",
+    notes: "Notes", statistics: "Statistics", settings: "Settings" };
+  const rowOf = (section) => [...document.querySelectorAll(".nav-row")].find(
+    (row) => (row.querySelector(".nav-label")?.textContent ?? row.getAttribute("aria-label")) === labels[section]);
+  const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+  async function visit(section, name) {
+    const before = document.querySelector(".view-enter");
+    before?.setAttribute("data-bench-old", "");
+    const shown = () => {
+      const view = document.querySelector(".view-enter");
+      return view && !view.hasAttribute("data-bench-old") && view.childElementCount > 0;
+    };
+    performance.mark("visit-start:" + name);
+    rowOf(section).click();
+    for (let i = 0; i < 3000 && !shown(); i++) await new Promise((r) => setTimeout(r, 0));
+    void document.body.offsetHeight;
+    await frame();
+    performance.mark("visit-end:" + name);
+    await new Promise((r) => setTimeout(r, 300));
+  }
+  const sections = ${JSON.stringify(sections)};
+  for (const section of sections) await visit(section, section + "/first");
+  await visit("today", "today");
+  for (let round = 0; round < ${laterVisits}; round++) {
+    for (const section of sections) {
+      await visit(section, section + "/later" + round);
+      await visit("today", "today");
+    }
+  }
+  return "done";
+})()`;
+
+async function traceVisits(display) {
+  const home = mkdtempSync(join(tmpdir(), "qorvex-visit-trace-home-"));
+  completeSetup(home);
+  const program = await startProgram({ display, path: programPath, home });
+  try {
+    const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 30000);
+    const version = await (await fetch(`http://127.0.0.1:${program.debugPort}/json/version`)).json();
+    const page = await CdpSession.open(target);
+    const browser = await CdpSession.open({ webSocketDebuggerUrl: version.webSocketDebuggerUrl });
+    try {
+      await page.waitFor(`performance.getEntriesByName("qorvex:ready").length > 0`, 20000);
+      await sleep(1500);
+      const stopTracing = await startTracing(browser, categories);
+      await page.evaluate(visitScript);
+      return await stopTracing();
+    } finally {
+      browser.close();
+      page.close();
+    }
+  } finally {
+    await program.stop();
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
+function kindOf(e) {
+  const name = e.name;
+  if (name === "v8.compileModule" || name === "v8.compile" || name === "V8.CompileCode" || name === "v8.parseOnBackground") return "compile";
+  if (name.startsWith("V8.CompileLazy") || name === "V8.ParseFunction" || name === "V8.Compile" || name.startsWith("V8.CompileIgnition")) return "compile lazily";
+  if (name.startsWith("V8.Optimiz") || name.startsWith("V8.Turbofan") || name === "V8.OptimizeCode" || name.includes("Concurrent")) return "optimise";
+  if (name === "v8.evaluateModule" || name === "EvaluateScript") return "run modules";
+  if (name === "UpdateLayoutTree" || name === "ParseAuthorStyleSheet" || name === "ScheduleStyleRecalculation") return `style${name === "ParseAuthorStyleSheet" ? " sheet" : ""}`;
+  if (name === "Layout" || name === "UpdateLayout") return "layout";
+  if (name === "Paint" || name === "PrePaint" || name === "UpdateLayerTree" || name === "CompositeLayers" || name === "Layerize") return "paint";
+  if (name.includes("GC") || name.startsWith("V8.GC") || name === "BlinkGC.AtomicPhase") return "garbage collection";
+  if (name === "ResourceSendRequest" || name === "ResourceReceiveResponse" || name.startsWith("WebURLLoader")) return "loading";
+  if (name.startsWith("Font") || name.includes("Shap") || name.includes("font")) return "fonts";
+  if (name === "FunctionCall" || name === "TimerFire" || name === "FireAnimationFrame" || name === "EventDispatch" || name === "V8.Execute" || name === "RunMicrotasks") return "script";
+  return "other";
+}
+
+// The page thread's own time by kind within each marked visit.
+function visitsOf(events) {
+  const threadNames = new Map(
+    events.filter((e) => e.ph === "M" && e.name === "thread_name").map((e) => [`${e.pid}/${e.tid}`, e.args.name]),
+  );
+  const marks = events.filter((e) => e.cat?.includes("blink.user_timing") && /^visit-(start|end):/.test(e.name));
+  const page = marks[0];
+  if (!page) throw new Error("the trace holds no visit marks");
+  const onPage = (e) => e.pid === page.pid && threadNames.get(`${e.pid}/${e.tid}`) === "CrRendererMain";
+  const spans = events.filter((e) => onPage(e) && e.ph === "X").sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+  const own = [];
+  const stack = [];
+  for (const e of spans) {
+    while (stack.length && stack.at(-1).end <= e.ts) stack.pop();
+    const entry = { ts: e.ts, kind: byEvent ? e.name : kindOf(e), ms: (e.dur ?? 0) / 1000 };
+    if (stack.length) stack.at(-1).entry.ms -= entry.ms;
+    own.push(entry);
+    stack.push({ end: e.ts + (e.dur ?? 0), entry });
+  }
+  const windows = new Map();
+  for (const m of marks) {
+    const [edge, name] = m.name.split(/:(.*)/s);
+    if (name === "today") continue;
+    const w = windows.get(name) ?? {};
+    if (edge === "visit-start") w.from = m.ts;
+    else w.to = m.ts;
+    windows.set(name, w);
+  }
+  const byVisit = {};
+  for (const [name, { from, to }] of windows) {
+    const kinds = { length: (to - from) / 1000 };
+    for (const entry of own) if (entry.ts >= from && entry.ts < to) kinds[entry.kind] = (kinds[entry.kind] ?? 0) + entry.ms;
+    byVisit[name] = kinds;
+  }
+  return byVisit;
+}
+
+const display = await startDisplay();
+const traced = [];
+try {
+  for (let i = 0; i < starts; i++) {
+    const events = await traceVisits(display.display);
+    if (i === 0 && outFile) writeFileSync(outFile, JSON.stringify({ traceEvents: events }));
+    traced.push(visitsOf(events));
+  }
+} finally {
+  display.stop();
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+console.log(`the page thread's own time in each visit, click to the frame after it, median of ${starts} starts (ms): first visit / later visit`);
+for (const section of shownPages) {
+  const first = traced.map((t) => t[`${section}/first`]);
+  const later = traced.map((t) => {
+    const visits = [...Array(laterVisits).keys()].map((r) => t[`${section}/later${r}`]);
+    const kinds = new Set(visits.flatMap((v) => Object.keys(v)));
+    return Object.fromEntries([...kinds].map((k) => [k, median(visits.map((v) => v[k] ?? 0))]));
+  });
+  const kinds = [...new Set([...first, ...later].flatMap((v) => Object.keys(v)))];
+  const at = (list, kind) => median(list.map((v) => v[kind] ?? 0));
+  const parts = kinds
+    .filter((k) => k !== "length" && Math.max(at(first, k), at(later, k)) >= 0.5)
+    .sort((a, b) => at(first, b) - at(first, a))
+    .map((k) => `${k} ${at(first, k).toFixed(1)} / ${at(later, k).toFixed(1)}`);
+  console.log(`  ${section.padEnd(11)} length ${at(first, "length").toFixed(1)} / ${at(later, "length").toFixed(1)}: ${parts.join(", ")}`);
+}
