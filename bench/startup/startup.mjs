@@ -298,7 +298,7 @@ const likeFloor = software ? "floor, software scene" : "floor, OpenGL";
 
 const figure = (name, key) => median(results[name].map((r) => r[key]));
 const row = (label, ...cells) =>
-  console.log(`  ${label.padEnd(54)}${cells.map((c, i) => String(c).padStart(i === 0 ? 10 : 14)).join("")}`);
+  console.log(`  ${label.padEnd(54)}${cells.map((c, i) => String(c).padStart(i === 0 ? 10 : 14)).join(" ")}`);
 // The median of the rounds' own ratios: the headline figure.
 const roundRatio = (name, floor, key) =>
   `${median(results[name].map((r, i) => r[key] / results[floor][i][key])).toFixed(2)}x`;
