@@ -86,7 +86,7 @@ void add_engine_switches(const std::string& switches) {
 std::optional<AppContext> build_context() {
   std::optional<Result<AppContext>> built;
   auto started = run_on_thread_with_stack(kContextThreadStack, [&built] {
-    built.emplace(build_app_context(embedded_assets(), nullptr));
+    built.emplace(build_app_context(embedded_assets()));
   });
   if (!started) {
     std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", started.error().c_str());

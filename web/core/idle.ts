@@ -1,8 +1,16 @@
+type RequestIdle = (callback: (deadline: IdleDeadline) => void, options: IdleRequestOptions) => unknown;
+
+// Runs `work` in the page's next idle period, given to it; where the engine cannot say when
+// the page is idle (no `requestIdle`): soon, with no period.
+function askIdle(requestIdle: RequestIdle | undefined, work: (period: IdleDeadline | null) => void): void {
+  if (typeof requestIdle === "function") requestIdle((deadline) => work(deadline), { timeout: 2000 });
+  else setTimeout(() => work(null), 50);
+}
+
 // Runs `work` when the page has nothing else to do; where the engine cannot say when that is,
 // soon.
 export function whenIdle(work: () => void): void {
-  if (typeof requestIdleCallback === "function") requestIdleCallback(() => work(), { timeout: 2000 });
-  else setTimeout(work, 50);
+  askIdle(globalThis.requestIdleCallback, () => work());
 }
 
 // A step asked for while an idle period still has this long to run goes on in that period.
@@ -13,18 +21,13 @@ const STEP_ROOM_MS = 10;
 // for seconds in all. A step asked for while the period it follows still has room runs in it,
 // after any input waiting (a task, which input goes before). Where the engine cannot say when
 // the page is idle: soon.
-export function idleSteps(
-  requestIdle: ((callback: (deadline: IdleDeadline) => void, options: IdleRequestOptions) => unknown) | undefined = globalThis.requestIdleCallback,
-): (work: () => void) => void {
+export function idleSteps(requestIdle: RequestIdle | undefined = globalThis.requestIdleCallback): (work: () => void) => void {
   let period: IdleDeadline | null = null;
-  const inPeriod = (work: () => void) => (deadline: IdleDeadline) => {
-    period = deadline;
-    work();
-  };
-  const ask = (work: () => void) => {
-    if (typeof requestIdle === "function") requestIdle(inPeriod(work), { timeout: 2000 });
-    else setTimeout(work, 50);
-  };
+  const ask = (work: () => void) =>
+    askIdle(requestIdle, (given) => {
+      period = given;
+      work();
+    });
   return (work) => {
     if (period === null || period.timeRemaining() < STEP_ROOM_MS) {
       ask(work);

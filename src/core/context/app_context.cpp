@@ -49,7 +49,7 @@ void take_default_window_icon(AppContext& ctx, Result<RgbaImage> icon) {
   }
 }
 
-Result<AppContext> build_app_context(const AssetTable& assets, const IconLoader& load_icon) {
+Result<AppContext> build_app_context(const AssetTable& assets) {
   AppContext ctx;
   AppSettings& s = ctx.settings;
   s.product_name = build::kProductName;
@@ -64,8 +64,6 @@ Result<AppContext> build_app_context(const AssetTable& assets, const IconLoader&
   s.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.ico"};
 
   ctx.assets = &assets;
-
-  if (load_icon) take_default_window_icon(ctx, load_icon());
 
   auto package = make_package_description(build::kVersion);
   if (!package) return package.error_value();

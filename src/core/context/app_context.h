@@ -58,15 +58,13 @@ struct AppContext {
   std::vector<std::string> warnings;
 };
 
-using IconLoader = std::function<Result<RgbaImage>()>;
-
 // Builds the context. Fails only when a build-time text does not parse (the development
-// server address, the version, a window-label pattern); the icon failing to load is a
-// warning and leaves the icon absent. Without a loader the icon is left for
-// take_default_window_icon.
-Result<AppContext> build_app_context(const AssetTable& assets, const IconLoader& load_icon);
+// server address, the version, a window-label pattern). The default window icon is decoded
+// apart, while the web engine starts, and put in with take_default_window_icon.
+Result<AppContext> build_app_context(const AssetTable& assets);
 
-// Puts the loaded default window icon into the context, or the warning of its failure.
+// Puts the loaded default window icon into the context; an icon that failed to load is a
+// warning and leaves the icon absent.
 void take_default_window_icon(AppContext& ctx, Result<RgbaImage> icon);
 
 }  // namespace qorvex

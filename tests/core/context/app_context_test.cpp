@@ -28,8 +28,9 @@ TEST(DevServerUrl, ParsesStrictly) {
 
 TEST(AppContext, HoldsTheProgramsSettings) {
   AssetTable assets{};
-  auto ctx = build_app_context(assets, [] { return Result<RgbaImage>(RgbaImage{{1, 2, 3, 4}, 1, 1}); });
+  auto ctx = build_app_context(assets);
   ASSERT_TRUE(ctx.ok()) << ctx.error();
+  take_default_window_icon(*ctx, Result<RgbaImage>(RgbaImage{{1, 2, 3, 4}, 1, 1}));
   EXPECT_EQ(ctx->settings.product_name, "Qorvex");
   EXPECT_EQ(ctx->settings.version, "1.1.4");
   EXPECT_EQ(ctx->settings.identifier, "uz.qorvex.companion");
@@ -56,8 +57,9 @@ TEST(AppContext, HoldsTheProgramsSettings) {
 
 TEST(AppContext, AnIconThatDoesNotLoadLeavesAWarningAndNoIcon) {
   AssetTable assets{};
-  auto ctx = build_app_context(assets, [] { return Result<RgbaImage>(Error{"the embedded icon is missing"}); });
+  auto ctx = build_app_context(assets);
   ASSERT_TRUE(ctx.ok());
+  take_default_window_icon(*ctx, Result<RgbaImage>(Error{"the embedded icon is missing"}));
   EXPECT_FALSE(ctx->default_window_icon.has_value());
   ASSERT_EQ(ctx->warnings.size(), 1u);
   EXPECT_EQ(ctx->warnings[0],
@@ -66,10 +68,10 @@ TEST(AppContext, AnIconThatDoesNotLoadLeavesAWarningAndNoIcon) {
 
 TEST(AppContext, AnIconLoadedLaterIsTakenWithTheSameWarning) {
   AssetTable assets{};
-  auto ctx = build_app_context(assets, nullptr);
+  auto ctx = build_app_context(assets);
   ASSERT_TRUE(ctx.ok());
   EXPECT_FALSE(ctx->default_window_icon.has_value());
-  EXPECT_TRUE(ctx->warnings.empty()) << "no loader is no failure";
+  EXPECT_TRUE(ctx->warnings.empty()) << "no icon yet is no failure";
   take_default_window_icon(*ctx, Result<RgbaImage>(Error{"the embedded icon is not a readable PNG image"}));
   EXPECT_FALSE(ctx->default_window_icon.has_value());
   ASSERT_EQ(ctx->warnings.size(), 1u);
