@@ -1,9 +1,10 @@
 // A long session of use: the program with 2,000 tasks, 200 notes and 60 days of focus
 // sessions, driven over the debugging port round after round as a person clicks through it.
 // A round (round.mjs) visits every page and does there what a day of work does. Every few
-// rounds the pages' garbage is collected and the script prints what stays: the main page's
-// DOM nodes, event listeners and JS heap, the quick-note page's, and the private memory of
-// the process tree and of each of its processes.
+// rounds the pages' garbage is collected until a collection frees next to nothing (see
+// pageFigures) and the script prints what stays: the main page's DOM nodes, event listeners
+// and JS heap, the quick-note page's, and the private memory of the process tree and of each
+// of its processes.
 //
 //   QORVEX_SOAK_ROUNDS    rounds (default 12, a few minutes; about 250 make an hour)
 //   QORVEX_SOAK_EVERY     rounds between two measurements (default 3)
@@ -97,14 +98,30 @@ function privateByKind(pid) {
   return kinds;
 }
 
-// What a page holds after a full collection: its DOM nodes and event listeners (attached or
-// not), and its JS heap in use.
+// Each collection the debugging port asks for is the engine's own "low memory" one: full
+// collections, repeated while they free anything. A function's compiled code counts as unused
+// once a few full collections in a row have passed without it running, and is dropped by the
+// next one, so a single request can leave code of the pages just visited that a longer quiet
+// would drop. The figure is read after three requests at least, once one frees less than this.
+const SETTLED_KIB = 16;
+const MOST_COLLECTIONS = 12;
+
+// What a page holds after its collections have settled: its DOM nodes and event listeners
+// (attached or not), and its JS heap in use.
 async function pageFigures(page) {
   if (!page) return null;
-  for (let i = 0; i < 3; i++) await page.send("HeapProfiler.collectGarbage");
+  let heapKiB = Infinity;
+  let collections = 0;
+  while (collections < MOST_COLLECTIONS) {
+    await page.send("HeapProfiler.collectGarbage");
+    collections++;
+    const now = (await page.send("Runtime.getHeapUsage")).usedSize / 1024;
+    const freed = heapKiB - now;
+    heapKiB = now;
+    if (collections >= 3 && freed < SETTLED_KIB) break;
+  }
   const counters = await page.send("Memory.getDOMCounters");
-  const heap = await page.send("Runtime.getHeapUsage");
-  return { nodes: counters.nodes, listeners: counters.jsEventListeners, documents: counters.documents, heapKiB: Math.round(heap.usedSize / 1024) };
+  return { nodes: counters.nodes, listeners: counters.jsEventListeners, documents: counters.documents, heapKiB: Math.round(heapKiB), collections };
 }
 
 let mainRenderer;
@@ -143,7 +160,7 @@ function printRow(f) {
   console.log(
     `  ${cell(f.round, 6)}${cell(f.main.nodes)}${cell(f.main.listeners)}${cell(mib(f.main.heapKiB))}` +
       `${cell(f.quick?.nodes)}${cell(f.quick?.listeners)}${cell(f.quick ? mib(f.quick.heapKiB) : null)}` +
-      `${cell(mib(f.treeKiB))}${cell(mib(f.programKiB))}   ${f.renderers.map(mib).join(" / ")}`,
+      `${cell(mib(f.treeKiB))}${cell(mib(f.programKiB))}   ${f.renderers.map(mib).join(" / ")}   ${f.main.collections}`,
   );
   const m = f.mappings;
   if (m) console.log(`          main renderer: shared memory ${mib(m.shared)}, malloc heap ${mib(m.heap)}, other anonymous ${mib(m.anonymous)}, files ${mib(m.other)}`);
@@ -167,10 +184,13 @@ try {
     quickPage = found ? await CdpSession.open(found) : null;
     return quickPage;
   };
-  console.log(`the program with 2,000 tasks, ${rounds} rounds; after a full collection, on the Today page (MiB):`);
+  console.log(
+    `the program with 2,000 tasks, ${rounds} rounds; on the Today page, after full collections repeated until one frees ` +
+      `less than ${SETTLED_KIB} KiB (the last column: how many) (MiB):`,
+  );
   console.log(
     `  ${cell("round", 6)}${cell("nodes")}${cell("listeners")}${cell("heap")}${cell("qn nodes")}${cell("qn lsnrs")}${cell("qn heap")}` +
-      `${cell("tree")}${cell("program")}   renderers`,
+      `${cell("tree")}${cell("program")}   renderers   collections`,
   );
   const record = async (round) => {
     const figures = await measure(program, main, quick, round);
