@@ -197,12 +197,7 @@ int run(int argc, char** argv) {
   // quiet, a step at a time, and keeps its heap near what the page holds. It still waits some
   // seconds of quiet first, so the page may ask for a collection itself under this name
   // (web/core/garbage.ts) once a burst of its work is over and the heap is small.
-  // A function's compiled code that has not run for a few full collections is dropped and
-  // compiled again if it runs later. The engine does so for bytecode by itself; the baseline
-  // compiler's code, which every function that once ran often enough gets, it keeps for good
-  // unless told to drop it too, and over an hour of use that is the code of every page,
-  // dialog and export, kept while the window shows one page.
-  add_engine_switches("--js-flags=\"--optimize-for-size --flush-baseline-code --expose-gc-as=qorvexCollectGarbage\"");
+  add_engine_switches("--js-flags=\"--optimize-for-size --expose-gc-as=qorvexCollectGarbage\"");
   register_app_scheme();
   register_ipc_scheme();
 
