@@ -2,7 +2,7 @@
 // sessions, driven over the debugging port round after round as a person clicks through it.
 // A round (round.mjs) visits every page and does there what a day of work does. Every few
 // rounds the pages' garbage is collected until a collection frees next to nothing (see
-// pageFigures) and the script prints what stays: the main page's DOM nodes, event listeners
+// collect.mjs) and the script prints what stays: the main page's DOM nodes, event listeners
 // and JS heap, the quick-note page's, and the private memory of the process tree and of each
 // of its processes.
 //
@@ -25,7 +25,8 @@
 //                         anonymous memory (the JS heap, the engine's own allocators, thread arenas)
 //
 // Two snapshots of a run are compared by heapdiff.mjs (the engine's compiled code apart from
-// what the page keeps); traffic.mjs prints what a round sends over the web channel.
+// what the page keeps); traffic.mjs prints what a round sends over the web channel; aged.mjs
+// times visits and a change once the engine has dropped the code not used for a while.
 //
 // Every measurement is taken on the Today page, the page the program starts on, so the rows
 // compare like with like: the first is the fresh start, the second after one round (each
@@ -36,6 +37,7 @@ import { createWriteStream, readFileSync, readdirSync, rmSync } from "node:fs";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { openPage, treePrivateKiB, writeProfile } from "../scale/profiles.mjs";
+import { SETTLED_KIB, collectUntilSettled } from "./collect.mjs";
 import { TODAY, oneRound } from "./round.mjs";
 
 const rounds = Number(process.env.QORVEX_SOAK_ROUNDS ?? 12);
@@ -98,30 +100,13 @@ function privateByKind(pid) {
   return kinds;
 }
 
-// Each collection the debugging port asks for is the engine's own "low memory" one: full
-// collections, repeated while they free anything. A function's compiled code counts as unused
-// once a few full collections in a row have passed without it running, and is dropped by the
-// next one, so a single request can leave code of the pages just visited that a longer quiet
-// would drop. The figure is read after three requests at least, once one frees less than this.
-const SETTLED_KIB = 16;
-const MOST_COLLECTIONS = 12;
-
 // What a page holds after its collections have settled: its DOM nodes and event listeners
 // (attached or not), and its JS heap in use.
 async function pageFigures(page) {
   if (!page) return null;
-  let heapKiB = Infinity;
-  let collections = 0;
-  while (collections < MOST_COLLECTIONS) {
-    await page.send("HeapProfiler.collectGarbage");
-    collections++;
-    const now = (await page.send("Runtime.getHeapUsage")).usedSize / 1024;
-    const freed = heapKiB - now;
-    heapKiB = now;
-    if (collections >= 3 && freed < SETTLED_KIB) break;
-  }
+  const { heapKiB, collections } = await collectUntilSettled(page);
   const counters = await page.send("Memory.getDOMCounters");
-  return { nodes: counters.nodes, listeners: counters.jsEventListeners, documents: counters.documents, heapKiB: Math.round(heapKiB), collections };
+  return { nodes: counters.nodes, listeners: counters.jsEventListeners, documents: counters.documents, heapKiB, collections };
 }
 
 let mainRenderer;
