@@ -16,17 +16,11 @@ import { programPath, sleep, startDisplay, startProgram } from "../../tests/e2e/
 import { CdpSession, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { openPage, writeProfile } from "../scale/profiles.mjs";
 import { collectUntilSettled } from "./collect.mjs";
-import { TODAY } from "./round.mjs";
+import { TODAY, pages } from "./round.mjs";
 
 const runs = Math.max(1, Number(process.env.QORVEX_BENCH_RUNS ?? 4));
 const builds = { program: programPath, ...(process.env.QORVEX_BENCH_BASE ? { base: process.env.QORVEX_BENCH_BASE } : {}) };
-const pages = {
-  Tasks: `document.querySelector(".tasks .task-row, .tasks .h-empty") !== null`,
-  Calendar: `document.querySelector(".agenda") !== null`,
-  Habits: `document.querySelector(".habits") !== null`,
-  Notes: `document.querySelector(".notes-page .note-row, .notes-page .note-list-empty") !== null`,
-  Statistics: `document.querySelector('.h-icon-btn[aria-label="Save report"]') !== null`,
-};
+const visited = ["Tasks", "Calendar", "Habits", "Notes", "Statistics"];
 
 // Completes the first task shown, in the page: the milliseconds to a frame after its row is gone.
 const completeFirst = (page) =>
@@ -45,8 +39,8 @@ const completeFirst = (page) =>
 
 async function visitAll(main) {
   const times = {};
-  for (const [label, ready] of Object.entries(pages)) {
-    times[label] = await openPage(main, label, ready);
+  for (const label of visited) {
+    times[label] = await openPage(main, label, pages[label]);
     await sleep(300);
     if (label === "Tasks") {
       times.change = await completeFirst(main);
@@ -88,7 +82,7 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[(sorted.length - 1) / 2] : (sorted[sorted.length / 2 - 1] + sorted[sorted.length / 2]) / 2;
 };
 const cell = (v, width = 11) => String(v).padStart(width);
-const kinds = [...Object.keys(pages), "change"];
+const kinds = [...visited, "change"];
 
 const display = await startDisplay();
 const results = Object.fromEntries(Object.keys(builds).map((name) => [name, []]));

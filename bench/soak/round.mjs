@@ -9,7 +9,8 @@ import { openPage } from "../scale/profiles.mjs";
 
 export const TODAY = `document.querySelector(".today") !== null`;
 
-const pages = {
+// Each page's label in the sidebar, and what holds once it is shown.
+export const pages = {
   Today: TODAY,
   Tasks: `document.querySelector(".tasks .task-row, .tasks .h-empty") !== null`,
   Calendar: `document.querySelector(".agenda") !== null`,
