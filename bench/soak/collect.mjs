@@ -1,8 +1,8 @@
-// Each collection the debugging port asks for is the engine's own "low memory" one: full
-// collections, repeated while they free anything. A function's compiled code counts as unused
-// once a few full collections in a row have passed without it running, and is dropped by the
-// next one, so a single request can leave code of the pages just visited that a longer quiet
-// would drop. Collections are asked for until one frees less than SETTLED_KIB, three at least.
+// A function's compiled code counts as unused once a few full collections in a row have
+// passed without it running, and the next one drops it, so one collection asked for over the
+// debugging port right after a round can leave code of the pages just visited that a longer
+// quiet would drop. Collections are asked for until one frees less than SETTLED_KIB, three at
+// least (in the soak's runs the third or fourth already frees less than that).
 export const SETTLED_KIB = 16;
 const MOST_COLLECTIONS = 12;
 
