@@ -63,7 +63,7 @@ function harness({ stored = {} as Record<string, unknown>, cloud = null as Onboa
     now: () => NOW,
     sleep: async () => undefined,
   });
-  onboarding.init();
+  await onboarding.init();
   const connect = () =>
     deviceStore.setState((state) => ({ snapshot: { ...state.snapshot, connectionState: "connected", portPath: "/dev/ttyACM0" } }));
   const atStep = (step: OnboardingStep) =>
@@ -372,7 +372,7 @@ describe("finishing", () => {
   it("writes the choices and marks the setup complete", async () => {
     const h = harness();
     h.onboarding.setFullNameInput("  Ann Lee ");
-    h.onboarding.updateLanguage("ru");
+    await h.onboarding.updateLanguage("ru");
     h.onboarding.complete();
     expect(h.storedDocument()).toMatchObject({
       fullName: "Ann Lee",
@@ -391,7 +391,7 @@ describe("finishing", () => {
     h.habits.updateConfiguration("read_books", false, 2, 120);
     h.habits.setSleepEnabled(true);
     h.habits.setSleepMinute(1320);
-    h.onboarding.restartSetup();
+    await h.onboarding.restartSetup();
     expect(h.storedDocument()).toMatchObject({ onboardingCompleted: false, currentStep: "welcome" });
 
     const walking = h.onboarding.getState().habitsDraft.find((habit) => habit.id === "walking")!;
