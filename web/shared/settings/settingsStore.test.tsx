@@ -4,6 +4,7 @@ import { KvDocumentClient } from "../../core/documents";
 import { detectLanguage, type Language } from "../texts/language";
 import type { ColorSchemeSource } from "./colorScheme";
 import { createSettingsStore, type SettingsState } from "./settingsStore";
+import { slowTexts } from "../../test/slowTexts";
 
 // The real document client over a fake key-value backend, so a test sees exactly what reaches
 // the disk.
@@ -273,25 +274,6 @@ describe("text lookup", () => {
   });
 });
 
-// A loader whose loads finish when the test says: the languages named loaded are there at once.
-function slowTexts(...loaded: Language[]) {
-  const ready = new Set<Language>(loaded);
-  const pending = new Map<Language, { resolve(): void; reject(error: Error): void }>();
-  const texts = {
-    loaded: (language: Language) => ready.has(language),
-    load: vi.fn(
-      (language: Language) =>
-        new Promise<void>((resolve, reject) => {
-          if (ready.has(language)) return resolve();
-          pending.set(language, { resolve: () => (ready.add(language), resolve()), reject });
-        }),
-    ),
-  };
-  const finish = (language: Language) => act(() => pending.get(language)?.resolve());
-  const fail = (language: Language) => pending.get(language)?.reject(new Error(`no ${language} texts`));
-  return { texts, finish, fail };
-}
-
 describe("language switch", () => {
   async function switching(loaded: Language[]) {
     backend.stored = { "qorvex.native.language": '"uz"' };
@@ -300,7 +282,7 @@ describe("language switch", () => {
     const slow = slowTexts(...loaded);
     const settings = createSettingsStore({ documents, colorScheme: new FakeColorScheme(), systemLanguage: () => "uz", texts: slow.texts });
     const start = settings.init();
-    await slow.finish("uz");
+    await act(() => slow.finish("uz"));
     await start;
     const drawn: string[] = [];
     function Label() {
@@ -322,7 +304,7 @@ describe("language switch", () => {
     expect(slow.texts.load).toHaveBeenLastCalledWith("en");
     expect(settings.getState().language).toBe("uz");
     expect(container.textContent).toBe("Bekor qilish");
-    await slow.finish("en");
+    await act(() => slow.finish("en"));
     await switched;
     expect(container.textContent).toBe("Cancel");
     expect(new Set(drawn)).toEqual(new Set(["Bekor qilish", "Cancel"]));
@@ -342,8 +324,8 @@ describe("language switch", () => {
     const { settings, slow, container, writes } = await switching(["uz"]);
     const toEnglish = settings.setLanguage("en");
     const toRussian = settings.setLanguage("ru");
-    await slow.finish("ru");
-    await slow.finish("en");
+    await act(() => slow.finish("ru"));
+    await act(() => slow.finish("en"));
     await Promise.all([toEnglish, toRussian]);
     expect(container.textContent).toBe("Отмена");
     expect(await writes()).toEqual(['qorvex.native.language="ru"']);
