@@ -55,7 +55,7 @@ export function fakeStartServices(onboarding: Partial<OnboardingView> = {}): Fak
     onboarding: createFakeStore<OnboardingView>({ onboardingCompleted: false, currentStep: "welcome", ...onboarding }),
   };
   const services: StartServices = {
-    settings: { store: stores.settings, init: spy("settings.init") },
+    settings: { store: stores.settings, init: spy("settings.init") as () => void },
     tasks: { init: spy("tasks.init"), refreshDay: spy("tasks.refreshDay") },
     focusTimer: { store: stores.focus, init: spy("focusTimer.init"), configure: spy("focusTimer.configure") },
     habits: { init: spy("habits.init"), maintain: spy("habits.maintain") },
@@ -82,7 +82,7 @@ export function fakeStartServices(onboarding: Partial<OnboardingView> = {}): Fak
     },
     onboarding: {
       store: stores.onboarding,
-      init: spy("onboarding.init"),
+      init: spy("onboarding.init") as () => void,
       complete: vi.fn(() => {
         order.push("onboarding.complete");
         stores.onboarding.setState({ onboardingCompleted: true, currentStep: "complete" });

@@ -1,6 +1,8 @@
 // Shared set-up of the Vitest runs (jsdom).
 import { afterEach, vi } from "vitest";
 import type * as IconSet from "../shared/kit/iconSet";
+import type * as TextTable from "../shared/texts/textTable";
+import { LANGUAGES } from "../shared/texts/language";
 import { cleanup, configure } from "@testing-library/react";
 import { PATIENCE_MS } from "./patience";
 
@@ -25,4 +27,12 @@ vi.mock("../shared/kit/iconSet", async (importOriginal) => {
   const iconSet = await importOriginal<typeof IconSet>();
   await iconSet.loadAllIcons();
   return iconSet;
+});
+
+// The program loads a language's texts before it draws in it; the tests draw in any language
+// from the start, in every fresh module graph too (the tests of the loading unmock it).
+vi.mock("../shared/texts/textTable", async (importOriginal) => {
+  const textTable = await importOriginal<typeof TextTable>();
+  await Promise.all(LANGUAGES.map((language) => textTable.loadTexts(language)));
+  return textTable;
 });

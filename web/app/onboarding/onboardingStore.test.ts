@@ -6,6 +6,8 @@ import { initialDeviceState, isPracticePort, PRACTICE_PORT, type DeviceState } f
 import type { FirmwareInfo } from "../../device/deviceInfo";
 import { createHabitStore } from "../../productivity/habits/habitStore";
 import type { Language } from "../../shared/texts/language";
+import type { TextLoading } from "../../shared/texts/textTable";
+import { slowTexts } from "../../test/slowTexts";
 import { canProceed, createOnboardingStore, type OnboardingCloud } from "./onboardingStore";
 import { ONBOARDING_DOCUMENT, readOnboardingState, type OnboardingStep } from "./onboardingState";
 
@@ -31,7 +33,12 @@ function info(deviceId: string | null): FirmwareInfo {
   return { deviceId, firmwareVersion: "2.4.0", protocolVersion: 7 } as FirmwareInfo;
 }
 
-function harness({ stored = {} as Record<string, unknown>, cloud = null as OnboardingCloud | null, language = "en" as Language } = {}) {
+function harness({
+  stored = {} as Record<string, unknown>,
+  cloud = null as OnboardingCloud | null,
+  language = "en" as Language,
+  texts = undefined as TextLoading | undefined,
+} = {}) {
   const documents = memoryDocuments(stored);
   const habits = createHabitStore({ documents, now: () => NOW });
   habits.init(NOW);
@@ -62,15 +69,16 @@ function harness({ stored = {} as Record<string, unknown>, cloud = null as Onboa
     isPracticePort,
     now: () => NOW,
     sleep: async () => undefined,
+    texts,
   });
-  onboarding.init();
+  const started = onboarding.init();
   const connect = () =>
     deviceStore.setState((state) => ({ snapshot: { ...state.snapshot, connectionState: "connected", portPath: "/dev/ttyACM0" } }));
   const atStep = (step: OnboardingStep) =>
     onboarding.setState((state) => ({ state: { ...state.state, currentStep: step } }));
   const step = () => onboarding.getState().state.currentStep;
   const storedDocument = () => documents.values.get(ONBOARDING_DOCUMENT) as Record<string, unknown> | undefined;
-  return { onboarding, habits, settings, device, documents, connect, atStep, step, storedDocument };
+  return { onboarding, habits, settings, device, documents, connect, atStep, step, storedDocument, started };
 }
 
 describe("reading the onboarding document", () => {
@@ -372,7 +380,7 @@ describe("finishing", () => {
   it("writes the choices and marks the setup complete", async () => {
     const h = harness();
     h.onboarding.setFullNameInput("  Ann Lee ");
-    h.onboarding.updateLanguage("ru");
+    await h.onboarding.updateLanguage("ru");
     h.onboarding.complete();
     expect(h.storedDocument()).toMatchObject({
       fullName: "Ann Lee",
@@ -391,7 +399,7 @@ describe("finishing", () => {
     h.habits.updateConfiguration("read_books", false, 2, 120);
     h.habits.setSleepEnabled(true);
     h.habits.setSleepMinute(1320);
-    h.onboarding.restartSetup();
+    await h.onboarding.restartSetup();
     expect(h.storedDocument()).toMatchObject({ onboardingCompleted: false, currentStep: "welcome" });
 
     const walking = h.onboarding.getState().habitsDraft.find((habit) => habit.id === "walking")!;
@@ -413,5 +421,53 @@ describe("finishing", () => {
     });
     expect(h.onboarding.getState().sleepScheduleDraft).toMatchObject({ enabled: true, sleepMinute: 1410, wakeMinute: 420 });
     expect(h.onboarding.getState().habitsDraft.map((habit) => habit.id)).toEqual(["drink_water", "read_books", "walking"]);
+  });
+});
+
+describe("the setup's language and its texts", () => {
+  it("starts a resumed setup once the texts of the language it was left in are loaded", async () => {
+    const slow = slowTexts("en");
+    const h = harness({ stored: { [ONBOARDING_DOCUMENT]: { selectedLanguage: "ru", currentStep: "habits" } }, texts: slow.texts });
+    let started = false;
+    void h.started.then(() => (started = true));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(slow.texts.load).toHaveBeenCalledWith("ru");
+    expect(started).toBe(false);
+    await slow.finish("ru");
+    expect(started).toBe(true);
+  });
+
+  it("loads nothing for a setup already complete", async () => {
+    const slow = slowTexts("en");
+    const h = harness({ stored: { [ONBOARDING_DOCUMENT]: { selectedLanguage: "ru", onboardingCompleted: true } }, texts: slow.texts });
+    await h.started;
+    expect(slow.texts.load).not.toHaveBeenCalled();
+  });
+
+  it("takes a language chosen once its texts are loaded, the last choice winning", async () => {
+    const slow = slowTexts("en");
+    const h = harness({ texts: slow.texts });
+    const toUzbek = h.onboarding.updateLanguage("uz");
+    const toRussian = h.onboarding.updateLanguage("ru");
+    expect(h.onboarding.getState().selectedLanguage).toBe("en");
+    expect(h.settings.setLanguage).not.toHaveBeenCalled();
+    expect(h.storedDocument()).toBeUndefined();
+    await slow.finish("ru");
+    await slow.finish("uz");
+    await Promise.all([toUzbek, toRussian]);
+    expect(h.onboarding.getState().selectedLanguage).toBe("ru");
+    expect(h.settings.setLanguage.mock.calls).toEqual([["ru"]]);
+    expect(h.storedDocument()).toMatchObject({ selectedLanguage: "ru" });
+  });
+
+  it("brings a restarted setup back once the texts of its language are loaded", async () => {
+    const slow = slowTexts("en");
+    const stored = { [ONBOARDING_DOCUMENT]: { selectedLanguage: "uz", onboardingCompleted: true, currentStep: "complete" } };
+    const h = harness({ stored, texts: slow.texts });
+    const restarted = h.onboarding.restartSetup();
+    expect(h.storedDocument()).toMatchObject({ onboardingCompleted: true });
+    await slow.finish("uz");
+    await restarted;
+    expect(h.storedDocument()).toMatchObject({ onboardingCompleted: false, currentStep: "welcome" });
   });
 });

@@ -5,6 +5,7 @@ import { normalizeFullName } from "../../shared/fullName";
 import { createStore, type Store } from "../../shared/kit/store";
 import { SettingsStore, type SettingsStoreApi } from "../../shared/settings/settingsStore";
 import type { Language } from "../../shared/texts/language";
+import { languageSwitch, TEXT_LOADING, withTexts, type TextLoading } from "../../shared/texts/textTable";
 import type { DeviceCommand } from "../../device/deviceCommands";
 import type { FirmwareInfo } from "../../device/deviceInfo";
 import { deviceSession, type DeviceSession } from "../../device/deviceSession";
@@ -55,7 +56,11 @@ export type OnboardingDevice = Pick<
 
 export interface OnboardingEnvironment {
   documents: Pick<KvDocumentClient, "load" | "save">;
-  settings: Pick<SettingsStoreApi, "setLanguage" | "setUserName" | "translate"> & { getState(): { language: Language } };
+  // Its language is set only once that language's texts are loaded.
+  settings: Pick<SettingsStoreApi, "setUserName" | "translate"> & {
+    getState(): { language: Language };
+    setLanguage(language: Language): unknown;
+  };
   habits: Pick<HabitStoreApi, "getState" | "applyOnboardingHabits" | "applyOnboardingSleep">;
   device: OnboardingDevice;
   cloud(): OnboardingCloud | null;
@@ -63,6 +68,8 @@ export interface OnboardingEnvironment {
   isPracticePort?(path: string): boolean;
   now?(): number;
   sleep?(ms: number): Promise<void>;
+  // The texts' loader; the program's own unless a test hands in another.
+  texts?: TextLoading;
 }
 
 export interface OnboardingStoreState {
@@ -81,13 +88,16 @@ export interface OnboardingStoreState {
 }
 
 export interface OnboardingActions {
-  init(): void;
+  // Resolves once the texts of the language the setup draws in are loaded (at once when the
+  // setup is complete and draws nothing).
+  init(): Promise<void>;
   setFullNameInput(text: string): void;
   setSleepDraft(schedule: SleepSchedule): void;
   updateHabit(habit: HabitConfiguration): void;
   goNext(): Promise<void>;
   goBack(): void;
-  updateLanguage(language: Language): void;
+  // Takes effect once the language's texts are loaded; a later choice wins over one loading.
+  updateLanguage(language: Language): Promise<void>;
   updateFullName(text: string): Promise<boolean>;
   scanAndConnect(): Promise<void>;
   refreshConnectedInfo(): Promise<boolean>;
@@ -97,7 +107,8 @@ export interface OnboardingActions {
   skipDeviceConnection(): void;
   sendTest(command: DeviceCommand): Promise<void>;
   unpairDevice(): Promise<void>;
-  restartSetup(): void;
+  // The setup comes back once the texts of its language are loaded.
+  restartSetup(): Promise<void>;
   complete(): void;
 }
 
@@ -143,6 +154,7 @@ export function createOnboardingStore(env: OnboardingEnvironment): OnboardingSto
   const now = env.now ?? Date.now;
   const sleep = env.sleep ?? ((ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms)));
   const { settings, habits, device, documents } = env;
+  const texts = env.texts ?? TEXT_LOADING;
   const isPractice = env.isPracticePort ?? (() => false);
   const text = (key: string) => settings.translate(key);
 
@@ -250,6 +262,7 @@ export function createOnboardingStore(env: OnboardingEnvironment): OnboardingSto
         fullNameInput: read.fullName ?? read.userName ?? "",
         ...currentHabits(habits),
       });
+      return read.onboardingCompleted ? Promise.resolve() : texts.load(read.selectedLanguage);
     },
     setFullNameInput(fullNameInput) {
       store.setState({ fullNameInput });
@@ -306,11 +319,11 @@ export function createOnboardingStore(env: OnboardingEnvironment): OnboardingSto
       if (!canGoBack(current)) return;
       save({ currentStep: previousStep(current.state.currentStep) });
     },
-    updateLanguage(language) {
+    updateLanguage: languageSwitch((language) => {
       store.setState({ selectedLanguage: language });
       save({ selectedLanguage: language });
       settings.setLanguage(language);
-    },
+    }, texts),
     async updateFullName(input) {
       const name = normalizeFullName(input);
       if (name === null) return false;
@@ -400,10 +413,15 @@ export function createOnboardingStore(env: OnboardingEnvironment): OnboardingSto
       store.setState({ connectedDeviceInfo: null });
       await env.cloud()?.clearPairing();
     },
-    restartSetup() {
-      save({ onboardingCompleted: false, currentStep: "welcome", completedAt: null });
-      store.setState(currentHabits(habits));
-    },
+    restartSetup: () =>
+      withTexts(
+        store.getState().selectedLanguage,
+        () => {
+          save({ onboardingCompleted: false, currentStep: "welcome", completedAt: null });
+          store.setState(currentHabits(habits));
+        },
+        texts,
+      ),
     complete() {
       const current = store.getState();
       const name = normalizeFullName(current.fullNameInput);

@@ -6,8 +6,8 @@ import { call, emitTo, isDesktop, on } from "../../core/bridge";
 import { IconButton } from "../../shared/kit/Button";
 import { OverlayHost } from "../../shared/kit/OverlayHost";
 import { faceDataUrl } from "../../shared/brand/faceArt";
-import { detectLanguage } from "../../shared/texts/language";
-import { translate } from "../../shared/texts/textTable";
+import { detectLanguage, LANGUAGES } from "../../shared/texts/language";
+import { loadTexts, translate } from "../../shared/texts/textTable";
 import { applyMaterialClass, applyTheme } from "../../shared/styles/theme";
 import { newEmptyNote, type Note, type QuickStyle } from "../../shared/notes/note";
 import {
@@ -253,9 +253,14 @@ export function QuickNoteWindow() {
   );
 }
 
-// Entry of the window "quicknote".
-export function mount(element: HTMLElement): void {
+// Entry of the window "quicknote". It draws in the main window's language, which it learns
+// only from the main window's messages and which may change with any of them, so it has every
+// language's texts before it draws. A language that fails to load shows its keys; the engine's
+// console says why.
+export async function mount(element: HTMLElement): Promise<void> {
   document.documentElement.classList.add("quick-note-window");
+  const loads = await Promise.allSettled(LANGUAGES.map((language) => loadTexts(language)));
+  for (const load of loads) if (load.status === "rejected") console.error("quick note: texts not loaded", load.reason);
   createRoot(element).render(<QuickNoteWindow />);
 }
 

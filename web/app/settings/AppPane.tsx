@@ -56,7 +56,7 @@ export function AppPane({ locked }: { locked: boolean }) {
       confirmLabel: t("settings.setup.action"),
       cancelLabel: t("common.cancel"),
     });
-    if (confirmed && !wasLocked) restartSetup();
+    if (confirmed && !wasLocked) await restartSetup();
   };
   const technical = `Commit ${sourceCommit}\nRelease · ${info?.arch ?? ""}${info ? ` · ${info.hostname}` : ""}`;
 

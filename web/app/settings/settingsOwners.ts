@@ -41,7 +41,7 @@ export interface SettingsOwners {
   // Forgets the device confirmed in setup and removes the pairing.
   unpairDevice(): Promise<void>;
   // The main window shows the setup again.
-  restartSetup(): void;
+  restartSetup(): void | Promise<void>;
   profile: OwnerProfile;
   // Records a saved owner's name in the setup's document.
   recordFullName(name: string): Promise<unknown>;

@@ -21,13 +21,15 @@ const dayRefreshMs = 30_000;
 const habitMaintenanceMs = 60_000;
 
 // The stores that read none of the journal's sources start from the first load, before the
-// frame is drawn (the settings first, with which it is drawn).
-function initFirstStores(services: StartServices): void {
+// frame is drawn (the settings first, with which it is drawn). Returns the wait for the texts
+// the setup's screen draws in.
+function initFirstStores(services: StartServices): Promise<void> {
   services.notes?.init();
   services.device?.init();
   services.firmware?.init();
-  services.onboarding?.init();
+  const setupTexts = services.onboarding?.init();
   services.guard?.init();
+  return Promise.resolve(setupTexts);
 }
 
 // The stores of the journal's sources start once the journal is read.
@@ -110,13 +112,15 @@ export async function start(
   const takeRest = async () => {
     services = { ...first, ...(await loadRest()) };
     identity ??= askIdentity(services);
-    initFirstStores(services);
+    const setupTexts = initFirstStores(services);
     // Linked once started: the frame never draws a store's state before its document.
     services.linkFrame?.();
+    await setupTexts;
   };
   await documents.begin();
   performance.mark("qorvex:documents");
-  first.settings?.init();
+  // Nothing is drawn before the texts of the settings' language are there.
+  await first.settings?.init();
   const frameFirst = first.setupComplete?.() === true;
   if (!frameFirst) await takeRest();
   const keys = holdKeyHandling();

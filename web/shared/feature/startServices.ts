@@ -45,7 +45,8 @@ export interface OnboardingView {
 }
 
 export interface StartServices {
-  settings?: { store: ObservableStore<SettingsView>; init(): void };
+  // Both inits resolve once the texts of the language their screen draws in are loaded.
+  settings?: { store: ObservableStore<SettingsView>; init(): void | Promise<void> };
   tasks?: { init(): void; refreshDay(): void };
   focusTimer?: { store: ObservableStore<FocusView>; init(): void; configure(): void };
   habits?: { init(): void; maintain(): void };
@@ -70,7 +71,7 @@ export interface StartServices {
     checkForUpdate(silent: boolean): void;
     deviceConnectionChanged(connected: boolean): void;
   };
-  onboarding?: { store: ObservableStore<OnboardingView>; init(): void; complete(): void };
+  onboarding?: { store: ObservableStore<OnboardingView>; init(): void | Promise<void>; complete(): void };
   guard?: { init(): void; start(): void; stop(): void };
   habitReminders?: { start(): void; stop(): void };
   // The root component of the main window; a placeholder stands in until the frame exists.

@@ -2,6 +2,7 @@
 // value. A stored value is read through its field's rule; a value of the wrong type or outside
 // the listed choices reads as the default (and stays stored as it is until the user changes
 // that preference).
+import type { KvDocumentClient } from "../../core/documents";
 import { detectLanguage, isLanguage, type Language } from "../texts/language";
 
 export const APPEARANCES = ["system", "light", "dark"] as const;
@@ -87,4 +88,16 @@ export const SETTING_NAMES = Object.keys(SETTING_FIELDS) as (keyof StoredSetting
 export function defaultSettings(systemLanguage: Language = detectLanguage()): StoredSettings {
   const entries = SETTING_NAMES.map((name) => [name, SETTING_FIELDS[name].fallback(systemLanguage)]);
   return Object.fromEntries(entries) as StoredSettings;
+}
+
+// The preference as stored, read through its field's rule. The check never throws: a wrong
+// value is not a damaged document, so it is neither set aside as a backup nor overwritten.
+export function readSetting<K extends keyof StoredSettings>(
+  documents: Pick<KvDocumentClient, "load">,
+  name: K,
+  systemLanguage: Language,
+): StoredSettings[K] {
+  const field = SETTING_FIELDS[name];
+  const fallback = () => field.fallback(systemLanguage);
+  return documents.load(field.key, fallback, (stored) => field.accept(stored) ?? fallback());
 }

@@ -4,6 +4,7 @@ import { KvDocumentClient } from "../../core/documents";
 import { detectLanguage, type Language } from "../texts/language";
 import type { ColorSchemeSource } from "./colorScheme";
 import { createSettingsStore, type SettingsState } from "./settingsStore";
+import { slowTexts } from "../../test/slowTexts";
 
 // The real document client over a fake key-value backend, so a test sees exactly what reaches
 // the disk.
@@ -52,7 +53,7 @@ async function setUp(stored: Record<string, string>, options: { systemLanguage?:
     colorScheme,
     systemLanguage: () => options.systemLanguage ?? "en",
   });
-  settings.init();
+  await settings.init();
   const writes = async () => {
     await documents.flush();
     return backend.writes.map((w) => (w.command === "kv_set" ? `${w.key}=${w.value}` : `-${w.key}`));
@@ -202,8 +203,8 @@ describe("dark mode", () => {
 
   it("follows the system once however often it is initialised", async () => {
     const { settings, colorScheme } = await setUp({});
-    settings.init();
-    settings.init();
+    await settings.init();
+    await settings.init();
     expect(colorScheme.watchers.size).toBe(1);
   });
 });
@@ -211,9 +212,9 @@ describe("dark mode", () => {
 describe("changing preferences", () => {
   it("setLanguage with the current language writes nothing", async () => {
     const { settings, writes } = await setUp({ "qorvex.native.language": '"uz"' });
-    settings.setLanguage("uz");
+    await settings.setLanguage("uz");
     expect(await writes()).toEqual([]);
-    settings.setLanguage("ru");
+    await settings.setLanguage("ru");
     expect(settings.getState().language).toBe("ru");
     expect(await writes()).toEqual(['qorvex.native.language="ru"']);
   });
@@ -252,7 +253,7 @@ describe("text lookup", () => {
   it("translate uses the language of the moment", async () => {
     const { settings } = await setUp({ "qorvex.native.language": '"uz"' });
     const uzbek = settings.translate("common.cancel");
-    settings.setLanguage("en");
+    await settings.setLanguage("en");
     expect(settings.translate("common.cancel")).not.toBe(uzbek);
     expect(settings.translate("no.such.key")).toBe("no.such.key");
   });
@@ -265,8 +266,78 @@ describe("text lookup", () => {
     }
     const { container } = render(<Label />);
     const english = container.textContent;
-    act(() => settings.setLanguage("ru"));
+    act(() => {
+      void settings.setLanguage("ru");
+    });
     expect(container.textContent).not.toBe(english);
     expect(container.textContent).toBe(settings.translate("common.cancel"));
+  });
+});
+
+describe("language switch", () => {
+  async function switching(loaded: Language[]) {
+    backend.stored = { "qorvex.native.language": '"uz"' };
+    const documents = new KvDocumentClient({ sleep: async () => undefined, now: () => 1_700_000_000_000 });
+    await documents.init();
+    const slow = slowTexts(...loaded);
+    const settings = createSettingsStore({ documents, colorScheme: new FakeColorScheme(), systemLanguage: () => "uz", texts: slow.texts });
+    const start = settings.init();
+    await act(() => slow.finish("uz"));
+    await start;
+    const drawn: string[] = [];
+    function Label() {
+      const t = settings.useTranslate();
+      drawn.push(t("common.cancel"));
+      return <span>{t("common.cancel")}</span>;
+    }
+    const { container } = render(<Label />);
+    const writes = async () => {
+      await documents.flush();
+      return backend.writes.map((w) => (w.command === "kv_set" ? `${w.key}=${w.value}` : `-${w.key}`));
+    };
+    return { settings, slow, container, drawn, writes };
+  }
+
+  it("loads the other language's texts, then draws in it and saves it, never in between", async () => {
+    const { settings, slow, container, drawn, writes } = await switching(["uz"]);
+    const switched = settings.setLanguage("en");
+    expect(slow.texts.load).toHaveBeenLastCalledWith("en");
+    expect(settings.getState().language).toBe("uz");
+    expect(container.textContent).toBe("Bekor qilish");
+    await act(() => slow.finish("en"));
+    await switched;
+    expect(container.textContent).toBe("Cancel");
+    expect(new Set(drawn)).toEqual(new Set(["Bekor qilish", "Cancel"]));
+    expect(await writes()).toEqual(['qorvex.native.language="en"']);
+  });
+
+  it("switches at once to a language already loaded", async () => {
+    const { settings, slow, container } = await switching(["uz", "ru"]);
+    act(() => {
+      void settings.setLanguage("ru");
+    });
+    expect(container.textContent).toBe("Отмена");
+    expect(slow.texts.load).not.toHaveBeenCalledWith("ru");
+  });
+
+  it("takes the last choice when an earlier one is still loading", async () => {
+    const { settings, slow, container, writes } = await switching(["uz"]);
+    const toEnglish = settings.setLanguage("en");
+    const toRussian = settings.setLanguage("ru");
+    await act(() => slow.finish("ru"));
+    await act(() => slow.finish("en"));
+    await Promise.all([toEnglish, toRussian]);
+    expect(container.textContent).toBe("Отмена");
+    expect(await writes()).toEqual(['qorvex.native.language="ru"']);
+  });
+
+  it("keeps the language, and saves nothing, when the texts cannot be loaded", async () => {
+    const { settings, slow, container, writes } = await switching(["uz"]);
+    const switched = settings.setLanguage("en");
+    slow.fail("en");
+    await expect(switched).rejects.toThrow("no en texts");
+    expect(settings.getState().language).toBe("uz");
+    expect(container.textContent).toBe("Bekor qilish");
+    expect(await writes()).toEqual([]);
   });
 });

@@ -5,12 +5,13 @@ import { useCallback } from "react";
 import { documents as mainDocuments, type KvDocumentClient } from "../../core/documents";
 import { createStore, type Store } from "../kit/store";
 import { detectLanguage, isLanguage, type Language } from "../texts/language";
-import { translate as translateText } from "../texts/textTable";
+import { languageSwitch, TEXT_LOADING, translate as translateText, type TextLoading } from "../texts/textTable";
 import { type TextArgument } from "../texts/format";
 import { isDark, systemColorScheme, type ColorSchemeSource } from "./colorScheme";
 import {
   SETTING_FIELDS,
   SETTING_NAMES,
+  readSetting,
   clampSidebarWidth,
   defaultSettings,
   type Appearance,
@@ -31,10 +32,14 @@ export interface SettingsState extends StoredSettings {
 export type Translate = (key: string, ...args: TextArgument[]) => string;
 
 export interface SettingsActions {
-  // Reads every preference and starts following the system's dark preference.
-  init(): void;
+  // Reads every preference and starts following the system's dark preference. Resolves once
+  // the texts of the language read are loaded, so the window can draw in it.
+  init(): Promise<void>;
   setAppearance(appearance: Appearance): void;
-  setLanguage(language: Language): void;
+  // Takes effect, and is saved, once the language's texts are loaded, so nothing is drawn in
+  // a language that is not there; a later switch wins over one still loading. Rejects, and
+  // leaves the language as it was, if the texts cannot be loaded.
+  setLanguage(language: Language): Promise<void>;
   setUserName(name: string): void;
   setNotifications(enabled: boolean): void;
   setRestoreAfterFocus(enabled: boolean): void;
@@ -58,6 +63,8 @@ export interface SettingsEnvironment {
   documents: Pick<KvDocumentClient, "load" | "save">;
   colorScheme: ColorSchemeSource;
   systemLanguage(): Language;
+  // The texts' loader; the program's own unless a test hands in another.
+  texts?: TextLoading;
 }
 
 export function createSettingsStore(env: SettingsEnvironment): SettingsStoreApi {
@@ -68,27 +75,27 @@ export function createSettingsStore(env: SettingsEnvironment): SettingsStoreApi 
     dark: env.colorScheme.prefersDark(),
   }));
   let stopWatching: (() => void) | null = null;
-
-  function read<K extends keyof StoredSettings>(name: K, systemLanguage: Language): StoredSettings[K] {
-    const field = SETTING_FIELDS[name];
-    const fallback = () => field.fallback(systemLanguage);
-    // The check never throws: a wrong value is not a damaged document, so it is neither set
-    // aside as a backup nor overwritten.
-    return env.documents.load(field.key, fallback, (stored) => field.accept(stored) ?? fallback());
-  }
+  const texts = env.texts ?? TEXT_LOADING;
 
   function change<K extends keyof StoredSettings>(name: K, value: StoredSettings[K], extra: Partial<SettingsState> = {}) {
     store.setState({ ...extra, [name]: value } as Partial<SettingsState>);
     env.documents.save(SETTING_FIELDS[name].key, value);
   }
 
-  function init(): void {
+  const switchLanguage = languageSwitch((language) => {
+    if (language !== store.getState().language) change("language", language);
+  }, texts);
+
+  function init(): Promise<void> {
     const systemLanguage = env.systemLanguage();
-    const stored = Object.fromEntries(SETTING_NAMES.map((name) => [name, read(name, systemLanguage)])) as unknown as StoredSettings;
+    const stored = Object.fromEntries(
+      SETTING_NAMES.map((name) => [name, readSetting(env.documents, name, systemLanguage)]),
+    ) as unknown as StoredSettings;
     store.setState({ ...stored, dark: isDark(stored.appearance, env.colorScheme.prefersDark()) });
     stopWatching ??= env.colorScheme.watch((prefersDark) => {
       store.setState({ dark: isDark(store.getState().appearance, prefersDark) });
     });
+    return texts.load(stored.language);
   }
 
   const translate: Translate = (key, ...args) => translateText(store.getState().language, key, ...args);
@@ -104,10 +111,7 @@ export function createSettingsStore(env: SettingsEnvironment): SettingsStoreApi 
       if (appearance === store.getState().appearance) return;
       change("appearance", appearance, { dark: isDark(appearance, env.colorScheme.prefersDark()) });
     },
-    setLanguage(language) {
-      if (!isLanguage(language) || language === store.getState().language) return;
-      change("language", language);
-    },
+    setLanguage: (language) => (isLanguage(language) ? switchLanguage(language) : Promise.resolve()),
     setUserName: (name) => change("userName", name),
     setNotifications: (enabled) => change("notificationsEnabled", enabled),
     setRestoreAfterFocus: (enabled) => change("restorePinnedNoteAfterFocus", enabled),

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { placeholdersOf } from "./format";
 import { LANGUAGES, type Language } from "./language";
-import { countTexts } from "./table/counts";
-import { lookupText, TEXT_TABLE, translate } from "./textTable";
+import { lookupText, translate } from "./textTable";
+import { ALL_TEXTS, TEXT_ROWS } from "./texts.fixture";
 
 const COUNTS = [0, 1, 2, 5, 11, 21, 22, 25, 101] as const;
 
@@ -56,10 +56,10 @@ describe("count texts", () => {
   });
 
   it("are forms of keys in the table, asking for the arguments their row asks for", () => {
-    for (const [key, byLanguage] of Object.entries(countTexts)) {
-      expect(TEXT_TABLE.has(key), key).toBe(true);
-      for (const [language, forms] of Object.entries(byLanguage)) {
-        const row = placeholdersOf(lookupText(key, language as Language));
+    for (const language of LANGUAGES) {
+      for (const [key, forms] of Object.entries(ALL_TEXTS[language].counts)) {
+        expect(TEXT_ROWS.has(key), key).toBe(true);
+        const row = placeholdersOf(lookupText(key, language));
         for (const form of Object.values(forms)) expect(placeholdersOf(form), `${key} ${language}: ${form}`).toEqual(row);
       }
     }

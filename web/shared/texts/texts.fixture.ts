@@ -1,6 +1,11 @@
 // Wordings that must not drift (error, device, cloud and notification messages), as a Markdown
 // table with the texts exactly as agreed: quotes, dashes, apostrophes and "ё" as they stand.
 // The integrity test reads it cell by cell and compares it with the texts table.
+import type { Language } from "./language";
+import type { LanguageTexts } from "./languageTexts";
+import { texts as en } from "./en/index";
+import { texts as ru } from "./ru/index";
+import { texts as uz } from "./uz/index";
 
 export const FIXED_ROWS = String.raw`
 | cloud.credentialMissing | "Qorvex pairing credential topilmadi." | "The Qorvex pairing credential was not found." | "Учётные данные сопряжения Qorvex не найдены." |
@@ -151,3 +156,23 @@ export const KEYS_ADDED = String.raw`
 - onb (6): claim.hint, claim.invalid, claim.pair, claim.paired, claim.placeholder, claim.title.
 - settings (5): pairing.busy, pairing.connectFirst, pairing.paired, pairing.title, pairing.unpaired.
 `;
+
+// Every language's texts, as the tests read them side by side: the program loads only the
+// languages it draws.
+export const ALL_TEXTS: Readonly<Record<Language, LanguageTexts>> = { uz, en, ru };
+
+type Row = [uz: string, en: string, ru: string];
+
+// Each of Uzbek's keys with its text in Uzbek, English and Russian, in that order; a text
+// missing from a language reads empty, which the integrity test reports.
+export const TEXT_ROWS: ReadonlyMap<string, Row> = (() => {
+  const rows = new Map<string, Row>();
+  const text = (language: Language, key: string) => {
+    for (const area of ALL_TEXTS[language].areas) if (key in area) return area[key];
+    return "";
+  };
+  for (const area of uz.areas) {
+    for (const key of Object.keys(area)) rows.set(key, [text("uz", key), text("en", key), text("ru", key)]);
+  }
+  return rows;
+})();

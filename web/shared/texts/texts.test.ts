@@ -1,9 +1,8 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { LANGUAGES, detectLanguage, isLanguage, pickByLanguage, type Language } from "./language";
-import { TEXT_TABLE, lookupText, translate } from "./textTable";
+import { lookupText, translate } from "./textTable";
 import { placeholdersOf } from "./format";
-import { TEXT_SECTIONS } from "./textTable";
-import { FIXED_ROWS, KEYS_ADDED, KEYS_BY_AREA } from "./texts.fixture";
+import { ALL_TEXTS, FIXED_ROWS, KEYS_ADDED, KEYS_BY_AREA, TEXT_ROWS } from "./texts.fixture";
 
 interface AreaListing {
   area: string;
@@ -44,7 +43,7 @@ const listedKeys = listing.flatMap((area) => area.keys);
 const added = parseKeyListing(KEYS_ADDED);
 const addedKeys = added.flatMap((area) => area.keys);
 const tableListing = [...listedKeys, ...addedKeys];
-const entries = [...TEXT_TABLE.entries()];
+const entries = [...TEXT_ROWS.entries()];
 
 describe("texts table integrity", () => {
   // Besides them the table holds the Linux desktop's own wording, in an area of its own.
@@ -53,15 +52,17 @@ describe("texts table integrity", () => {
     expect(listedKeys).toHaveLength(829);
     expect(new Set(tableListing).size).toBe(829 + addedKeys.length);
 
-    const tableKeys = new Set([...TEXT_TABLE.keys()].filter((key) => !key.startsWith("linux.")));
+    const tableKeys = new Set([...TEXT_ROWS.keys()].filter((key) => !key.startsWith("linux.")));
     expect(tableListing.filter((key) => !tableKeys.has(key)), "missing from the table").toEqual([]);
     expect([...tableKeys].filter((key) => !tableListing.includes(key)), "not listed").toEqual([]);
     expect(tableKeys.size).toBe(829 + addedKeys.length);
   });
 
-  it("keeps every key in one section only", () => {
-    const total = TEXT_SECTIONS.reduce((sum, section) => sum + Object.keys(section).length, 0);
-    expect(total).toBe(TEXT_TABLE.size);
+  it.each(LANGUAGES)("keeps every key in one area only, and Uzbek's keys only, in %s", (language) => {
+    const areas = ALL_TEXTS[language].areas;
+    const keys = areas.flatMap((area) => Object.keys(area));
+    expect(keys).toHaveLength(new Set(keys).size);
+    expect(new Set(keys)).toEqual(new Set(TEXT_ROWS.keys()));
   });
 
   it("has a non-empty text in every language for every key", () => {
@@ -78,7 +79,7 @@ describe("texts table integrity", () => {
     expect(rows).toHaveLength(108);
     expect(new Set(rows.map(([key]) => key)).size).toBe(108);
     for (const [key, uz, en, ru] of rows) {
-      expect(TEXT_TABLE.get(key), key).toEqual([uz, en, ru]);
+      expect(TEXT_ROWS.get(key), key).toEqual([uz, en, ru]);
     }
   });
 
@@ -178,5 +179,20 @@ describe("language choice", () => {
     [null, false],
   ])("isLanguage(%j) is %s", (value, expected) => {
     expect(isLanguage(value)).toBe(expected);
+  });
+});
+
+describe("loading a language's texts", () => {
+  it("holds only the languages loaded, each once it has loaded", async () => {
+    vi.resetModules();
+    const table = await vi.importActual<typeof import("./textTable")>("./textTable");
+    expect(LANGUAGES.filter((language) => table.textsLoaded(language))).toEqual([]);
+    expect(table.lookupText("common.cancel", "en")).toBe("common.cancel");
+    await table.loadTexts("en");
+    expect(LANGUAGES.filter((language) => table.textsLoaded(language))).toEqual(["en"]);
+    expect(table.lookupText("common.cancel", "en")).toBe("Cancel");
+    expect(table.translate("en", "notes.count", 2)).toBe("2 notes");
+    expect(table.isTextKey("common.cancel")).toBe(true);
+    await expect(table.loadTexts("de" as Language)).rejects.toThrow("no texts in the language de");
   });
 });

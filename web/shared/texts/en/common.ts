@@ -1,0 +1,71 @@
+// Texts shared by many screens, and those of the window frame, the tray and the toasts, in English.
+
+import type { TextsLike } from "../languageTexts";
+import type { commonTexts as uz } from "../uz/common";
+
+export const commonTexts: TextsLike<typeof uz> = {
+  "button.back": "Back",
+  "button.finish": "Finish",
+  "button.next": "Next",
+  "button.retry": "Try again",
+  "button.save": "Save",
+  "button.skipDevice": "Connect later",
+  "button.start": "Get started",
+  "button.test": "Test",
+
+  "common.cancel": "Cancel",
+  "common.close": "Close",
+  "common.copy": "Copy",
+  "common.done": "Done",
+  "common.loading": "Loading...",
+  "common.minutesShort": "min",
+  "common.more": "More",
+  "common.never": "Never",
+  "common.no": "No",
+  "common.notNow": "Not now",
+  "common.open": "Open",
+  "common.today": "Today",
+  "common.tryAgain": "Try again",
+  "common.unknown": "Unknown",
+  "common.yes": "Yes",
+
+  "shell.clearDisplay": "Clear display",
+  "shell.close": "Close",
+  "shell.focusPaused": "Focus paused · %@",
+  "shell.focusRunning": "Focus · %@ left",
+  "shell.maximize": "Maximize",
+  "shell.menu": "Menu",
+  "shell.minimize": "Minimize",
+  "shell.quit": "Quit Qorvex",
+  "shell.restore": "Restore",
+  "shell.shortcuts": "Keyboard shortcuts",
+  "shell.showSidebar": "Show sidebar",
+  "shell.startFocus": "Start focus",
+  "shell.toggleSidebar": "Toggle sidebar",
+  "shell.trayTitle": "Qorvex keeps running",
+  "shell.trayBody": "Reminders and the device link stay active in the notification area. Use the icon menu to quit.",
+
+  "sidebar.calendar": "Calendar",
+  "sidebar.focus": "Focus",
+  "sidebar.habits": "Habits",
+  "sidebar.notes": "Notes",
+  "sidebar.settings": "Settings",
+  "sidebar.statistics": "Statistics",
+  "sidebar.tasks": "Tasks",
+  "sidebar.today": "Today",
+
+  "tray.status.connected": "Device connected",
+  "tray.status.disconnected": "Device not connected",
+
+  "status.connected": "Qorvex connected",
+  "status.notFound": "Qorvex not found",
+  "status.ready": "Qorvex is ready",
+
+  "notify.firmwareTitle": "Qorvex update ready",
+  "notify.firmwareBody": "Firmware %@ is available for your device.",
+  "notify.focusTitle": "Focus complete",
+  "notify.focusBody": "%@ · %d focus sessions today.",
+  "notify.habitDone": "Done",
+  "notify.later": "Later",
+  "notify.openFocus": "Open focus",
+};

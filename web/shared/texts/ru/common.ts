@@ -1,0 +1,71 @@
+// Texts shared by many screens, and those of the window frame, the tray and the toasts, in Russian.
+
+import type { TextsLike } from "../languageTexts";
+import type { commonTexts as uz } from "../uz/common";
+
+export const commonTexts: TextsLike<typeof uz> = {
+  "button.back": "Назад",
+  "button.finish": "Завершить",
+  "button.next": "Далее",
+  "button.retry": "Повторить",
+  "button.save": "Сохранить",
+  "button.skipDevice": "Подключу позже",
+  "button.start": "Начать",
+  "button.test": "Проверить",
+
+  "common.cancel": "Отмена",
+  "common.close": "Закрыть",
+  "common.copy": "Копировать",
+  "common.done": "Готово",
+  "common.loading": "Загрузка...",
+  "common.minutesShort": "мин",
+  "common.more": "Ещё",
+  "common.never": "Никогда",
+  "common.no": "Нет",
+  "common.notNow": "Не сейчас",
+  "common.open": "Открыть",
+  "common.today": "Сегодня",
+  "common.tryAgain": "Попробуйте снова",
+  "common.unknown": "Неизвестно",
+  "common.yes": "Да",
+
+  "shell.clearDisplay": "Очистить дисплей",
+  "shell.close": "Закрыть",
+  "shell.focusPaused": "Фокус на паузе · %@",
+  "shell.focusRunning": "Фокус · осталось %@",
+  "shell.maximize": "Развернуть",
+  "shell.menu": "Меню",
+  "shell.minimize": "Свернуть",
+  "shell.quit": "Выйти из Qorvex",
+  "shell.restore": "Восстановить",
+  "shell.shortcuts": "Сочетания клавиш",
+  "shell.showSidebar": "Показать боковую панель",
+  "shell.startFocus": "Начать фокус",
+  "shell.toggleSidebar": "Вид боковой панели",
+  "shell.trayTitle": "Qorvex продолжает работу",
+  "shell.trayBody": "Напоминания и связь с устройством работают из области уведомлений. Для выхода используйте меню значка.",
+
+  "sidebar.calendar": "Календарь",
+  "sidebar.focus": "Фокус",
+  "sidebar.habits": "Привычки",
+  "sidebar.notes": "Заметки",
+  "sidebar.settings": "Настройки",
+  "sidebar.statistics": "Статистика",
+  "sidebar.tasks": "Задачи",
+  "sidebar.today": "Сегодня",
+
+  "tray.status.connected": "Устройство подключено",
+  "tray.status.disconnected": "Устройство не подключено",
+
+  "status.connected": "Qorvex подключён",
+  "status.notFound": "Qorvex не найден",
+  "status.ready": "Qorvex готов",
+
+  "notify.firmwareTitle": "Обновление Qorvex готово",
+  "notify.firmwareBody": "Для устройства доступна прошивка %@.",
+  "notify.focusTitle": "Фокус завершён",
+  "notify.focusBody": "%@ · сессий фокуса сегодня: %d.",
+  "notify.habitDone": "Выполнено",
+  "notify.later": "Позже",
+  "notify.openFocus": "Открыть фокус",
+};

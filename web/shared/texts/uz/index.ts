@@ -1,0 +1,19 @@
+// Every Uzbek text, loaded as a module of its own when Uzbek is first drawn.
+import type { LanguageTexts } from "../languageTexts";
+import { cloudTexts } from "./cloud";
+import { commonTexts } from "./common";
+import { deviceTexts } from "./device";
+import { firmwareTexts } from "./firmware";
+import { focusTexts } from "./focus";
+import { habitTexts } from "./habits";
+import { linuxTexts } from "./linux";
+import { noteTexts } from "./notes";
+import { onboardingTexts } from "./onboarding";
+import { settingsTexts } from "./settings";
+import { taskTexts } from "./tasks";
+
+export const texts: LanguageTexts = {
+  areas: [commonTexts, cloudTexts, deviceTexts, firmwareTexts, focusTexts, habitTexts, linuxTexts, noteTexts, onboardingTexts, settingsTexts, taskTexts],
+  // Uzbek keeps the noun singular after a number, so its texts read right for every count.
+  counts: {},
+};
