@@ -23,21 +23,72 @@ const idleMs = Number(process.env.QORVEX_PARTS_IDLE_MS ?? 8000);
 const floor = process.env.QORVEX_PARTS_FLOOR === "1";
 const mib = (kib) => (kib / 1024).toFixed(1);
 
-// A process's private memory by mapping (anonymous ones as "anon"), largest first, in KiB.
-function mappings(pid) {
-  const parts = new Map();
-  let name = "";
+// A process's mappings as /proc tells them: range, permissions, file name ("" for anonymous
+// memory) and private pages, clean and written, in KiB.
+function readMappings(pid) {
+  const out = [];
   for (const line of readFileSync(`/proc/${pid}/smaps`, "utf8").split("\n")) {
-    const head = line.match(/^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/);
+    const head = line.match(/^([0-9a-f]+)-([0-9a-f]+) (\S+) \S+ \S+ \S+\s*(.*)$/);
     if (head) {
-      name = head[1] ? head[1].replace(/^.*\//, "") : "anon";
+      out.push({ start: BigInt(`0x${head[1]}`), end: BigInt(`0x${head[2]}`), perms: head[3], name: head[4], clean: 0, written: 0 });
       continue;
     }
     const value = line.match(/^Private_(Clean|Dirty):\s+(\d+)/);
-    if (value && Number(value[2])) {
-      const key = `${name}${value[1] === "Clean" ? " (clean)" : ""}`;
-      parts.set(key, (parts.get(key) ?? 0) + Number(value[2]));
-    }
+    if (value && out.length) out.at(-1)[value[1] === "Clean" ? "clean" : "written"] += Number(value[2]);
+  }
+  return out;
+}
+
+const GiB = 1n << 30n;
+
+// A page process's anonymous written memory by the engine's part that reserved it. Each part
+// reserves its address range whole and writes into it as it grows, so anonymous mappings that
+// follow each other without a gap are one reservation, told apart by their size and shape: the
+// script heap and the DOM's heap reserve 4 GiB each (the DOM's in pages of 128 KiB with a guard
+// page, so its pieces are 120 KiB), the partition allocator 16 GiB or more, the compiled code
+// a range with executable pages; the rest are the allocator's pools of the threads and their
+// stacks. The allocator's main pool, [heap], is a mapping of its own.
+function anonymousParts(pid) {
+  const reservations = [];
+  for (const m of readMappings(pid)) {
+    if (m.name !== "") continue;
+    const last = reservations.at(-1);
+    if (last && last.end === m.start) {
+      last.end = m.end;
+      last.pieces.push(m);
+    } else reservations.push({ start: m.start, end: m.end, pieces: [m] });
+  }
+  const parts = new Map();
+  for (const { start, end, pieces } of reservations) {
+    const size = end - start;
+    const part =
+      size >= 8n * GiB
+        ? "partition allocator"
+        : pieces.some((m) => m.perms.includes("x"))
+          ? "compiled code"
+          : size === 4n * GiB
+            ? pieces.some((m) => m.perms.startsWith("rw") && m.end - m.start === 120n * 1024n)
+              ? "DOM heap"
+              : "script heap"
+            : "thread pools and stacks";
+    parts.set(part, (parts.get(part) ?? 0) + pieces.reduce((sum, m) => sum + m.written, 0));
+  }
+  return parts;
+}
+
+const partsLine = (pid) => {
+  const parts = anonymousParts(pid);
+  const heap = readMappings(pid).filter((m) => m.name === "[heap]").reduce((sum, m) => sum + m.written, 0);
+  return [...parts, ["allocator's main pool", heap]].sort((a, b) => b[1] - a[1]).map(([n, k]) => `${n} ${mib(k)}`).join(", ");
+};
+
+// A process's private memory by mapping (anonymous ones as "anon"), largest first, in KiB.
+function mappings(pid) {
+  const parts = new Map();
+  for (const m of readMappings(pid)) {
+    const name = m.name ? m.name.replace(/^.*\//, "") : "anon";
+    for (const [key, kib] of [[name, m.written], [`${name} (clean)`, m.clean]])
+      if (kib) parts.set(key, (parts.get(key) ?? 0) + kib);
   }
   return [...parts].sort((a, b) => b[1] - a[1]);
 }
@@ -66,6 +117,9 @@ try {
     const total = parts.reduce((sum, [, kib]) => sum + kib, 0);
     console.log(`  ${role} ${pid}: ${mib(total)}, written ${mib(written(pid))}: ${parts.slice(0, 10).map(([n, k]) => `${n} ${mib(k)}`).join(", ")}`);
   }
+  // The page's renderer is the last process the engine starts.
+  const pageProcess = processes.at(-1);
+  console.log(`the page's process ${pageProcess.pid}, written memory by part (MiB): ${partsLine(pageProcess.pid)}`);
   const heap = await page.send("Runtime.getHeapUsage");
   const dom = await page.send("Memory.getDOMCounters").catch(() => ({}));
   console.log(`page script heap: used ${mib(heap.usedSize / 1024)} of ${mib(heap.totalSize / 1024)} MiB; DOM ${JSON.stringify(dom)}`);
@@ -75,9 +129,11 @@ try {
   await page.send("HeapProfiler.collectGarbage");
   await sleep(1500);
   console.log(`  after a full collection: ${writtenNow()}`);
+  console.log(`    the page's process: ${partsLine(pageProcess.pid)}`);
   await page.send("Memory.simulatePressureNotification", { level: "critical" });
   await sleep(1500);
   console.log(`  after critical memory pressure: ${writtenNow()}`);
+  console.log(`    the page's process: ${partsLine(pageProcess.pid)}`);
   page.close();
 } finally {
   await program.stop();
