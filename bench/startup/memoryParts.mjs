@@ -10,6 +10,7 @@
 //   QORVEX_PARTS_FLOOR=1: the floor whose page is a plain heading, started as bench/startup
 //   starts it, instead of the program
 //   QORVEX_PROGRAM=BINARY: another build of the program
+//   QORVEX_PARTS_EVERY_MS=N: also the page's process's parts every N ms from its start
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -22,6 +23,9 @@ const setUp = (process.env.QORVEX_PARTS_HOME ?? "set-up") === "set-up";
 const idleMs = Number(process.env.QORVEX_PARTS_IDLE_MS ?? 8000);
 const floor = process.env.QORVEX_PARTS_FLOOR === "1";
 const mib = (kib) => (kib / 1024).toFixed(1);
+// QORVEX_PARTS_EVERY_MS=N: the page's process's parts also every N ms from its start to the
+// idle reading, beside the page's marks: what grows when, and what is given back when.
+const everyMs = Number(process.env.QORVEX_PARTS_EVERY_MS ?? 0);
 
 // A process's mappings as /proc tells them: range, permissions, file name ("" for anonymous
 // memory) and private pages, clean and written, in KiB.
@@ -76,10 +80,13 @@ function anonymousParts(pid) {
   return parts;
 }
 
+const PARTS = ["script heap", "compiled code", "DOM heap", "partition allocator", "allocator's main pool", "thread pools and stacks"];
+
+// The parts in one order, so that lines taken one after another read as columns.
 const partsLine = (pid) => {
   const parts = anonymousParts(pid);
-  const heap = readMappings(pid).filter((m) => m.name === "[heap]").reduce((sum, m) => sum + m.written, 0);
-  return [...parts, ["allocator's main pool", heap]].sort((a, b) => b[1] - a[1]).map(([n, k]) => `${n} ${mib(k)}`).join(", ");
+  parts.set("allocator's main pool", readMappings(pid).filter((m) => m.name === "[heap]").reduce((sum, m) => sum + m.written, 0));
+  return PARTS.map((part) => `${part} ${mib(parts.get(part) ?? 0)}`).join(", ");
 };
 
 // A process's private memory by mapping (anonymous ones as "anon"), largest first, in KiB.
@@ -107,9 +114,22 @@ const program = floor
       env: { QT_QUICK_BACKEND: "software" },
     })
   : await startProgram({ display: display.display, home });
+// The page's renderer is the last process the engine starts.
+const samples = [];
+const sampler =
+  everyMs > 0 &&
+  setInterval(() => {
+    const tree = processTree(program.proc.pid);
+    try {
+      if (tree.length > 1) samples.push({ at: Date.now(), pid: tree.at(-1).pid, line: partsLine(tree.at(-1).pid) });
+    } catch {
+      // the process ended meanwhile
+    }
+  }, everyMs);
 try {
   const page = floor ? await CdpSession.open(await waitForPage(program.debugPort, () => true)) : await openMainPage(program);
   await sleep(idleMs);
+  clearInterval(sampler);
   const processes = processTree(program.proc.pid);
   console.log(`${floor ? "the floor" : "the program"}, idle ${idleMs} ms on a ${setUp ? "set-up" : "new"} home: private memory by mapping (MiB)`);
   for (const { pid, role } of processes) {
@@ -117,8 +137,23 @@ try {
     const total = parts.reduce((sum, [, kib]) => sum + kib, 0);
     console.log(`  ${role} ${pid}: ${mib(total)}, written ${mib(written(pid))}: ${parts.slice(0, 10).map(([n, k]) => `${n} ${mib(k)}`).join(", ")}`);
   }
-  // The page's renderer is the last process the engine starts.
   const pageProcess = processes.at(-1);
+  if (samples.length) {
+    const origin = await page.evaluate("performance.timeOrigin");
+    const marks = JSON.parse(
+      await page.evaluate(
+        `JSON.stringify(performance.getEntries().filter((e) => e.name.startsWith("qorvex:")).map((e) => [e.name.slice(7), e.startTime]))`,
+      ),
+    );
+    console.log(`the page's process over its start, written memory by part (MiB; ms from the page's start, its marks since the line before):`);
+    let since = -Infinity;
+    for (const { at, pid, line } of samples.filter((s) => s.pid === pageProcess.pid)) {
+      const now = at - origin;
+      const passed = marks.filter(([, t]) => t > since && t <= now).map(([name]) => name);
+      console.log(`  ${Math.round(now)}: ${line}${passed.length ? ` (${passed.join(", ")})` : ""}`);
+      since = now;
+    }
+  }
   console.log(`the page's process ${pageProcess.pid}, written memory by part (MiB): ${partsLine(pageProcess.pid)}`);
   const heap = await page.send("Runtime.getHeapUsage");
   const dom = await page.send("Memory.getDOMCounters").catch(() => ({}));
