@@ -171,6 +171,7 @@ try {
   console.log(`    the page's process: ${partsLine(pageProcess.pid)}`);
   page.close();
 } finally {
+  clearInterval(sampler);
   await program.stop();
   display.stop();
   rmSync(home, { recursive: true, force: true });
