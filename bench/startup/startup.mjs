@@ -207,7 +207,7 @@ async function coldStart(display, { title, path, args, setUp, env, marks }, meas
     const seen = await watched;
     const steps = marks ? await pageMarks(program, marks) : {};
     const software = title === "Qorvex" && drewWithSoftwareScene(home);
-    const memory = measureMemory ? (await sleep(5000), treePrivateKiB(program.proc.pid)) : null;
+    const memory = measureMemory ? await memoryReadings(program.proc.pid) : null;
     return {
       visible: seen.viewable - program.started,
       painted: seen.painted - program.started,
@@ -220,6 +220,25 @@ async function coldStart(display, { title, path, args, setUp, env, marks }, meas
     await program.stop();
     rmSync(home, { recursive: true, force: true });
   }
+}
+
+// Idle memory is read at each of these times after the window showed: by default at 5 s, while
+// the engine may still hold the start's garbage, and at 15 s, once its own delayed collection
+// has had time to run (QORVEX_BENCH_IDLE_MS=5000,15000).
+const idleTimes = (process.env.QORVEX_BENCH_IDLE_MS ?? "5000,15000")
+  .split(",")
+  .map(Number)
+  .filter((ms) => ms > 0)
+  .sort((a, b) => a - b);
+async function memoryReadings(pid) {
+  const readings = [];
+  let waited = 0;
+  for (const at of idleTimes) {
+    await sleep(at - waited);
+    waited = at;
+    readings.push({ at, ...treePrivateKiB(pid) });
+  }
+  return readings;
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -252,7 +271,7 @@ if (baseProgram) {
   subjects["base program"] = { title: "Qorvex", path: baseProgram, marks: "qorvex" };
   subjects["base program, set up"] = { title: "Qorvex", path: baseProgram, setUp: true, marks: "qorvex" };
 }
-// Idle private memory is read in the last round, five seconds after the window showed.
+// Idle private memory is read in the last round, at each of `idleTimes` after the window showed.
 const measured = new Set(["floor, software scene", "React floor", "program", "program, set up"]);
 if (baseProgram) for (const name of ["base program", "base program, set up"]) measured.add(name);
 const names = Object.keys(subjects);
@@ -402,13 +421,15 @@ if (visitRounds > 0) {
   for (const [name, runs] of Object.entries(visits)) printVisits(name, runs);
   if (baseProgram) compareVisits(visits.program, visits["base program"]);
 }
-console.log("idle private memory of each process tree, in the last round (MiB):");
 const mib = (kib) => (kib / 1024).toFixed(1);
-const floor = memory["floor, software scene"];
-for (const name of measured) {
-  const { total, written, processes } = memory[name];
-  const beside = name === "floor, software scene" ? "" : `   ${(total / floor.total).toFixed(2)}x the software floor's`;
-  const writtenBeside = name === "floor, software scene" ? "" : `, ${(written / floor.written).toFixed(2)}x`;
-  console.log(`  ${name.padEnd(54)}${mib(total).padStart(10)}${beside}`);
-  console.log(`    written ${mib(written)}${writtenBeside}; ${processes.map((p) => `${p.role} ${mib(p.kib)} (written ${mib(p.written)})`).join(", ")}`);
-}
+idleTimes.forEach((at, i) => {
+  console.log(`idle private memory of each process tree, in the last round, ${at / 1000} s after the window showed (MiB):`);
+  const floor = memory["floor, software scene"][i];
+  for (const name of measured) {
+    const { total, written, processes } = memory[name][i];
+    const beside = name === "floor, software scene" ? "" : `   ${(total / floor.total).toFixed(2)}x the software floor's`;
+    const writtenBeside = name === "floor, software scene" ? "" : `, ${(written / floor.written).toFixed(2)}x`;
+    console.log(`  ${name.padEnd(54)}${mib(total).padStart(10)}${beside}`);
+    console.log(`    written ${mib(written)}${writtenBeside}; ${processes.map((p) => `${p.role} ${mib(p.kib)} (written ${mib(p.written)})`).join(", ")}`);
+  }
+});
