@@ -12,6 +12,7 @@ import { momentExportTests } from "./momentExports.mjs";
 import { pageControlTests } from "./pageControls.mjs";
 import { practicePortTests } from "./practicePort.mjs";
 import { programStandIn } from "./programStandIn.mjs";
+import { statisticsChartTests } from "./statisticsChart.mjs";
 import { taskScrollTests } from "./taskScroll.mjs";
 
 const repoRoot = resolve(fileURLToPath(new URL("../..", import.meta.url)));
@@ -249,6 +250,7 @@ const tests = [
   ...practicePortTests({ expectEqual, openPage }),
   ...pageControlTests({ expectEqual, openPage }),
   ...taskScrollTests({ openPage }),
+  ...statisticsChartTests({ expectEqual, openPage }),
 ];
 
 async function main() {

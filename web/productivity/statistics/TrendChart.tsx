@@ -1,12 +1,16 @@
 // The statistics page's seven-day columns: focus minutes or completed tasks per day, with
 // "?" on a day whose value is not known. Pointing at a column selects its day.
-import { useEffect, useRef, useState } from "react";
+//
+// The columns are placed in shares of the plot's width, which the engine lays out, so the chart
+// is drawn once at its box's width without measuring the box first: the plot takes the box less
+// the axis, and the axis's figures stand in that strip to its right.
 import { niceTicks, type SummaryDay } from "./daySummary";
 import type { ReportText } from "./reportText";
 
 export type TrendMode = "focus" | "tasks";
 
 const AXIS = 36;
+const NARROWEST = 280;
 const LABELS = 24;
 const TOP = 10;
 const PLOT_HEIGHT = 136;
@@ -27,32 +31,26 @@ function valueOf(day: SummaryDay, mode: TrendMode): number | null {
   return day.tasksAvailable ? day.tasks : null;
 }
 
-export function TrendChart({ days, mode, report, today, selected, onSelect }: TrendChartProps) {
-  const box = useRef<HTMLDivElement>(null);
-  const [width, setWidth] = useState(720);
-  useEffect(() => {
-    const element = box.current;
-    if (!element || typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(() => setWidth(Math.max(280, Math.round(element.clientWidth))));
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, []);
+// A share of the plot's width, as an SVG length.
+const share = (fraction: number) => `${fraction * 100}%`;
 
+const plotSize = { width: `calc(100% - ${AXIS}px)`, minWidth: NARROWEST - AXIS, overflow: "visible" } as const;
+
+export function TrendChart({ days, mode, report, today, selected, onSelect }: TrendChartProps) {
   const values = days.map((day) => valueOf(day, mode));
   const largest = Math.max(0, ...values.map((value) => value ?? 0));
   const max = Math.max(mode === "focus" ? 30 : 4, largest * 1.15);
-  const plotWidth = width - AXIS;
-  const column = plotWidth / days.length;
+  const column = 1 / days.length;
   const y = (value: number) => TOP + PLOT_HEIGHT - (value / max) * PLOT_HEIGHT;
   const valueText = (day: SummaryDay, value: number) => (mode === "focus" ? report.duration(day.focusSeconds) : report.number(value));
 
   return (
-    <div ref={box} className="stats-chart" onMouseLeave={() => onSelect(null)}>
-      <svg width={width} height={HEIGHT} viewBox={`0 0 ${width} ${HEIGHT}`} role="img" aria-label={report.text("Oxirgi 7 kun", "The last 7 days", "Последние 7 дней")}>
+    <div className="stats-chart" onMouseLeave={() => onSelect(null)}>
+      <svg height={HEIGHT} style={plotSize} role="img" aria-label={report.text("Oxirgi 7 kun", "The last 7 days", "Последние 7 дней")}>
         {niceTicks(max).map((tick) => (
           <g key={tick} className="stats-chart-grid">
-            <line x1={0} x2={plotWidth} y1={y(tick)} y2={y(tick)} />
-            <text x={width - 4} y={y(tick) + 4} textAnchor="end">
+            <line x1={0} x2="100%" y1={y(tick)} y2={y(tick)} />
+            <text x="100%" dx={AXIS - 4} y={y(tick) + 4} textAnchor="end">
               {report.number(tick)}
             </text>
           </g>
@@ -70,18 +68,18 @@ export function TrendChart({ days, mode, report, today, selected, onSelect }: Tr
               onMouseEnter={() => onSelect(day.date)}
               onClick={() => onSelect(selected === day.date ? null : day.date)}
             >
-              <rect x={column * index} y={TOP} width={column} height={PLOT_HEIGHT + LABELS} fill="transparent" />
-              {selected === day.date ? <line className="stats-chart-rule" x1={center} x2={center} y1={TOP} y2={BASELINE} /> : null}
+              <rect x={share(column * index)} y={TOP} width={share(column)} height={PLOT_HEIGHT + LABELS} fill="transparent" />
+              {selected === day.date ? <line className="stats-chart-rule" x1={share(center)} x2={share(center)} y1={TOP} y2={BASELINE} /> : null}
               {value === null ? (
-                <text className="stats-chart-unknown" x={center} y={BASELINE - 6} textAnchor="middle">
+                <text className="stats-chart-unknown" x={share(center)} y={BASELINE - 6} textAnchor="middle">
                   ?
                 </text>
               ) : (
                 <rect
                   className="stats-chart-bar"
-                  x={center - barWidth / 2}
+                  x={share(center - barWidth / 2)}
                   y={BASELINE - barHeight}
-                  width={barWidth}
+                  width={share(barWidth)}
                   height={barHeight}
                   rx={4}
                   opacity={isToday ? 1 : 0.32}
@@ -89,7 +87,7 @@ export function TrendChart({ days, mode, report, today, selected, onSelect }: Tr
                   <title>{`${report.date(day.date, "EEEE d MMM")}: ${valueText(day, value)}`}</title>
                 </rect>
               )}
-              <text className={isToday ? "stats-chart-label today" : "stats-chart-label"} x={center} y={164} textAnchor="middle">
+              <text className={isToday ? "stats-chart-label today" : "stats-chart-label"} x={share(center)} y={164} textAnchor="middle">
                 {report.date(day.date, "EEE")}
               </text>
             </g>
