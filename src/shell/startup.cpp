@@ -256,7 +256,10 @@ int run(int argc, char** argv) {
   // on threads of its own while the rest of the set-up runs here, and the page's first
   // request waits for the event loop. The page reaches no command and no event before the
   // event loop runs, and by then every command is registered.
-  auto main_window = std::make_unique<WebWindow>(main_def, profile.get(), services);
+  // The stored language goes with it, so that the page asks for its texts beside its first
+  // scripts instead of after it has read the settings.
+  auto main_window = std::make_unique<WebWindow>(main_def, profile.get(), services,
+                                                 stored_language(peek_stored_document(kLanguageDocument)));
   // An OTA session belongs to the main page: when that page reloads, its session is over,
   // so a front end that was cut off cannot keep the device locked until the next start.
   QObject::connect(main_window->page(), &QWebEnginePage::loadStarted, main_window.get(), [&core, loads = 0]() mutable {

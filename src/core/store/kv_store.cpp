@@ -162,6 +162,15 @@ CommandResult kv_get(KvStore& store, const std::string& key) {
   return Json(std::move(**text));
 }
 
+std::optional<std::string> kv_peek(FileSystem& files, AppFolders& folders, const std::string& key) {
+  if (!check_name(key, kMaxStoreKeyLength).ok()) return std::nullopt;
+  auto root = folders.roaming_data_dir();
+  if (!root.ok()) return std::nullopt;
+  auto text = stored_text(files, document_path(join_file_name(*root, kStoreFolderName), key), key);
+  if (!text.ok()) return std::nullopt;
+  return std::move(*text);
+}
+
 CommandResult kv_set(KvStore& store, const std::string& key, const std::string& value) {
   if (auto valid = check_name(key, kMaxStoreKeyLength); !valid.ok()) return valid.error_value();
   const std::string_view text = value;
