@@ -7,6 +7,7 @@
 #include "core/dispatch/dispatcher.h"
 #include "base/result.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,8 +53,9 @@ class CoreServices {
 };
 
 // A stored document's text read from the user's data folders before the services exist,
-// creating nothing there; nullopt when there is none or it cannot be read (see kv_peek).
-std::optional<std::string> peek_stored_document(const std::string& key);
+// creating nothing there; nullopt when there is none, it is longer than `limit` bytes or it
+// cannot be read (see kv_peek).
+std::optional<std::string> peek_stored_document(const std::string& key, std::size_t limit);
 
 // The settings of the shared HTTPS client, read from the environment now; a client that
 // must behave like the shared one (the self-test's) is built from them.

@@ -326,6 +326,8 @@ TEST(KvPeek, ReadsTheDocumentOrNothingAndCreatesNothing) {
   put_file(app_folders.roaming() / "store" / "lang.json", "\"ru\"");
   put_file(app_folders.roaming() / "store" / ".lang.json.1.1.tmp", "left by a writer");
   EXPECT_EQ(kv_peek(system_file_system(), app_folders, "../store/lang"), std::nullopt) << "a key is a file name";
+  EXPECT_EQ(kv_peek(system_file_system(), app_folders, "lang", 4), "\"ru\"");
+  EXPECT_EQ(kv_peek(system_file_system(), app_folders, "lang", 3), std::nullopt) << "longer than the limit";
   app_folders.fail = true;
   EXPECT_EQ(kv_peek(system_file_system(), app_folders, "lang"), std::nullopt);
   EXPECT_TRUE(fs::exists(app_folders.roaming() / "store" / ".lang.json.1.1.tmp"));
