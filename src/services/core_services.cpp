@@ -109,6 +109,12 @@ void CoreServices::register_commands(Dispatcher& dispatcher, EventSink& events) 
   register_firmware_commands(dispatcher, *p.firmware_commands);
 }
 
+std::optional<std::string> peek_stored_document(const std::string& key, std::size_t limit) {
+  PosixFileSystem files;
+  XdgAppFolders folders;
+  return kv_peek(files, folders, key, limit);
+}
+
 CommandEntry needs_desktop_command(std::string_view name) {
   CommandEntry entry;
   entry.name = std::string(name);

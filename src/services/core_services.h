@@ -7,7 +7,9 @@
 #include "core/dispatch/dispatcher.h"
 #include "base/result.h"
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qorvex {
@@ -49,6 +51,11 @@ class CoreServices {
   struct Parts;
   std::unique_ptr<Parts> parts_;
 };
+
+// A stored document's text read from the user's data folders before the services exist,
+// creating nothing there; nullopt when there is none, it is longer than `limit` bytes or it
+// cannot be read (see kv_peek).
+std::optional<std::string> peek_stored_document(const std::string& key, std::size_t limit);
 
 // The settings of the shared HTTPS client, read from the environment now; a client that
 // must behave like the shared one (the self-test's) is built from them.

@@ -16,6 +16,14 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kLanguages = {"uz", "en", "ru"};
 
+std::optional<std::string> document_text(KvStore& store) {
+  auto text = kv_get(store, kLanguageDocument);
+  if (!text.ok() || !text->is_string()) return std::nullopt;
+  return text->get<std::string>();
+}
+
+}  // namespace
+
 std::optional<std::string> stored_language(const std::optional<std::string>& document) {
   if (!document) return std::nullopt;
   Json value = Json::parse(*document, nullptr, false);
@@ -25,14 +33,6 @@ std::optional<std::string> stored_language(const std::optional<std::string>& doc
     if (language == known) return language;
   return std::nullopt;
 }
-
-std::optional<std::string> document_text(KvStore& store) {
-  auto text = kv_get(store, kLanguageDocument);
-  if (!text.ok() || !text->is_string()) return std::nullopt;
-  return text->get<std::string>();
-}
-
-}  // namespace
 
 std::string interface_language(const std::optional<std::string>& document, const QString& system_language) {
   if (auto stored = stored_language(document)) return *stored;

@@ -20,6 +20,10 @@ namespace qorvex::shell {
 // The document in which the page keeps the interface language, as a JSON text.
 inline constexpr char kLanguageDocument[] = "qorvex.native.language";
 
+// The language the language document's text names when it is one of the three; nullopt for no
+// document, a damaged one or any other value.
+std::optional<std::string> stored_language(const std::optional<std::string>& document);
+
 // The interface language ("uz", "en" or "ru") for the language document's text (nullopt when
 // there is none): the stored one when it is one of the three, else the system language read
 // as the page reads it: a `system_language` beginning with "uz", "ru" or "en" gives that

@@ -68,6 +68,9 @@ namespace {
 
 constexpr int kFallbackShowMs = 6000;
 constexpr std::string_view kSelfTestPrefix = "--self-test=";
+// The most of the language document read before the main window's page starts.
+constexpr std::size_t kLanguagePeekBytes = 256;
+
 // A call of this many bytes, asked or answered, is followed by the release of free memory,
 // this long after the last of a burst of them.
 constexpr std::size_t kLargeCall = std::size_t{1} << 20;
@@ -256,7 +259,11 @@ int run(int argc, char** argv) {
   // on threads of its own while the rest of the set-up runs here, and the page's first
   // request waits for the event loop. The page reaches no command and no event before the
   // event loop runs, and by then every command is registered.
-  auto main_window = std::make_unique<WebWindow>(main_def, profile.get(), services);
+  // The stored language goes with it, so that the page asks for its texts beside its first
+  // scripts instead of after it has read the settings. The document is a few bytes: one far
+  // longer names no language, and is not read whole before the page can start.
+  auto main_window = std::make_unique<WebWindow>(
+      main_def, profile.get(), services, stored_language(peek_stored_document(kLanguageDocument, kLanguagePeekBytes)));
   // An OTA session belongs to the main page: when that page reloads, its session is over,
   // so a front end that was cut off cannot keep the device locked until the next start.
   QObject::connect(main_window->page(), &QWebEnginePage::loadStarted, main_window.get(), [&core, loads = 0]() mutable {

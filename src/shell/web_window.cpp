@@ -56,11 +56,21 @@ QString read_resource(const QString& path) {
 
 }  // namespace
 
+QJsonObject native_window_info(const QString& label, const std::vector<std::string>& system_settings,
+                               const std::optional<std::string>& language) {
+  QJsonArray settings_pages;
+  for (const std::string& page : system_settings) settings_pages.append(QString::fromStdString(page));
+  QJsonObject info{{"label", label}, {"cloudUrl", cloud_url()}, {"systemSettings", settings_pages}};
+  if (language) info.insert("language", QString::fromStdString(*language));
+  return info;
+}
+
 QUrl app_page_url(const std::string& page) {
   return QUrl(QString::fromLatin1(kAppOrigin) + "/" + QString::fromStdString(page));
 }
 
-WebWindow::WebWindow(const WindowDefinition& def, QWebEngineProfile* profile, ShellServices services)
+WebWindow::WebWindow(const WindowDefinition& def, QWebEngineProfile* profile, ShellServices services,
+                     const std::optional<std::string>& language)
     : QWidget(nullptr), label_(QString::fromStdString(def.label)), page_url_(app_page_url(def.page)), resizable_(def.resizable) {
   Qt::WindowFlags flags = Qt::Window;
   if (!def.decorations) flags |= Qt::FramelessWindowHint;
@@ -99,9 +109,7 @@ WebWindow::WebWindow(const WindowDefinition& def, QWebEngineProfile* profile, Sh
   channel->registerObject(QStringLiteral("qorvex"), bridge_);
   page_->setWebChannel(channel);
 
-  QJsonArray settings_pages;
-  for (const std::string& page : framework->system_settings_pages()) settings_pages.append(QString::fromStdString(page));
-  QJsonObject info{{"label", label_}, {"cloudUrl", cloud_url()}, {"systemSettings", settings_pages}};
+  const QJsonObject info = native_window_info(label_, framework->system_settings_pages(), language);
   auto* scripts = &page_->scripts();
   scripts->insert(document_script(QStringLiteral("qwebchannel"), read_resource(":/qtwebchannel/qwebchannel.js")));
   // One web channel per page: every caller shares the connection that `connect()` makes,

@@ -6,11 +6,15 @@
 #include "core/context/window_definition.h"
 #include "shell/shell_services.h"
 
+#include <QJsonObject>
 #include <QUrl>
 #include <QWidget>
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 class QWebEngineProfile;
 class QWebEngineView;
@@ -23,8 +27,10 @@ class PageBridge;
 class WebWindow : public QWidget {
   Q_OBJECT
  public:
-  // The page is not loaded yet: see load_page.
-  WebWindow(const WindowDefinition& definition, QWebEngineProfile* profile, ShellServices services);
+  // The page is not loaded yet: see load_page. `language` is the stored interface language
+  // when the program knows it before the page starts (see native_window_info).
+  WebWindow(const WindowDefinition& definition, QWebEngineProfile* profile, ShellServices services,
+            const std::optional<std::string>& language = std::nullopt);
 
   // Starts loading the window's page. The engine takes each step of a page load on the main
   // thread, so a caller with more set-up to do on that thread does it first.
@@ -67,6 +73,13 @@ class WebWindow : public QWidget {
   PageBridge* bridge_ = nullptr;
   std::function<bool(WebWindow&)> close_handler_;
 };
+
+// What the page finds in `window.__QORVEX_NATIVE__` (besides `connect`): the window's label,
+// the cloud API's address, the system settings pages the program can open and, when known, the
+// stored interface language, so that the page can ask for its texts before it has read the
+// settings. The page still decides by the settings it reads.
+QJsonObject native_window_info(const QString& label, const std::vector<std::string>& system_settings,
+                               const std::optional<std::string>& language);
 
 // The program's page address for a window page ("index.html").
 QUrl app_page_url(const std::string& page);

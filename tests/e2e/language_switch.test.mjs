@@ -2,13 +2,13 @@
 // draws in, and a switch on the settings page loads the other language's and shows them.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync } from "node:fs";
+import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { CdpSession, mainPageStarted, waitForPage } from "./lib/cdp.mjs";
 import { clickInPage } from "./lib/desktop.mjs";
 import { startDisplay, startProgram } from "./lib/program.mjs";
-import { completeSetup } from "./lib/setup.mjs";
+import { completeSetup, storeFolder } from "./lib/setup.mjs";
 import { stopAll } from "./lib/teardown.mjs";
 
 const mainUrl = "qorvex://localhost/index.html";
@@ -59,4 +59,38 @@ describe("the interface language", () => {
     // No text shows its key: every key has a text in the language switched to.
     assert.doesNotMatch(await run.page.evaluate("document.body.innerText"), /\b(settings|common|nav)\.[a-z]/);
   });
+});
+
+// The program reads the stored language as it starts the page, and the page asks for that
+// language's texts beside its first scripts; a language document it cannot read names none,
+// and the page still starts and draws in the language it reads for itself.
+describe("the language the program hands the page", () => {
+  for (const { name, document, language, settings } of [
+    { name: "a stored language", document: '"ru"', language: "ru", settings: "Настройки" },
+    { name: "a damaged document", document: '"ru', language: null, settings: null },
+    { name: "an unknown language", document: '"fr"', language: null, settings: null },
+  ]) {
+    it(name, async () => {
+      const home = mkdtempSync(join(tmpdir(), "qorvex-home-"));
+      completeSetup(home);
+      writeFileSync(join(storeFolder(home), "qorvex.native.language.json"), document);
+      const screen = await startDisplay();
+      const program = await startProgram({ display: screen.display, home });
+      let page;
+      try {
+        page = await CdpSession.open(await waitForPage(program.debugPort, (t) => t.url === mainUrl));
+        await page.waitFor(mainPageStarted);
+        assert.equal(await page.evaluate("window.__QORVEX_NATIVE__.language ?? null"), language);
+        const asked = await page.evaluate(
+          `[...document.querySelectorAll('link[rel=modulepreload]')].map((link) => link.href.match(/\\/assets\\/(uz|en|ru)-[\\w-]+\\.js$/)?.[1]).filter(Boolean)`,
+        );
+        assert.deepEqual(asked, language ? [language] : []);
+        const rows = await page.evaluate(`[...document.querySelectorAll(".nav-row")].map((row) => row.textContent).join(" ")`);
+        if (settings) assert.ok(rows.includes(settings), rows);
+        else assert.notEqual(rows, "");
+      } finally {
+        await stopAll({ page, program, display: screen, folder: home });
+      }
+    });
+  }
 });

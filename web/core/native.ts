@@ -14,6 +14,9 @@ export interface NativeWindowInfo {
   // The system settings pages the program can open ("ms-settings:" and the page's name),
   // where the desktop has them.
   systemSettings?: string[];
+  // The interface language the settings named when the program started the page, if it could
+  // tell; untrusted until the page checks it (see `programLanguage`).
+  language?: unknown;
   // The page's one web-channel connection, made on first use and shared by every caller
   // (a second channel on the same transport would take this one's replies).
   connect?: () => Promise<NativeObject>;

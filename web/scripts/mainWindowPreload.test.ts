@@ -9,7 +9,8 @@ function chunk(fileName: string, moduleIds: string[], imports: string[] = [], cs
 // An entry with the main window's two first-frame modules, the rest of its code and its first
 // page (both loaded after the first frame), the quick note's window and a shared chunk that
 // both reach; the first-frame chunks share a third one and one of them a style sheet with the
-// entry.
+// entry. Each language's texts are a chunk of their own; two share one more, and one imports a
+// chunk of the first frame's.
 const bundle = Object.fromEntries(
   [
     chunk("assets/index-e.js", ["/w/main.ts"], ["assets/shared-s.js"], ["assets/index-e.css"], true),
@@ -27,6 +28,10 @@ const bundle = Object.fromEntries(
     chunk("assets/QuickNoteWindow-q.js", ["/w/app/quicknote/QuickNoteWindow.tsx"], ["assets/react-r.js", "assets/notes-n.js"]),
     chunk("assets/notes-n.js", ["/w/notes.ts"]),
     chunk("assets/shared-s.js", ["/w/shared.ts"]),
+    chunk("assets/uz-u.js", ["/w/shared/texts/uz/index.ts", "/w/shared/texts/uz/common.ts"]),
+    chunk("assets/en-g.js", ["/w/shared/texts/en/index.ts"], ["assets/forms-f.js"]),
+    chunk("assets/ru-p.js", ["/w/shared/texts/ru/index.ts"], ["assets/forms-f.js", "assets/icons-i.js"]),
+    chunk("assets/forms-f.js", ["/w/shared/texts/forms.ts"]),
     { type: "asset", fileName: "index.html", source: "<html></html>" },
   ].map((file) => [file.fileName, file]),
 ) as unknown as Rollup.OutputBundle;
@@ -41,13 +46,14 @@ describe("the main window's preload", () => {
     expect(mainWindowFiles(bundle)).toEqual({
       scripts: ["assets/firstFrame-b.js", "assets/icons-i.js", "assets/react-r.js", "assets/start-a.js"],
       styles: ["assets/firstFrame-b.css", "assets/start-a.css"],
+      texts: { uz: ["assets/uz-u.js"], en: ["assets/en-g.js", "assets/forms-f.js"], ru: ["assets/forms-f.js", "assets/ru-p.js"] },
     });
     expect(missingStartModules(bundle)).toEqual([]);
   });
 
-  it("names a start module that no chunk holds", () => {
-    const { ["assets/start-a.js"]: _start, ["assets/firstFrame-b.js"]: _frame, ...without } = bundle;
-    expect(missingStartModules(without)).toEqual(["/app/start/start.tsx", "/app/start/firstFrame.ts"]);
+  it("names a start module or a language's texts that no chunk holds", () => {
+    const { ["assets/start-a.js"]: _start, ["assets/firstFrame-b.js"]: _frame, ["assets/en-g.js"]: _en, ...without } = bundle;
+    expect(missingStartModules(without)).toEqual(["/app/start/start.tsx", "/app/start/firstFrame.ts", "/shared/texts/en/index.ts"]);
   });
 
   it.each([
@@ -60,6 +66,26 @@ describe("the main window's preload", () => {
     expect(links.filter((link) => link.rel === "modulepreload")).toHaveLength(scripts);
     expect(links.filter((link) => link.rel === "preload" && link.as === "style")).toHaveLength(styles);
     if (scripts) expect(links[0].getAttribute("href")).toBe("/assets/firstFrame-b.js");
+  });
+
+  // The language comes from the program: only one the build has texts for asks for anything.
+  it.each([
+    ["Russian", { label: "main", language: "ru" }, ["/assets/forms-f.js", "/assets/ru-p.js"]],
+    ["Uzbek", { label: "main", language: "uz" }, ["/assets/uz-u.js"]],
+    ["none", { label: "main" }, []],
+    ["an unknown one", { label: "main", language: "fr" }, []],
+    ["another spelling", { label: "main", language: "RU" }, []],
+    ["an object's own name", { label: "main", language: "__proto__" }, []],
+    ["an inherited name", { label: "main", language: "toString" }, []],
+    ["a list", { label: "main", language: ["ru"] }, []],
+    ["a number", { label: "main", language: 7 }, []],
+    ["Russian in the quick-note window", { label: "quicknote", language: "ru" }, []],
+  ])("asks for the texts of the language the program names: %s", (_case, info, texts) => {
+    Object.defineProperty(window, "__QORVEX_NATIVE__", { value: info, configurable: true });
+    new Function(preloadScript(mainWindowFiles(bundle)))();
+    const asked = [...document.head.querySelectorAll("link")].filter((link) => link.rel === "modulepreload").map((link) => link.getAttribute("href"));
+    const textChunks = ["/assets/uz-u.js", "/assets/en-g.js", "/assets/ru-p.js", "/assets/forms-f.js"];
+    expect(asked.filter((href) => textChunks.includes(href ?? ""))).toEqual(texts);
   });
 
   it("names its script before the page's first script, or at the end of the head without one", () => {

@@ -1,57 +1,78 @@
 // Build step: the main window's first frame's code is asked for as soon as the page is read,
 // not once the entry script has been fetched and run. Both windows load the same page, so the
 // page names one small script that, in the main window only, asks for the chunks and style
-// sheets the first frame is drawn with. The quick-note window asks for none of them. The rest
-// of the main window's code (the features, the first page) is not named: an engine compiles a
+// sheets the first frame is drawn with, and the texts of the language the program says the
+// settings name. The quick-note window asks for none of them. The rest of the main window's code (the features, the first page) is not named: an engine compiles a
 // preloaded module as it arrives, on the page's thread, which would hold the first frame.
 import type { Plugin, Rollup } from "vite";
+import { LANGUAGES } from "../shared/texts/language";
 
 // The modules the entry imports for the main window's first frame.
 const startModules = ["/app/start/start.tsx", "/app/start/firstFrame.ts"];
 
+// The module that holds a language's texts.
+const textModule = (language: string) => `/shared/texts/${language}/index.ts`;
+
 export interface MainWindowFiles {
   scripts: string[];
   styles: string[];
+  // By language: the chunks of its texts that the first frame's scripts do not hold.
+  texts: Record<string, string[]>;
 }
 
 const holds = (chunk: Rollup.OutputChunk, module: string) => chunk.moduleIds.some((id) => id.endsWith(module));
 const chunksOf = (bundle: Rollup.OutputBundle) =>
   Object.values(bundle).filter((file): file is Rollup.OutputChunk => file.type === "chunk");
 
-// The start modules that no chunk holds: a build where they moved must say so, not lose the
-// preload without a word.
+// The start modules, and the modules of the languages' texts, that no chunk holds: a build
+// where they moved must say so, not lose the preload without a word.
 export function missingStartModules(bundle: Rollup.OutputBundle): string[] {
   const chunks = chunksOf(bundle);
-  return startModules.filter((module) => !chunks.some((chunk) => holds(chunk, module)));
+  return [...startModules, ...LANGUAGES.map(textModule)].filter((module) => !chunks.some((chunk) => holds(chunk, module)));
 }
 
-// The chunks of the main window's start and every chunk they import, directly or not, with
-// their style sheets; never the entry's own files, which the page names already.
-export function mainWindowFiles(bundle: Rollup.OutputBundle): MainWindowFiles {
-  const chunks = chunksOf(bundle);
+// The chunks that hold the modules and every chunk they import, directly or not, except the
+// entry's (which the page names already) and those in `known`.
+function reached(chunks: Rollup.OutputChunk[], modules: string[], known: ReadonlySet<string> = new Set()): Rollup.OutputChunk[] {
   const byName = new Map(chunks.map((chunk) => [chunk.fileName, chunk]));
-  const scripts = new Set<string>();
-  const styles = new Set<string>();
+  const found = new Map<string, Rollup.OutputChunk>();
   const visit = (chunk: Rollup.OutputChunk) => {
-    if (chunk.isEntry || scripts.has(chunk.fileName)) return;
-    scripts.add(chunk.fileName);
-    for (const style of chunk.viteMetadata?.importedCss ?? []) styles.add(style);
+    if (chunk.isEntry || known.has(chunk.fileName) || found.has(chunk.fileName)) return;
+    found.set(chunk.fileName, chunk);
     for (const name of chunk.imports) {
       const imported = byName.get(name);
       if (imported) visit(imported);
     }
   };
-  chunks.filter((chunk) => startModules.some((module) => holds(chunk, module))).forEach(visit);
-  for (const entry of chunks.filter((chunk) => chunk.isEntry))
-    for (const style of entry.viteMetadata?.importedCss ?? []) styles.delete(style);
-  return { scripts: [...scripts].sort(), styles: [...styles].sort() };
+  chunks.filter((chunk) => modules.some((module) => holds(chunk, module))).forEach(visit);
+  return [...found.values()];
 }
 
-// A classic script, run as soon as it arrives. The window's label comes from the program
-// before any page script runs; the browser preview names the quick note in its address.
+// The chunks of the main window's start and every chunk they import, directly or not, with
+// their style sheets; never the entry's own files, which the page names already. Beside them,
+// each language's text chunks that the start's do not hold.
+export function mainWindowFiles(bundle: Rollup.OutputBundle): MainWindowFiles {
+  const chunks = chunksOf(bundle);
+  const start = reached(chunks, startModules);
+  const scripts = new Set(start.map((chunk) => chunk.fileName));
+  const styles = new Set(start.flatMap((chunk) => [...(chunk.viteMetadata?.importedCss ?? [])]));
+  for (const entry of chunks.filter((chunk) => chunk.isEntry))
+    for (const style of entry.viteMetadata?.importedCss ?? []) styles.delete(style);
+  const texts = Object.fromEntries(
+    LANGUAGES.map((language) => [language, reached(chunks, [textModule(language)], scripts).map((chunk) => chunk.fileName).sort()]),
+  );
+  return { scripts: [...scripts].sort(), styles: [...styles].sort(), texts };
+}
+
+// A classic script, run as soon as it arrives. The window's label, and the language when the
+// program could read it, come from the program before any page script runs; the browser
+// preview names the quick note in its address, and no language. The language is checked
+// against the build's own list: any other value asks for nothing.
 // Style sheets are only fetched here: the entry applies them when it imports the start.
 export function preloadScript(files: MainWindowFiles): string {
-  const paths = (names: string[]) => JSON.stringify(names.map((name) => `/${name}`));
+  const hrefs = (names: string[]) => names.map((name) => `/${name}`);
+  const paths = (names: string[]) => JSON.stringify(hrefs(names));
+  const texts = Object.fromEntries(Object.entries(files.texts).map(([language, names]) => [language, hrefs(names)]));
   return `(() => {
   const info = window.__QORVEX_NATIVE__;
   const label = info ? info.label : new URLSearchParams(location.search).has("quicknote") ? "quicknote" : "main";
@@ -66,6 +87,10 @@ export function preloadScript(files: MainWindowFiles): string {
   };
   for (const href of ${paths(files.scripts)}) ask("modulepreload", href);
   for (const href of ${paths(files.styles)}) ask("preload", href, "style");
+  const texts = ${JSON.stringify(texts)};
+  const language = info && info.language;
+  if (typeof language === "string" && Object.prototype.hasOwnProperty.call(texts, language))
+    for (const href of texts[language]) ask("modulepreload", href);
 })();
 `;
 }
@@ -87,7 +112,7 @@ export function mainWindowPreload(): Plugin {
         const page = bundle["index.html"];
         if (!page || page.type !== "asset") return;
         const missing = missingStartModules(bundle);
-        if (missing.length > 0) this.error(`no chunk holds the main window's start module ${missing.join(", ")}`);
+        if (missing.length > 0) this.error(`no chunk holds ${missing.join(", ")}, which the main window's preload names`);
         const files = mainWindowFiles(bundle);
         // Named like every other asset, after its content.
         const ref = this.emitFile({ type: "asset", name: "mainWindowPreload.js", source: preloadScript(files) });

@@ -40,7 +40,7 @@ void DataFolders::narrow_existing_folders() {
   }
 }
 
-Result<fs::path> DataFolders::store_dir() { return cached_subfolder(store_, "store", error_code::kStoreUnavailable); }
+Result<fs::path> DataFolders::store_dir() { return cached_subfolder(store_, kStoreFolderName, error_code::kStoreUnavailable); }
 
 Result<fs::path> DataFolders::vault_dir() { return cached_subfolder(vault_, "vault", error_code::kSecretUnavailable); }
 

@@ -12,6 +12,9 @@
 
 namespace qorvex {
 
+// The folder of the key-value documents, inside the roaming folder.
+inline constexpr char kStoreFolderName[] = "store";
+
 // Resolves and creates the application data folders, on the file system the program's
 // files live on. The two root folders are resolved again on every call (and created when
 // missing); the "store", "vault" and "Diagnostics" folders inside the roaming one are

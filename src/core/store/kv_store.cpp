@@ -32,8 +32,9 @@ std::optional<std::string> document_key(const std::string& file_name) {
 }
 
 // Reads a document as UTF-8 text. A missing document, or one over the limit, is nullopt.
-Result<std::optional<std::string>> read_document(FileSystem& files, const fs::path& path, const std::string& key) {
-  FileRead read = files.read_file(path, kMaxStoreDocumentBytes);
+Result<std::optional<std::string>> read_document(FileSystem& files, const fs::path& path, const std::string& key,
+                                                 std::size_t limit = kMaxStoreDocumentBytes) {
+  FileRead read = files.read_file(path, limit);
   switch (read.outcome) {
     case FileRead::Outcome::kRead:
       break;
@@ -51,11 +52,12 @@ Result<std::optional<std::string>> read_document(FileSystem& files, const fs::pa
 
 // The text of the document at `path`, or nullopt when there is none. What the load skips
 // counts as absent here too; a folder is reported by the read.
-Result<std::optional<std::string>> stored_text(FileSystem& files, const fs::path& path, const std::string& key) {
+Result<std::optional<std::string>> stored_text(FileSystem& files, const fs::path& path, const std::string& key,
+                                               std::size_t limit = kMaxStoreDocumentBytes) {
   if (auto info = files.describe(path); info.ok() && info->kind == FolderEntry::Kind::kOther) {
     return std::optional<std::string>();
   }
-  return read_document(files, path, key);
+  return read_document(files, path, key, limit);
 }
 
 // The text of a document in the pieces that make it one after the other.
@@ -160,6 +162,15 @@ CommandResult kv_get(KvStore& store, const std::string& key) {
   if (!text.ok()) return text.error_value();
   if (!*text) return Json(nullptr);
   return Json(std::move(**text));
+}
+
+std::optional<std::string> kv_peek(FileSystem& files, AppFolders& folders, const std::string& key, std::size_t limit) {
+  if (!check_name(key, kMaxStoreKeyLength).ok()) return std::nullopt;
+  auto root = folders.roaming_data_dir();
+  if (!root.ok()) return std::nullopt;
+  auto text = stored_text(files, document_path(join_file_name(*root, kStoreFolderName), key), key, limit);
+  if (!text.ok()) return std::nullopt;
+  return std::move(*text);
 }
 
 CommandResult kv_set(KvStore& store, const std::string& key, const std::string& value) {

@@ -107,6 +107,13 @@ CommandResult kv_load_all(KvStore& store, const LoadKeys& keys = {});
 // "STORE_READ_FAILED: <key>: <reason>".
 CommandResult kv_get(KvStore& store, const std::string& key);
 
+// One document's text as it is on disk, for a caller that runs before the store is set up:
+// creates nothing and removes nothing (no folder, no clean-up of temporaries). nullopt when
+// there is no such document, it is longer than `limit` bytes, or it cannot be read, whatever
+// the reason.
+std::optional<std::string> kv_peek(FileSystem& files, AppFolders& folders, const std::string& key,
+                                   std::size_t limit = kMaxStoreDocumentBytes);
+
 // Replaces (or creates) the document `key` with `value`, atomically. Result null.
 // Errors: "INVALID_NAME", "STORE_DOCUMENT_TOO_LARGE", "PATH_UNAVAILABLE: ...",
 // "STORE_UNAVAILABLE: ...", "STORE_WRITE_FAILED: ...".

@@ -285,6 +285,54 @@ TEST_F(KvStoreTest, DeletedStoreFolderIsRecreatedByTheNextWrite) {
   EXPECT_EQ(*kv_load_all(store), (Json{{"k", "again"}}));
 }
 
+// Writes a file, making the folders it goes in.
+void put_file(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  write_file(path, bytes);
+}
+
+// A peek runs before the store is set up: it reads what a write left, and whatever stands in
+// its way only means that there is nothing to read. It never creates the folders nor clears
+// the writers' leftovers, which the store does when it is first used.
+TEST(KvPeek, ReadsTheDocumentOrNothingAndCreatesNothing) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path& roaming);
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {"a document", [](const fs::path& roaming) { put_file(roaming / "store" / "lang.json", "\"ru\""); }, "\"ru\""},
+      {"no data folder", [](const fs::path&) {}, std::nullopt},
+      {"no store folder", [](const fs::path& roaming) { fs::create_directories(roaming); }, std::nullopt},
+      {"another document only", [](const fs::path& roaming) { put_file(roaming / "store" / "other.json", "1"); }, std::nullopt},
+      {"invalid UTF-8", [](const fs::path& roaming) { put_file(roaming / "store" / "lang.json", "\"\xFF\""); }, std::nullopt},
+      {"a folder named like the document",
+       [](const fs::path& roaming) { fs::create_directories(roaming / "store" / "lang.json"); }, std::nullopt},
+      {"a file where the store folder should be", [](const fs::path& roaming) { put_file(roaming / "store", "x"); },
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchDir scratch_dir;
+    ScratchAppFolders app_folders(scratch_dir.path());
+    c.make(app_folders.roaming());
+    const bool had_folder = fs::exists(app_folders.roaming());
+    EXPECT_EQ(kv_peek(system_file_system(), app_folders, "lang"), c.text);
+    EXPECT_EQ(fs::exists(app_folders.roaming()), had_folder);
+  }
+
+  testing::ScratchDir scratch_dir;
+  ScratchAppFolders app_folders(scratch_dir.path());
+  put_file(app_folders.roaming() / "store" / "lang.json", "\"ru\"");
+  put_file(app_folders.roaming() / "store" / ".lang.json.1.1.tmp", "left by a writer");
+  EXPECT_EQ(kv_peek(system_file_system(), app_folders, "../store/lang"), std::nullopt) << "a key is a file name";
+  EXPECT_EQ(kv_peek(system_file_system(), app_folders, "lang", 4), "\"ru\"");
+  EXPECT_EQ(kv_peek(system_file_system(), app_folders, "lang", 3), std::nullopt) << "longer than the limit";
+  app_folders.fail = true;
+  EXPECT_EQ(kv_peek(system_file_system(), app_folders, "lang"), std::nullopt);
+  EXPECT_TRUE(fs::exists(app_folders.roaming() / "store" / ".lang.json.1.1.tmp"));
+}
+
 TEST_F(KvStoreTest, WriteAndRemoveFailuresKeepTheirCode) {
   fs::create_directories(store_folder / "stuck.json" / "inside");
   auto written = kv_set(store, "stuck", "v");

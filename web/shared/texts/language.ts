@@ -1,4 +1,5 @@
 // The three interface languages and the rules for choosing between them.
+import { nativeWindowInfo, type NativeWindowInfo } from "../../core/native";
 
 export const LANGUAGES = ["uz", "en", "ru"] as const;
 
@@ -42,6 +43,14 @@ export function detectLanguage(source: LanguageSource = systemLanguageSource()):
   if (tag.startsWith("ru")) return "ru";
   if (tag.startsWith("en")) return "en";
   return DEFAULT_LANGUAGE;
+}
+
+// The language the program found in the settings as it started the page, when it names one of
+// the three: the start asks for its texts at once. What the page reads from the settings still
+// decides which language is drawn.
+export function programLanguage(info: Pick<NativeWindowInfo, "language"> | null = nativeWindowInfo()): Language | undefined {
+  const language = info?.language;
+  return isLanguage(language) ? language : undefined;
 }
 
 // Chooses one of three values written inline; Russian also stands for any unexpected language

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { LANGUAGES, detectLanguage, isLanguage, pickByLanguage, type Language } from "./language";
+import { LANGUAGES, detectLanguage, isLanguage, pickByLanguage, programLanguage, type Language } from "./language";
 import { lookupText, translate } from "./textTable";
 import { placeholdersOf } from "./format";
 import { ALL_TEXTS, FIXED_ROWS, KEYS_ADDED, KEYS_BY_AREA, TEXT_ROWS } from "./texts.fixture";
@@ -179,6 +179,20 @@ describe("language choice", () => {
     [null, false],
   ])("isLanguage(%j) is %s", (value, expected) => {
     expect(isLanguage(value)).toBe(expected);
+  });
+
+  // What the program hands the page is taken only when it is one of the three.
+  it.each([
+    [{ language: "ru" }, "ru"],
+    [{ language: "uz" }, "uz"],
+    [{ language: "fr" }, undefined],
+    [{ language: "RU" }, undefined],
+    [{ language: ["ru"] }, undefined],
+    [{ language: new String("ru") }, undefined],
+    [{}, undefined],
+    [null, undefined],
+  ])("programLanguage(%j) is %s", (info, expected) => {
+    expect(programLanguage(info)).toBe(expected);
   });
 });
 

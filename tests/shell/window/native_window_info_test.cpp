@@ -1,0 +1,64 @@
+#include "shell/web_window.h"
+
+#include "core/folders/data_folders.h"
+#include "core/store/kv_store.h"
+#include "platform/files.h"
+#include "shell/qt_translations.h"
+#include "support/scratch_app_folders.h"
+#include "support/scratch_dir.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace qorvex::shell {
+namespace {
+
+// The info the main window's page gets, for the language document as the settings left it: the
+// language is there only when the document names one of the three, and nothing the document
+// holds reaches the page otherwise.
+TEST(NativeWindowInfo, CarriesTheStoredLanguageOnlyWhenTheSettingsNameAKnownOne) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> document;
+    std::optional<std::string> language;
+  };
+  const Case cases[] = {
+      {"Russian", "\"ru\"", "ru"},
+      {"English", "\"en\"", "en"},
+      {"Uzbek", "\"uz\"", "uz"},
+      {"no settings yet", std::nullopt, std::nullopt},
+      {"another language", "\"fr\"", std::nullopt},
+      {"another spelling", "\"RU\"", std::nullopt},
+      {"a tag with a region", "\"ru-RU\"", std::nullopt},
+      {"not JSON", "ru", std::nullopt},
+      {"cut short", "\"ru", std::nullopt},
+      {"empty", "", std::nullopt},
+      {"an object", "{\"language\":\"ru\"}", std::nullopt},
+      {"a number", "7", std::nullopt},
+      {"markup", "\"</script><script>x()</script>\"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchDir scratch;
+    testing::ScratchAppFolders app_folders(scratch.path());
+    if (c.document) {
+      DataFolders folders(app_folders, system_file_system());
+      KvStore store(folders);
+      ASSERT_TRUE(kv_set(store, kLanguageDocument, *c.document).ok());
+    }
+    const QJsonObject info = native_window_info(
+        QStringLiteral("main"), {"ms-settings:bluetooth"},
+        stored_language(kv_peek(system_file_system(), app_folders, kLanguageDocument)));
+    EXPECT_EQ(info.value("label").toString(), QStringLiteral("main"));
+    EXPECT_EQ(info.value("systemSettings").toArray(), QJsonArray{QStringLiteral("ms-settings:bluetooth")});
+    if (c.language) EXPECT_EQ(info.value("language").toString().toStdString(), *c.language);
+    else EXPECT_FALSE(info.contains("language")) << info.value("language").toString().toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace qorvex::shell
