@@ -37,7 +37,7 @@ function countingRegistry(log: string[]): FrameRegistry {
 rootsRunOutsideAct();
 
 describe("prepareLaterScreens", () => {
-  it("takes one step per idle moment: the icon table, each page's code and two drawings of it, then the screens' code", async () => {
+  it("takes one step per idle moment: the icon table, each page's code and two rehearsals of it, then the screens' code", async () => {
     IconSetStore.setState({ glyphs: { ...FIRST_SCREEN_ICONS }, complete: false }, true);
     const log: string[] = [];
     const idle: (() => void)[] = [];
@@ -72,8 +72,8 @@ describe("prepareLaterScreens", () => {
       "icons: draw notes",
       // its layout
       "icons: ",
-      // drawn and laid out again
-      "icons: draw notes",
+      // drawn again, over itself as its visit draws it, and laid out
+      "icons: draw notes, draw notes",
       "icons: ",
       "icons: load support",
     ]);
@@ -87,7 +87,7 @@ describe("prepareLaterScreens", () => {
     await waitFor(() => expect(screen.getByText("tasks page")).toBeTruthy());
     log.splice(0);
     await prepareLaterScreens(registry, (work) => work(), Infinity);
-    expect(log).toEqual(["load notes", "draw notes", "draw notes", "load support"]);
+    expect(log).toEqual(["load notes", "draw notes", "draw notes", "draw notes", "load support"]);
   });
 
   it("draws a page only once when its drawing took longer than allowed", async () => {
@@ -106,7 +106,8 @@ describe("prepareLaterScreens", () => {
   // The page's clock moves on by the drawing's time in each drawing, so that the time read is
   // the same however busy the machine is.
   it.each([
-    { drawMs: 30, draws: 2 },
+    // rehearsed again, and drawn over itself in that rehearsal
+    { drawMs: 30, draws: 3 },
     { drawMs: 80, draws: 1 },
   ])("draws a page that took $drawMs ms to draw $draws time(s) within the usual bound", async ({ drawMs, draws }) => {
     let clock = 0;

@@ -57,7 +57,9 @@ export function prepareLaterScreens(
         // shown meanwhile: its visit has done what a rehearsal would
         const shown = UiStore.getState().section === section && sectionView() !== null;
         if (shown) return false;
-        const done = await rehearsePage(Page, { stage: sectionView, idle }).catch(() => null);
+        // The second drawing, of a page known to draw quickly, draws it again over itself as
+        // its visit does.
+        const done = await rehearsePage(Page, { stage: sectionView, idle, redraw: rehearsal > 0 }).catch(() => null);
         // Read by the start-up benchmark, to tell a first visit that came before its page's
         // rehearsals from one that came after.
         performance.mark(`qorvex:rehearsed:${section}`, { detail: done });

@@ -1,4 +1,4 @@
-import { lazy, useEffect, useLayoutEffect, type ComponentType } from "react";
+import { lazy, useEffect, useLayoutEffect, useState, type ComponentType } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { waitFor } from "../../test/patience";
 import * as bridge from "../../core/bridge";
@@ -89,6 +89,31 @@ describe("rehearsePage", () => {
       ["first", "none"],
       ["second", "none"],
     ]);
+  });
+
+  // A visit draws a page again as it mounts (what its refs and effects set); that drawing is
+  // an update of the one before, whose code a first drawing alone never runs.
+  it.each([
+    [false, ["mount"]],
+    [true, ["mount", "update"]],
+  ])("asked to draw again (%s), draws the page over its first drawing before the layout, its effects still not run", async (redraw, drawings) => {
+    const drawn: string[] = [];
+    const effects = vi.fn();
+    function Page() {
+      const [mounted] = useState(() => ({ once: false }));
+      drawn.push(mounted.once ? "update" : "mount");
+      mounted.once = true;
+      useEffect(effects);
+      useLayoutEffect(effects);
+      return <section>the page</section>;
+    }
+    const { stage, seen } = recordingStage();
+    const done = await rehearsePage(Page, { stage: () => stage, idle: (work) => work(), redraw });
+    expect(done.laidOut).toBe(true);
+    expect(drawn).toEqual(drawings);
+    expect(seen).toEqual([{ text: "the page", hidden: "hidden", inert: true, laidOut: true }]);
+    expect(effects).not.toHaveBeenCalled();
+    expect(stage.childNodes).toHaveLength(0);
   });
 
   it("draws a page of many elements but leaves its layout to its visit", async () => {

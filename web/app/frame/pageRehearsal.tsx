@@ -9,6 +9,11 @@
 // work in its effects and handlers, out of its render, as React asks of every component.
 // Then what it drew is laid out in the view the page will be shown in and taken back within the
 // same task, so it is never painted, and the root is unmounted.
+//
+// A visit draws a page more than once: what its refs and effects set on mounting (an anchor,
+// a measured size, the note selected) draws it again at once. A rehearsal asked to can draw
+// the page a second time too, as an update of what it drew, so that the code of that second
+// drawing has run before the visit as well.
 import { Activity, Suspense, type ComponentType } from "react";
 import { createRoot } from "react-dom/client";
 
@@ -22,6 +27,8 @@ export interface RehearsalOptions {
   // A page not drawn by then (the program stayed busy, or the page waits for something) is
   // let go undrawn.
   limitMs?: number;
+  // The page is drawn again over its first drawing before it is laid out.
+  redraw?: boolean;
 }
 
 const SENTINEL = "data-rehearsal-end";
@@ -30,9 +37,10 @@ const SENTINEL = "data-rehearsal-end";
 // takes longer in one task than input should wait, and its visit lays it out as any visit does.
 export const LAYOUT_LIMIT = 2000;
 
-// Marks the end of the hidden tree, so that a page that draws nothing is seen as drawn too.
-function End() {
-  return <template {...{ [SENTINEL]: "" }} />;
+// Marks the end of the hidden tree, so that a page that draws nothing is seen as drawn too;
+// `drawing` tells one drawing from the next.
+function End({ drawing }: { drawing: number }) {
+  return <template {...{ [SENTINEL]: String(drawing) }} />;
 }
 
 // Lays the drawn elements themselves out in `stage`, and gives them back to the root as React
@@ -73,42 +81,50 @@ export interface Rehearsal {
   drawMs: number;
 }
 
-export async function rehearsePage(Page: ComponentType, { stage, idle, limitMs = 3000 }: RehearsalOptions): Promise<Rehearsal> {
+// Resolves true once the hidden tree's end reads `drawing`, false if not by `limitMs`; `stop`
+// lets it go at once.
+function drawn(container: Element, drawing: number, limitMs: number): { done: Promise<boolean>; stop(): void } {
+  let stop = () => {};
+  const done = new Promise<boolean>((resolve) => {
+    const end = (result: boolean) => {
+      observer.disconnect();
+      clearTimeout(timer);
+      resolve(result);
+    };
+    const observer = new MutationObserver(() => {
+      if (container.querySelector(`:scope > [${SENTINEL}="${drawing}"]`)) end(true);
+    });
+    observer.observe(container, { childList: true, attributes: true, subtree: true, attributeFilter: [SENTINEL] });
+    const timer = setTimeout(() => end(false), limitMs);
+    stop = () => end(false);
+  });
+  return { done, stop: () => stop() };
+}
+
+export async function rehearsePage(Page: ComponentType, { stage, idle, limitMs = 3000, redraw = false }: RehearsalOptions): Promise<Rehearsal> {
   const container = document.createElement("div");
   const asked = performance.now();
-  let drawMs = 0;
-  let settle = () => {};
-  const settled = new Promise<boolean>((resolve) => {
-    const observer = new MutationObserver(() => {
-      if (!container.querySelector(`[${SENTINEL}]`)) return;
-      drawMs = performance.now() - asked;
-      observer.disconnect();
-      clearTimeout(timer);
-      resolve(true);
-    });
-    observer.observe(container, { childList: true });
-    const timer = setTimeout(() => {
-      observer.disconnect();
-      resolve(false);
-    }, limitMs);
-    settle = () => {
-      observer.disconnect();
-      clearTimeout(timer);
-      resolve(false);
-    };
-  });
+  let waiting = drawn(container, 0, limitMs);
   // A page that fails fails again when visited, where its boundary shows and reports it.
-  const root = createRoot(container, { onUncaughtError: () => settle(), onCaughtError: () => {}, onRecoverableError: () => {} });
-  try {
+  const root = createRoot(container, { onUncaughtError: () => waiting.stop(), onCaughtError: () => {}, onRecoverableError: () => {} });
+  const draw = (drawing: number) =>
     root.render(
       <Activity mode="hidden">
         <Suspense fallback={null}>
           <Page />
         </Suspense>
-        <End />
+        <End drawing={drawing} />
       </Activity>,
     );
-    if (!(await settled)) return { laidOut: false, drawMs };
+  try {
+    draw(0);
+    if (!(await waiting.done)) return { laidOut: false, drawMs: 0 };
+    const drawMs = performance.now() - asked;
+    if (redraw) {
+      waiting = drawn(container, 1, limitMs);
+      draw(1);
+      if (!(await waiting.done)) return { laidOut: false, drawMs };
+    }
     return await new Promise<Rehearsal>((resolve) =>
       idle(() => {
         let laidOut = false;

@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
-import { beforeEach, describe, expect, it } from "vitest";
+import { Profiler } from "react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { OverlayStore, isMenuAction } from "../../shared/kit/overlayStore";
 import { answerConfirm, linkedDevice, makeTask, resetPages, seedTasks, settle } from "../tasks/testing";
 import { FocusPage } from "./FocusPage";
@@ -123,5 +124,24 @@ describe("the completion view", () => {
     fireEvent.click(button(next));
     expect(FocusTimer.getState()).toMatchObject({ phase: "running", selectedKind: kind === "focus" ? "shortBreak" : "focus" });
     act(() => FocusTimer.cancel());
+  });
+});
+
+describe("the options", () => {
+  // Shown, the page is drawn once: a second drawing as it mounts is paid on every visit.
+  it("are drawn with the page once as it is shown, and open beside their button and close again", () => {
+    const drawings = vi.fn();
+    render(
+      <Profiler id="focus" onRender={(_, phase) => drawings(phase)}>
+        <FocusPage />
+      </Profiler>,
+    );
+    expect(drawings.mock.calls).toEqual([["mount"]]);
+    const options = button("Focus options");
+    fireEvent.click(options);
+    const popover = document.querySelector<HTMLElement>(".h-popover");
+    expect(popover?.querySelector("h3")?.textContent).toBe("Focus options");
+    fireEvent.click(options);
+    expect(document.querySelector(".h-popover")).toBeNull();
   });
 });

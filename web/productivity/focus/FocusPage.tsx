@@ -169,8 +169,18 @@ export function FocusPage() {
   const completedKind = FocusTimer((state) => state.activeSession?.kind ?? null);
   const kind = FocusTimer((state) => state.selectedKind);
 
+  // The button is taken as the anchor when pressed: a ref that set it would draw the whole page
+  // a second time as it is shown.
   const options = (
-    <IconButton ref={setAnchor} quiet icon="sliders" label={t("focus.options")} onClick={() => setOptionsOpen((open) => !open)} />
+    <IconButton
+      quiet
+      icon="sliders"
+      label={t("focus.options")}
+      onClick={(event) => {
+        setAnchor(event.currentTarget);
+        setOptionsOpen((open) => !open);
+      }}
+    />
   );
   return (
     <PageShell title={t("focus.title")} actions={options} scrolls={false}>

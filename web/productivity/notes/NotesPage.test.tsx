@@ -1,4 +1,5 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
+import { Profiler } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { TOOLTIP_DELAY_MS, TooltipHost } from "../../shared/kit/TooltipHost";
 import { SettingsStore, translate as translateInSettings } from "../../shared/settings/settingsStore";
@@ -81,6 +82,26 @@ describe("the notes page", () => {
     expect(rows.length).toBeLessThan(50);
     expect(rows[0].getAttribute("aria-selected")).toBe("true");
     expect(rows[0].textContent).toContain("Note 0");
+  }, pageTimeoutMs);
+
+  // Each visit pays for a drawing made as the page mounts.
+  it.each([
+    { name: "no notes", stored: [], chosen: null, drawings: ["mount"], shown: "No notes yet" },
+    { name: "its first note shown", stored: [savedNote("a", { title: "Alpha" })], chosen: "a", drawings: ["mount"], shown: "Alpha" },
+  ])("with $name is drawn as it mounts only", ({ stored, chosen, drawings, shown }) => {
+    const { notes } = makeNoteStore({ stored: { notes: stored, pinnedNote: null } });
+    // the window's layout is known from a visit before
+    render(<NotesView notes={notes} conditions={ready} />).unmount();
+    const draft = notes.getState().draft;
+    const drawn = vi.fn();
+    render(
+      <Profiler id="notes" onRender={(_, phase) => drawn(phase)}>
+        <NotesView notes={notes} conditions={ready} />
+      </Profiler>,
+    );
+    expect(drawn.mock.calls.map(([phase]) => phase)).toEqual(drawings);
+    expect(notes.getState()).toMatchObject({ selectedSavedNoteID: chosen, selectedTemplateID: null, draft });
+    expect(screen.getAllByText(shown).length).toBeGreaterThan(0);
   }, pageTimeoutMs);
 
   it("keeps the confirmation of a deletion while it selects the next note", () => {

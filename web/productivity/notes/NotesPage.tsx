@@ -71,6 +71,9 @@ export function NotesView({ notes, conditions }: { notes: NoteStoreApi; conditio
     if (current && listed.some((note) => note.id === current.id)) return;
     const { lastUserMessage: message, errorMessage: error } = state;
     const first = listed[0];
+    // A blank note with nothing selected is what a new note would be: making one would only
+    // draw the page again.
+    if (!first && current === null && state.selectedSavedNoteID === null && state.selectedTemplateID === null) return;
     if (!first) notes.newNote();
     else if (scope === "templates") notes.selectTemplate(first);
     else notes.selectSaved(first);
