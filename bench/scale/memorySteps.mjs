@@ -3,8 +3,10 @@
 // reading (the start, 3 s, the page opens). It prints the private memory of each process, the
 // page's heap, and the heap's samples by the function that allocated them, both idle and after
 // a full collection: the difference is the garbage the start left to the engine. It also
-// watches the heap for QORVEX_MEMORY_WATCH_S seconds (default 40) to see whether the engine
-// collects it by itself.
+// prints the long tasks by the step they came in (the start from "ready", each page open), the
+// page's own collections with the heap they found and the step they landed in, and watches the
+// heap for QORVEX_MEMORY_WATCH_S seconds (default 40) to see whether the engine collects it by
+// itself.
 //
 //   QORVEX_MEMORY_TASKS (default 10000), QORVEX_MEMORY_TOP (default 25)
 //   QORVEX_MEMORY_OLDER=1: the documents as an older version left them, so the measured start
@@ -101,13 +103,18 @@ try {
       await page.waitFor(`performance.getEntriesByName("qorvex:ready").length > 0`, 120000);
       await page.evaluate(`(() => {
         window.__memoryLong = [];
-        new PerformanceObserver((list) => window.__memoryLong.push(...list.getEntries().map((e) => Math.round(e.duration)))).observe({ type: "longtask" });
+        new PerformanceObserver((list) => window.__memoryLong.push(...list.getEntries().map((e) => [e.startTime, e.duration]))).observe({ type: "longtask" });
       })()`);
+      // Where each step begins on the page's clock, to tell which step a long task or a
+      // collection came in.
+      const steps = [["ready", Number(await page.evaluate(`performance.getEntriesByName("qorvex:ready")[0].startTime`))]];
       await sleep(3000);
       for (const [label, ready] of pages) {
+        steps.push([`${label} open`, Number(await page.evaluate("performance.now()"))]);
         await openPage(page, label, ready);
         await sleep(500);
       }
+      steps.push(["rest", Number(await page.evaluate("performance.now()"))]);
       await sleep(1500);
       const usage = async () => {
         const { usedSize, totalSize } = await page.send("Runtime.getHeapUsage");
@@ -135,8 +142,15 @@ try {
       }
       console.log(`  ${line.join(" ")}`);
       await report("idle");
-      console.log(`long tasks from "ready" to idle (ms): ${(await page.evaluate("JSON.stringify(window.__memoryLong)"))}; ` +
-        `the page's own collection: ${await page.evaluate(`JSON.stringify(performance.getEntriesByName("qorvex:collection").map((m) => [Math.round(m.startTime), Math.round(m.duration)]))`)}`);
+      const long = JSON.parse(await page.evaluate("JSON.stringify(window.__memoryLong)"));
+      const collections = JSON.parse(await page.evaluate(`JSON.stringify(performance.getEntriesByName("qorvex:collection").map((m) => [m.startTime, m.duration, m.detail?.heapBytes ?? null]))`));
+      const stepOf = (at) => steps.filter(([, begun]) => begun <= at).at(-1)?.[0] ?? "before ready";
+      const byStep = new Map(steps.map(([name]) => [name, []]));
+      for (const [at, ms] of long) byStep.get(stepOf(at))?.push(Math.round(ms));
+      console.log(`long tasks from "ready" to idle (ms) by the step they came in: ` +
+        [...byStep].map(([name, all]) => `${name} [${all.join(", ")}]`).join("; "));
+      console.log(`the page's own collections (ms after "ready", ms taken, heap MiB then, step): ` +
+        (collections.map(([at, ms, heap]) => `${Math.round(at - steps[0][1])} ${Math.round(ms)} ${heap === null ? "?" : mib(heap)} ${stepOf(at)}`).join("; ") || "none"));
       if (tracking) {
         // The allocations since the renderer started, by the function that made them, against
         // what of them is still alive: made − alive is what the start and the opens threw away.

@@ -199,8 +199,10 @@ int run(int argc, char** argv) {
   // idle window kept it for good; tuned for size, it collects it by itself within seconds of
   // quiet, a step at a time, and keeps its heap near what the page holds. It still waits some
   // seconds of quiet first, so the page may ask for a collection itself under this name
-  // (web/core/garbage.ts) once a burst of its work is over and the heap is small.
-  add_engine_switches("--js-flags=\"--optimize-for-size --expose-gc-as=qorvexCollectGarbage\"");
+  // (web/core/garbage.ts) once a burst of its work is over and the heap is small. The heap's
+  // size the page reads is otherwise rounded and kept for twenty minutes from its first read,
+  // so the page would judge every later collection by the heap of the first.
+  add_engine_switches("--js-flags=\"--optimize-for-size --expose-gc-as=qorvexCollectGarbage\" --enable-precise-memory-info");
   register_app_scheme();
   register_ipc_scheme();
 

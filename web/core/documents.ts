@@ -6,7 +6,7 @@
 import { call } from "./bridge";
 import { cutText, logDiagnostic } from "./diagnostics";
 import { loadDocuments } from "./documentLoad";
-import { collectGarbageWhenIdle } from "./garbage";
+import { pageGarbage } from "./garbage";
 import { nextTask } from "./nextTask";
 import { flatText, flatTextSoon, PieceText, readsAsSoon, sameText, type DocText } from "./pieceText";
 import { textDigest } from "./textDigest";
@@ -432,6 +432,9 @@ export class KvDocumentClient {
   async rewrite(key: string, from: PieceText, steps: Iterable<PieceText>): Promise<boolean> {
     if (this.rewriting.has(key)) return false;
     this.rewriting.add(key);
+    // The steps' texts and messages are garbage once written, megabytes of it: collected once
+    // the rewrite is over, not between its steps.
+    const thrown = pageGarbage().begin();
     let last = from;
     try {
       for (const step of steps) {
@@ -450,11 +453,10 @@ export class KvDocumentClient {
       await nextTask();
       const text = this.docs.get(key);
       if (text instanceof PieceText) text.makePieces();
-      // The steps' texts and messages are garbage now, megabytes of it.
-      void collectGarbageWhenIdle();
       return text === last;
     } finally {
       this.rewriting.delete(key);
+      thrown();
     }
   }
 

@@ -1,8 +1,14 @@
 // The engine collects what a burst of the page's work threw away (the pages drawn out of sight
-// after the start, a long document's rewrite) only some seconds after the page has gone
-// quiet, and until then the idle window holds it: some 5 MiB of the page's process after the
-// start. The program lets the page ask for a collection under this name (its engine switches).
-import { whenIdle } from "./idle";
+// after the start, the documents read after it, a long document's rewrite, a page visit) only
+// some seconds after the page has gone quiet, and until then the idle window holds it: some
+// megabytes of the page's process. The program lets the page ask for a collection under this
+// name (its engine switches).
+//
+// The page asks for one collection once the last of such work has ended and the person has
+// rested since: a collection asked after each step would be spent before the next step's
+// garbage is made. A collection holds the page's thread, so it comes only in an idle period
+// with room for it, never while a pointer is held down (a drag) or soon after a scroll, a key
+// or a click, and not more often than a rate allows.
 
 export const COLLECTOR_NAME = "qorvexCollectGarbage";
 
@@ -11,12 +17,57 @@ export const COLLECTOR_NAME = "qorvexCollectGarbage";
 // to the engine, which collects it a step at a time.
 export const COLLECT_UP_TO_BYTES = 32 << 20;
 
+export interface GarbageTiming {
+  // The person's last input, or the end of the last throw-away work, is this far behind.
+  restMs: number;
+  // Collections are at least this far apart.
+  everyMs: number;
+  // The idle period a collection runs in has at least this long left.
+  roomMs: number;
+}
+
+export const GARBAGE_TIMING: GarbageTiming = { restMs: 1000, everyMs: 5000, roomMs: 30 };
+
+// What the person does, as the collection waits for it: `held` says whether a pointer is held
+// down from now on (true), let go (false), or is as it was (undefined: a key, a wheel turn, a
+// scroll).
+export type PersonInput = (held?: boolean) => void;
+
 export interface GarbageEnv {
   collector: (() => void) | undefined;
   // The script heap in use, in bytes, where the engine tells it.
   heapBytes: () => number | undefined;
-  idle: (work: () => void) => void;
+  // Runs `work` in the page's next idle period, with the milliseconds left of it (Infinity
+  // where the engine cannot say).
+  idle: (work: (roomMs: number) => void) => void;
+  now: () => number;
+  // Runs `work` after `ms`; the returned function cancels it.
+  later: (work: () => void, ms: number) => () => void;
+  // Calls `input` on each of the person's inputs, from now on.
+  watchInput: (input: PersonInput) => void;
 }
+
+export interface PageGarbage {
+  // Some throw-away work has ended: a collection follows once the page rests.
+  threwAway(): void;
+  // Throw-away work has begun; no collection comes before the returned function is called,
+  // which counts as `threwAway`.
+  begin(): () => void;
+  // `begin` for the time of `work`, however it ends; resolves to `work`'s result.
+  during<T>(work: Promise<T>): Promise<T>;
+}
+
+const inputEvents: [string, boolean | undefined][] = [
+  ["pointerdown", true],
+  ["pointerup", false],
+  ["pointercancel", false],
+  // a drag whose release went to another window
+  ["blur", false],
+  ["keydown", undefined],
+  ["wheel", undefined],
+  // scroll events do not bubble: caught on the way down
+  ["scroll", undefined],
+];
 
 function engineEnv(): GarbageEnv {
   const page = globalThis as { [COLLECTOR_NAME]?: unknown; performance?: { memory?: { usedJSHeapSize?: unknown } } };
@@ -27,28 +78,113 @@ function engineEnv(): GarbageEnv {
       const used = page.performance?.memory?.usedJSHeapSize;
       return typeof used === "number" ? used : undefined;
     },
-    idle: whenIdle,
+    idle: (work) => {
+      if (typeof globalThis.requestIdleCallback === "function")
+        globalThis.requestIdleCallback((deadline) => work(deadline.didTimeout ? 0 : deadline.timeRemaining()));
+      else setTimeout(() => work(Infinity), 50);
+    },
+    now: () => performance.now(),
+    later: (work, ms) => {
+      const timer = setTimeout(work, ms);
+      return () => clearTimeout(timer);
+    },
+    watchInput: (input) => {
+      for (const [type, held] of inputEvents)
+        window.addEventListener(type, () => input(held), { capture: true, passive: true });
+    },
   };
 }
 
-// Has the garbage collected once the page is idle, if the engine lets the page ask and the
-// heap is small enough to collect without holding the page. Resolves to whether it was.
-export function collectGarbageWhenIdle(env: GarbageEnv = engineEnv()): Promise<boolean> {
+export function createPageGarbage(env: GarbageEnv, timing: GarbageTiming = GARBAGE_TIMING): PageGarbage {
   const { collector } = env;
-  if (collector === undefined) return Promise.resolve(false);
-  return new Promise((resolve) =>
-    env.idle(() => {
-      const used = env.heapBytes();
-      if (used === undefined || used > COLLECT_UP_TO_BYTES) return resolve(false);
-      try {
-        const began = performance.now();
-        collector();
-        // What the collection held the page for, for the benchmarks to read.
-        performance.measure("qorvex:collection", { start: began, end: performance.now() });
-        resolve(true);
-      } catch {
-        resolve(false);
-      }
-    }),
-  );
+  let underWay = 0;
+  let wanted = false;
+  let held = false;
+  let lastActive = -Infinity;
+  let lastCollected = -Infinity;
+  let cancelWait: (() => void) | null = null;
+  let asked = false;
+
+  const collect = () => {
+    const used = env.heapBytes();
+    wanted = false;
+    if (used === undefined || used > COLLECT_UP_TO_BYTES || !collector) return;
+    const began = env.now();
+    try {
+      collector();
+    } catch {
+      return;
+    }
+    lastCollected = env.now();
+    // What the collection held the page for, for the benchmarks to read.
+    performance.measure("qorvex:collection", { start: began, end: lastCollected, detail: { heapBytes: used } });
+  };
+
+  // Waits for the page to rest, then for an idle period with room; anything that happens
+  // meanwhile is looked at again when the wait ends.
+  const plan = () => {
+    cancelWait?.();
+    cancelWait = null;
+    if (!wanted || underWay > 0 || held || asked) return;
+    const wait = Math.max(lastActive + timing.restMs, lastCollected + timing.everyMs) - env.now();
+    if (wait > 0) {
+      cancelWait = env.later(() => {
+        cancelWait = null;
+        plan();
+      }, wait);
+      return;
+    }
+    asked = true;
+    env.idle((roomMs) => {
+      asked = false;
+      const rested = Math.max(lastActive + timing.restMs, lastCollected + timing.everyMs) <= env.now();
+      if (wanted && underWay === 0 && !held && rested && roomMs >= timing.roomMs) collect();
+      else plan();
+    });
+  };
+
+  const threwAway = () => {
+    if (!collector) return;
+    wanted = true;
+    lastActive = Math.max(lastActive, env.now());
+    plan();
+  };
+
+  if (collector)
+    env.watchInput((nowHeld) => {
+      lastActive = env.now();
+      if (nowHeld !== undefined) held = nowHeld;
+      plan();
+    });
+
+  const begin = () => {
+    if (!collector) return () => {};
+    underWay += 1;
+    cancelWait?.();
+    cancelWait = null;
+    let ended = false;
+    return () => {
+      if (ended) return;
+      ended = true;
+      underWay -= 1;
+      threwAway();
+    };
+  };
+
+  return {
+    threwAway,
+    begin,
+    during: (work) => {
+      const end = begin();
+      return work.finally(end);
+    },
+  };
+}
+
+let shared: PageGarbage | null = null;
+
+// The page's own, made when first asked for.
+export function pageGarbage(): PageGarbage {
+  shared ??= createPageGarbage(engineEnv());
+  return shared;
 }

@@ -1,6 +1,7 @@
 // The main window once onboarding is complete: the sidebar beside the content column with
 // its top bar, the shown section's page, the firmware notice and the celebration.
-import { Suspense, useRef, type ComponentType } from "react";
+import { Suspense, useEffect, useRef, type ComponentType } from "react";
+import { pageGarbage } from "../../core/garbage";
 import { SettingsStore, useTranslate } from "../../shared/settings/settingsStore";
 import { IconButton } from "../../shared/kit/Button";
 import { Spinner } from "../../shared/kit/Spinner";
@@ -90,6 +91,14 @@ export function AppFrame({ registry }: { registry: FrameRegistry }) {
   const hidden = SettingsStore((state) => state.sidebarMode === "hidden");
   const held = UiStore((state) => state.pagesHeld);
   const classes = ["app", !focused && "inactive", hidden && "no-sidebar"].filter(Boolean).join(" ");
+  // The page left behind, and what drawing the new one made and let go, is garbage. The first
+  // page drawn is the start's, whose garbage the start's own steps report.
+  const shownSection = useRef(section);
+  useEffect(() => {
+    if (shownSection.current === section) return;
+    shownSection.current = section;
+    pageGarbage().threwAway();
+  }, [section]);
   return (
     <div className={classes}>
       {hidden ? null : <Sidebar />}

@@ -6,7 +6,7 @@ import { flushSync } from "react-dom";
 import { call, isDesktop } from "../../core/bridge";
 import { installErrorHooks } from "../../core/diagnostics";
 import { documents } from "../../core/documents";
-import { collectGarbageWhenIdle } from "../../core/garbage";
+import { pageGarbage } from "../../core/garbage";
 import { wireDeviceGate } from "./deviceGate";
 import { createFirmwareChecks } from "./firmwareChecks";
 import { afterTwoFrames } from "./frames";
@@ -177,11 +177,10 @@ export async function start(
   await afterTwoFrames();
   performance.mark("qorvex:ready");
   await call("app_ready").catch(() => undefined);
-  // The window is up: what the first screen did not need comes while the page is idle.
-  void documents.readLater().then(() => performance.mark("qorvex:documents-later"));
-  // The pages drawn out of sight leave megabytes the engine would keep for some seconds more.
-  void services.prepareLaterScreens?.().then(() => {
-    performance.mark("qorvex:screens-prepared");
-    return collectGarbageWhenIdle();
-  });
+  // The window is up: what the first screen did not need comes while the page is idle. Both
+  // leave megabytes the engine would keep for some seconds more: collected once both are over.
+  const garbage = pageGarbage();
+  void garbage.during(documents.readLater()).then(() => performance.mark("qorvex:documents-later"));
+  const screens = services.prepareLaterScreens?.();
+  if (screens) void garbage.during(screens).then(() => performance.mark("qorvex:screens-prepared"));
 }
