@@ -10,6 +10,8 @@
 // with room for it, never while a pointer is held down (a drag) or soon after a scroll, a key
 // or a click, and not more often than a rate allows.
 
+import { whenIdleWithRoom } from "./idle";
+
 export const COLLECTOR_NAME = "qorvexCollectGarbage";
 
 // A collection holds the page's thread for a time that grows with what the page holds: up to
@@ -78,11 +80,7 @@ function engineEnv(): GarbageEnv {
       const used = page.performance?.memory?.usedJSHeapSize;
       return typeof used === "number" ? used : undefined;
     },
-    idle: (work) => {
-      if (typeof globalThis.requestIdleCallback === "function")
-        globalThis.requestIdleCallback((deadline) => work(deadline.didTimeout ? 0 : deadline.timeRemaining()));
-      else setTimeout(() => work(Infinity), 50);
-    },
+    idle: whenIdleWithRoom,
     now: () => performance.now(),
     later: (work, ms) => {
       const timer = setTimeout(work, ms);

@@ -13,6 +13,14 @@ export function whenIdle(work: () => void): void {
   askIdle(globalThis.requestIdleCallback, () => work());
 }
 
+// Runs `work` in the page's next idle period with the milliseconds left of it: none when the
+// wait for one timed out, Infinity where the engine cannot say when the page is idle.
+export function whenIdleWithRoom(work: (roomMs: number) => void): void {
+  askIdle(globalThis.requestIdleCallback, (period) =>
+    work(period === null ? Infinity : period.didTimeout ? 0 : period.timeRemaining()),
+  );
+}
+
 // A step asked for while an idle period still has this long to run goes on in that period.
 const STEP_ROOM_MS = 10;
 
