@@ -88,15 +88,19 @@ describe("the page's own collection", () => {
     page.pass(restMs * 3);
     expect(page.collect).not.toHaveBeenCalled();
     drawPages();
-    // a page visit soon after: its garbage is collected with the rest
-    page.pass(restMs / 2);
+    // the next idle period, before the person's first visit
+    page.pass(10);
+    expect(page.collect).toHaveBeenCalledOnce();
+    // a page chosen with a click: collected once the person has rested and the rate allows
+    page.pass(everyMs - restMs / 2);
+    page.input();
     page.garbage.threwAway();
     page.pass(restMs - 50);
-    expect(page.collect).not.toHaveBeenCalled();
+    expect(page.collect).toHaveBeenCalledOnce();
     page.pass(100);
-    expect(page.collect).toHaveBeenCalledOnce();
+    expect(page.collect).toHaveBeenCalledTimes(2);
     page.pass(everyMs * 2);
-    expect(page.collect).toHaveBeenCalledOnce();
+    expect(page.collect).toHaveBeenCalledTimes(2);
   });
 
   it("waits for work it was given to end, however it ends", async () => {
@@ -136,10 +140,10 @@ describe("the page's own collection", () => {
   it("is asked no more often than the rate allows, and what came meanwhile is collected after", () => {
     const page = fakePage();
     page.garbage.threwAway();
-    page.pass(restMs + 50);
+    page.pass(10);
     expect(page.collect).toHaveBeenCalledOnce();
     page.garbage.threwAway();
-    page.pass(everyMs - 150);
+    page.pass(everyMs - 100);
     expect(page.collect).toHaveBeenCalledOnce();
     page.pass(200);
     expect(page.collect).toHaveBeenCalledTimes(2);

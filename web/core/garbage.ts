@@ -4,11 +4,11 @@
 // megabytes of the page's process. The program lets the page ask for a collection under this
 // name (its engine switches).
 //
-// The page asks for one collection once the last of such work has ended and the person has
-// rested since: a collection asked after each step would be spent before the next step's
-// garbage is made. A collection holds the page's thread, so it comes only in an idle period
-// with room for it, never while a pointer is held down (a drag) or soon after a scroll, a key
-// or a click, and not more often than a rate allows.
+// The page asks for one collection once the last of such work has ended: a collection asked
+// after each step would be spent before the next step's garbage is made. A collection holds
+// the page's thread, so it comes only in an idle period with room for it, never while a
+// pointer is held down (a drag) or soon after a scroll, a key or a click, and not more often
+// than a rate allows.
 
 import { whenIdleWithRoom } from "./idle";
 
@@ -20,7 +20,9 @@ export const COLLECTOR_NAME = "qorvexCollectGarbage";
 export const COLLECT_UP_TO_BYTES = 32 << 20;
 
 export interface GarbageTiming {
-  // The person's last input, or the end of the last throw-away work, is this far behind.
+  // The person's last input is this far behind. The end of throw-away work needs no rest of
+  // its own: a collection after it comes in the next idle period with room, so the start's
+  // garbage is gone before the person's first visits rather than collected in their midst.
   restMs: number;
   // Collections are at least this far apart.
   everyMs: number;
@@ -98,7 +100,7 @@ export function createPageGarbage(env: GarbageEnv, timing: GarbageTiming = GARBA
   let underWay = 0;
   let wanted = false;
   let held = false;
-  let lastActive = -Infinity;
+  let lastInput = -Infinity;
   let lastCollected = -Infinity;
   let cancelWait: (() => void) | null = null;
   let asked = false;
@@ -124,7 +126,7 @@ export function createPageGarbage(env: GarbageEnv, timing: GarbageTiming = GARBA
     cancelWait?.();
     cancelWait = null;
     if (!wanted || underWay > 0 || held || asked) return;
-    const wait = Math.max(lastActive + timing.restMs, lastCollected + timing.everyMs) - env.now();
+    const wait = Math.max(lastInput + timing.restMs, lastCollected + timing.everyMs) - env.now();
     if (wait > 0) {
       cancelWait = env.later(() => {
         cancelWait = null;
@@ -135,7 +137,7 @@ export function createPageGarbage(env: GarbageEnv, timing: GarbageTiming = GARBA
     asked = true;
     env.idle((roomMs) => {
       asked = false;
-      const rested = Math.max(lastActive + timing.restMs, lastCollected + timing.everyMs) <= env.now();
+      const rested = Math.max(lastInput + timing.restMs, lastCollected + timing.everyMs) <= env.now();
       if (wanted && underWay === 0 && !held && rested && roomMs >= timing.roomMs) collect();
       else plan();
     });
@@ -144,13 +146,12 @@ export function createPageGarbage(env: GarbageEnv, timing: GarbageTiming = GARBA
   const threwAway = () => {
     if (!collector) return;
     wanted = true;
-    lastActive = Math.max(lastActive, env.now());
     plan();
   };
 
   if (collector)
     env.watchInput((nowHeld) => {
-      lastActive = env.now();
+      lastInput = env.now();
       if (nowHeld !== undefined) held = nowHeld;
       plan();
     });
