@@ -228,15 +228,28 @@ TEST_F(NotificationsTest, ActivationsReachTheMainWindow) {
 TEST_F(NotificationsTest, ActivationsOfOtherNotificationsAreIgnored) {
   ASSERT_TRUE(call("notify", Json{{"title", "T"}, {"body", "B"}, {"tag", "first"}}).ok);   // id 1
   ASSERT_TRUE(call("notify", Json{{"title", "T"}, {"body", "B"}, {"tag", "second"}}).ok);  // id 2
+  auto tags_after = [&](std::size_t expected) {
+    process_events_until([&] { return events_.events.size() >= expected; });
+    QCoreApplication::processEvents();
+    std::vector<std::string> tags;
+    for (const auto& sent : events_.events) tags.push_back(sent.payload["tag"].dump());
+    return tags;
+  };
+
   service_->invoke_action(7, "default");  // another program's notification
+  service_->invoke_action(2, "default");  // activations arrive in order: this one comes last
+  EXPECT_EQ(tags_after(1), std::vector<std::string>{"\"second\""});
+
+  // A closed notification's id may be given out again. Under load a close has been seen to
+  // reach us after a later signal of the other kind, so an activation that is waited for
+  // settles the close before the closed id is tried.
   service_->close_notification(1);
-  service_->invoke_action(1, "default");  // closed: its id may be given out again
-  service_->invoke_action(2, "default");  // signals arrive in order: this one comes last
-  ASSERT_TRUE(process_events_until([&] { return !events_.events.empty(); }));
-  QCoreApplication::processEvents();
-  ASSERT_EQ(events_.events.size(), 1u);
-  EXPECT_EQ(events_.events[0].payload["tag"], "second");
-  EXPECT_EQ(shown_main_, 1);
+  service_->invoke_action(2, "default");
+  ASSERT_EQ(tags_after(2).size(), 2u);
+  service_->invoke_action(1, "default");
+  service_->invoke_action(2, "default");
+  EXPECT_EQ(tags_after(3), std::vector<std::string>(3, "\"second\""));
+  EXPECT_EQ(shown_main_, 3);
 }
 
 TEST_F(NotificationsTest, TheIconIsWrittenOnceAndKeptWhileItExists) {
