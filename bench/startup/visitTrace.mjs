@@ -4,11 +4,16 @@
 // them) and prints, for each page, the page thread's own time by what the engine did, first
 // visit beside the median later one. Several starts: each kind's figure is the median of the
 // starts'. Tracing slows the page a little: compare the columns, not the absolute times.
+// The time is the thread's own clock, which stops while the machine runs other programs, so a
+// busy machine reads about as a quiet one does; "length" is the visit's time on the wall
+// clock, and "in all" the thread's time over every kind, with the median of the starts' own
+// first/later ratios beside it.
 //
 //   QORVEX_VISIT_TRACE_STARTS (default 3): starts
 //   QORVEX_VISIT_TRACE_PAGES (default all): pages to print, comma-separated
 //   QORVEX_VISIT_TRACE_OUT=FILE: also writes the first start's trace, for the DevTools
 //   QORVEX_VISIT_TRACE_EVENTS=1: the time by the engine's own event names instead of by kind
+//   QORVEX_VISIT_TRACE_CLOCK=wall: every time on the wall clock
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -22,6 +27,7 @@ const sections = ["tasks", "calendar", "focus", "habits", "notes", "statistics",
 const shownPages = process.env.QORVEX_VISIT_TRACE_PAGES?.split(",") ?? sections;
 const outFile = process.env.QORVEX_VISIT_TRACE_OUT;
 const byEvent = process.env.QORVEX_VISIT_TRACE_EVENTS === "1";
+const wallClock = process.env.QORVEX_VISIT_TRACE_CLOCK === "wall";
 const laterVisits = 3;
 const categories = [
   "devtools.timeline",
@@ -123,7 +129,9 @@ function visitsOf(events) {
   const stack = [];
   for (const e of spans) {
     while (stack.length && stack.at(-1).end <= e.ts) stack.pop();
-    const entry = { ts: e.ts, kind: byEvent ? e.name : kindOf(e), ms: (e.dur ?? 0) / 1000 };
+    // An event without the thread's clock (an instant's span) counts its wall time.
+    const ms = ((wallClock ? e.dur : e.tdur ?? e.dur) ?? 0) / 1000;
+    const entry = { ts: e.ts, kind: byEvent ? e.name : kindOf(e), ms };
     if (stack.length) stack.at(-1).entry.ms -= entry.ms;
     own.push(entry);
     stack.push({ end: e.ts + (e.dur ?? 0), entry });
@@ -139,8 +147,12 @@ function visitsOf(events) {
   }
   const byVisit = {};
   for (const [name, { from, to }] of windows) {
-    const kinds = { length: (to - from) / 1000 };
-    for (const entry of own) if (entry.ts >= from && entry.ts < to) kinds[entry.kind] = (kinds[entry.kind] ?? 0) + entry.ms;
+    const kinds = { length: (to - from) / 1000, "in all": 0 };
+    for (const entry of own) {
+      if (entry.ts < from || entry.ts >= to) continue;
+      kinds[entry.kind] = (kinds[entry.kind] ?? 0) + entry.ms;
+      kinds["in all"] += entry.ms;
+    }
     byVisit[name] = kinds;
   }
   return byVisit;
@@ -159,7 +171,10 @@ try {
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-console.log(`the page thread's own time in each visit, click to the frame after it, median of ${starts} starts (ms): first visit / later visit`);
+console.log(
+  `the page thread's own time (${wallClock ? "wall clock" : "the thread's clock"}) in each visit, click to the frame after it, ` +
+    `median of ${starts} starts (ms): first visit / later visit`,
+);
 for (const section of shownPages) {
   const first = traced.map((t) => t[`${section}/first`]);
   const later = traced.map((t) => {
@@ -170,8 +185,12 @@ for (const section of shownPages) {
   const kinds = [...new Set([...first, ...later].flatMap((v) => Object.keys(v)))];
   const at = (list, kind) => median(list.map((v) => v[kind] ?? 0));
   const parts = kinds
-    .filter((k) => k !== "length" && Math.max(at(first, k), at(later, k)) >= 0.5)
+    .filter((k) => k !== "length" && k !== "in all" && Math.max(at(first, k), at(later, k)) >= 0.5)
     .sort((a, b) => at(first, b) - at(first, a))
     .map((k) => `${k} ${at(first, k).toFixed(1)} / ${at(later, k).toFixed(1)}`);
-  console.log(`  ${section.padEnd(11)} length ${at(first, "length").toFixed(1)} / ${at(later, "length").toFixed(1)}: ${parts.join(", ")}`);
+  const ratio = median(first.map((v, i) => v["in all"] / later[i]["in all"]));
+  console.log(
+    `  ${section.padEnd(11)} length ${at(first, "length").toFixed(1)} / ${at(later, "length").toFixed(1)}, ` +
+      `in all ${at(first, "in all").toFixed(1)} / ${at(later, "in all").toFixed(1)} (${ratio.toFixed(2)}x): ${parts.join(", ")}`,
+  );
 }
