@@ -208,6 +208,17 @@ try {
       `; idle: main ${ratio((r) => r.idle.main)}, quick-note ${ratio((r) => r.idle.quick)}` +
       (last.quick && first.quick ? `; quick-note heap ${ratio((r) => r.quick.heapKiB)}` : ""),
   );
+  // Whether what grows levels off: the same against the first row from round 10 on, once
+  // the engine's caches of a page's use (compiled code, decoded images, the allocator's
+  // pools) have had ten rounds to fill.
+  const tenth = rows.find((r) => r.round >= 10);
+  if (tenth && tenth !== last) {
+    const since = (pick) => (pick(tenth) && pick(last) ? `${(pick(last) / pick(tenth)).toFixed(2)}x` : "—");
+    console.log(
+      `  against round ${tenth.round}: heap ${since((r) => r.main.heapKiB)}, renderers' written memory: main ${since((r) => r.renderers.main)}, ` +
+        `quick-note ${since((r) => r.renderers.quick)}`,
+    );
+  }
   if (last.parts && first.parts) {
     for (const name of ["main", "quick"]) {
       if (!last.parts[name] || !first.parts[name]) continue;
