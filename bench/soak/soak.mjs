@@ -22,7 +22,10 @@
 //   QORVEX_SOAK_MAPPINGS  set: each row is followed by the written memory of the main page's
 //                         renderer and of the quick-note window's by the engine's part that holds
 //                         it (script heap, compiled code, DOM heap, partition allocator, the
-//                         allocator's pools, shared memory; see bench/startup/memoryByPart.mjs)
+//                         allocator's pools, shared memory; see bench/startup/memoryByPart.mjs);
+//                         at the end, the main renderer's shared-memory segments by size, and
+//                         both renderers again after the engine's answer to critical memory
+//                         pressure (what of the growth is caches it lets go)
 //
 // Two snapshots of a run are compared by heapdiff.mjs (the engine's compiled code apart from
 // what the page keeps); traffic.mjs prints what a round sends over the web channel; aged.mjs
@@ -229,6 +232,15 @@ try {
   if (showMappings) {
     const segments = sharedSegments(mainRenderer).filter(([, , written]) => written > 0);
     console.log(`  main renderer's shared memory now by segment size: ${segments.map(([kib, count, written]) => `${count} x ${kib} KiB (written ${written})`).join(", ") || "none"}`);
+    // What of the growth is the engine's caches, which it lets go when memory runs short,
+    // and what is held.
+    for (const page of [main, await quick()]) await page?.send("Memory.simulatePressureNotification", { level: "critical" });
+    await sleep(1500);
+    const { main: mainNow, quick: quickNow } = renderersOf(program);
+    console.log(
+      `  after the engine's answer to critical memory pressure: main renderer ${mib(mainNow)} (${PARTS.map((part) => `${part} ${mib(partsOf(mainRenderer).get(part) ?? 0)}`).join(", ")})` +
+        (quickNow === null ? "" : `, quick-note renderer ${mib(quickNow)}`),
+    );
   }
   console.log(`against the fresh start: nodes ${last.main.nodes} vs ${rows[0].main.nodes}, listeners ${last.main.listeners} vs ${rows[0].main.listeners}`);
   quickPage?.close();
