@@ -19,10 +19,13 @@
 //   QORVEX_SOAK_STEPS     the steps of a round to do (comma-separated: tasks, shortcuts, focus,
 //                         notes, quicknote, report, or none; default all), to tell which one makes a growth;
 //                         every page is visited in any case
-//   QORVEX_SOAK_MAPPINGS  set: each row is followed by the main renderer's private memory by
-//                         kind of mapping: shared memory (the engine's discardable caches of
-//                         decoded images and glyphs, and bitmaps), the malloc heap, and other
-//                         anonymous memory (the JS heap, the engine's own allocators, thread arenas)
+//   QORVEX_SOAK_MAPPINGS  set: each row is followed by the written memory of the main page's
+//                         renderer and of the quick-note window's by the engine's part that holds
+//                         it (script heap, compiled code, DOM heap, partition allocator, the
+//                         allocator's pools, shared memory; see bench/startup/memoryByPart.mjs);
+//                         at the end, the main renderer's shared-memory segments by size, and
+//                         both renderers again after the engine's answer to critical memory
+//                         pressure (what of the growth is caches it lets go)
 //
 // Two snapshots of a run are compared by heapdiff.mjs (the engine's compiled code apart from
 // what the page keeps); traffic.mjs prints what a round sends over the web channel; aged.mjs
@@ -30,14 +33,17 @@
 //
 // Every measurement is taken on the Today page, the page the program starts on, so the rows
 // compare like with like: the first is the fresh start, the second after one round (each
-// page's first visit has made its lasting caches by then). The headline is the last row
-// against that second one: a program that keeps nothing from its use stays within a few
-// per cent of it, however many rounds it runs.
+// page's first visit has made its lasting caches by then). The renderers' written memory is
+// read twice: idle, as the page's own collections leave it ("idle", before any collection is
+// asked for), and once the collections have settled. The headline is the last row against
+// that second one, for the main page's renderer and the quick-note window's: a program that
+// keeps nothing from its use stays within a few per cent of it, however many rounds it runs.
 import { createWriteStream, readFileSync, readdirSync, rmSync } from "node:fs";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { openPage, treePrivateKiB, writeProfile } from "../scale/profiles.mjs";
 import { SETTLED_KIB, collectUntilSettled } from "./collect.mjs";
+import { PARTS, partsOf, sharedSegments } from "../startup/memoryByPart.mjs";
 import { TODAY, oneRound } from "./round.mjs";
 
 const rounds = Number(process.env.QORVEX_SOAK_ROUNDS ?? 12);
@@ -60,8 +66,11 @@ function childrenOf(pid) {
   return children;
 }
 
-// Each process of the tree: its kind ("program", or the engine's "--type=" of a helper) and
-// its own private memory in KiB.
+// Each process of the tree: its kind ("program", or the engine's "--type=" of a helper), its
+// own private memory in KiB, and of that what it has written. The rest, pages of the engine's
+// library that no other process happens to map, counts while a process is the only one to
+// map them: a renderer's private memory falls by 30 MiB when a second one starts, or when
+// another program runs beside it, so the renderers' rows and headline are written memory.
 function processesOf(pid, into = [], parentType = null) {
   let cmd;
   try {
@@ -70,34 +79,12 @@ function processesOf(pid, into = [], parentType = null) {
     return into;
   }
   const children = childrenOf(pid);
-  const own = treePrivateKiB(pid) - children.reduce((sum, child) => sum + treePrivateKiB(child), 0);
+  const ownOf = (options) => treePrivateKiB(pid, options) - children.reduce((sum, child) => sum + treePrivateKiB(child, options), 0);
   // The engine's renderers are forked by its zygote and keep its command line.
   const type = into.length === 0 ? "program" : parentType === "zygote" ? "renderer" : (cmd.match(/--type=([a-z-]+)/)?.[1] ?? "other");
-  into.push({ pid, type, kib: own });
+  into.push({ pid, type, kib: ownOf({}), written: ownOf({ written: true }) });
   for (const child of children) processesOf(child, into, type);
   return into;
-}
-
-// A process's private memory in KiB by kind of mapping; see QORVEX_SOAK_MAPPINGS.
-function privateByKind(pid) {
-  const kinds = { shared: 0, heap: 0, anonymous: 0, other: 0 };
-  let kind = "other";
-  let text = "";
-  try {
-    text = readFileSync(`/proc/${pid}/smaps`, "utf8");
-  } catch {
-    return null;
-  }
-  for (const line of text.split("\n")) {
-    const mapping = line.match(/^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/);
-    if (mapping) {
-      const name = mapping[1];
-      kind = name === "" ? "anonymous" : name === "[heap]" ? "heap" : name.startsWith("/dev/shm/") || name.startsWith("/memfd:") ? "shared" : "other";
-    } else if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:")) {
-      kinds[kind] += Number(line.split(/\s+/)[1]);
-    }
-  }
-  return kinds;
 }
 
 // What a page holds after its collections have settled: its DOM nodes and event listeners
@@ -109,21 +96,33 @@ async function pageFigures(page) {
   return { nodes: counters.nodes, listeners: counters.jsEventListeners, documents: counters.documents, heapKiB, collections };
 }
 
+// The renderers' pids: the main page's is the one there at the start, the quick-note window's
+// the first to come after it (the window is made when it is first opened).
 let mainRenderer;
+let quickRenderer;
+
+function renderersOf(program) {
+  const processes = processesOf(program.proc.pid);
+  const renderers = processes.filter((p) => p.type === "renderer");
+  mainRenderer ??= renderers[0]?.pid;
+  quickRenderer ??= renderers.find((p) => p.pid !== mainRenderer)?.pid;
+  const kib = (pid) => renderers.find((p) => p.pid === pid)?.written ?? null;
+  const others = renderers.filter((p) => p.pid !== mainRenderer && p.pid !== quickRenderer).map((p) => p.written);
+  return { processes, main: kib(mainRenderer), quick: kib(quickRenderer), others };
+}
 
 async function measure(program, main, quick, round) {
   await openPage(main, "Today", TODAY);
   await sleep(1500);
+  const idle = renderersOf(program);
   const figures = { round, main: await pageFigures(main), quick: await pageFigures(await quick()) };
   await sleep(1000);
-  const processes = processesOf(program.proc.pid);
-  figures.treeKiB = processes.reduce((sum, p) => sum + p.kib, 0);
-  // The main page's renderer first (the one there at the start), then the others.
-  const renderers = processes.filter((p) => p.type === "renderer");
-  mainRenderer ??= renderers[0]?.pid;
-  figures.renderers = [...renderers.filter((p) => p.pid === mainRenderer), ...renderers.filter((p) => p.pid !== mainRenderer)].map((p) => p.kib);
-  figures.programKiB = processes.find((p) => p.type === "program").kib;
-  if (showMappings) figures.mappings = privateByKind(mainRenderer);
+  const settled = renderersOf(program);
+  figures.treeKiB = settled.processes.reduce((sum, p) => sum + p.kib, 0);
+  figures.renderers = { main: settled.main, quick: settled.quick, others: settled.others };
+  figures.idle = { main: idle.main, quick: idle.quick };
+  figures.programKiB = settled.processes.find((p) => p.type === "program").kib;
+  if (showMappings) figures.parts = { main: partsOf(mainRenderer), quick: quickRenderer ? partsOf(quickRenderer) : null };
   return figures;
 }
 
@@ -142,13 +141,17 @@ const mib = (kib) => (kib / 1024).toFixed(1);
 const cell = (v, width = 10) => String(v ?? "—").padStart(width);
 
 function printRow(f) {
+  const r = f.renderers;
   console.log(
     `  ${cell(f.round, 6)}${cell(f.main.nodes)}${cell(f.main.listeners)}${cell(mib(f.main.heapKiB))}` +
       `${cell(f.quick?.nodes)}${cell(f.quick?.listeners)}${cell(f.quick ? mib(f.quick.heapKiB) : null)}` +
-      `${cell(mib(f.treeKiB))}${cell(mib(f.programKiB))}   ${f.renderers.map(mib).join(" / ")}   ${f.main.collections}`,
+      `${cell(mib(f.treeKiB))}${cell(mib(f.programKiB))}${cell(mib(f.idle.main))}${cell(mib(r.main))}` +
+      `${cell(f.idle.quick === null ? null : mib(f.idle.quick))}${cell(r.quick === null ? null : mib(r.quick))}` +
+      `   ${r.others.map(mib).join(" / ") || "—"}   ${f.main.collections}`,
   );
-  const m = f.mappings;
-  if (m) console.log(`          main renderer: shared memory ${mib(m.shared)}, malloc heap ${mib(m.heap)}, other anonymous ${mib(m.anonymous)}, files ${mib(m.other)}`);
+  for (const [name, parts] of Object.entries(f.parts ?? {})) {
+    if (parts) console.log(`          ${name} renderer: ${PARTS.map((part) => `${part} ${mib(parts.get(part) ?? 0)}`).join(", ")}`);
+  }
 }
 
 const display = await startDisplay();
@@ -171,11 +174,12 @@ try {
   };
   console.log(
     `the program with 2,000 tasks, ${rounds} rounds; on the Today page, after full collections repeated until one frees ` +
-      `less than ${SETTLED_KIB} KiB (the last column: how many) (MiB):`,
+      `less than ${SETTLED_KIB} KiB (the last column: how many); tree and program: private memory, the renderers' (main, quick-note): ` +
+      `written memory, idle and after the collections (MiB):`,
   );
   console.log(
     `  ${cell("round", 6)}${cell("nodes")}${cell("listeners")}${cell("heap")}${cell("qn nodes")}${cell("qn lsnrs")}${cell("qn heap")}` +
-      `${cell("tree")}${cell("program")}   renderers   collections`,
+      `${cell("tree")}${cell("program")}${cell("rdr idle")}${cell("renderer")}${cell("qn idle")}${cell("qn rdr")}   other renderers   collections`,
   );
   const record = async (round) => {
     const figures = await measure(program, main, quick, round);
@@ -197,13 +201,47 @@ try {
   if (snapshotFile) await writeSnapshot(main, snapshotFile);
   const first = rows.find((r) => r.round === 1) ?? rows[0];
   const last = rows[rows.length - 1];
-  const ratio = (pick) => (pick(first) ? (pick(last) / pick(first)).toFixed(2) : "—");
+  const ratio = (pick) => (pick(first) && pick(last) ? `${(pick(last) / pick(first)).toFixed(2)}x` : "—");
   console.log(
-    `after ${rounds} rounds (${minutes.toFixed(1)} min) against round 1: nodes ${ratio((r) => r.main.nodes)}x, ` +
-      `listeners ${ratio((r) => r.main.listeners)}x, heap ${ratio((r) => r.main.heapKiB)}x, ` +
-      `tree private ${ratio((r) => r.treeKiB)}x, main renderer ${ratio((r) => r.renderers[0])}x` +
-      (last.quick && first.quick ? `, quick-note heap ${ratio((r) => r.quick.heapKiB)}x` : ""),
+    `after ${rounds} rounds (${minutes.toFixed(1)} min) against round 1: nodes ${ratio((r) => r.main.nodes)}, ` +
+      `listeners ${ratio((r) => r.main.listeners)}, heap ${ratio((r) => r.main.heapKiB)}, tree private ${ratio((r) => r.treeKiB)}`,
   );
+  console.log(
+    `  renderers' written private memory after the collections: main ${ratio((r) => r.renderers.main)}, quick-note ${ratio((r) => r.renderers.quick)}` +
+      `; idle: main ${ratio((r) => r.idle.main)}, quick-note ${ratio((r) => r.idle.quick)}` +
+      (last.quick && first.quick ? `; quick-note heap ${ratio((r) => r.quick.heapKiB)}` : ""),
+  );
+  // Whether what grows levels off: the same against the first row from round 10 on, once
+  // the engine's caches of a page's use (compiled code, decoded images, the allocator's
+  // pools) have had ten rounds to fill.
+  const tenth = rows.find((r) => r.round >= 10);
+  if (tenth && tenth !== last) {
+    const since = (pick) => (pick(tenth) && pick(last) ? `${(pick(last) / pick(tenth)).toFixed(2)}x` : "—");
+    console.log(
+      `  against round ${tenth.round}: heap ${since((r) => r.main.heapKiB)}, renderers' written memory: main ${since((r) => r.renderers.main)}, ` +
+        `quick-note ${since((r) => r.renderers.quick)}`,
+    );
+  }
+  if (last.parts && first.parts) {
+    for (const name of ["main", "quick"]) {
+      if (!last.parts[name] || !first.parts[name]) continue;
+      const grown = PARTS.map((part) => [part, (last.parts[name].get(part) ?? 0) - (first.parts[name].get(part) ?? 0)]);
+      console.log(`  ${name} renderer's growth by part (MiB): ${grown.map(([part, kib]) => `${part} ${kib >= 0 ? "+" : ""}${mib(kib)}`).join(", ")}`);
+    }
+  }
+  if (showMappings) {
+    const segments = sharedSegments(mainRenderer).filter(([, , written]) => written > 0);
+    console.log(`  main renderer's shared memory now by segment size: ${segments.map(([kib, count, written]) => `${count} x ${kib} KiB (written ${written})`).join(", ") || "none"}`);
+    // What of the growth is the engine's caches, which it lets go when memory runs short,
+    // and what is held.
+    for (const page of [main, await quick()]) await page?.send("Memory.simulatePressureNotification", { level: "critical" });
+    await sleep(1500);
+    const { main: mainNow, quick: quickNow } = renderersOf(program);
+    console.log(
+      `  after the engine's answer to critical memory pressure: main renderer ${mib(mainNow)} (${PARTS.map((part) => `${part} ${mib(partsOf(mainRenderer).get(part) ?? 0)}`).join(", ")})` +
+        (quickNow === null ? "" : `, quick-note renderer ${mib(quickNow)}`),
+    );
+  }
   console.log(`against the fresh start: nodes ${last.main.nodes} vs ${rows[0].main.nodes}, listeners ${last.main.listeners} vs ${rows[0].main.listeners}`);
   quickPage?.close();
   main.close();

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { COLLECT_UP_TO_BYTES, createPageGarbage, GARBAGE_TIMING, type GarbageEnv, type PersonInput } from "./garbage";
+import { COLLECT_UP_TO_BYTES, COLLECTIONS_KEPT, createPageGarbage, GARBAGE_TIMING, type GarbageEnv, type PersonInput } from "./garbage";
 
 const { restMs, everyMs, roomMs } = GARBAGE_TIMING;
 const FULL_PERIOD = 50;
@@ -68,6 +68,22 @@ describe("the page's own collection", () => {
     page.pass(restMs + 100);
     expect(page.collect).toHaveBeenCalledOnce();
     expect(performance.getEntriesByName("qorvex:collection")).toHaveLength(1);
+  });
+
+  it("keeps the latest collections' measures, not one for each of a long session's collections", () => {
+    const page = fakePage();
+    const heaps: number[] = [];
+    for (let i = 1; i <= COLLECTIONS_KEPT * 2 + 5; i++) {
+      page.setHeap(i);
+      page.garbage.threwAway();
+      page.pass(everyMs + 10);
+      heaps.push(i);
+    }
+    expect(page.collect).toHaveBeenCalledTimes(heaps.length);
+    const kept = performance.getEntriesByName("qorvex:collection").map((m) => (m as PerformanceMeasure).detail.heapBytes);
+    expect(kept.length).toBeGreaterThan(0);
+    expect(kept.length).toBeLessThanOrEqual(COLLECTIONS_KEPT);
+    expect(kept).toEqual(heaps.slice(-kept.length));
   });
 
   it("a collector that throws is no collection, and the page goes on", () => {

@@ -19,6 +19,12 @@ export const COLLECTOR_NAME = "qorvexCollectGarbage";
 // to the engine, which collects it a step at a time.
 export const COLLECT_UP_TO_BYTES = 32 << 20;
 
+// Each collection leaves a measure in the page's performance timeline for the benchmarks (they
+// read the start's), and the timeline keeps what it is given for the page's life: once this
+// many have gathered they are let go, so a long session keeps at most this many.
+export const COLLECTIONS_KEPT = 64;
+const COLLECTION_MEASURE = "qorvex:collection";
+
 export interface GarbageTiming {
   // The person's last input is this far behind. The end of throw-away work needs no rest of
   // its own: a collection after it comes in the next idle period with room, so the start's
@@ -117,7 +123,8 @@ export function createPageGarbage(env: GarbageEnv, timing: GarbageTiming = GARBA
     }
     lastCollected = env.now();
     // What the collection held the page for, for the benchmarks to read.
-    performance.measure("qorvex:collection", { start: began, end: lastCollected, detail: { heapBytes: used } });
+    if (performance.getEntriesByName(COLLECTION_MEASURE, "measure").length >= COLLECTIONS_KEPT) performance.clearMeasures(COLLECTION_MEASURE);
+    performance.measure(COLLECTION_MEASURE, { start: began, end: lastCollected, detail: { heapBytes: used } });
   };
 
   // Waits for the page to rest, then for an idle period with room; anything that happens
