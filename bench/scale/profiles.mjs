@@ -5,6 +5,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { completeSetup, storeFolder } from "../../tests/e2e/lib/setup.mjs";
 import { sleep } from "../../tests/e2e/lib/program.mjs";
+import { personClick } from "../startup/personClick.mjs";
 import { findPageObject, isDocumentClient } from "../../tests/e2e/lib/firmware.mjs";
 
 const DAY = 86400000;
@@ -193,7 +194,7 @@ export function openPage(page, label, ready) {
   return page.evaluate(`new Promise((resolve) => {
     const row = [...document.querySelectorAll(".nav-row")].find((r) => r.textContent.includes(${JSON.stringify(label)}));
     const begun = performance.now();
-    row.click();
+    (${personClick})(row);
     const check = () => {
       if (!(${ready})) return requestAnimationFrame(check);
       requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - begun), 0));

@@ -22,6 +22,7 @@ import { buildPath, programPath, repoRoot, sleep, startDisplay, startProgram } f
 import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
 import { processTree } from "./processTree.mjs";
+import { personClick } from "./personClick.mjs";
 
 const runs = Math.max(1, Number(process.env.QORVEX_BENCH_RUNS ?? 15));
 // The floor and the window watcher come from the tests' build (BUILD, else the program's
@@ -138,6 +139,7 @@ const visitScript = (sections, laterRounds) => `(async () => {
   const rowOf = (section) => [...document.querySelectorAll(".nav-row")].find(
     (row) => (row.querySelector(".nav-label")?.textContent ?? row.getAttribute("aria-label")) === labels[section]);
   const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+  const click = ${personClick};
   const settle = () => new Promise((r) => setTimeout(r, 300));
   async function visit(section) {
     const before = document.querySelector(".view-enter");
@@ -147,7 +149,7 @@ const visitScript = (sections, laterRounds) => `(async () => {
       return view && !view.hasAttribute("data-bench-old") && view.childElementCount > 0;
     };
     const t0 = performance.now();
-    rowOf(section).click();
+    click(rowOf(section));
     for (let i = 0; i < 3000 && !shown(); i++) await new Promise((r) => setTimeout(r, 0));
     void document.body.offsetHeight;
     const work = performance.now() - t0;

@@ -21,6 +21,7 @@ import { programPath, sleep, startDisplay, startProgram } from "../../tests/e2e/
 import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
 import { startTracing } from "./tracing.mjs";
+import { personClick } from "./personClick.mjs";
 
 const starts = Math.max(1, Number(process.env.QORVEX_VISIT_TRACE_STARTS ?? 3));
 const sections = ["tasks", "calendar", "focus", "habits", "notes", "statistics", "settings"];
@@ -47,6 +48,7 @@ const visitScript = `(async () => {
   const rowOf = (section) => [...document.querySelectorAll(".nav-row")].find(
     (row) => (row.querySelector(".nav-label")?.textContent ?? row.getAttribute("aria-label")) === labels[section]);
   const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+  const click = ${personClick};
   async function visit(section, name) {
     const before = document.querySelector(".view-enter");
     before?.setAttribute("data-bench-old", "");
@@ -55,7 +57,7 @@ const visitScript = `(async () => {
       return view && !view.hasAttribute("data-bench-old") && view.childElementCount > 0;
     };
     performance.mark("visit-start:" + name);
-    rowOf(section).click();
+    click(rowOf(section));
     for (let i = 0; i < 3000 && !shown(); i++) await new Promise((r) => setTimeout(r, 0));
     void document.body.offsetHeight;
     await frame();
