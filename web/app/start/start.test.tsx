@@ -148,10 +148,11 @@ describe("start", () => {
 
   // The window is shown with the frame while the journal is read: asked for before the frame
   // is painted, its answer (megabytes with a year of tasks) would hold that paint. Onboarding
-  // draws nothing before the stores have started, so it is shown only when ready.
+  // draws nothing before the stores have started, so it is shown once they have, before the
+  // links and the device's connection, and not only when ready.
   it.each([
     ["the frame", true, ["pages.hold", "app_frame_drawn", "kv_load_all journal", "tasks.init", "pages.show", "device.startAutoConnection", "app_ready"]],
-    ["onboarding", false, ["pages.hold", "kv_load_all journal", "tasks.init", "pages.show", "app_ready"]],
+    ["onboarding", false, ["pages.hold", "kv_load_all journal", "tasks.init", "pages.show", "app_frame_drawn", "device.stopAutoConnection", "app_ready"]],
   ])("shows %s as it says, reading the journal after, and starts the stores of its sources only once it is read", async (_case, completed, steps) => {
     const start = await freshStart();
     const { documents } = await import("../../core/documents");
@@ -186,7 +187,7 @@ describe("start", () => {
       await vi.advanceTimersByTimeAsync(500);
     });
     expect(finished).toBe(true);
-    const seen = ["pages.hold", "app_frame_drawn", "kv_load_all journal", "tasks.init", "pages.show", "device.startAutoConnection", "app_ready"];
+    const seen = ["pages.hold", "app_frame_drawn", "kv_load_all journal", "tasks.init", "pages.show", "device.startAutoConnection", "device.stopAutoConnection", "app_ready"];
     expect(fake.order.filter((step) => seen.includes(step))).toEqual(steps);
     expect(native.callsOf("kv_load_all")[0]).toEqual({ except: [tasksKey, journalKey] });
   });
