@@ -228,6 +228,39 @@ describe("start", () => {
     expect(native.callsOf("app_ready")).toHaveLength(1);
   });
 
+  // A new home draws the setup's screen as soon as the rest has run: its code is asked for
+  // beside the rest's, not once the rest has arrived. A set-up home never asks for it.
+  it.each([
+    ["a new home", false, ["setup screen asked", "rest asked"]],
+    ["a set-up home", true, ["rest asked"]],
+  ])("asks for the setup screen's code beside the rest's on %s", async (_home, setUp, asked) => {
+    vi.resetModules();
+    native.closePages();
+    const { start } = await import("./start");
+    const fake = fakeStartServices({ onboardingCompleted: setUp, currentStep: setUp ? "complete" : "welcome" });
+    const { settings, pages, ...rest } = fake.services;
+    let giveRest: () => void = () => undefined;
+    const loadRest = () => {
+      fake.order.push("rest asked");
+      return new Promise<StartServices>((resolve) => (giveRest = () => resolve(rest)));
+    };
+    const preloadSetupScreen = () => {
+      fake.order.push("setup screen asked");
+      return Promise.resolve();
+    };
+    let finished = false;
+    await act(async () => {
+      void start({ settings, pages, setupComplete: () => setUp, preloadSetupScreen }, loadRest).then(() => (finished = true));
+      await vi.advanceTimersByTimeAsync(500);
+    });
+    await act(async () => {
+      giveRest();
+      await vi.advanceTimersByTimeAsync(500);
+    });
+    expect(finished).toBe(true);
+    expect(fake.order.filter((step) => step.endsWith(" asked"))).toEqual(asked);
+  });
+
   it("shows the storage notice when the late read of the sources' own files fails after the window is up", async () => {
     const start = await freshStart();
     const { documents } = await import("../../core/documents");

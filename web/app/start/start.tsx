@@ -123,7 +123,11 @@ export async function start(
   // Nothing is drawn before the texts of the settings' language are there.
   await first.settings?.init();
   const frameFirst = first.setupComplete?.() === true;
-  if (!frameFirst) await takeRest();
+  if (!frameFirst) {
+    // A failed load is asked for again as the screen is drawn.
+    first.preloadSetupScreen?.().catch(() => undefined);
+    await takeRest();
+  }
   const keys = holdKeyHandling();
 
   await services.preloadFirstScreen?.();
