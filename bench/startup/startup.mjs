@@ -357,6 +357,26 @@ for (const step of ["navigation", ...pageSteps]) {
   const at = (name) => median(results[name].map((r) => r.steps[step]).filter((v) => Number.isFinite(v))) ?? "";
   row(`  ${step}`, ...pagesOf.map(at), at("React floor"));
 }
+// The program against the base start by start, the two started a moment apart: first paint
+// as a multiple of the base's, and each of the page's steps as the difference from the base's
+// in ms, counted from each page's own navigation (the process's start before it, which a page
+// change cannot move, varies with the load as much); the median of the rounds' own figures,
+// and in how many rounds the program came later.
+if (baseProgram) {
+  console.log("the program against the base, the median of the rounds' own figures (in how many rounds the program came later):");
+  for (const [name, base] of [["program", "base program"], ["program, set up", "base program, set up"]]) {
+    const paint = results[name].map((r, i) => r.painted / results[base][i].painted);
+    console.log(`  ${pageLabels[name]}: first paint ${median(paint).toFixed(2)}x (${paint.filter((v) => v > 1).length} of ${paint.length})`);
+    const steps = ["navigation", ...pageSteps].flatMap((step) => {
+      const fromNavigation = (r) => (step === "navigation" ? r.steps.navigation : r.steps[step] - r.steps.navigation);
+      const deltas = results[name].map((r, i) => fromNavigation(r) - fromNavigation(results[base][i])).filter((v) => Number.isFinite(v));
+      if (deltas.length === 0) return [];
+      const middle = median(deltas);
+      return [`${step} ${middle >= 0 ? "+" : ""}${middle} (${deltas.filter((d) => d > 0).length})`];
+    });
+    console.log(`    ${steps.join(", ")}`);
+  }
+}
 // With QORVEX_BENCH_VISIT_RUNS=0 no page is visited: only the starts are measured.
 // which: 0 the first visit, 1 a later one; measure: 0 laid out, 1 the frame after
 const visitFigure = (runs, section, which, measure) => median(runs.map((v) => v[section][which][measure]));

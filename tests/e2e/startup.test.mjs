@@ -1,6 +1,6 @@
 // The real program under a virtual display: it starts hidden, shows its main window once
-// the page reports ready, and serves its page from the embedded table under the content
-// security policy.
+// the page reports its first screen drawn (on a new home the setup's, before the page is
+// ready), and serves its page from the embedded table under the content security policy.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, readFileSync } from "node:fs";
@@ -36,25 +36,30 @@ describe("program start-up", () => {
     const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"));
     assert.equal(target.url, "qorvex://localhost/index.html");
     page = await CdpSession.open(target);
-    // Held until the window has been looked at, so that nothing but this report shows it.
+    // Held until the window has been looked at, so that nothing but these reports shows it.
+    await holdCommand(page, "app_frame_drawn");
     await holdCommand(page, "app_ready");
     await page.waitFor(pageLoaded);
     assert.equal(await page.evaluate("document.title"), "Qorvex");
   });
 
-  it("keeps the main window off the screen until the page reports ready", async () => {
-    await page.waitFor(`window.__e2eHeld && "app_ready" in window.__e2eHeld`).catch(() => {
-      throw new Error("the page did not report ready, or reported it before the test could hold the report");
+  it("keeps the main window off the screen until the page reports its first screen drawn", async () => {
+    await page.waitFor(`window.__e2eHeld && "app_frame_drawn" in window.__e2eHeld`).catch(() => {
+      throw new Error("the page did not report its screen drawn, or reported it before the test could hold the report");
     });
+    assert.ok(await page.evaluate(`document.querySelector(".app.onboarding .onb-card") !== null`), "the setup's screen is drawn");
     const id = await waitForWindow(display.display, "Qorvex");
     assert.equal(mapState(display.display, id), "IsUnMapped");
     assert.deepEqual(visibleWindows(display.display, "Qorvex"), []);
   });
 
-  it("shows the main window at its size once the page reports ready", async () => {
-    assert.ok(await heldCommand(page, "app_ready"));
-    await releaseCommand(page, "app_ready");
+  it("shows the main window at its size with the setup's screen, before the page reports ready", async () => {
+    assert.ok(await heldCommand(page, "app_frame_drawn"));
+    await releaseCommand(page, "app_frame_drawn");
+    // The ready report is still held: the program has not been told it.
     const id = await waitForVisibleWindow(display.display, "Qorvex");
+    await page.waitFor(`"app_ready" in window.__e2eHeld`);
+    await releaseCommand(page, "app_ready");
     const geometry = windowGeometry(display.display, id);
     assert.equal(geometry.width, 1220);
     assert.equal(geometry.height, 800);

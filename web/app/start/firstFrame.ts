@@ -21,5 +21,6 @@ export function firstFrameServices(): StartServices {
     settings: { store: SettingsStore, init: () => SettingsStore.init() },
     pages: { hold: () => holdPages(), show: () => showPages() },
     setupComplete: () => setupComplete(documents),
+    preloadSetupScreen: () => import("../onboarding/OnboardingScreen"),
   };
 }

@@ -62,6 +62,7 @@ describe("start in a plain browser", { timeout: 120_000 }, () => {
   it("sends no program events, and reports ready to the preview", async () => {
     const fake = fakeStartServices();
     await runFresh(fake.services);
-    expect(commands).toEqual(["kv_load_all", "app_ready"]);
+    // the setup's screen shown once drawn, then ready
+    expect(commands).toEqual(["kv_load_all", "app_frame_drawn", "app_ready"]);
   });
 });

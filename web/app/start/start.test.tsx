@@ -148,10 +148,11 @@ describe("start", () => {
 
   // The window is shown with the frame while the journal is read: asked for before the frame
   // is painted, its answer (megabytes with a year of tasks) would hold that paint. Onboarding
-  // draws nothing before the stores have started, so it is shown only when ready.
+  // draws nothing before the stores have started, so it is shown once they have, before the
+  // links and the device's connection, and not only when ready.
   it.each([
     ["the frame", true, ["pages.hold", "app_frame_drawn", "kv_load_all journal", "tasks.init", "pages.show", "device.startAutoConnection", "app_ready"]],
-    ["onboarding", false, ["pages.hold", "kv_load_all journal", "tasks.init", "pages.show", "app_ready"]],
+    ["onboarding", false, ["pages.hold", "kv_load_all journal", "tasks.init", "pages.show", "app_frame_drawn", "device.stopAutoConnection", "app_ready"]],
   ])("shows %s as it says, reading the journal after, and starts the stores of its sources only once it is read", async (_case, completed, steps) => {
     const start = await freshStart();
     const { documents } = await import("../../core/documents");
@@ -186,7 +187,7 @@ describe("start", () => {
       await vi.advanceTimersByTimeAsync(500);
     });
     expect(finished).toBe(true);
-    const seen = ["pages.hold", "app_frame_drawn", "kv_load_all journal", "tasks.init", "pages.show", "device.startAutoConnection", "app_ready"];
+    const seen = ["pages.hold", "app_frame_drawn", "kv_load_all journal", "tasks.init", "pages.show", "device.startAutoConnection", "device.stopAutoConnection", "app_ready"];
     expect(fake.order.filter((step) => seen.includes(step))).toEqual(steps);
     expect(native.callsOf("kv_load_all")[0]).toEqual({ except: [tasksKey, journalKey] });
   });
@@ -225,6 +226,39 @@ describe("start", () => {
     expect(fake.order.filter((step) => seen.includes(step))).toEqual(seen);
     expect(fake.spy("settings.init")).toHaveBeenCalledTimes(1);
     expect(native.callsOf("app_ready")).toHaveLength(1);
+  });
+
+  // A new home draws the setup's screen as soon as the rest has run: its code is asked for
+  // beside the rest's, not once the rest has arrived. A set-up home never asks for it.
+  it.each([
+    ["a new home", false, ["setup screen asked", "rest asked"]],
+    ["a set-up home", true, ["rest asked"]],
+  ])("asks for the setup screen's code beside the rest's on %s", async (_home, setUp, asked) => {
+    vi.resetModules();
+    native.closePages();
+    const { start } = await import("./start");
+    const fake = fakeStartServices({ onboardingCompleted: setUp, currentStep: setUp ? "complete" : "welcome" });
+    const { settings, pages, ...rest } = fake.services;
+    let giveRest: () => void = () => undefined;
+    const loadRest = () => {
+      fake.order.push("rest asked");
+      return new Promise<StartServices>((resolve) => (giveRest = () => resolve(rest)));
+    };
+    const preloadSetupScreen = () => {
+      fake.order.push("setup screen asked");
+      return Promise.resolve();
+    };
+    let finished = false;
+    await act(async () => {
+      void start({ settings, pages, setupComplete: () => setUp, preloadSetupScreen }, loadRest).then(() => (finished = true));
+      await vi.advanceTimersByTimeAsync(500);
+    });
+    await act(async () => {
+      giveRest();
+      await vi.advanceTimersByTimeAsync(500);
+    });
+    expect(finished).toBe(true);
+    expect(fake.order.filter((step) => step.endsWith(" asked"))).toEqual(asked);
   });
 
   it("shows the storage notice when the late read of the sources' own files fails after the window is up", async () => {

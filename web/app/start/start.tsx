@@ -69,9 +69,10 @@ function startBackgroundServices(services: StartServices): void {
 // The frame, with its page area saying that the pages are coming, is shown to the person
 // once it is painted, while the start reads the journal; the program is told "ready" only
 // at the end of the start, as before. The journal is asked for only after this: its answer,
-// long when it matters, would otherwise hold the paint. Onboarding is not shown this way, as
-// it draws nothing before its stores have started. Returns once the frame is drawn and the
-// program asked to show it, with the program's answer, which comes once the window is shown.
+// long when it matters, would otherwise hold the paint. Onboarding draws nothing before its
+// stores have started, so its screen is shown this way once they have. Returns once the
+// frame is drawn and the program asked to show it, with the program's answer, which comes
+// once the window is shown.
 async function showFrame(): Promise<{ answered: Promise<void> }> {
   await afterTwoFrames();
   performance.mark("qorvex:shown");
@@ -122,7 +123,11 @@ export async function start(
   // Nothing is drawn before the texts of the settings' language are there.
   await first.settings?.init();
   const frameFirst = first.setupComplete?.() === true;
-  if (!frameFirst) await takeRest();
+  if (!frameFirst) {
+    // A failed load is asked for again as the screen is drawn.
+    first.preloadSetupScreen?.().catch(() => undefined);
+    await takeRest();
+  }
   const keys = holdKeyHandling();
 
   await services.preloadFirstScreen?.();
@@ -156,6 +161,9 @@ export async function start(
   await firstScreen;
   flushSync(() => services.pages?.show());
   performance.mark("qorvex:stores");
+  // The setup's screen is drawn now, its stores started: it is shown before the links, the
+  // identity and the background services, which draw nothing on it.
+  if (!shown) await showFrame();
   const checks = createFirmwareChecks(services);
   wireStoreSubscriptions(services, checks);
   keys.release(services);

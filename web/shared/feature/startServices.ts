@@ -82,6 +82,9 @@ export interface StartServices {
   // Whether the first-run setup is complete, known before the onboarding store has started:
   // the frame is then drawn and shown before the features' code is loaded.
   setupComplete?: () => boolean;
+  // Loads the setup screen's code; on a new home asked for beside the rest's, not once the
+  // rest has arrived and run.
+  preloadSetupScreen?: () => Promise<unknown>;
   // Loads the code of the screen the root shows first, so that the window shows it drawn.
   preloadFirstScreen?: () => Promise<void>;
   // Fetches the other screens' code once the window is up, while the page is idle.
