@@ -11,83 +11,21 @@
 //   starts it, instead of the program
 //   QORVEX_PROGRAM=BINARY: another build of the program
 //   QORVEX_PARTS_EVERY_MS=N: also the page's process's parts every N ms from its start
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { buildPath, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, listTargets, openMainPage, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
 import { processTree } from "./processTree.mjs";
+import { mib, partsLine, readMappings } from "./memoryMap.mjs";
 
 const setUp = (process.env.QORVEX_PARTS_HOME ?? "set-up") === "set-up";
 const idleMs = Number(process.env.QORVEX_PARTS_IDLE_MS ?? 8000);
 const floor = process.env.QORVEX_PARTS_FLOOR === "1";
-const mib = (kib) => (kib / 1024).toFixed(1);
 // QORVEX_PARTS_EVERY_MS=N: the page's process's parts also every N ms from its start to the
 // idle reading, beside the page's marks: what grows when, and what is given back when.
 const everyMs = Number(process.env.QORVEX_PARTS_EVERY_MS ?? 0);
-
-// A process's mappings as /proc tells them: range, permissions, file name ("" for anonymous
-// memory) and private pages, clean and written, in KiB.
-function readMappings(pid) {
-  const out = [];
-  for (const line of readFileSync(`/proc/${pid}/smaps`, "utf8").split("\n")) {
-    const head = line.match(/^([0-9a-f]+)-([0-9a-f]+) (\S+) \S+ \S+ \S+\s*(.*)$/);
-    if (head) {
-      out.push({ start: BigInt(`0x${head[1]}`), end: BigInt(`0x${head[2]}`), perms: head[3], name: head[4], clean: 0, written: 0 });
-      continue;
-    }
-    const value = line.match(/^Private_(Clean|Dirty):\s+(\d+)/);
-    if (value && out.length) out.at(-1)[value[1] === "Clean" ? "clean" : "written"] += Number(value[2]);
-  }
-  return out;
-}
-
-const GiB = 1n << 30n;
-
-// A page process's anonymous written memory by the engine's part that reserved it. Each part
-// reserves its address range whole and writes into it as it grows, so anonymous mappings that
-// follow each other without a gap are one reservation, told apart by their size and shape: the
-// script heap and the DOM's heap reserve 4 GiB each (the DOM's in pages of 128 KiB with a guard
-// page, so its pieces are 120 KiB), the partition allocator 16 GiB or more, the compiled code
-// a range with executable pages; the rest are the allocator's pools of the threads and their
-// stacks. The allocator's main pool, [heap], is a mapping of its own.
-function anonymousParts(pid) {
-  const reservations = [];
-  for (const m of readMappings(pid)) {
-    if (m.name !== "") continue;
-    const last = reservations.at(-1);
-    if (last && last.end === m.start) {
-      last.end = m.end;
-      last.pieces.push(m);
-    } else reservations.push({ start: m.start, end: m.end, pieces: [m] });
-  }
-  const parts = new Map();
-  for (const { start, end, pieces } of reservations) {
-    const size = end - start;
-    const part =
-      size >= 8n * GiB
-        ? "partition allocator"
-        : pieces.some((m) => m.perms.includes("x"))
-          ? "compiled code"
-          : size === 4n * GiB
-            ? pieces.some((m) => m.perms.startsWith("rw") && m.end - m.start === 120n * 1024n)
-              ? "DOM heap"
-              : "script heap"
-            : "thread pools and stacks";
-    parts.set(part, (parts.get(part) ?? 0) + pieces.reduce((sum, m) => sum + m.written, 0));
-  }
-  return parts;
-}
-
-const PARTS = ["script heap", "compiled code", "DOM heap", "partition allocator", "allocator's main pool", "thread pools and stacks"];
-
-// The parts in one order, so that lines taken one after another read as columns.
-const partsLine = (pid) => {
-  const parts = anonymousParts(pid);
-  parts.set("allocator's main pool", readMappings(pid).filter((m) => m.name === "[heap]").reduce((sum, m) => sum + m.written, 0));
-  return PARTS.map((part) => `${part} ${mib(parts.get(part) ?? 0)}`).join(", ");
-};
 
 // A process's private memory by mapping (anonymous ones as "anon"), largest first, in KiB.
 function mappings(pid) {
