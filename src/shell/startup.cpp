@@ -201,8 +201,14 @@ int run(int argc, char** argv) {
   // seconds of quiet first, so the page may ask for a collection itself under this name
   // (web/core/garbage.ts) once a burst of its work is over and the heap is small. The heap's
   // size the page reads is otherwise rounded and kept for twenty minutes from its first read,
-  // so the page would judge every later collection by the heap of the first.
-  add_engine_switches("--js-flags=\"--optimize-for-size --expose-gc-as=qorvexCollectGarbage\" --enable-precise-memory-info");
+  // so the page would judge every later collection by the heap of the first. On a machine
+  // with some gigabytes the script engine copies its built-in functions, a megabyte and more,
+  // into every page's process so that calls to them are a few bytes shorter; the page's
+  // scripts are not the kind of work that gains from it, so each page calls the one copy that
+  // all the engine's processes share.
+  add_engine_switches(
+      "--js-flags=\"--optimize-for-size --no-short-builtin-calls --expose-gc-as=qorvexCollectGarbage\" "
+      "--enable-precise-memory-info");
   register_app_scheme();
   register_ipc_scheme();
 
@@ -309,6 +315,9 @@ int run(int argc, char** argv) {
   LifecycleHooks hooks;
   hooks.open_quick_note = [&quick_note] { return quick_note->open(); };
   hooks.has_tray_host = &AppTray::available;
+  // The start leaves the program's allocator holding what its set-up freed (half a megabyte
+  // on a small home), whether or not one of its calls was large.
+  hooks.after_start = [&release] { release.soon(); };
   ShellLifecycle lifecycle(state, events, *main_window, quit_hooks, hooks);
   auto close_handler = [&lifecycle](WebWindow& window) { return lifecycle.on_close_requested(window); };
   main_window->set_close_handler(close_handler);
