@@ -201,14 +201,8 @@ int run(int argc, char** argv) {
   // seconds of quiet first, so the page may ask for a collection itself under this name
   // (web/core/garbage.ts) once a burst of its work is over and the heap is small. The heap's
   // size the page reads is otherwise rounded and kept for twenty minutes from its first read,
-  // so the page would judge every later collection by the heap of the first. On a machine
-  // with some gigabytes the script engine copies its built-in functions, a megabyte and more,
-  // into every page's process so that calls to them are a few bytes shorter; the page's
-  // scripts are not the kind of work that gains from it, so each page calls the one copy that
-  // all the engine's processes share.
-  add_engine_switches(
-      "--js-flags=\"--optimize-for-size --no-short-builtin-calls --expose-gc-as=qorvexCollectGarbage\" "
-      "--enable-precise-memory-info");
+  // so the page would judge every later collection by the heap of the first.
+  add_engine_switches("--js-flags=\"--optimize-for-size --expose-gc-as=qorvexCollectGarbage\" --enable-precise-memory-info");
   register_app_scheme();
   register_ipc_scheme();
 
