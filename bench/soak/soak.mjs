@@ -44,6 +44,7 @@ import { CdpSession, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cd
 import { openPage, treePrivateKiB, writeProfile } from "../scale/profiles.mjs";
 import { SETTLED_KIB, collectUntilSettled } from "./collect.mjs";
 import { PARTS, partsOf, sharedSegments } from "../startup/memoryByPart.mjs";
+import { mib } from "../startup/memoryMap.mjs";
 import { TODAY, oneRound } from "./round.mjs";
 
 const rounds = Number(process.env.QORVEX_SOAK_ROUNDS ?? 12);
@@ -137,7 +138,6 @@ async function writeSnapshot(page, file) {
   await new Promise((resolve) => out.end(resolve));
 }
 
-const mib = (kib) => (kib / 1024).toFixed(1);
 const cell = (v, width = 10) => String(v ?? "—").padStart(width);
 
 function printRow(f) {

@@ -1,5 +1,6 @@
 // What a process of the engine holds, by the part of the engine that holds it, read from /proc.
 import { readFileSync } from "node:fs";
+import { mib } from "./memoryMap.mjs";
 
 // A process's mappings as /proc tells them: range, permissions, file name ("" for anonymous
 // memory) and private pages, clean and written, in KiB.
@@ -67,8 +68,6 @@ export function partsOf(pid) {
   parts.set("shared memory", sum((m) => m.name.startsWith("/dev/shm/") || m.name.startsWith("/memfd:")));
   return parts;
 }
-
-const mib = (kib) => (kib / 1024).toFixed(1);
 
 // The parts in one order, so that lines taken one after another read as columns.
 export const partsLine = (pid) => {

@@ -19,11 +19,11 @@ import { CdpSession, listTargets, openMainPage, waitForPage } from "../../tests/
 import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
 import { processTree } from "./processTree.mjs";
 import { partsLine, readMappings } from "./memoryByPart.mjs";
+import { mib } from "./memoryMap.mjs";
 
 const setUp = (process.env.QORVEX_PARTS_HOME ?? "set-up") === "set-up";
 const idleMs = Number(process.env.QORVEX_PARTS_IDLE_MS ?? 8000);
 const floor = process.env.QORVEX_PARTS_FLOOR === "1";
-const mib = (kib) => (kib / 1024).toFixed(1);
 // QORVEX_PARTS_EVERY_MS=N: the page's process's parts also every N ms from its start to the
 // idle reading, beside the page's marks: what grows when, and what is given back when.
 const everyMs = Number(process.env.QORVEX_PARTS_EVERY_MS ?? 0);

@@ -14,48 +14,17 @@
 // renders one heading with React from a module script. The program against the React floor is
 // what its own start costs. Then, on a set-up home, each page is visited: its first visit and
 // a few later ones, and last the private memory of each process tree once idle.
-import { spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
-import { buildPath, programPath, repoRoot, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
+import { programPath, repoRoot, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
-import { processTree } from "./processTree.mjs";
 import { personClick } from "./personClick.mjs";
+import { mib, treePrivateKiB } from "./memoryMap.mjs";
+import { floorPath, watchWindow } from "./windowWatch.mjs";
 
 const runs = Math.max(1, Number(process.env.QORVEX_BENCH_RUNS ?? 15));
-// The floor and the window watcher come from the tests' build (BUILD, else the program's
-// folder), or from QORVEX_BENCH_BUILD when the program measured is another build.
-const helpers = join(process.env.QORVEX_BENCH_BUILD ?? buildPath, "bench/startup");
-const floorPath = join(helpers, "floor/startup-floor");
-const watchPath = join(helpers, "window-watch");
-
-// The memory that belongs to the process tree alone: its private pages, clean and dirty,
-// without the shared libraries and files that resident memory also counts. Returns the total
-// and each process's share, named by its role (the engine's processes by their --type). Also
-// the part of it the processes wrote: a page of a library counts as private only while no
-// other process maps it, so on a machine running other copies of the engine the total moves
-// with them, and the written part does not.
-function treePrivateKiB(root) {
-  const processes = [];
-  for (const { pid, role } of processTree(root)) {
-    try {
-      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-      let kib = 0;
-      for (const [, value] of rollup.matchAll(/^Private_(?:Clean|Dirty|Hugetlb):\s+(\d+)/gm)) kib += Number(value);
-      const written = Number(rollup.match(/^Private_Dirty:\s+(\d+)/m)?.[1] ?? 0);
-      processes.push({ role, kib, written });
-    } catch {
-      // the process ended meanwhile
-    }
-  }
-  return {
-    total: processes.reduce((sum, p) => sum + p.kib, 0),
-    written: processes.reduce((sum, p) => sum + p.written, 0),
-    processes,
-  };
-}
 
 // The React floor's page script: one bundle of React and its entry, minified as a build is.
 async function reactFloorScript() {
@@ -74,24 +43,6 @@ async function reactFloorScript() {
   const file = join(mkdtempSync(join(tmpdir(), "qorvex-bench-floor-")), "floor.js");
   writeFileSync(file, result.outputFiles[0].text);
   return file;
-}
-
-// Follows the window titled `title` with window-watch; resolves to the system-clock times
-// at which it became viewable and first showed drawn content.
-function watchWindow(display, title) {
-  const watcher = spawn(watchPath, [title, "30000"], { env: { ...process.env, DISPLAY: display } });
-  let out = "";
-  let err = "";
-  watcher.stdout.on("data", (d) => (out += d));
-  watcher.stderr.on("data", (d) => (err += d));
-  return new Promise((resolve, reject) => {
-    watcher.on("error", reject);
-    watcher.on("exit", (code) => {
-      const at = (name) => Number(out.match(new RegExp(`^${name} (\\d+)$`, "m"))?.[1]);
-      if (code !== 0) reject(new Error(`window "${title}" not seen to the end (${err.trim() || out.trim() || code})`));
-      else resolve({ viewable: at("viewable"), painted: at("painted"), firstPicture: out.match(/^first-picture (\S+)$/m)?.[1] });
-    });
-  });
 }
 
 // The start sequence marks its steps in the page ("qorvex:<step>"); read once the window
@@ -443,7 +394,6 @@ if (visitRounds > 0) {
   for (const [name, runs] of Object.entries(visits)) printVisits(name, runs);
   if (baseProgram) compareVisits(visits.program, visits["base program"]);
 }
-const mib = (kib) => (kib / 1024).toFixed(1);
 idleTimes.forEach((at, i) => {
   console.log(`idle private memory of each process tree, in the last round, ${at / 1000} s after the window showed (MiB):`);
   const floor = memory["floor, software scene"][i];

@@ -130,7 +130,10 @@ void ShellLifecycle::register_commands(Dispatcher& d) {
            // The first report shows the window, unless the program started in the
            // background or the page's frame already showed it; later reports change nothing.
            bool was_ready = state_.ready.exchange(true);
-           if (!was_ready) show_main_for_start();
+           if (!was_ready) {
+             show_main_for_start();
+             if (hooks_.after_start) hooks_.after_start();
+           }
            return Json(state_.background);
          }});
   d.add({"app_frame_drawn", RunOn::Main, [this](const ArgReader&, const CallContext&) -> CommandResult {

@@ -33,6 +33,7 @@ class QuitHooks {
 struct LifecycleHooks {
   std::function<std::string()> open_quick_note;    // empty text: success
   std::function<bool()> has_tray_host;             // absent: the desktop is taken to have one
+  std::function<void()> after_start;               // once, at the page's first ready report
 };
 
 class ShellLifecycle : public QObject, private QuitSteps {

@@ -309,6 +309,9 @@ int run(int argc, char** argv) {
   LifecycleHooks hooks;
   hooks.open_quick_note = [&quick_note] { return quick_note->open(); };
   hooks.has_tray_host = &AppTray::available;
+  // The start leaves the program's allocator holding what its set-up freed (half a megabyte
+  // on a small home), whether or not one of its calls was large.
+  hooks.after_start = [&release] { release.soon(); };
   ShellLifecycle lifecycle(state, events, *main_window, quit_hooks, hooks);
   auto close_handler = [&lifecycle](WebWindow& window) { return lifecycle.on_close_requested(window); };
   main_window->set_close_handler(close_handler);

@@ -43,6 +43,12 @@ describe("program start-up", () => {
     assert.equal(await page.evaluate("document.title"), "Qorvex");
   });
 
+  it("gives the page's script engine the program's switches", async () => {
+    // They reach the page's process through the environment, quoted inside the engine's own
+    // switches: a quote out of place and the engine takes none of them, this name among them.
+    assert.equal(await page.evaluate("typeof qorvexCollectGarbage"), "function");
+  });
+
   it("keeps the main window off the screen until the page reports its first screen drawn", async () => {
     await page.waitFor(`window.__e2eHeld && "app_frame_drawn" in window.__e2eHeld`).catch(() => {
       throw new Error("the page did not report its screen drawn, or reported it before the test could hold the report");

@@ -1,0 +1,31 @@
+// A process tree's private memory as /proc tells it, and the MiB it is printed in.
+import { readFileSync } from "node:fs";
+import { processTree } from "./processTree.mjs";
+
+export const mib = (kib) => (kib / 1024).toFixed(1);
+
+// The memory that belongs to the process tree alone: its private pages, clean and dirty,
+// without the shared libraries and files that resident memory also counts. Returns the total
+// and each process's share, named by its role (the engine's processes by their --type). Also
+// the part of it the processes wrote: a page of a library counts as private only while no
+// other process maps it, so on a machine running other copies of the engine the total moves
+// with them, and the written part does not.
+export function treePrivateKiB(root) {
+  const processes = [];
+  for (const { pid, role } of processTree(root)) {
+    try {
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+      let kib = 0;
+      for (const [, value] of rollup.matchAll(/^Private_(?:Clean|Dirty|Hugetlb):\s+(\d+)/gm)) kib += Number(value);
+      const written = Number(rollup.match(/^Private_Dirty:\s+(\d+)/m)?.[1] ?? 0);
+      processes.push({ pid, role, kib, written });
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  return {
+    total: processes.reduce((sum, p) => sum + p.kib, 0),
+    written: processes.reduce((sum, p) => sum + p.written, 0),
+    processes,
+  };
+}
