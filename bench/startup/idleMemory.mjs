@@ -20,7 +20,7 @@ import { join } from "node:path";
 import { programPath, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
 import { PARTS, partsOf } from "./memoryByPart.mjs";
-import { mib, treePrivateKiB } from "./memoryMap.mjs";
+import { idleTimes, mib, treePrivateKiB } from "./memoryMap.mjs";
 import { floorPath, watchWindow } from "./windowWatch.mjs";
 
 // The page process's written KiB by part, in the order of PARTS.
@@ -30,11 +30,6 @@ function partsInOrder(pid) {
 }
 
 const runs = Math.max(1, Number(process.env.QORVEX_BENCH_RUNS ?? 5));
-const idleTimes = (process.env.QORVEX_BENCH_IDLE_MS ?? "5000,15000")
-  .split(",")
-  .map(Number)
-  .filter((ms) => ms > 0)
-  .sort((a, b) => a - b);
 
 const subjects = {
   floor: { title: "Floor", path: floorPath, env: { QT_QUICK_BACKEND: "software" } },

@@ -4,6 +4,14 @@ import { processTree } from "./processTree.mjs";
 
 export const mib = (kib) => (kib / 1024).toFixed(1);
 
+// The times after the window showed at which idle memory is read, in ms, soonest first
+// (QORVEX_BENCH_IDLE_MS, default 5000,15000).
+export const idleTimes = (process.env.QORVEX_BENCH_IDLE_MS ?? "5000,15000")
+  .split(",")
+  .map(Number)
+  .filter((ms) => ms > 0)
+  .sort((a, b) => a - b);
+
 // The memory that belongs to the process tree alone: its private pages, clean and dirty,
 // without the shared libraries and files that resident memory also counts. Returns the total
 // and each process's share, named by its role (the engine's processes by their --type). Also

@@ -21,7 +21,7 @@ import { programPath, repoRoot, sleep, startDisplay, startProgram } from "../../
 import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
 import { personClick } from "./personClick.mjs";
-import { mib, treePrivateKiB } from "./memoryMap.mjs";
+import { idleTimes, mib, treePrivateKiB } from "./memoryMap.mjs";
 import { floorPath, watchWindow } from "./windowWatch.mjs";
 
 const runs = Math.max(1, Number(process.env.QORVEX_BENCH_RUNS ?? 15));
@@ -175,14 +175,9 @@ async function coldStart(display, { title, path, args, setUp, env, marks }, meas
   }
 }
 
-// Idle memory is read at each of these times after the window showed: by default at 5 s, while
+// Idle memory is read at each of `idleTimes` after the window showed: by default at 5 s, while
 // the engine may still hold the start's garbage, and at 15 s, once its own delayed collection
 // has had time to run (QORVEX_BENCH_IDLE_MS=5000,15000).
-const idleTimes = (process.env.QORVEX_BENCH_IDLE_MS ?? "5000,15000")
-  .split(",")
-  .map(Number)
-  .filter((ms) => ms > 0)
-  .sort((a, b) => a - b);
 async function memoryReadings(pid) {
   const readings = [];
   let waited = 0;

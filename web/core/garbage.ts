@@ -127,13 +127,16 @@ export function createPageGarbage(env: GarbageEnv, timing: GarbageTiming = GARBA
     performance.measure(COLLECTION_MEASURE, { start: began, end: lastCollected, detail: { heapBytes: used } });
   };
 
+  // When the person has rested and the rate allows the next collection.
+  const dueAt = () => Math.max(lastInput + timing.restMs, lastCollected + timing.everyMs);
+
   // Waits for the page to rest, then for an idle period with room; anything that happens
   // meanwhile is looked at again when the wait ends.
   const plan = () => {
     cancelWait?.();
     cancelWait = null;
     if (!wanted || underWay > 0 || held || asked) return;
-    const wait = Math.max(lastInput + timing.restMs, lastCollected + timing.everyMs) - env.now();
+    const wait = dueAt() - env.now();
     if (wait > 0) {
       cancelWait = env.later(() => {
         cancelWait = null;
@@ -144,7 +147,7 @@ export function createPageGarbage(env: GarbageEnv, timing: GarbageTiming = GARBA
     asked = true;
     env.idle((roomMs) => {
       asked = false;
-      const rested = Math.max(lastInput + timing.restMs, lastCollected + timing.everyMs) <= env.now();
+      const rested = dueAt() <= env.now();
       if (wanted && underWay === 0 && !held && rested && roomMs >= timing.roomMs) collect();
       else plan();
     });
