@@ -124,8 +124,8 @@ const CANCEL_SAVES = `window.__soakSaves ??= await window.__QORVEX_NATIVE__.conn
 })`;
 
 // The report dialog: its preview changed, the PDF report and the square image made (each save
-// cancelled), then closed.
-async function reportSteps(page) {
+// cancelled) unless `files` is false, then closed.
+async function reportSteps(page, files = true) {
   await step(page, `
     ${CANCEL_SAVES};
     document.querySelector('.h-icon-btn[aria-label="Save report"]').click();
@@ -136,7 +136,7 @@ async function reportSteps(page) {
     await __soak.wait(400);
     await __soak.click(".h-dialog", "Today");
     await __soak.wait(400);
-    for (const save of ["PDF report", "Save image"]) {
+    for (const save of ${files} ? ["PDF report", "Save image"] : []) {
       const asked = __soakSaves.asked;
       await __soak.click(".moments-footer", save);
       // A file is heavy work, and a loaded machine may take long over it.
@@ -188,10 +188,14 @@ const STEPS = {
   notes: ({ main, round }) => noteSteps(main, round),
   quicknote: ({ main, mainId, program, round }) => quickNoteSteps(main, mainId, program, round),
   report: ({ main }) => reportSteps(main),
+  // the report dialog and its preview without the files, to tell the preview's growth from theirs
+  preview: ({ main }) => reportSteps(main, false),
 };
 const chosen = process.env.QORVEX_SOAK_STEPS?.split(",").filter((name) => name !== "" && name !== "none");
 for (const name of chosen ?? []) if (!(name in STEPS)) throw new Error(`QORVEX_SOAK_STEPS: no step "${name}" (${Object.keys(STEPS).join(", ")})`);
-const run = (name, context) => (!chosen || chosen.includes(name) ? STEPS[name](context) : undefined);
+// A step named here runs only when QORVEX_SOAK_STEPS names it.
+const ONLY_NAMED = new Set(["preview"]);
+const run = (name, context) => ((chosen ? chosen.includes(name) : !ONLY_NAMED.has(name)) ? STEPS[name](context) : undefined);
 
 export async function oneRound(context) {
   const { main } = context;
@@ -208,5 +212,6 @@ export async function oneRound(context) {
   await run("quicknote", context);
   await visit(main, "Statistics");
   await run("report", context);
+  await run("preview", context);
   await visit(main, "Settings");
 }

@@ -18,7 +18,8 @@
 //                         first such snapshot are not comparable with those before it
 //   QORVEX_SOAK_STEPS     the steps of a round to do (comma-separated: tasks, shortcuts, focus,
 //                         notes, quicknote, report, or none; default all), to tell which one makes a growth;
-//                         every page is visited in any case
+//                         every page is visited in any case; "preview" (named only) opens the report
+//                         dialog and changes its preview without making the files
 //   QORVEX_SOAK_MAPPINGS  set: each row is followed by the written memory of the main page's
 //                         renderer and of the quick-note window's by the engine's part that holds
 //                         it (script heap, compiled code, DOM heap, partition allocator, the
@@ -204,7 +205,8 @@ try {
   const ratio = (pick) => (pick(first) && pick(last) ? `${(pick(last) / pick(first)).toFixed(2)}x` : "—");
   console.log(
     `after ${rounds} rounds (${minutes.toFixed(1)} min) against round 1: nodes ${ratio((r) => r.main.nodes)}, ` +
-      `listeners ${ratio((r) => r.main.listeners)}, heap ${ratio((r) => r.main.heapKiB)}, tree private ${ratio((r) => r.treeKiB)}`,
+      `listeners ${ratio((r) => r.main.listeners)}, heap ${ratio((r) => r.main.heapKiB)}, tree private ${ratio((r) => r.treeKiB)}, ` +
+      `the program's own process ${ratio((r) => r.programKiB)}`,
   );
   console.log(
     `  renderers' written private memory after the collections: main ${ratio((r) => r.renderers.main)}, quick-note ${ratio((r) => r.renderers.quick)}` +
@@ -219,7 +221,7 @@ try {
     const since = (pick) => (pick(tenth) && pick(last) ? `${(pick(last) / pick(tenth)).toFixed(2)}x` : "—");
     console.log(
       `  against round ${tenth.round}: heap ${since((r) => r.main.heapKiB)}, renderers' written memory: main ${since((r) => r.renderers.main)}, ` +
-        `quick-note ${since((r) => r.renderers.quick)}`,
+        `quick-note ${since((r) => r.renderers.quick)}, the program's own process ${since((r) => r.programKiB)}`,
     );
   }
   if (last.parts && first.parts) {
