@@ -67,7 +67,7 @@ describe("the moment report", () => {
     expect(all).toContain("Recorded focus");
     expect(all).toContain("Selected details");
     expect(all.filter((text) => /^2026-02-\d\d · Habit/.test(text))).toHaveLength(28);
-    // Asked once per run, regular fonts first, and never the bold ones without a regular one.
+    // None found is asked once per run, regular fonts first, and never the bold ones without a regular one.
     await render(projection(false));
     expect(systemFont).toHaveBeenCalledTimes(1);
     expect(systemFont.mock.calls[0][0]).toEqual(["segoeui.ttf", "SegoeUI.ttf", "Arial Unicode.ttf", "Arial.ttf", "DejaVuSans.ttf"]);
@@ -88,6 +88,22 @@ describe("the moment report", () => {
     const raw = Buffer.from(await render(projection(false, 1))).toString("latin1");
     expect(raw).toContain("/BaseFont /Helvetica");
     expect(systemFont).toHaveBeenCalledTimes(2);
+  });
+
+  // A font is a megabyte of text: it is not held from one report to the next.
+  it.each([
+    ["found fonts are asked for again by the next report", "Arial.ttf", ["regular", "bold", "regular", "bold"]],
+    ["a system without a regular font is asked once", "none", ["regular"]],
+  ])("%s", async (_case, has, asked) => {
+    const kinds: string[] = [];
+    const systemFont = async (names: string[]) => {
+      kinds.push(names.includes("DejaVuSans-Bold.ttf") ? "bold" : "regular");
+      return names.includes(has) ? btoa("not a font at all") : null;
+    };
+    const render = createMomentReporter({ systemFont, cardPng: async () => PNG });
+    await render(projection(false, 1));
+    await render(projection(false, 1));
+    expect(kinds).toEqual(asked);
   });
 });
 

@@ -1,4 +1,4 @@
-// The moment report: its fonts, asked of the system once per run, and the PDF of
+// The moment report: its fonts, asked of the system for each report, and the PDF of
 // reportDocument.ts, built in the export worker in the program so the window stays responsive.
 import { call } from "../../../core/bridge";
 import type { MomentProjection } from "../momentProjection";
@@ -16,21 +16,22 @@ export interface MomentReporterOptions {
   cardPng(projection: MomentProjection): Promise<Uint8Array>;
 }
 
-// The report fonts of one run: asked for with the first report and kept, also when none was
-// found.
-function reportFontsOnce(systemFont: MomentReporterOptions["systemFont"]): () => Promise<ReportFonts> {
-  let fonts: Promise<ReportFonts> | null = null;
+// The report fonts, asked of the system for each report: a font comes as a megabyte of text
+// that only a report needs, so none is held between reports. That the system has no regular
+// font is kept, so such a system is asked only once a run.
+function reportFontsAsked(systemFont: MomentReporterOptions["systemFont"]): () => Promise<ReportFonts> {
+  let noneFound = false;
   const ask = (names: string[]) => systemFont(names).catch(() => null);
-  const load = async (): Promise<ReportFonts> => {
-    const regular = await ask(REGULAR_FONTS);
+  return async () => {
+    const regular = noneFound ? null : await ask(REGULAR_FONTS);
+    noneFound = regular === null;
     return { regular, bold: regular ? await ask(BOLD_FONTS) : null };
   };
-  return () => (fonts ??= load());
 }
 
 // Builds the report on this thread.
 export function createMomentReporter(options: MomentReporterOptions): (projection: MomentProjection) => Promise<Uint8Array> {
-  const fonts = reportFontsOnce(options.systemFont);
+  const fonts = reportFontsAsked(options.systemFont);
   return async (projection) => {
     const found = fonts();
     const card = await options.cardPng(projection);
@@ -39,7 +40,7 @@ export function createMomentReporter(options: MomentReporterOptions): (projectio
 }
 
 const systemFont = (names: string[]) => call("system_font", { names });
-const programFonts = reportFontsOnce(systemFont);
+const programFonts = reportFontsAsked(systemFont);
 const onThisPage = createMomentReporter({
   systemFont,
   cardPng: async (projection) => canvasPngBytes(await renderMomentImage(projection, "square", 2)),
