@@ -123,7 +123,11 @@ async function measure(program, main, quick, round) {
   figures.treeKiB = settled.processes.reduce((sum, p) => sum + p.kib, 0);
   figures.renderers = { main: settled.main, quick: settled.quick, others: settled.others };
   figures.idle = { main: idle.main, quick: idle.quick };
-  figures.programKiB = settled.processes.find((p) => p.type === "program").kib;
+  const own = settled.processes.find((p) => p.type === "program");
+  figures.programKiB = own.kib;
+  // What the program's own process has written: its private memory also counts pages of the
+  // engine's library that the other processes happen not to map at that moment.
+  figures.programWrittenKiB = own.written;
   if (showMappings) figures.parts = { main: partsOf(mainRenderer), quick: quickRenderer ? partsOf(quickRenderer) : null };
   return figures;
 }
@@ -146,7 +150,7 @@ function printRow(f) {
   console.log(
     `  ${cell(f.round, 6)}${cell(f.main.nodes)}${cell(f.main.listeners)}${cell(mib(f.main.heapKiB))}` +
       `${cell(f.quick?.nodes)}${cell(f.quick?.listeners)}${cell(f.quick ? mib(f.quick.heapKiB) : null)}` +
-      `${cell(mib(f.treeKiB))}${cell(mib(f.programKiB))}${cell(mib(f.idle.main))}${cell(mib(r.main))}` +
+      `${cell(mib(f.treeKiB))}${cell(mib(f.programKiB))}${cell(mib(f.programWrittenKiB))}${cell(mib(f.idle.main))}${cell(mib(r.main))}` +
       `${cell(f.idle.quick === null ? null : mib(f.idle.quick))}${cell(r.quick === null ? null : mib(r.quick))}` +
       `   ${r.others.map(mib).join(" / ") || "—"}   ${f.main.collections}`,
   );
@@ -175,12 +179,12 @@ try {
   };
   console.log(
     `the program with 2,000 tasks, ${rounds} rounds; on the Today page, after full collections repeated until one frees ` +
-      `less than ${SETTLED_KIB} KiB (the last column: how many); tree and program: private memory, the renderers' (main, quick-note): ` +
+      `less than ${SETTLED_KIB} KiB (the last column: how many); tree and program: private memory, the program's written memory, the renderers' (main, quick-note): ` +
       `written memory, idle and after the collections (MiB):`,
   );
   console.log(
     `  ${cell("round", 6)}${cell("nodes")}${cell("listeners")}${cell("heap")}${cell("qn nodes")}${cell("qn lsnrs")}${cell("qn heap")}` +
-      `${cell("tree")}${cell("program")}${cell("rdr idle")}${cell("renderer")}${cell("qn idle")}${cell("qn rdr")}   other renderers   collections`,
+      `${cell("tree")}${cell("program")}${cell("prg wrtn")}${cell("rdr idle")}${cell("renderer")}${cell("qn idle")}${cell("qn rdr")}   other renderers   collections`,
   );
   const record = async (round) => {
     const figures = await measure(program, main, quick, round);
@@ -206,7 +210,7 @@ try {
   console.log(
     `after ${rounds} rounds (${minutes.toFixed(1)} min) against round 1: nodes ${ratio((r) => r.main.nodes)}, ` +
       `listeners ${ratio((r) => r.main.listeners)}, heap ${ratio((r) => r.main.heapKiB)}, tree private ${ratio((r) => r.treeKiB)}, ` +
-      `the program's own process ${ratio((r) => r.programKiB)}`,
+      `the program's own process (written) ${ratio((r) => r.programWrittenKiB)}`,
   );
   console.log(
     `  renderers' written private memory after the collections: main ${ratio((r) => r.renderers.main)}, quick-note ${ratio((r) => r.renderers.quick)}` +
@@ -221,7 +225,7 @@ try {
     const since = (pick) => (pick(tenth) && pick(last) ? `${(pick(last) / pick(tenth)).toFixed(2)}x` : "—");
     console.log(
       `  against round ${tenth.round}: heap ${since((r) => r.main.heapKiB)}, renderers' written memory: main ${since((r) => r.renderers.main)}, ` +
-        `quick-note ${since((r) => r.renderers.quick)}, the program's own process ${since((r) => r.programKiB)}`,
+        `quick-note ${since((r) => r.renderers.quick)}, the program's own process (written) ${since((r) => r.programWrittenKiB)}`,
     );
   }
   if (last.parts && first.parts) {
