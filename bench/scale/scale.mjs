@@ -21,7 +21,8 @@ const runs = Number(process.env.QORVEX_BENCH_RUNS ?? 3);
 // QORVEX_BENCH_BASE=BINARY: another build of the program (the base of a change) starts right
 // after this one on each profile in each round, so that the two are compared by ratios of
 // starts made a moment apart. QORVEX_BENCH_UNTIL=idle ends each start at its idle reading
-// (no edit, no settled or held reading, no scroll), for memory alone in a third of the time.
+// (no edit, no settled or held reading, no scroll), for memory alone in a third of the time;
+// an older list's start is then read once more, idle again once its rewrite has ended.
 const baseProgram = process.env.QORVEX_BENCH_BASE;
 const builds = baseProgram ? [{ name: "", path: programPath }, { name: "base", path: baseProgram }] : [{ name: "", path: programPath }];
 const untilIdle = process.env.QORVEX_BENCH_UNTIL === "idle";
@@ -141,7 +142,17 @@ async function measure(display, home, profile, path) {
       // An older list's rewrite may still be under way at the idle reading (its steps' texts and
       // messages then count in it): said beside the figures.
       const rewriting = profile.older === true && inOlderForm(home);
-      if (untilIdle) return { firstPaint, shown, marks, opened, quiet, idleKiB, idleWrittenKiB, rewriting, longest: null, toDisk: null, writes: { tasks: null, journal: null }, scroll: {} };
+      if (untilIdle) {
+        // Memory-only starts read an older list's start once more, idle again after its rewrite.
+        let rewrittenKiB = null;
+        if (rewriting) {
+          const deadline = Date.now() + 120000;
+          while (inOlderForm(home) && Date.now() < deadline) await sleep(100);
+          await sleep(1500);
+          rewrittenKiB = treePrivateKiB(program.proc.pid);
+        }
+        return { firstPaint, shown, marks, opened, quiet, idleKiB, idleWrittenKiB, rewriting, rewrittenKiB: rewrittenKiB ?? idleKiB, longest: null, toDisk: null, writes: { tasks: null, journal: null }, scroll: {} };
+      }
       let edit = { longest: null, toDisk: null };
       if (profile.tasks > 0) edit = await completeFirstTask(page, home);
       const writes = { tasks: watched.writes[TASKS], journal: watched.writes[JOURNAL] };
@@ -253,11 +264,11 @@ for (const { profile, name } of rows.filter((row) => row.profile.tasks > 0)) {
 // Memory per task is read against the empty profile of the same build in the same round (the
 // two started a minute apart), and the median of those taken; so is its difference from the
 // base build's, round by round.
-const perTaskRounds = (profile, build, pick) => {
+const perTaskRounds = (profile, build, pick, floorPick = pick) => {
   const rs = results[rowName(profile, build)];
   const empty = results[rowName(profiles[0], build)];
   return rs.map((r, i) => {
-    const [value, floor] = [pick(r), empty[i] ? pick(empty[i]) : null];
+    const [value, floor] = [pick(r), empty[i] ? floorPick(empty[i]) : null];
     return value === null || value === undefined || floor === null || floor === undefined ? null : ((value - floor) / profile.tasks) * 1.024;
   });
 };
@@ -287,6 +298,9 @@ for (const older of profiles.filter((p) => p.older)) {
     const [a, b] = [results[rowName(older, build)], results[rowName(own, build)]];
     const more = a.map((r, i) => (b[i] ? ((r.idleKiB - b[i].idleKiB) / older.tasks) * 1.024 : null));
     console.log(`  ${rowName(older, build).padEnd(width)}idle beyond the program's form, per task (KB): ${more.map(kb).join(" ")}; median ${kb(median(more))}`);
+    if (!untilIdle) continue;
+    const after = perTaskRounds(older, build, (r) => r.rewrittenKiB, (r) => r.idleKiB);
+    console.log(`  ${"".padEnd(width)}idle again once the rewrite has ended, against the empty profile (KB): ${after.map(kb).join(" ")}; median ${kb(median(after))}`);
   }
 }
 if (baseProgram) {
