@@ -12,14 +12,14 @@
 //     the journal in pieces (as after a start that had time to settle)
 //   QORVEX_PROFILE_SIZE=N (default 10000): the number of tasks in the list
 //   QORVEX_PROFILE_OUT=FILE: also writes the first change's profile, for the DevTools
-import { readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { until as untilWithin } from "../../tests/e2e/lib/desktop.mjs";
 import { CdpSession, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { storeFolder } from "../../tests/e2e/lib/setup.mjs";
 import { findPageObject, isDocumentClient } from "../../tests/e2e/lib/firmware.mjs";
-import { JOURNAL, TASKS, completeFirstTask, openPage, saveInProgramOrder, writeProfile } from "./profiles.mjs";
+import { JOURNAL, TASKS, completeFirstTask, inOlderForm, openPage, saveInProgramOrder, writeProfile } from "./profiles.mjs";
 
 const older = (process.env.QORVEX_PROFILE_TASKS ?? "older") === "older";
 const late = process.env.QORVEX_PROFILE_WHEN === "late";
@@ -32,8 +32,6 @@ if (!Number.isInteger(size) || size < 1) throw new Error("QORVEX_PROFILE_SIZE mu
 const profile = { name: size.toLocaleString("en"), tasks: size, notes: 1000, days: 365, older };
 
 
-// An older version writes each task's fields in another order, its sort order first.
-const inOlderForm = (file) => readFileSync(file, "utf8").includes('{"sortOrder":');
 
 async function openMain(home) {
   const program = await startProgram({ display: display.display, home });
@@ -128,7 +126,7 @@ try {
     await page.send("Profiler.setSamplingInterval", { interval: samplingMicros });
     await page.waitFor(`performance.getEntriesByName("qorvex:services").length > 0`, patienceMs);
     await openPage(page, "Tasks", `document.querySelector(".tasks .task-row") !== null`);
-    if (older && late) await until("the rewrite's end", () => !inOlderForm(file));
+    if (older && late) await until("the rewrite's end", () => !inOlderForm(home));
     else if (older) {
       const first = statSync(file).mtimeMs;
       await until("the rewrite's first step", () => statSync(file).mtimeMs !== first);
@@ -142,7 +140,7 @@ try {
       await page.send("Profiler.start");
       const edit = await completeFirstTask(page, home);
       const { profile: taken } = await page.send("Profiler.stop");
-      console.log(`${label}: longest task ${edit.longest} ms (0: none of 50 ms), to disk ${edit.toDisk} ms; the older form still on disk: ${older && inOlderForm(file)}`);
+      console.log(`${label}: longest task ${edit.longest} ms (0: none of 50 ms), to disk ${edit.toDisk} ms; the older form still on disk: ${older && inOlderForm(home)}`);
       describe(label, taken);
       if (outFile && label === "the first change") writeFileSync(outFile, JSON.stringify(taken));
       await sleep(2000);

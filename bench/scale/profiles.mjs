@@ -21,6 +21,10 @@ function olderTaskDocument(tasks) {
     .reverse();
 }
 
+// Whether the task list on disk is still as an older version wrote it (each task's fields in
+// another order, its sort order first): the program rewrites it after the start.
+export const inOlderForm = (home) => readFileSync(join(storeFolder(home), `${TASKS}.json`), "utf8").includes('{"sortOrder":');
+
 function startOfToday() {
   const d = new Date();
   d.setHours(0, 0, 0, 0);

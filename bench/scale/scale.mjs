@@ -12,12 +12,20 @@
 // (after a full collection of the page's garbage).
 import { existsSync, rmSync, watch } from "node:fs";
 import { join } from "node:path";
-import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
+import { programPath, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { storeFolder } from "../../tests/e2e/lib/setup.mjs";
-import { JOURNAL, TASKS, completeFirstTask, openPage, saveInProgramOrder, treePrivateKiB, writeProfile } from "./profiles.mjs";
+import { JOURNAL, TASKS, completeFirstTask, inOlderForm, openPage, saveInProgramOrder, treePrivateKiB, writeProfile } from "./profiles.mjs";
 
 const runs = Number(process.env.QORVEX_BENCH_RUNS ?? 3);
+// QORVEX_BENCH_BASE=BINARY: another build of the program (the base of a change) starts right
+// after this one on each profile in each round, so that the two are compared by ratios of
+// starts made a moment apart. QORVEX_BENCH_UNTIL=idle ends each start at its idle reading
+// (no edit, no settled or held reading, no scroll), for memory alone in a third of the time;
+// an older list's start is then read once more, idle again once its rewrite has ended.
+const baseProgram = process.env.QORVEX_BENCH_BASE;
+const builds = baseProgram ? [{ name: "", path: programPath }, { name: "base", path: baseProgram }] : [{ name: "", path: programPath }];
+const untilIdle = process.env.QORVEX_BENCH_UNTIL === "idle";
 
 const allProfiles = [
   { name: "empty", tasks: 0, notes: 0, days: 0 },
@@ -27,8 +35,10 @@ const allProfiles = [
   { name: "30,000 tasks", tasks: 30000, notes: 1000, days: 365 },
   // The same documents as an older version left them: each start finds them so, never settled.
   { name: "10,000, older", tasks: 10000, notes: 1000, days: 365, older: true },
+  { name: "30,000, older", tasks: 30000, notes: 1000, days: 365, older: true },
 ];
-// QORVEX_BENCH_PROFILES picks profiles by a part of their names ("10,000" for both of 10,000 tasks).
+// QORVEX_BENCH_PROFILES picks profiles by a part of their names ("10,000" for both seedings of
+// 10,000 tasks, "older" for the older seedings alone).
 const picked = process.env.QORVEX_BENCH_PROFILES;
 const profiles = picked ? allProfiles.filter((p) => p.name === "empty" || p.name.includes(picked)) : allProfiles;
 
@@ -84,9 +94,9 @@ function watchWrites(home) {
   return { writes, stop: () => watcher.close() };
 }
 
-async function measure(display, home, profile) {
+async function measure(display, home, profile, path) {
   const watched = watchWrites(home);
-  const program = await startProgram({ display, home });
+  const program = await startProgram({ display, home, path });
   try {
     const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 120000);
     const page = await CdpSession.open(target);
@@ -129,6 +139,20 @@ async function measure(display, home, profile) {
       await sleep(1500);
       const idleKiB = treePrivateKiB(program.proc.pid);
       const idleWrittenKiB = treePrivateKiB(program.proc.pid, { written: true });
+      // An older list's rewrite may still be under way at the idle reading (its steps' texts and
+      // messages then count in it): said beside the figures.
+      const rewriting = profile.older === true && inOlderForm(home);
+      if (untilIdle) {
+        // Memory-only starts read an older list's start once more, idle again after its rewrite.
+        let rewrittenKiB = null;
+        if (rewriting) {
+          const deadline = Date.now() + 120000;
+          while (inOlderForm(home) && Date.now() < deadline) await sleep(100);
+          await sleep(1500);
+          rewrittenKiB = treePrivateKiB(program.proc.pid);
+        }
+        return { firstPaint, shown, marks, opened, quiet, idleKiB, idleWrittenKiB, rewriting, rewrittenKiB: rewrittenKiB ?? idleKiB, longest: null, toDisk: null, writes: { tasks: null, journal: null }, scroll: {} };
+      }
       let edit = { longest: null, toDisk: null };
       if (profile.tasks > 0) edit = await completeFirstTask(page, home);
       const writes = { tasks: watched.writes[TASKS], journal: watched.writes[JOURNAL] };
@@ -144,7 +168,7 @@ async function measure(display, home, profile) {
       const heldKiB = treePrivateKiB(program.proc.pid);
       const heldWrittenKiB = treePrivateKiB(program.proc.pid, { written: true });
       const scroll = JSON.parse(await scrollTasks(page));
-      return { firstPaint, shown, marks, opened, ...edit, writes, quiet, idleKiB, idleWrittenKiB, afterKiB, settledKiB, heldKiB, heldWrittenKiB, scroll };
+      return { firstPaint, shown, marks, opened, ...edit, writes, quiet, idleKiB, idleWrittenKiB, rewriting, afterKiB, settledKiB, heldKiB, heldWrittenKiB, scroll };
     } finally {
       page.close();
     }
@@ -160,7 +184,9 @@ const median = (values) => {
 };
 
 const display = await startDisplay();
-const results = Object.fromEntries(profiles.map((p) => [p.name, []]));
+// A profile's row, for a build: its results are kept apart from the other build's.
+const rowName = (profile, build) => (build.name ? `${profile.name} (${build.name})` : profile.name);
+const results = Object.fromEntries(profiles.flatMap((p) => builds.map((b) => [rowName(p, b), []])));
 try {
   const homes = profiles.map((profile) => writeProfile(profile));
   // The first start of each profile lets the program settle its documents and write the task
@@ -184,11 +210,13 @@ try {
     const order = r % 2 === 0 ? profiles : [...profiles].reverse();
     for (const profile of order) {
       const i = profiles.indexOf(profile);
-      if (profile.older && r > 0) {
-        rmSync(homes[i], { recursive: true, force: true });
-        homes[i] = writeProfile(profile);
+      for (const build of r % 2 === 0 ? builds : [...builds].reverse()) {
+        if (profile.older && (r > 0 || build !== builds[0])) {
+          rmSync(homes[i], { recursive: true, force: true });
+          homes[i] = writeProfile(profile);
+        }
+        results[rowName(profile, build)].push(await measure(display.display, homes[i], profile, build.path));
       }
-      results[profile.name].push(await measure(display.display, homes[i], profile));
     }
   }
   for (const home of homes) rmSync(home, { recursive: true, force: true });
@@ -197,49 +225,89 @@ try {
 }
 
 const cell = (v, width = 10) => String(v ?? "—").padStart(width);
+const rows = profiles.flatMap((profile) => builds.map((build) => ({ profile, build, name: rowName(profile, build) })));
+const width = Math.max(14, ...rows.map((row) => row.name.length + 1));
 console.log(`the program with a lot of data, median of ${runs} starts each (ms, MiB):`);
 console.log(
-  `  ${"profile".padEnd(14)}${cell("1st paint")}${cell("Tasks")}${cell("Today")}${cell("Calendar")}${cell("Notes")}${cell("Notes 2nd")}` +
+  `  ${"profile".padEnd(width)}${cell("1st paint")}${cell("Tasks")}${cell("Today")}${cell("Calendar")}${cell("Notes")}${cell("Notes 2nd")}` +
     `${cell("scroll long", 12)}${cell("longest")}${cell("frame p95")}${cell("edit long")}${cell("to disk")}${cell("mem idle")}${cell("after edit", 11)}${cell("settled")}${cell("held")}`,
 );
-const empty = results.empty;
-for (const profile of profiles) {
-  const rs = results[profile.name];
+const mib = (kib) => (kib === null ? null : (kib / 1024).toFixed(1));
+const rounded = (v) => (v === null ? null : Math.round(v));
+for (const { profile, name } of rows) {
+  const rs = results[name];
   const m = (pick) => median(rs.map(pick));
-  const mib = (kib) => (kib === null ? null : (kib / 1024).toFixed(1));
   const longest = m((r) => r.longest);
   console.log(
-    `  ${profile.name.padEnd(14)}${cell(m((r) => r.firstPaint))}${cell(m((r) => r.opened.Tasks))}${cell(m((r) => r.opened.Today))}` +
+    `  ${name.padEnd(width)}${cell(m((r) => r.firstPaint))}${cell(m((r) => r.opened.Tasks))}${cell(m((r) => r.opened.Today))}` +
       `${cell(m((r) => r.opened.Calendar))}${cell(m((r) => r.opened.Notes))}${cell(m((r) => r.opened["Notes 2nd"]))}` +
-      `${cell(m((r) => r.scroll.long), 12)}${cell(Math.round(m((r) => r.scroll.longest)))}${cell(Math.round(m((r) => r.scroll.p95)))}` +
-      `${cell(profile.tasks === 0 ? null : longest === 0 ? "<50" : longest)}${cell(m((r) => r.toDisk))}` +
-      `${cell(mib(m((r) => r.idleKiB)))}${cell(mib(m((r) => r.afterKiB)), 11)}${cell(mib(m((r) => r.settledKiB)))}${cell(mib(m((r) => r.heldKiB)))}`,
+      `${cell(m((r) => r.scroll.long ?? null), 12)}${cell(rounded(m((r) => r.scroll.longest ?? null)))}${cell(rounded(m((r) => r.scroll.p95 ?? null)))}` +
+      `${cell(profile.tasks === 0 || longest === null ? null : longest === 0 ? "<50" : longest)}${cell(m((r) => r.toDisk))}` +
+      `${cell(mib(m((r) => r.idleKiB)))}${cell(mib(m((r) => r.afterKiB ?? null)), 11)}${cell(mib(m((r) => r.settledKiB ?? null)))}${cell(mib(m((r) => r.heldKiB ?? null)))}`,
   );
 }
 console.log("the start's steps, median ms from the process start:");
-console.log(`  ${"profile".padEnd(14)}${cell("1st paint")}${cell("shown")}${startSteps.map((name) => cell(name, 11)).join("")}`);
-for (const profile of profiles) {
-  const rs = results[profile.name];
-  console.log(`  ${profile.name.padEnd(14)}${cell(median(rs.map((r) => r.firstPaint)))}${cell(median(rs.map((r) => r.shown)))}${startSteps.map((name) => cell(median(rs.map((r) => r.marks[name])), 11)).join("")}`);
+console.log(`  ${"profile".padEnd(width)}${cell("1st paint")}${cell("shown")}${startSteps.map((name) => cell(name, 11)).join("")}`);
+for (const { name } of rows) {
+  const rs = results[name];
+  console.log(`  ${name.padEnd(width)}${cell(median(rs.map((r) => r.firstPaint)))}${cell(median(rs.map((r) => r.shown)))}${startSteps.map((step) => cell(median(rs.map((r) => r.marks[step])), 11)).join("")}`);
 }
-console.log("whole-file writes from the start until the edit is on disk (median; task list + journal):");
-for (const profile of profiles.filter((p) => p.tasks > 0)) {
-  const rs = results[profile.name];
+console.log(`whole-file writes from the start until ${untilIdle ? "the idle reading" : "the edit is on disk"} (median; task list + journal):`);
+for (const { profile, name } of rows.filter((row) => row.profile.tasks > 0)) {
+  const rs = results[name];
   console.log(
-    `  ${profile.name.padEnd(14)}${median(rs.map((r) => r.writes.tasks))} + ${median(rs.map((r) => r.writes.journal))}; ` +
+    `  ${name.padEnd(width)}${untilIdle ? "—" : `${median(rs.map((r) => r.writes.tasks))} + ${median(rs.map((r) => r.writes.journal))}`}; ` +
       `the 3 s after the first paint: ${median(rs.map((r) => r.quiet.long))} long tasks, longest ${Math.round(median(rs.map((r) => r.quiet.longest)))} ms`,
   );
+  void profile;
 }
-console.log("against the empty profile:");
-for (const profile of profiles.filter((p) => p.tasks > 0)) {
-  const rs = results[profile.name];
+// Memory per task is read against the empty profile of the same build in the same round (the
+// two started a minute apart), and the median of those taken; so is its difference from the
+// base build's, round by round.
+const perTaskRounds = (profile, build, pick, floorPick = pick) => {
+  const rs = results[rowName(profile, build)];
+  const empty = results[rowName(profiles[0], build)];
+  return rs.map((r, i) => {
+    const [value, floor] = [pick(r), empty[i] ? floorPick(empty[i]) : null];
+    return value === null || value === undefined || floor === null || floor === undefined ? null : ((value - floor) / profile.tasks) * 1.024;
+  });
+};
+const kb = (v) => (v === null ? "—" : v.toFixed(2));
+console.log("against the empty profile (memory per task with its notes and days, KB; the median of the rounds):");
+for (const { profile, build, name } of rows.filter((row) => row.profile.tasks > 0)) {
+  const rs = results[name];
+  const empty = results[rowName(profiles[0], build)];
   const paint = median(rs.map((r) => r.firstPaint)) / median(empty.map((r) => r.firstPaint));
   const shown = median(rs.map((r) => r.shown)) / median(empty.map((r) => r.shown));
-  const perTask = (pick) => ((median(rs.map(pick)) - median(empty.map(pick))) / profile.tasks) * 1.024;
+  const perTask = (pick) => kb(median(perTaskRounds(profile, build, pick)));
+  const rounds = perTaskRounds(profile, build, (r) => r.idleKiB).map(kb).join(" ");
+  const rewriting = profile.older ? `, the rewrite under way at ${rs.filter((r) => r.rewriting).length} of ${rs.length} idle readings` : "";
   console.log(
-    `  ${profile.name.padEnd(14)}first paint ${paint.toFixed(2)}x, window shown ${shown.toFixed(2)}x, memory per task (with its notes and days): ` +
-      `${perTask((r) => r.idleKiB).toFixed(2)} KB idle, ${perTask((r) => r.settledKiB).toFixed(2)} KB settled, ` +
-      `${perTask((r) => r.heldKiB).toFixed(2)} KB held; of the pages written alone ${perTask((r) => r.idleWrittenKiB).toFixed(2)} KB idle, ` +
-      `${perTask((r) => r.heldWrittenKiB).toFixed(2)} KB held`,
+    `  ${name.padEnd(width)}first paint ${paint.toFixed(2)}x, window shown ${shown.toFixed(2)}x, memory per task ` +
+      `${perTask((r) => r.idleKiB)} KB idle (rounds: ${rounds}), ${perTask((r) => r.settledKiB)} KB settled, ` +
+      `${perTask((r) => r.heldKiB)} KB held; of the pages written alone ${perTask((r) => r.idleWrittenKiB)} KB idle, ` +
+      `${perTask((r) => r.heldWrittenKiB)} KB held${rewriting}`,
   );
+}
+// The older seeding against the program's form of the same size, round by round with one build:
+// what the older start holds beyond it, without the empty profile's own spread.
+for (const older of profiles.filter((p) => p.older)) {
+  const own = profiles.find((p) => !p.older && p.tasks === older.tasks);
+  if (!own) continue;
+  for (const build of builds) {
+    const [a, b] = [results[rowName(older, build)], results[rowName(own, build)]];
+    const more = a.map((r, i) => (b[i] ? ((r.idleKiB - b[i].idleKiB) / older.tasks) * 1.024 : null));
+    console.log(`  ${rowName(older, build).padEnd(width)}idle beyond the program's form, per task (KB): ${more.map(kb).join(" ")}; median ${kb(median(more))}`);
+    if (!untilIdle) continue;
+    const after = perTaskRounds(older, build, (r) => r.rewrittenKiB, (r) => r.idleKiB);
+    console.log(`  ${"".padEnd(width)}idle again once the rewrite has ended, against the empty profile (KB): ${after.map(kb).join(" ")}; median ${kb(median(after))}`);
+  }
+}
+if (baseProgram) {
+  console.log("idle memory per task, this build less the base, round by round (KB) and their median:");
+  for (const profile of profiles.filter((p) => p.tasks > 0)) {
+    const [own, base] = builds.map((build) => perTaskRounds(profile, build, (r) => r.idleKiB));
+    const differences = own.map((v, i) => (v === null || base[i] === null ? null : v - base[i]));
+    console.log(`  ${profile.name.padEnd(width)}${differences.map(kb).join(" ")}; median ${kb(median(differences))}`);
+  }
 }

@@ -5,51 +5,7 @@
 // the compiled code by kind.
 //
 //   node --max-old-space-size=8000 bench/soak/heapdiff.mjs earlier.heapsnapshot later.heapsnapshot [rows]
-import { readFileSync } from "node:fs";
-
-function load(file) {
-  const json = JSON.parse(readFileSync(file, "utf8"));
-  const meta = json.snapshot.meta;
-  const nodeWidth = meta.node_fields.length;
-  const edgeWidth = meta.edge_fields.length;
-  const field = (name) => meta.node_fields.indexOf(name);
-  const [typeAt, nameAt, idAt, sizeAt, edgesAt] = ["type", "name", "id", "self_size", "edge_count"].map(field);
-  const [edgeTypeAt, edgeNameAt, edgeToAt] = ["type", "name_or_index", "to_node"].map((name) => meta.edge_fields.indexOf(name));
-  const { nodes, edges, strings } = json;
-  const count = nodes.length / nodeWidth;
-  const heap = {
-    count,
-    type: (i) => meta.node_types[0][nodes[i * nodeWidth + typeAt]],
-    name: (i) => strings[nodes[i * nodeWidth + nameAt]],
-    id: (i) => nodes[i * nodeWidth + idAt],
-    size: (i) => nodes[i * nodeWidth + sizeAt],
-  };
-  // The shortest path from the root to each object, over strong edges.
-  const firstEdge = new Uint32Array(count + 1);
-  for (let i = 0, e = 0; i < count; i++) {
-    firstEdge[i] = e;
-    e += nodes[i * nodeWidth + edgesAt] * edgeWidth;
-  }
-  firstEdge[count] = edges.length;
-  heap.parent = new Int32Array(count).fill(-1);
-  heap.via = new Array(count);
-  heap.parent[0] = 0;
-  const queue = [0];
-  for (let at = 0; at < queue.length; at++) {
-    const from = queue[at];
-    for (let e = firstEdge[from]; e < firstEdge[from + 1]; e += edgeWidth) {
-      const kind = meta.edge_types[0][edges[e + edgeTypeAt]];
-      const to = edges[e + edgeToAt] / nodeWidth;
-      if (kind === "weak" || heap.parent[to] !== -1) continue;
-      heap.parent[to] = from;
-      heap.via[to] = kind === "element" || kind === "hidden" ? "[]" : `.${strings[edges[e + edgeNameAt]]}`;
-      queue.push(to);
-    }
-  }
-  heap.byId = new Map();
-  for (let i = 0; i < count; i++) heap.byId.set(heap.id(i), i);
-  return heap;
-}
+import { pathOf, readSnapshot as load } from "./heapSnapshot.mjs";
 
 const [earlierFile, laterFile, rowsArg] = process.argv.slice(2);
 const rows = Number(rowsArg ?? 25);
@@ -100,14 +56,6 @@ console.log(`\ncompiled code (objects, KiB)     earlier              later`);
 for (const kind of codeB.keys()) {
   const [x, y] = [codeA.get(kind) ?? { objects: 0, bytes: 0 }, codeB.get(kind)];
   console.log(`${kind.padEnd(32)}${String(x.objects).padStart(7)} ${kib(x.bytes)}  ${String(y.objects).padStart(7)} ${kib(y.bytes)}`);
-}
-
-function pathOf(heap, node, hops = 8) {
-  const parts = [];
-  for (let at = node, i = 0; at !== 0 && i < hops; at = heap.parent[at], i++) {
-    parts.push(`${heap.type(heap.parent[at])}:${heap.name(heap.parent[at]).slice(0, 24)}${heap.via[at]}`);
-  }
-  return parts.reverse().join(" > ");
 }
 
 // Each object only one snapshot has is counted (added in the later, taken away in the

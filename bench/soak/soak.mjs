@@ -39,11 +39,12 @@
 // asked for), and once the collections have settled. The headline is the last row against
 // that second one, for the main page's renderer and the quick-note window's: a program that
 // keeps nothing from its use stays within a few per cent of it, however many rounds it runs.
-import { createWriteStream, readFileSync, readdirSync, rmSync } from "node:fs";
+import { readFileSync, readdirSync, rmSync } from "node:fs";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { openPage, treePrivateKiB, writeProfile } from "../scale/profiles.mjs";
 import { SETTLED_KIB, collectUntilSettled } from "./collect.mjs";
+import { writeSnapshot } from "./heapSnapshot.mjs";
 import { PARTS, partsOf, sharedSegments } from "../startup/memoryByPart.mjs";
 import { mib } from "../startup/memoryMap.mjs";
 import { TODAY, oneRound } from "./round.mjs";
@@ -130,17 +131,6 @@ async function measure(program, main, quick, round) {
   figures.programWrittenKiB = own.written;
   if (showMappings) figures.parts = { main: partsOf(mainRenderer), quick: quickRenderer ? partsOf(quickRenderer) : null };
   return figures;
-}
-
-async function writeSnapshot(page, file) {
-  const out = createWriteStream(file);
-  const off = page.onEvent((msg) => {
-    if (msg.method === "HeapProfiler.addHeapSnapshotChunk") out.write(msg.params.chunk);
-  });
-  await page.send("HeapProfiler.enable");
-  await page.send("HeapProfiler.takeHeapSnapshot", { reportProgress: false });
-  off();
-  await new Promise((resolve) => out.end(resolve));
 }
 
 const cell = (v, width = 10) => String(v ?? "—").padStart(width);

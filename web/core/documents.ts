@@ -53,6 +53,9 @@ export interface DocumentJournal {
   // The journal's copy of the source, `from`, is now `to`, another text of the same value;
   // false when the copy is not `from` (the rewrite then stops). See `rewrite`.
   rewriteSource?(key: string, from: PieceText, to: PieceText): boolean;
+  // The rewrite of the source has written its last step, `text`; what the journal kept to write
+  // the steps may go.
+  rewriteEnded?(key: string, text: PieceText): void;
 }
 
 export type LoadResult<T> = { ok: true; value: T } | { ok: false };
@@ -453,7 +456,9 @@ export class KvDocumentClient {
       await nextTask();
       const text = this.docs.get(key);
       if (text instanceof PieceText) text.makePieces();
-      return text === last;
+      if (text !== last) return false;
+      if (this.journal?.isSource(key)) this.journal.rewriteEnded?.(key, last);
+      return true;
     } finally {
       this.rewriting.delete(key);
       thrown();
@@ -525,6 +530,7 @@ export class KvDocumentClient {
           this.written.delete(key);
         } else {
           await this.write(key, text);
+          if (text instanceof PieceText) text.forgetDerivation();
         }
         const wasFailing = this.failing.delete(key);
         if (wasFailing && attempt > 0) logDiagnostic("storage.recovered", { key, attempts: attempt + 1 });

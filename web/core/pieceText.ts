@@ -71,6 +71,12 @@ export class PieceText {
     return text;
   }
 
+  // The text is on disk: the edits it was made by are spent, and the text they were made from
+  // (a rewrite's step before it, with all that one holds) is let go.
+  forgetDerivation(): void {
+    this.derivation = null;
+  }
+
   get pieces(): readonly Piece[] {
     if (this.held === null) {
       this.held = (this.make as () => readonly Piece[])();

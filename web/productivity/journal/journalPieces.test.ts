@@ -1,10 +1,13 @@
 import { native } from "../../test/desktop";
+import { setFlagsFromString } from "node:v8";
+import { runInNewContext } from "node:vm";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { KvDocumentClient, rewriteStepSize } from "../../core/documents";
 import { PieceText } from "../../core/pieceText";
 import { applyTextEdits, type TextEdit } from "../../core/textEdits";
 import { StoreDisk } from "../../test/storeDisk";
 import { createTaskStore, TASKS_DOCUMENT } from "../tasks/testing";
+import { readTaskText } from "../tasks/public";
 import { JsonPieces } from "./jsonPieces";
 import { MomentsJournal } from "./momentsJournal";
 import { MOMENTS_HISTORY_DOCUMENT, validateJournal, type MomentsHistory } from "./momentsHistory";
@@ -223,7 +226,57 @@ describe("a list an older version wrote", () => {
       expect(disk.texts.get(MOMENTS_HISTORY_DOCUMENT)).toBe(documents.text(MOMENTS_HISTORY_DOCUMENT));
     },
   );
+
+  it(
+    "holds no more once rewritten than a start of the same documents in this version's form",
+    // Ten thousand tasks are read and rewritten, then read again, with full collections between.
+    { timeout: 180_000 },
+    async () => {
+      const olderLength = seedOlderList().length;
+      forgetRememberedLists();
+      let started: Awaited<ReturnType<typeof start>> | null = await start();
+      for (let i = 0; i < 600 && disk.texts.get(TASKS_DOCUMENT) !== JSON.stringify(started.tasks.getState().tasks); i += 1) {
+        await vi.advanceTimersByTimeAsync(100);
+      }
+      await started.documents.flush();
+      await vi.advanceTimersByTimeAsync(5000);
+      const rewritten = heldBytes();
+
+      // The same documents, now on disk in this version's form, started in its place.
+      started = null;
+      forgetRememberedLists();
+      started = await start();
+      for (let i = 0; i < 600 && !heldInPieces(started.documents); i += 1) await vi.advanceTimersByTimeAsync(100);
+      await vi.advanceTimersByTimeAsync(5000);
+      expect(heldInPieces(started.documents)).toBe(true);
+      const own = heldBytes();
+      // The older text alone is some megabytes; what the two starts hold differs by a fraction of it.
+      expect(rewritten - own, `${rewritten} bytes held after the rewrite, ${own} in this version's form`).toBeLessThan(olderLength / 4);
+    },
+  );
 });
+
+// The lists remembered with their texts (see readTaskText) are let go: an earlier start's would
+// count as held by the next.
+function forgetRememberedLists(): void {
+  for (const text of ["[]", "[ ]", "[  ]"]) readTaskText(text, { now: NOW, newId: () => "forgotten" });
+}
+
+// What the page's side of the test holds after a full collection, in bytes: the texts on disk
+// and the calls made so far are the program's side, left out.
+function heldBytes(): number {
+  native.calls.length = 0;
+  const parked = [...disk.texts].map(([key, text]) => [key, Buffer.from(text, "utf8")] as const);
+  disk.texts.clear();
+  setFlagsFromString("--expose-gc");
+  (runInNewContext("gc") as () => void)();
+  const used = process.memoryUsage().heapUsed;
+  for (const [key, bytes] of parked) disk.texts.set(key, bytes.toString("utf8"));
+  return used;
+}
+
+const heldInPieces = (documents: KvDocumentClient) =>
+  [TASKS_DOCUMENT, MOMENTS_HISTORY_DOCUMENT].every((key) => documents.stored(key) instanceof PieceText);
 
 // A year of focus sessions as an older version wrote them: a kind this version reads as "focus",
 // and no observation time.

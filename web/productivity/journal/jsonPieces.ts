@@ -4,7 +4,7 @@
 // escaped. A value changed in one place then gives a text that shares every other piece
 // with the one before, and nothing of megabytes is copied or escaped again.
 import { nextTask } from "../../core/nextTask";
-import { isHighSurrogate, jsonStringBody as escapeJson, pieceString, PieceText, type MadePiece, type Piece, type TextEdit } from "../../core/pieceText";
+import { isHighSurrogate, jsonStringBody as escapeJson, pieceString, PieceText, type DocText, type MadePiece, type Piece, type TextEdit } from "../../core/pieceText";
 import { formEdits } from "../../core/textEdits";
 import { sameEnds } from "../../core/sameEnds";
 
@@ -245,6 +245,19 @@ export class JsonPieces {
     }
     this.escaped = new Map([...this.escaped, ...writer.escaped]);
     this.memory.escapedTexts.set(text, escaped);
+  }
+
+  // Lets go the escaped forms of strings none of `texts` holds any more: the records of an
+  // older version's text, once a rewrite has replaced them all, would otherwise stay held by
+  // their escaped forms until the next text made whole.
+  forgetEscapesBut(texts: readonly DocText[]): void {
+    const held = new Set<Piece>();
+    for (const text of texts) {
+      if (text instanceof PieceText) for (const piece of text.pieces) held.add(piece);
+      else for (const part of this.parts.get(text) ?? []) held.add(part);
+    }
+    this.escaped = new Map([...this.escaped].filter(([piece]) => held.has(piece)));
+    this.parts = new Map([...this.parts].filter(([text]) => texts.includes(text)));
   }
 
   // The text of `value`, made whole.

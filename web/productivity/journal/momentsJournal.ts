@@ -196,6 +196,12 @@ export class MomentsJournal implements DocumentJournal {
     return true;
   }
 
+  // Every step is written: the escaped forms of the older text's records go with them.
+  rewriteEnded(key: string, text: PieceText): void {
+    const cached = this.cached;
+    if (cached !== null && cached.value.sources[key] === text) this.pieces.forgetEscapesBut(Object.values(cached.value.sources));
+  }
+
   beforeSave(key: string, text: DocText, focusSessionId?: string): boolean {
     const now = this.clock();
     const current = this.momentsHistory(now);

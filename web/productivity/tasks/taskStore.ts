@@ -11,7 +11,7 @@ import { buildTaskSnapshot, type TaskSnapshot } from "./taskSnapshot";
 import { nextTaskSnapshot } from "./nextTaskSnapshot";
 import { listRecords } from "../../core/listRecords";
 import { PieceText } from "../../core/pieceText";
-import { prepareTaskTexts, readTaskText, rewriteFrom, rewriteSteps, taskTextFor } from "./taskText";
+import { forgetTaskText, prepareTaskTexts, readTaskText, rewriteFrom, rewriteSteps, taskTextFor } from "./taskText";
 import {
   focusSecondsFromMinutes,
   instantOrNull,
@@ -211,6 +211,8 @@ export function createTaskStore(env: TaskStoreEnvironment): TaskStoreApi {
       // Only a text a change made goes on; a rewrite refused for any other reason ends here.
       rewrite = stored instanceof PieceText && stored !== rewrite.from ? await rewriteFrom(stored) : null;
     }
+    // The list and the journal's copy of it are this version's text now: the older text is nobody's.
+    if (rewrite !== null) forgetTaskText(text);
   }
 
   function addTask(input: NewTask): Task {

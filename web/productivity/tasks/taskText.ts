@@ -60,6 +60,14 @@ function remember(text: DocText, tasks: Task[] | null): void {
   known.length = Math.min(known.length, 3);
 }
 
+// The text a list was read from, once nothing holds that text any more (an older version's
+// text rewritten as this version's): remembered, it would hold megabytes for nothing.
+export function forgetTaskText(text: DocText): void {
+  const others = known.filter((entry) => entry.text !== text);
+  known.length = 0;
+  known.push(...others);
+}
+
 const listPieces = (tasks: readonly Task[]): Piece[] => ["[", ...tasks.map((task, i) => listedPiece(task, i === 0)), "]"];
 
 // The texts made by `taskDocumentText`, with their lists: one piece per task, between the
