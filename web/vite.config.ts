@@ -54,7 +54,9 @@ export default defineConfig({
     __CLOUD_URL__: JSON.stringify(cloudUrl),
     __PRIVACY_URL__: JSON.stringify(privacyUrl),
   },
-  esbuild: { jsx: "automatic" },
+  // Scripts written in ASCII, other letters escaped: the engine keeps a script's text for the
+  // page's life, at one byte a letter when every letter of it fits in one, else at two.
+  esbuild: { jsx: "automatic", charset: "ascii" },
   // The export worker is a module worker, so it can load the PDF library's chunks.
   worker: { format: "es" },
   build: {
