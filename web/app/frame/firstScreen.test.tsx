@@ -1,9 +1,11 @@
 import { act, render, screen } from "@testing-library/react";
+import { useLayoutEffect } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { waitFor } from "../../test/patience";
 import { IconSetStore } from "../../shared/kit/iconSet";
 import { SettingsStore } from "../../shared/settings/settingsStore";
 import { emptyLinks, FrameLinkStore } from "../../shared/feature/frameLinks";
+import type { RehearsedPage } from "../../shared/feature/screens";
 import { rootsRunOutsideAct } from "../../test/outsideAct";
 import { AppRoot } from "./AppRoot";
 import { idleSteps } from "../../core/idle";
@@ -128,6 +130,27 @@ describe("prepareLaterScreens", () => {
       now.mockRestore();
     }
     expect(log).toHaveLength(draws);
+  });
+
+  it("rehearses a page as often as it asks, with its effects when it asks for them", async () => {
+    const log: string[] = [];
+    const Page: RehearsedPage = () => {
+      log.push("draw");
+      useLayoutEffect(() => void log.push("effect"), []);
+      return <p>page</p>;
+    };
+    Page.rehearsal = { effects: true, rehearsals: 3 };
+    const view = document.createElement("div");
+    view.innerHTML = `<div class="app"><div class="view"></div></div>`;
+    document.body.append(view);
+    try {
+      await prepareLaterScreens({ sections: { tasks: () => Promise.resolve({ default: Page }) } }, (work) => work(), Infinity);
+    } finally {
+      view.remove();
+    }
+    // drawn once, then twice (over itself) in each later rehearsal; mounted once a rehearsal
+    expect(log.filter((entry) => entry === "draw")).toHaveLength(5);
+    expect(log.filter((entry) => entry === "effect")).toHaveLength(3);
   });
 
   it("mounts the screens kept beside the frame in its first idle moment, not with the first render", async () => {

@@ -5,7 +5,7 @@
 // page is idle, and each page is drawn out of sight, so that their first visit is as quick as
 // a later one. The note editors, kept mounted beside the frame, are mounted then too.
 import { frameLinks } from "../../shared/feature/frameLinks";
-import type { ComponentLoader } from "../../shared/feature/screens";
+import type { ComponentLoader, RehearsedPage } from "../../shared/feature/screens";
 import type { Section } from "../../shared/feature/sections";
 import { idleSteps } from "../../core/idle";
 import { loadAllIcons } from "../../shared/kit/iconSet";
@@ -33,8 +33,9 @@ const sectionView = (): Element | null => document.querySelector(".app .view");
 // once only (its first visit then runs code that ran once) was seen to take 1.5 to 2 times its
 // later visits. A page too large to lay out, or that took longer than a long task to draw (a
 // year of tasks), ran its code many times in its one drawing, and drawing it again would cost
-// as much again. The time is from asking to drawn, idle moments between included, so a busy
-// machine reads a few times a quiet one's: the bound is set for the busy one.
+// as much again. A page may ask for more rehearsals, or to be drawn with its effects. The time
+// is from asking to drawn, idle moments between included, so a busy machine reads a few times
+// a quiet one's: the bound is set for the busy one.
 const REHEARSALS = 2;
 const REDRAW_WITHIN_MS = 50;
 
@@ -50,16 +51,17 @@ export function prepareLaterScreens(
   const { sections, ...screens } = registry;
   const inIdleMoment = <T>(step: () => Promise<T>) => new Promise<T>((resolve) => idle(() => void step().then(resolve)));
   const preparePage = async (section: Section, loader: ComponentLoader<object>) => {
-    const Page = await inIdleMoment(() => preloadComponent(loader));
+    const Page: RehearsedPage | null = await inIdleMoment(() => preloadComponent(loader));
     if (!Page) return;
-    for (let rehearsal = 0; rehearsal < REHEARSALS; rehearsal++) {
+    const { effects = false, rehearsals = REHEARSALS } = Page.rehearsal ?? {};
+    for (let rehearsal = 0; rehearsal < rehearsals; rehearsal++) {
       const again = await inIdleMoment(async () => {
         // shown meanwhile: its visit has done what a rehearsal would
         const shown = UiStore.getState().section === section && sectionView() !== null;
         if (shown) return false;
         // The second drawing, of a page known to draw quickly, draws it again over itself as
         // its visit does.
-        const done = await rehearsePage(Page, { stage: sectionView, idle, redraw: rehearsal > 0 }).catch(() => null);
+        const done = await rehearsePage(Page, { stage: sectionView, idle, redraw: rehearsal > 0, effects }).catch(() => null);
         // Read by the start-up benchmark, to tell a first visit that came before its page's
         // rehearsals from one that came after.
         performance.mark(`qorvex:rehearsed:${section}`, { detail: done });

@@ -1,4 +1,4 @@
-import { lazy, useEffect, useLayoutEffect, useState, type ComponentType } from "react";
+import { lazy, useEffect, useLayoutEffect, useRef, useState, type ComponentType } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { waitFor } from "../../test/patience";
 import * as bridge from "../../core/bridge";
@@ -6,6 +6,7 @@ import { documents } from "../../core/documents";
 import { idleDelivery, linkHabitDelivery, type HabitDeliveryState } from "../../productivity/habits/habitDelivery";
 import { momentsJournal } from "../../productivity/journal/momentsJournal";
 import { linkedDevice, resetPages } from "../../productivity/tasks/testing";
+import type { RehearsedPage } from "../../shared/feature/screens";
 import { createStore } from "../../shared/kit/store";
 import { rootsRunOutsideAct } from "../../test/outsideAct";
 import { FRAME_REGISTRY } from "../features";
@@ -116,6 +117,25 @@ describe("rehearsePage", () => {
     expect(stage.childNodes).toHaveLength(0);
   });
 
+  it("asked for its effects, mounts them and its refs outside the document, and lets them go with the page", async () => {
+    const log: string[] = [];
+    function Page() {
+      const ref = useRef<HTMLElement>(null);
+      useLayoutEffect(() => {
+        log.push(`layout effect, in the document: ${ref.current?.isConnected}`);
+        return () => void log.push("layout effect let go");
+      }, []);
+      useEffect(() => () => void log.push("effect let go"), []);
+      return <section ref={ref}>the page</section>;
+    }
+    const { stage, seen } = recordingStage();
+    const done = await rehearsePage(Page, { stage: () => stage, idle: (work) => work(), effects: true });
+    expect(done.laidOut).toBe(true);
+    expect(seen).toEqual([{ text: "the page", hidden: "hidden", inert: true, laidOut: true }]);
+    expect(log.sort()).toEqual(["effect let go", "layout effect let go", "layout effect, in the document: false"]);
+    expect(stage.childNodes).toHaveLength(0);
+  });
+
   it("draws a page of many elements but leaves its layout to its visit", async () => {
     const drawn = vi.fn();
     function Page() {
@@ -165,6 +185,7 @@ describe("rehearsePage", () => {
 });
 
 describe("a rehearsal of the program's pages", () => {
+  // Each page as it asks to be drawn: some with their effects.
   it("draws every page and starts nothing: no timer, no device line, no document written, no native call", async () => {
     resetPages("en");
     const device = await linkedDevice();
@@ -182,7 +203,8 @@ describe("a rehearsal of the program's pages", () => {
     for (const [section, loader] of sections) {
       const { default: Page } = await loader();
       const before = seen.length;
-      await rehearsePage(Page, { stage: () => stage, idle: (work) => work(), limitMs: 20_000 });
+      const effects = (Page as RehearsedPage).rehearsal?.effects;
+      await rehearsePage(Page, { stage: () => stage, idle: (work) => work(), limitMs: 20_000, effects });
       expect(seen.length, section).toBe(before + 1);
       expect(seen.at(-1)!.text, section).not.toBe("");
     }

@@ -7,6 +7,9 @@
 // effects run, which is where the icons add their style rules): a rehearsal starts no
 // timer, sends nothing to the device and writes no document, provided the page keeps such
 // work in its effects and handlers, out of its render, as React asks of every component.
+// A page whose effects only measure and observe what it drew, and do nothing while it is
+// outside the document, may be rehearsed with them (`effects`), so that their code has run
+// before its visit too; they run while the root is still outside the document.
 // Then what it drew is laid out in the view the page will be shown in and taken back within the
 // same task, so it is never painted, and the root is unmounted.
 //
@@ -29,6 +32,8 @@ export interface RehearsalOptions {
   limitMs?: number;
   // The page is drawn again over its first drawing before it is laid out.
   redraw?: boolean;
+  // The page's effects and refs are mounted with its drawing, and let go with it.
+  effects?: boolean;
 }
 
 const SENTINEL = "data-rehearsal-end";
@@ -101,7 +106,10 @@ function drawn(container: Element, drawing: number, limitMs: number): { done: Pr
   return { done, stop: () => stop() };
 }
 
-export async function rehearsePage(Page: ComponentType, { stage, idle, limitMs = 3000, redraw = false }: RehearsalOptions): Promise<Rehearsal> {
+export async function rehearsePage(
+  Page: ComponentType,
+  { stage, idle, limitMs = 3000, redraw = false, effects = false }: RehearsalOptions,
+): Promise<Rehearsal> {
   const container = document.createElement("div");
   const asked = performance.now();
   let waiting = drawn(container, 0, limitMs);
@@ -109,7 +117,7 @@ export async function rehearsePage(Page: ComponentType, { stage, idle, limitMs =
   const root = createRoot(container, { onUncaughtError: () => waiting.stop(), onCaughtError: () => {}, onRecoverableError: () => {} });
   const draw = (drawing: number) =>
     root.render(
-      <Activity mode="hidden">
+      <Activity mode={effects ? "visible" : "hidden"}>
         <Suspense fallback={null}>
           <Page />
         </Suspense>

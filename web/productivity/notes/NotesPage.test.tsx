@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { Profiler } from "react";
+import { createRoot } from "react-dom/client";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { TOOLTIP_DELAY_MS, TooltipHost } from "../../shared/kit/TooltipHost";
 import { SettingsStore, translate as translateInSettings } from "../../shared/settings/settingsStore";
@@ -102,6 +103,38 @@ describe("the notes page", () => {
     expect(drawn.mock.calls.map(([phase]) => phase)).toEqual(drawings);
     expect(notes.getState()).toMatchObject({ selectedSavedNoteID: chosen, selectedTemplateID: null, draft });
     expect(screen.getAllByText(shown).length).toBeGreaterThan(0);
+  }, pageTimeoutMs);
+
+  // Drawn ahead of its visit in a root outside the document, with its effects mounted: there
+  // the page has no width and no one sees its selection.
+  it("drawn outside the document leaves the selection and the window's layout as they were", () => {
+    // a wide window: the page's surface is 900 pixels wide while it is in the document
+    const measured = vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
+      return new DOMRect(0, 0, this.isConnected && this.classList.contains("notes-page") ? 900 : 0, 0);
+    });
+    try {
+      const { notes } = makeNoteStore({ stored: { notes: [savedNote("a", { title: "Alpha" }), savedNote("b", { title: "Beta", updatedAt: 500 })], pinnedNote: null } });
+      render(<NotesView notes={notes} conditions={ready} />).unmount();
+      notes.newNote();
+      const before = notes.getState();
+      const root = createRoot(document.createElement("div"));
+      act(() => root.render(<NotesView notes={notes} conditions={ready} />));
+      act(() => root.unmount());
+      expect(notes.getState()).toMatchObject({ selectedSavedNoteID: null, selectedTemplateID: null, draft: before.draft });
+      // a visit then draws the wide layout it last showed, once
+      notes.selectSaved(notes.getState().notes.find((note) => note.id === "b")!);
+      const drawn = vi.fn();
+      render(
+        <Profiler id="notes" onRender={(_, phase) => drawn(phase)}>
+          <NotesView notes={notes} conditions={ready} />
+        </Profiler>,
+      );
+      expect(drawn.mock.calls.map(([phase]) => phase)).toEqual(["mount"]);
+      expect(document.querySelector(".notes-split")).not.toBeNull();
+      expect(notes.getState().selectedSavedNoteID).toBe("b");
+    } finally {
+      measured.mockRestore();
+    }
   }, pageTimeoutMs);
 
   it("keeps the confirmation of a deletion while it selects the next note", () => {

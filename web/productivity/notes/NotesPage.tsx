@@ -3,6 +3,7 @@
 // the detail, with a way back.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { Button, IconButton } from "../../shared/kit/Button";
+import type { PageRehearsal } from "../../shared/feature/screens";
 import { Notice } from "../../shared/kit/Notice";
 import { PageShell } from "../../shared/kit/PageShell";
 import { SettingsStore, useTranslate } from "../../shared/settings/settingsStore";
@@ -31,6 +32,8 @@ function useNarrow(): [React.RefObject<HTMLDivElement | null>, boolean] {
     const element = ref.current;
     if (!element) return;
     const apply = (width: number) => {
+      // Drawn outside the document (out of sight, ahead of a visit), the page has no width.
+      if (!element.isConnected) return;
       lastNarrow = width < NARROW_NOTES_WIDTH;
       setNarrow(lastNarrow);
     };
@@ -63,8 +66,10 @@ export function NotesView({ notes, conditions }: { notes: NoteStoreApi; conditio
   const shown = draft.body.trim() !== "" ? draft : null;
   const listedIds = listed.map((note) => note.id).join("\n");
 
-  // Keeps a listed note selected; the messages of the action that changed the list stay.
+  // Keeps a listed note selected; the messages of the action that changed the list stay. A
+  // page drawn outside the document (out of sight, ahead of a visit) leaves the selection be.
   useEffect(() => {
+    if (!surface.current?.isConnected) return;
     const state = notes.getState();
     if (state.isEditorPresented) return;
     const current = state.draft.body.trim() !== "" ? state.draft : null;
@@ -154,3 +159,9 @@ export default function NotesPage() {
   const conditions = useNoteConditions();
   return <NotesView notes={NoteStore} conditions={conditions} />;
 }
+
+// Its first visit was the slowest against its later ones: the code of its effects and size
+// observers ran for the first time there, and the engine was still compiling faster code for
+// its drawing. Its effects do nothing outside the document, and it draws in a few
+// milliseconds, so it is drawn ahead with them, and more often than a page is by default.
+NotesPage.rehearsal = { effects: true, rehearsals: 4 } satisfies PageRehearsal;

@@ -5,6 +5,19 @@ import type { ComponentType } from "react";
 // Loads a page's or screen's module on first use, so its code arrives only when first shown.
 export type ComponentLoader<P> = () => Promise<{ default: ComponentType<P> }>;
 
+// What a page asks of its drawings out of sight, made before its first visit so that the visit
+// costs what a later one does: `effects` draws it with its effects and refs as well, for a
+// page whose effects do nothing while it is outside the document (its first visit then runs
+// code that has run before); `rehearsals` is how many times it is rehearsed instead of the
+// usual count.
+export interface PageRehearsal {
+  effects?: boolean;
+  rehearsals?: number;
+}
+
+// A page's component, which may carry what it asks of its rehearsals.
+export type RehearsedPage = ComponentType & { rehearsal?: PageRehearsal };
+
 // What the editor reads of the task it edits. The task store's records have this shape;
 // the editor still checks the texts it is handed before it shows them.
 export interface EditedTask {
