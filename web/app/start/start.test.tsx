@@ -149,11 +149,12 @@ describe("start", () => {
   // The window is shown with the frame while the journal is read: asked for before the frame
   // is painted, its answer (megabytes with a year of tasks) would hold that paint. Onboarding
   // draws nothing before the stores have started, so it is shown once they have, before the
-  // links and the device's connection, and not only when ready.
+  // links and the device's connection, and not only when ready; its journal is asked for as
+  // the rest arrives, before the first render, as nothing is shown until it is read.
   it.each([
     ["the frame", true, ["pages.hold", "app_frame_drawn", "kv_load_all journal", "tasks.init", "pages.show", "device.startAutoConnection", "app_ready"]],
-    ["onboarding", false, ["pages.hold", "kv_load_all journal", "tasks.init", "pages.show", "app_frame_drawn", "device.stopAutoConnection", "app_ready"]],
-  ])("shows %s as it says, reading the journal after, and starts the stores of its sources only once it is read", async (_case, completed, steps) => {
+    ["onboarding", false, ["kv_load_all journal", "pages.hold", "tasks.init", "pages.show", "app_frame_drawn", "device.stopAutoConnection", "app_ready"]],
+  ])("shows %s as it says, and starts the stores of its sources only once the journal is read", async (_case, completed, steps) => {
     const start = await freshStart();
     const { documents } = await import("../../core/documents");
     const journalKey = "qorvex.native.moments.history.v1";
@@ -173,7 +174,7 @@ describe("start", () => {
     }
     let finished = false;
     await act(async () => {
-      void start(fake.services).then(() => (finished = true));
+      void start({ ...fake.services, setupComplete: () => completed }).then(() => (finished = true));
       await vi.advanceTimersByTimeAsync(500);
     });
     expect(document.getElementById("root")?.textContent).toBe("Qorvex");

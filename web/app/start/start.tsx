@@ -110,8 +110,11 @@ export async function start(
   performance.mark("qorvex:start");
   let services = first;
   let identity = askIdentity(first);
-  const takeRest = async () => {
+  let journal: Promise<void> | undefined;
+  const takeRest = async (askJournal: boolean) => {
     services = { ...first, ...(await loadRest()) };
+    // Once the rest has linked the journal into the documents, which then know what it holds.
+    if (askJournal) journal = documents.init();
     identity ??= askIdentity(services);
     const setupTexts = initFirstStores(services);
     // Linked once started: the frame never draws a store's state before its document.
@@ -122,11 +125,14 @@ export async function start(
   performance.mark("qorvex:documents");
   // Nothing is drawn before the texts of the settings' language are there.
   await first.settings?.init();
-  const frameFirst = first.setupComplete?.() === true;
+  const setupDone = first.setupComplete?.();
+  const frameFirst = setupDone === true;
   if (!frameFirst) {
     // A failed load is asked for again as the screen is drawn.
     first.preloadSetupScreen?.().catch(() => undefined);
-    await takeRest();
+    // The setup's screen is shown only once the stores that read the journal have started:
+    // on a new home the journal is asked for as the rest arrives, not after the first render.
+    await takeRest(setupDone === false);
   }
   const keys = holdKeyHandling();
 
@@ -147,11 +153,12 @@ export async function start(
     // compiled there whole, is asked for once it has.
     await shown?.answered;
     await afterTwoFrames();
-    await takeRest();
+    await takeRest(false);
     performance.mark("qorvex:rest");
     firstScreen = services.preloadFirstScreen?.();
   }
-  await documents.init();
+  journal ??= documents.init();
+  await journal;
   performance.mark("qorvex:journal");
   initJournalStores(services);
   // Completing the setup writes to the stores of the journal's sources, so it waits for them.
