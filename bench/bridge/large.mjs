@@ -8,6 +8,7 @@ import { rmSync } from "node:fs";
 import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { writeProfile } from "../scale/profiles.mjs";
+import { median } from "../median.mjs";
 
 const runs = Number(process.env.QORVEX_BENCH_RUNS ?? 8);
 const home = writeProfile({ name: "10,000 tasks", tasks: 10000, notes: 1000, days: 365 });
@@ -50,10 +51,6 @@ try {
     // Alternate which goes first, so that neither always follows the other's garbage.
     for (const way of i % 2 ? ["ticket", "channel"] : ["channel", "ticket"]) ways[way].push(await load(page, way === "ticket"));
   }
-  const median = (values) => {
-    const sorted = [...values].sort((a, b) => a - b);
-    return sorted[Math.floor(sorted.length / 2)];
-  };
   console.log(`kv_load_all of 10,000 tasks' documents, ${runs} rounds each, medians (ms):`);
   for (const [way, samples] of Object.entries(ways)) {
     console.log(`  ${way.padEnd(8)} call to value ${median(samples.map((s) => s.ms)).toFixed(0).padStart(6)}` +

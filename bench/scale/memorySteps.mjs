@@ -11,11 +11,12 @@
 //   QORVEX_MEMORY_TASKS (default 10000), QORVEX_MEMORY_TOP (default 25)
 //   QORVEX_MEMORY_OLDER=1: the documents as an older version left them, so the measured start
 //   rewrites the task list in the background (no settling start before it)
-import { readFileSync, readdirSync, rmSync } from "node:fs";
+import { rmSync } from "node:fs";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { until as untilWithin } from "../../tests/e2e/lib/desktop.mjs";
 import { CdpSession, listTargets, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
-import { openPage, saveInProgramOrder, writeProfile } from "./profiles.mjs";
+import { IDLE_OPENS, PAGE_READY, openPage, saveInProgramOrder, writeProfile } from "./profiles.mjs";
+import { treePrivateKiB } from "../startup/memoryMap.mjs";
 
 const tasks = Number(process.env.QORVEX_MEMORY_TASKS ?? 10000);
 const top = Number(process.env.QORVEX_MEMORY_TOP ?? 25);
@@ -25,37 +26,7 @@ const watchSeconds = Number(process.env.QORVEX_MEMORY_WATCH_S ?? 40);
 const tracking = process.env.QORVEX_MEMORY_TRACK !== "0";
 const until = (what, test) => untilWithin(test, what, 120000);
 
-const pages = [
-  ["Calendar", `document.querySelector(".agenda") !== null`],
-  ["Notes", `document.querySelector(".notes-page .note-row, .notes-page .note-list-empty") !== null`],
-  ["Today", `document.querySelector(".today") !== null`],
-  ["Notes", `document.querySelector(".notes-page .note-row, .notes-page .note-list-empty") !== null`],
-  ["Tasks", `document.querySelector(".tasks .task-row, .tasks .h-empty") !== null`],
-];
-
-function privateKiB(pid) {
-  try {
-    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-    return ["Private_Clean", "Private_Dirty"].reduce((sum, f) => sum + Number(rollup.match(new RegExp(`${f}:\\s+(\\d+)`))?.[1] ?? 0), 0);
-  } catch {
-    return 0;
-  }
-}
-
-function tree(pid, out = []) {
-  let name = "?";
-  try {
-    name = readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0").find((a) => a.startsWith("--type=")) ?? "browser";
-  } catch {
-    return out;
-  }
-  out.push({ pid, name, kib: privateKiB(pid) });
-  for (const thread of readdirSync(`/proc/${pid}/task`)) {
-    const children = readFileSync(`/proc/${pid}/task/${thread}/children`, "utf8").trim();
-    for (const child of children ? children.split(" ") : []) tree(Number(child), out);
-  }
-  return out;
-}
+const pages = IDLE_OPENS.map((label) => [label, PAGE_READY[label]]);
 
 const mib = (bytes) => (bytes / 1048576).toFixed(1);
 
@@ -121,10 +92,10 @@ try {
         return { usedSize, totalSize };
       };
       const report = async (label) => {
-        const processes = tree(program.proc.pid);
+        const { total, processes } = treePrivateKiB(program.proc.pid);
         const heap = await usage();
-        console.log(`${label}: tree ${mib(processes.reduce((s, p) => s + p.kib, 0) * 1024)} MiB; ` +
-          processes.map((p) => `${p.name.replace("--type=", "")} ${mib(p.kib * 1024)}`).join(", ") +
+        console.log(`${label}: tree ${mib(total * 1024)} MiB; ` +
+          processes.map((p) => `${p.role} ${mib(p.kib * 1024)}`).join(", ") +
           `; page heap used ${mib(heap.usedSize)} of ${mib(heap.totalSize)} MiB`);
         return heap;
       };

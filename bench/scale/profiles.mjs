@@ -1,6 +1,6 @@
 // The profiles the benchmarks start the program with (a planner's year of tasks, notes and
 // focus days, written before the program starts) and what they read of a running program.
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { completeSetup, storeFolder } from "../../tests/e2e/lib/setup.mjs";
@@ -170,27 +170,22 @@ export function writeProfile(profile) {
   return home;
 }
 
-// Private (not shared) memory of the process and its descendants, in KiB; children are read
-// from each thread's list of the processes it started. With `written`, only the pages they
-// wrote: a page of a library or file counts as private only while no other process maps it,
-// so on a machine running other copies of the engine the whole figure moves with them, and
-// the written part does not.
-export function treePrivateKiB(pid, { written = false } = {}) {
-  let total = 0;
-  try {
-    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-    for (const field of written ? ["Private_Dirty"] : ["Private_Clean", "Private_Dirty"]) {
-      total += Number(rollup.match(new RegExp(`${field}:\\s+(\\d+)`))?.[1] ?? 0);
-    }
-    for (const thread of readdirSync(`/proc/${pid}/task`)) {
-      const children = readFileSync(`/proc/${pid}/task/${thread}/children`, "utf8").trim();
-      for (const child of children ? children.split(" ") : []) total += treePrivateKiB(Number(child), { written });
-    }
-  } catch {
-    // the process ended meanwhile
-  }
-  return total;
-}
+export const TODAY = `document.querySelector(".today") !== null`;
+
+// Each page's label in the sidebar, and what holds once it is shown.
+export const PAGE_READY = {
+  Today: TODAY,
+  Tasks: `document.querySelector(".tasks .task-row, .tasks .h-empty") !== null`,
+  Calendar: `document.querySelector(".agenda") !== null`,
+  Focus: `document.querySelector(".focus-ring") !== null`,
+  Habits: `document.querySelector(".habits") !== null`,
+  Notes: `document.querySelector(".notes-page .note-row, .notes-page .note-list-empty") !== null`,
+  Statistics: `document.querySelector('.h-icon-btn[aria-label="Save report"]') !== null`,
+  Settings: `document.querySelector(".settings-column") !== null`,
+};
+
+// The pages opened before the idle reading, in turn: the Notes page twice, for its later visit.
+export const IDLE_OPENS = ["Calendar", "Notes", "Today", "Notes", "Tasks"];
 
 // Clicks the sidebar's row for `label` and resolves, in the page, to the milliseconds until
 // `ready` holds and a frame after it has been drawn.

@@ -15,7 +15,9 @@ import { join } from "node:path";
 import { programPath, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { storeFolder } from "../../tests/e2e/lib/setup.mjs";
-import { JOURNAL, TASKS, completeFirstTask, inOlderForm, openPage, saveInProgramOrder, treePrivateKiB, writeProfile } from "./profiles.mjs";
+import { JOURNAL, TASKS, IDLE_OPENS, PAGE_READY, completeFirstTask, inOlderForm, openPage, saveInProgramOrder, writeProfile } from "./profiles.mjs";
+import { treePrivateKiB } from "../startup/memoryMap.mjs";
+import { median } from "../median.mjs";
 
 const runs = Number(process.env.QORVEX_BENCH_RUNS ?? 3);
 // QORVEX_BENCH_BASE=BINARY: another build of the program (the base of a change) starts right
@@ -41,13 +43,6 @@ const allProfiles = [
 // 10,000 tasks, "older" for the older seedings alone).
 const picked = process.env.QORVEX_BENCH_PROFILES;
 const profiles = picked ? allProfiles.filter((p) => p.name === "empty" || p.name.includes(picked)) : allProfiles;
-
-const pages = [
-  { label: "Tasks", ready: `document.querySelector(".tasks .task-row, .tasks .h-empty") !== null` },
-  { label: "Today", ready: `document.querySelector(".today") !== null` },
-  { label: "Calendar", ready: `document.querySelector(".agenda") !== null` },
-  { label: "Notes", ready: `document.querySelector(".notes-page .note-row, .notes-page .note-list-empty") !== null` },
-];
 
 // Scrolls the Tasks page down 150 pixels a frame (back up from its end) for 120 frames and
 // resolves to the number of main-thread tasks of 50 ms and more, the longest of them and the
@@ -132,13 +127,14 @@ async function measure(display, home, profile, path) {
       const opened = {};
       // The program starts on Today: it is opened from the Calendar, the Notes page once
       // more from Today, the Tasks page last, where the edit is made.
-      for (const [key, { label, ready }] of [["Calendar", pages[2]], ["Notes", pages[3]], ["Today", pages[1]], ["Notes 2nd", pages[3]], ["Tasks", pages[0]]]) {
+      for (const [i, label] of IDLE_OPENS.entries()) {
+        const key = IDLE_OPENS.indexOf(label) < i ? `${label} 2nd` : label;
+        const ready = PAGE_READY[label];
         opened[key] = Math.round(await openPage(page, label, ready));
         await sleep(500);
       }
       await sleep(1500);
-      const idleKiB = treePrivateKiB(program.proc.pid);
-      const idleWrittenKiB = treePrivateKiB(program.proc.pid, { written: true });
+      const { total: idleKiB, written: idleWrittenKiB } = treePrivateKiB(program.proc.pid);
       // An older list's rewrite may still be under way at the idle reading (its steps' texts and
       // messages then count in it): said beside the figures.
       const rewriting = profile.older === true && inOlderForm(home);
@@ -149,7 +145,7 @@ async function measure(display, home, profile, path) {
           const deadline = Date.now() + 120000;
           while (inOlderForm(home) && Date.now() < deadline) await sleep(100);
           await sleep(1500);
-          rewrittenKiB = treePrivateKiB(program.proc.pid);
+          rewrittenKiB = treePrivateKiB(program.proc.pid).total;
         }
         return { firstPaint, shown, marks, opened, quiet, idleKiB, idleWrittenKiB, rewriting, rewrittenKiB: rewrittenKiB ?? idleKiB, longest: null, toDisk: null, writes: { tasks: null, journal: null }, scroll: {} };
       }
@@ -157,16 +153,15 @@ async function measure(display, home, profile, path) {
       if (profile.tasks > 0) edit = await completeFirstTask(page, home);
       const writes = { tasks: watched.writes[TASKS], journal: watched.writes[JOURNAL] };
       await sleep(2000);
-      const afterKiB = treePrivateKiB(program.proc.pid);
+      const afterKiB = treePrivateKiB(program.proc.pid).total;
       // The start's and the edit's garbage is collected by the engine itself once the page is
       // quiet for a while: what the program holds from then on.
       await sleep(30000);
-      const settledKiB = treePrivateKiB(program.proc.pid);
+      const settledKiB = treePrivateKiB(program.proc.pid).total;
       // What stays after a full collection of the page's garbage: the memory the data holds.
       await page.send("HeapProfiler.collectGarbage");
       await sleep(1000);
-      const heldKiB = treePrivateKiB(program.proc.pid);
-      const heldWrittenKiB = treePrivateKiB(program.proc.pid, { written: true });
+      const { total: heldKiB, written: heldWrittenKiB } = treePrivateKiB(program.proc.pid);
       const scroll = JSON.parse(await scrollTasks(page));
       return { firstPaint, shown, marks, opened, ...edit, writes, quiet, idleKiB, idleWrittenKiB, rewriting, afterKiB, settledKiB, heldKiB, heldWrittenKiB, scroll };
     } finally {
@@ -177,11 +172,6 @@ async function measure(display, home, profile, path) {
     watched.stop();
   }
 }
-
-const median = (values) => {
-  const known = values.filter((v) => v !== null && Number.isFinite(v));
-  return known.length ? [...known].sort((a, b) => a - b)[Math.floor(known.length / 2)] : null;
-};
 
 const display = await startDisplay();
 // A profile's row, for a build: its results are kept apart from the other build's.

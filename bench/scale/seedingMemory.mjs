@@ -18,7 +18,7 @@ import { CdpSession, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cd
 import { PARTS, partsOf } from "../startup/memoryByPart.mjs";
 import { mib, treePrivateKiB } from "../startup/memoryMap.mjs";
 import { pathOf, readSnapshot, writeSnapshot } from "../soak/heapSnapshot.mjs";
-import { inOlderForm, openPage, saveInProgramOrder, writeProfile } from "./profiles.mjs";
+import { IDLE_OPENS, PAGE_READY, inOlderForm, openPage, saveInProgramOrder, writeProfile } from "./profiles.mjs";
 
 const tasks = Number(process.env.QORVEX_SEEDING_TASKS ?? 10000);
 const runs = Number(process.env.QORVEX_SEEDING_RUNS ?? 2);
@@ -26,13 +26,7 @@ const restMs = Number(process.env.QORVEX_SEEDING_REST_S ?? 8) * 1000;
 const snapshots = process.env.QORVEX_SEEDING_SNAPSHOTS;
 const until = (what, test) => untilWithin(test, what, 180000);
 
-const pages = [
-  ["Calendar", `document.querySelector(".agenda") !== null`],
-  ["Notes", `document.querySelector(".notes-page .note-row, .notes-page .note-list-empty") !== null`],
-  ["Today", `document.querySelector(".today") !== null`],
-  ["Notes", `document.querySelector(".notes-page .note-row, .notes-page .note-list-empty") !== null`],
-  ["Tasks", `document.querySelector(".tasks .task-row, .tasks .h-empty") !== null`],
-];
+const pages = IDLE_OPENS.map((label) => [label, PAGE_READY[label]]);
 
 function reading(program) {
   const tree = treePrivateKiB(program.proc.pid);

@@ -14,9 +14,9 @@
 import { rmSync } from "node:fs";
 import { programPath, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
-import { openPage, writeProfile } from "../scale/profiles.mjs";
+import { PAGE_READY as pages, TODAY, openPage, writeProfile } from "../scale/profiles.mjs";
 import { collectUntilSettled } from "./collect.mjs";
-import { TODAY, pages } from "./round.mjs";
+import { median } from "../median.mjs";
 
 const runs = Math.max(1, Number(process.env.QORVEX_BENCH_RUNS ?? 4));
 const builds = { program: programPath, ...(process.env.QORVEX_BENCH_BASE ? { base: process.env.QORVEX_BENCH_BASE } : {}) };
@@ -77,10 +77,6 @@ async function oneStart(display, path) {
   }
 }
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted.length % 2 ? sorted[(sorted.length - 1) / 2] : (sorted[sorted.length / 2 - 1] + sorted[sorted.length / 2]) / 2;
-};
 const cell = (v, width = 11) => String(v).padStart(width);
 const kinds = [...visited, "change"];
 

@@ -5,21 +5,7 @@
 // shortcuts dialog is opened and closed. The data grows by a completed task and a quick note a round, as a day of work's does.
 import { sleep } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, callNative, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
-import { openPage } from "../scale/profiles.mjs";
-
-export const TODAY = `document.querySelector(".today") !== null`;
-
-// Each page's label in the sidebar, and what holds once it is shown.
-export const pages = {
-  Today: TODAY,
-  Tasks: `document.querySelector(".tasks .task-row, .tasks .h-empty") !== null`,
-  Calendar: `document.querySelector(".agenda") !== null`,
-  Focus: `document.querySelector(".focus-ring") !== null`,
-  Habits: `document.querySelector(".habits") !== null`,
-  Notes: `document.querySelector(".notes-page .note-row, .notes-page .note-list-empty") !== null`,
-  Statistics: `document.querySelector('.h-icon-btn[aria-label="Save report"]') !== null`,
-  Settings: `document.querySelector(".settings-column") !== null`,
-};
+import { PAGE_READY as pages, openPage } from "../scale/profiles.mjs";
 
 // The page-side helpers every step uses, defined once per page.
 const HELPERS = `window.__soak ??= {

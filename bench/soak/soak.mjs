@@ -42,12 +42,12 @@
 import { readFileSync, readdirSync, rmSync } from "node:fs";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
-import { openPage, treePrivateKiB, writeProfile } from "../scale/profiles.mjs";
+import { TODAY, openPage, writeProfile } from "../scale/profiles.mjs";
 import { SETTLED_KIB, collectUntilSettled } from "./collect.mjs";
 import { writeSnapshot } from "./heapSnapshot.mjs";
 import { PARTS, partsOf, sharedSegments } from "../startup/memoryByPart.mjs";
-import { mib } from "../startup/memoryMap.mjs";
-import { TODAY, oneRound } from "./round.mjs";
+import { mib, processPrivateKiB } from "../startup/memoryMap.mjs";
+import { oneRound } from "./round.mjs";
 
 const rounds = Number(process.env.QORVEX_SOAK_ROUNDS ?? 12);
 const every = Math.max(1, Number(process.env.QORVEX_SOAK_EVERY ?? 3));
@@ -82,10 +82,10 @@ function processesOf(pid, into = [], parentType = null) {
     return into;
   }
   const children = childrenOf(pid);
-  const ownOf = (options) => treePrivateKiB(pid, options) - children.reduce((sum, child) => sum + treePrivateKiB(child, options), 0);
+  const own = processPrivateKiB(pid) ?? { kib: 0, written: 0 };
   // The engine's renderers are forked by its zygote and keep its command line.
   const type = into.length === 0 ? "program" : parentType === "zygote" ? "renderer" : (cmd.match(/--type=([a-z-]+)/)?.[1] ?? "other");
-  into.push({ pid, type, kib: ownOf({}), written: ownOf({ written: true }) });
+  into.push({ pid, type, ...own });
   for (const child of children) processesOf(child, into, type);
   return into;
 }

@@ -22,6 +22,7 @@ import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
 import { PARTS, partsOf } from "./memoryByPart.mjs";
 import { idleTimes, mib, treePrivateKiB } from "./memoryMap.mjs";
 import { floorPath, watchWindow } from "./windowWatch.mjs";
+import { median } from "../median.mjs";
 
 // The page process's written KiB by part, in the order of PARTS.
 function partsInOrder(pid) {
@@ -77,7 +78,6 @@ try {
   display.stop();
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ratio = (name, other, value) => median(results[name].map((r, i) => value(r) / value(results[other][i]))).toFixed(2);
 console.log(`idle private memory over ${runs} rounds (MiB, medians; ratios are the median of the rounds' own):`);
 idleTimes.forEach((at, t) => {

@@ -12,6 +12,19 @@ export const idleTimes = (process.env.QORVEX_BENCH_IDLE_MS ?? "5000,15000")
   .filter((ms) => ms > 0)
   .sort((a, b) => a - b);
 
+// One process's private pages in KiB, clean and dirty (`kib`), and the part it wrote
+// (`written`); null once the process has ended.
+export function processPrivateKiB(pid) {
+  try {
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+    let kib = 0;
+    for (const [, value] of rollup.matchAll(/^Private_(?:Clean|Dirty|Hugetlb):\s+(\d+)/gm)) kib += Number(value);
+    return { kib, written: Number(rollup.match(/^Private_Dirty:\s+(\d+)/m)?.[1] ?? 0) };
+  } catch {
+    return null;
+  }
+}
+
 // The memory that belongs to the process tree alone: its private pages, clean and dirty,
 // without the shared libraries and files that resident memory also counts. Returns the total
 // and each process's share, named by its role (the engine's processes by their --type). Also
@@ -21,15 +34,8 @@ export const idleTimes = (process.env.QORVEX_BENCH_IDLE_MS ?? "5000,15000")
 export function treePrivateKiB(root) {
   const processes = [];
   for (const { pid, role } of processTree(root)) {
-    try {
-      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-      let kib = 0;
-      for (const [, value] of rollup.matchAll(/^Private_(?:Clean|Dirty|Hugetlb):\s+(\d+)/gm)) kib += Number(value);
-      const written = Number(rollup.match(/^Private_Dirty:\s+(\d+)/m)?.[1] ?? 0);
-      processes.push({ pid, role, kib, written });
-    } catch {
-      // the process ended meanwhile
-    }
+    const own = processPrivateKiB(pid);
+    if (own) processes.push({ pid, role, ...own });
   }
   return {
     total: processes.reduce((sum, p) => sum + p.kib, 0),

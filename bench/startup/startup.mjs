@@ -23,6 +23,7 @@ import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
 import { personClick } from "./personClick.mjs";
 import { idleTimes, mib, treePrivateKiB } from "./memoryMap.mjs";
 import { floorPath, watchWindow } from "./windowWatch.mjs";
+import { median } from "../median.mjs";
 
 const runs = Math.max(1, Number(process.env.QORVEX_BENCH_RUNS ?? 15));
 
@@ -189,7 +190,6 @@ async function memoryReadings(pid) {
   return readings;
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const reactScript = await reactFloorScript();
 const subjects = {

@@ -22,6 +22,7 @@ import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
 import { startTracing } from "./tracing.mjs";
 import { personClick } from "./personClick.mjs";
+import { median } from "../median.mjs";
 
 const starts = Math.max(1, Number(process.env.QORVEX_VISIT_TRACE_STARTS ?? 3));
 const sections = ["tasks", "calendar", "focus", "habits", "notes", "statistics", "settings"];
@@ -172,7 +173,6 @@ try {
   display.stop();
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 console.log(
   `the page thread's own time (${wallClock ? "wall clock" : "the thread's clock"}) in each visit, click to the frame after it, ` +
     `median of ${starts} starts (ms): first visit / later visit`,
