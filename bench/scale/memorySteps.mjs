@@ -14,8 +14,8 @@
 import { rmSync } from "node:fs";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { until as untilWithin } from "../../tests/e2e/lib/desktop.mjs";
-import { CdpSession, listTargets, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
-import { IDLE_OPENS, PAGE_READY, openPage, saveInProgramOrder, writeProfile } from "./profiles.mjs";
+import { CdpSession, listTargets } from "../../tests/e2e/lib/cdp.mjs";
+import { IDLE_OPENS, PAGE_READY, openPage, settleInProgramOrder, writeProfile } from "./profiles.mjs";
 import { treePrivateKiB } from "../startup/memoryMap.mjs";
 
 const tasks = Number(process.env.QORVEX_MEMORY_TASKS ?? 10000);
@@ -34,19 +34,7 @@ const display = await startDisplay();
 const older = process.env.QORVEX_MEMORY_OLDER === "1";
 const home = writeProfile({ tasks, notes: 1000, days: 365, older });
 try {
-  if (!older) {
-    const program = await startProgram({ display: display.display, home });
-    try {
-      const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 120000);
-      const page = await CdpSession.open(target);
-      await page.waitFor(mainPageStarted, 120000);
-      await saveInProgramOrder(page);
-      page.close();
-      await sleep(5000);
-    } finally {
-      await program.stop();
-    }
-  }
+  if (!older) await settleInProgramOrder(display.display, home);
   const program = await startProgram({ display: display.display, home, env: { QTWEBENGINE_CHROMIUM_FLAGS: [process.env.QTWEBENGINE_CHROMIUM_FLAGS, "--renderer-startup-dialog"].filter(Boolean).join(" ") } });
   try {
     const renderer = await until("the page's renderer waiting", () => Number(program.output().match(/Renderer \((\d+)\) paused/)?.[1]));

@@ -4,7 +4,8 @@ import { mkdirSync, mkdtempSync, readFileSync, statSync, writeFileSync } from "n
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { completeSetup, storeFolder } from "../../tests/e2e/lib/setup.mjs";
-import { sleep } from "../../tests/e2e/lib/program.mjs";
+import { sleep, startProgram } from "../../tests/e2e/lib/program.mjs";
+import { CdpSession, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { personClick } from "../startup/personClick.mjs";
 import { findPageObject, isDocumentClient } from "../../tests/e2e/lib/firmware.mjs";
 
@@ -253,4 +254,19 @@ export async function saveInProgramOrder(page) {
     awaitPromise: true,
   });
   if (exceptionDetails) throw new Error(`the page could not save the tasks: ${exceptionDetails.text}`);
+}
+
+// One start that saves the documents in the program's own form and ends, so that the next
+// start reads them as this version writes them.
+export async function settleInProgramOrder(display, home) {
+  const program = await startProgram({ display, home });
+  try {
+    const page = await CdpSession.open(await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 120000));
+    await page.waitFor(mainPageStarted, 120000);
+    await saveInProgramOrder(page);
+    page.close();
+    await sleep(5000);
+  } finally {
+    await program.stop();
+  }
 }

@@ -18,7 +18,7 @@ import { CdpSession, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cd
 import { PARTS, partsOf } from "../startup/memoryByPart.mjs";
 import { mib, treePrivateKiB } from "../startup/memoryMap.mjs";
 import { pathOf, readSnapshot, writeSnapshot } from "../soak/heapSnapshot.mjs";
-import { IDLE_OPENS, PAGE_READY, inOlderForm, openPage, saveInProgramOrder, writeProfile } from "./profiles.mjs";
+import { IDLE_OPENS, PAGE_READY, inOlderForm, openPage, settleInProgramOrder, writeProfile } from "./profiles.mjs";
 
 const tasks = Number(process.env.QORVEX_SEEDING_TASKS ?? 10000);
 const runs = Number(process.env.QORVEX_SEEDING_RUNS ?? 2);
@@ -51,18 +51,7 @@ async function heapMiB(page) {
 async function measure(display, seeding, snapshotFile) {
   const home = writeProfile({ tasks, notes: 1000, days: 365, older: seeding === "older" });
   try {
-    if (seeding === "own") {
-      const program = await startProgram({ display, home });
-      try {
-        const page = await CdpSession.open(await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 120000));
-        await page.waitFor(mainPageStarted, 120000);
-        await saveInProgramOrder(page);
-        page.close();
-        await sleep(5000);
-      } finally {
-        await program.stop();
-      }
-    }
+    if (seeding === "own") await settleInProgramOrder(display, home);
     const program = await startProgram({ display, home });
     try {
       const page = await CdpSession.open(await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 120000));
