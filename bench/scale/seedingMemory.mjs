@@ -14,7 +14,7 @@ import { rmSync } from "node:fs";
 import { join } from "node:path";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { until as untilWithin } from "../../tests/e2e/lib/desktop.mjs";
-import { CdpSession, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
+import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { PARTS, partsOf } from "../startup/memoryByPart.mjs";
 import { mib, treePrivateKiB } from "../startup/memoryMap.mjs";
 import { pathOf, readSnapshot, writeSnapshot } from "../soak/heapSnapshot.mjs";
