@@ -38,8 +38,9 @@ async function startSilentServer(certificates) {
   return {
     url: `https://127.0.0.1:${server.address().port}`,
     heard,
-    // The request lines that arrived, counted by their first line.
-    requests: () => heard.filter((h) => h.what === "data" && /^GET \/stall/.test(h.text)).length,
+    // The requests that arrived, counted by their paths: a GET whose connection drops before
+    // any answer may be sent again on a new one, and is still one request.
+    requests: () => new Set(heard.filter((h) => h.what === "data" && /^GET \/stall/.test(h.text)).map((h) => h.text.split(" ")[1])).size,
     stop() {
       for (const socket of sockets) socket.destroy();
       server.close();
