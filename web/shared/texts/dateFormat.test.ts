@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { capitalizeFirst, formatTimeAgo, formatUzbekDate, type DateOptions } from "./dateFormat";
+import type { Language } from "./language";
 
 // Monday 5 October 2026, 09:05 local time.
 const october5 = new Date(2026, 9, 5, 9, 5).getTime();
@@ -86,6 +87,33 @@ describe("formatting in the interface language", () => {
   ] as const)("formatTime in %s gives %s", async (language, expected) => {
     const dates = await datesOnPlatform({});
     expect(dates.formatTime(evening, language).replace(/\s/g, " ")).toBe(expected);
+  });
+
+  // Monday 5 October 2026, 21:05, in each language, as the pages ask for it.
+  it.each<[Language, DateOptions, string]>([
+    ["uz", { weekday: "long", day: "numeric", month: "long" }, "dushanba, 5-oktabr"],
+    ["uz", { day: "numeric", month: "short", year: "numeric" }, "5-okt, 2026"],
+    ["uz", { month: "long", year: "numeric" }, "oktabr, 2026"],
+    ["en", { weekday: "long", day: "numeric", month: "long" }, "Monday, October 5"],
+    ["en", { weekday: "short", day: "numeric", month: "long", year: "numeric" }, "Mon, October 5, 2026"],
+    ["en", { day: "numeric", month: "short" }, "Oct 5"],
+    ["en", { month: "long", year: "numeric" }, "October 2026"],
+    ["ru", { weekday: "long", day: "numeric", month: "long" }, "понедельник, 5 октября"],
+    ["ru", { day: "numeric", month: "short", year: "numeric" }, "5 окт. 2026 г."],
+    ["ru", { month: "long", year: "numeric" }, "октябрь 2026 г."],
+    ["ru", { weekday: "short" }, "пн"],
+  ])("writes %s %j as “%s”", async (language, options, text) => {
+    const dates = await datesOnPlatform({});
+    expect(dates.formatDate(evening, language, options).replace(/\s/g, " ")).toBe(text);
+  });
+
+  it("lets the formatters of a language go once another is asked for", async () => {
+    const dates = await datesOnPlatform({});
+    const options: DateOptions = { day: "numeric", month: "short" };
+    const russian = dates.dateFormatter("ru", options);
+    expect(dates.dateFormatter("ru", options)).toBe(russian);
+    dates.dateFormatter("en", options);
+    expect(dates.dateFormatter("ru", options)).not.toBe(russian);
   });
 
   it("keeps one formatter per language and options, whatever their order", async () => {

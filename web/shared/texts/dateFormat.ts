@@ -103,12 +103,25 @@ function platformDateFormatter(language: Language, options: DateOptions): DateFo
 }
 
 const dateFormatters = new Map<string, DateFormatter>();
+let formattersLanguage: Language | null = null;
+
+// The formatters of one language at a time: each holds its own copy of its locale's names, so
+// those of the language left behind go when another is asked for, as when the person changes
+// the interface language.
+function formattersOf(language: Language): void {
+  if (formattersLanguage === language) return;
+  formattersLanguage = language;
+  dateFormatters.clear();
+  numberFormatters.clear();
+  relativeFormatters.clear();
+}
 
 // Formatters are costly to build and pages format many dates per render, so they are kept per
-// language and options for the life of the page.
+// options for as long as the language stays.
 export function dateFormatter(language: Language, options: DateOptions): DateFormatter {
   const lang = isLanguage(language) ? language : "uz";
-  const key = `${lang}|${optionsKey(options)}`;
+  formattersOf(lang);
+  const key = optionsKey(options);
   let formatter = dateFormatters.get(key);
   if (!formatter) {
     const frozen = { ...options };
@@ -137,7 +150,8 @@ export function formatTime(time: number, language: Language): string {
 
 const numberFormatters = new Map<string, Intl.NumberFormat>();
 
-function numberFormatter(tag: string, options: Intl.NumberFormatOptions): Intl.NumberFormat {
+function numberFormatter(language: Language, tag: string, options: Intl.NumberFormatOptions): Intl.NumberFormat {
+  formattersOf(language);
   const key = `${tag}|${JSON.stringify(options, Object.keys(options).sort())}`;
   let formatter = numberFormatters.get(key);
   if (!formatter) {
@@ -159,12 +173,12 @@ export function formatNumber(
   options: Intl.NumberFormatOptions = {},
 ): string {
   if (language === "uz" && !uzbekDatesSupported()) {
-    return numberFormatter("en-US", options)
+    return numberFormatter(language, "en-US", options)
       .format(value)
       .replace(/[,.]/g, (symbol) => (symbol === "," ? " " : ","));
   }
   const lang = isLanguage(language) ? language : "uz";
-  return numberFormatter(LOCALE_TAGS[lang], options).format(value);
+  return numberFormatter(lang, LOCALE_TAGS[lang], options).format(value);
 }
 
 // Upper-cases the first character (a whole code point, so a letter outside the basic plane is
@@ -175,6 +189,8 @@ export function capitalizeFirst(text: string): string {
   const head = String.fromCodePoint(first);
   return head.toLocaleUpperCase() + text.slice(head.length);
 }
+
+const relativeFormatters = new Map<Language, Intl.RelativeTimeFormat>();
 
 const RELATIVE_STEPS: readonly [Intl.RelativeTimeFormatUnit, number][] = [
   ["minute", 60],
@@ -198,5 +214,11 @@ export function formatTimeAgo(time: number, now: number, language: Language): st
   if (unit === "second") amount = 0;
   if (language === "uz" && !uzbekDatesSupported()) return amount === 0 ? "hozir" : `${amount} ${UZBEK_UNITS[unit]} oldin`;
   const lang = isLanguage(language) ? language : "uz";
-  return new Intl.RelativeTimeFormat(LOCALE_TAGS[lang], { numeric: "auto" }).format(-amount, unit);
+  formattersOf(lang);
+  let formatter = relativeFormatters.get(lang);
+  if (!formatter) {
+    formatter = new Intl.RelativeTimeFormat(LOCALE_TAGS[lang], { numeric: "auto" });
+    relativeFormatters.set(lang, formatter);
+  }
+  return formatter.format(-amount, unit);
 }

@@ -58,7 +58,7 @@ describe("warming up the engine's text work", () => {
     expect(() => warmUpTextEngine()).not.toThrow();
   });
 
-  it("has the worker make every language's formats, lay out the faces it is sent and say it is done", async () => {
+  it("has the worker make the formats of the language it is sent, lay out the faces it is sent and say it is done", async () => {
     const said = vi.fn();
     vi.stubGlobal("postMessage", said);
     const fonts: string[] = [];
@@ -78,16 +78,21 @@ describe("warming up the engine's text work", () => {
     );
     const made = vi.spyOn(Intl, "DateTimeFormat");
     await import("./textEngineWarmUpWorker");
-    expect(made.mock.calls.map(([tag]) => tag)).toEqual(expect.arrayContaining(["uz-Latn-UZ", "en-US", "ru-RU"]));
     expect(said).not.toHaveBeenCalled();
 
-    window.dispatchEvent(new MessageEvent("message", { data: { font: "system-ui, sans-serif" } }));
+    window.dispatchEvent(new MessageEvent("message", { data: { font: "system-ui, sans-serif", language: "ru" } }));
+    expect(made.mock.calls.map(([tag]) => tag).filter(Boolean)).toEqual(["ru-RU"]);
     expect(fonts).toEqual(["400 14px system-ui, sans-serif", "600 14px system-ui, sans-serif", "700 14px system-ui, sans-serif"]);
     expect(said).toHaveBeenCalledWith("done");
 
-    fonts.length = 0;
-    window.dispatchEvent(new MessageEvent("message", { data: null }));
-    expect(fonts).toEqual([]);
-    expect(said).toHaveBeenCalledTimes(2);
+    // Without a language it knows, every language's.
+    for (const data of [null, { font: "", language: "de" }]) {
+      made.mockClear();
+      fonts.length = 0;
+      window.dispatchEvent(new MessageEvent("message", { data }));
+      expect(made.mock.calls.map(([tag]) => tag).filter(Boolean)).toEqual(["uz-Latn-UZ", "en-US", "ru-RU"]);
+      expect(fonts).toEqual([]);
+    }
+    expect(said).toHaveBeenCalledTimes(3);
   });
 });
