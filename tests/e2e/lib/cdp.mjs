@@ -146,14 +146,20 @@ export function typeInto(session, selector, text) {
 }
 
 // Calls a native command from the page, as the front end would, over the page's own web
-// channel; resolves to {ok, payload}.
+// channel; resolves to {ok, payload}. The answer's handler goes once it has its answer, so a
+// bench that calls a command every round leaves nothing behind in the page.
 export async function callNative(session, command, args = {}) {
   return session.evaluate(`new Promise((resolve) => {
     const go = (native) => {
       const id = Math.floor(Math.random() * 1e9);
-      native.reply.connect((rid, ok, payload) => {
-        if (rid === id) resolve({ ok, payload: payload === "" ? null : (() => { try { return JSON.parse(payload); } catch { return payload; } })() });
-      });
+      const answered = (rid, ok, payload) => {
+        if (rid !== id) return;
+        // Not while the channel is still calling this answer's handlers: taking one out of
+        // its list then would skip the next.
+        setTimeout(() => native.reply.disconnect(answered), 0);
+        resolve({ ok, payload: payload === "" ? null : (() => { try { return JSON.parse(payload); } catch { return payload; } })() });
+      };
+      native.reply.connect(answered);
       native.invoke(id, ${JSON.stringify(command)}, ${JSON.stringify(JSON.stringify(args))});
     };
     window.__QORVEX_NATIVE__.connect().then((native) => { window.__e2eNative = native; go(native); });

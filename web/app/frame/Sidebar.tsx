@@ -5,6 +5,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type PointerEvent as Reac
 import { SIDEBAR_COMPACT_WIDTH } from "../../shared/settings/fields";
 import { SettingsStore, useTranslate } from "../../shared/settings/settingsStore";
 import { IconButton } from "../../shared/kit/Button";
+import { holdImage } from "../../shared/kit/heldImages";
 import { DeviceButton } from "./DeviceButton";
 import { FrameLinkStore, useLinked } from "../../shared/feature/frameLinks";
 import { NavRow } from "./NavRow";
@@ -22,6 +23,9 @@ import {
 import { UiStore } from "./uiStore";
 import type { Section } from "../../shared/feature/sections";
 import { dragRegionHandlers } from "./windowChrome";
+
+// The brand glyph leaves with the compact sidebar and comes back with the wide one.
+const BRAND_GLYPH = holdImage("/assets/app-icon.png");
 
 // The indicator is 16 pixels high and centred on the selected row. It is placed by writing
 // its style, not by a render, and only where the rows are laid out already: in a size
@@ -141,7 +145,7 @@ export function Sidebar() {
         {compact ? null : (
           <>
             <span className="brand-glyph">
-              <img src="/assets/app-icon.png" alt="" />
+              <img src={BRAND_GLYPH} alt="" />
             </span>
             <span className="brand-name">Qorvex IO</span>
           </>

@@ -7,6 +7,7 @@ import { deviceSession } from "../../device/deviceSession";
 import { isConnected } from "../../device/deviceStore";
 import { Button } from "../../shared/kit/Button";
 import { Disclosure } from "../../shared/kit/Disclosure";
+import { holdImage } from "../../shared/kit/heldImages";
 import { Notice } from "../../shared/kit/Notice";
 import { confirmDialog } from "../../shared/kit/overlayStore";
 import { cx } from "../../shared/kit/classNames";
@@ -17,6 +18,8 @@ import { SettingsOwners } from "./settingsOwners";
 
 // A build setting: an https address on the maker's site whose path is "/privacy".
 export const PRIVACY_POLICY_URL: string = __PRIVACY_URL__;
+
+const APP_ICON = holdImage("/assets/app-icon.png");
 
 export function AppPane({ locked }: { locked: boolean }) {
   const t = useTranslate();
@@ -64,7 +67,7 @@ export function AppPane({ locked }: { locked: boolean }) {
     <>
       <SettingsSection title={t("settings.about.title")} bare>
         <div className="set-about">
-          <img src="/assets/app-icon.png" width={64} height={64} alt="" />
+          <img src={APP_ICON} width={64} height={64} alt="" />
           <div className="set-about-text">
             <strong>Qorvex</strong>
             <span>{`${appVersion} (${appBuild}) · ${t("win.qorvexDesktop")}`}</span>

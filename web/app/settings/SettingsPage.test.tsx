@@ -9,6 +9,7 @@ import { initialFirmwareState } from "../../device/update/firmwareStore";
 import { FOCUS_COMPLETION_SOUND_DOCUMENT, FOCUS_DAILY_GOAL_DOCUMENT } from "../../productivity/focus/focusState";
 import { FocusTimer } from "../../productivity/focus/focusTimer";
 import { HabitStore, initialHabitState } from "../../productivity/habits/habitStore";
+import { isImageHeld } from "../../shared/kit/heldImages";
 import { OverlayStore } from "../../shared/kit/overlayStore";
 import { SETTING_FIELDS } from "../../shared/settings/fields";
 import { SettingsStore } from "../../shared/settings/settingsStore";
@@ -249,6 +250,15 @@ describe("the app pane", () => {
   const answerConfirm = async (answer: boolean) => {
     await act(async () => OverlayStore.getState().confirm?.resolve(answer));
   };
+
+  // An image nothing holds while the pane is away is decoded anew at every visit, and the
+  // engine keeps each of those decodes.
+  it("shows only images that stay loaded while another pane or page is shown", async () => {
+    await showPane("App");
+    const sources = [...document.querySelectorAll("img")].map((image) => image.getAttribute("src") ?? "");
+    expect(sources.length).toBeGreaterThan(0);
+    expect(sources.filter((source) => !isImageHeld(source))).toEqual([]);
+  });
 
   it("unpairs only after confirmation, and not with no device known: the link, the setup's device and the pairing go", async () => {
     const clear = vi.spyOn(pairingStore, "clear").mockResolvedValue();

@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred } from "../../../test/deferred";
+import { isImageHeld } from "../../../shared/kit/heldImages";
 import { SettingsStore } from "../../../shared/settings/settingsStore";
 import type { MomentProjection } from "../momentProjection";
 import { emptyJournal, type MomentsHistory } from "../../journal/testing";
@@ -191,5 +192,16 @@ describe("the moments dialog", { timeout: 120_000 }, () => {
     expect(button("Sprint").getAttribute("aria-pressed")).toBe("true");
     view.rerender(<MomentsDialog snapshot={snapshotWith(WITH_DATA, { snapshotId: "second" })} onClose={() => undefined} services={services} />);
     expect(button("Pulse").getAttribute("aria-pressed")).toBe("true");
+  });
+
+  // An image that nothing holds while the dialog is closed is decoded anew at every opening,
+  // and the engine keeps each of those decodes.
+  it("shows only images that stay loaded once it is closed", () => {
+    const { services } = fakeServices();
+    const view = open(snapshotWith(WITH_DATA), services);
+    const sources = [...view.container.ownerDocument.querySelectorAll("img")].map((image) => image.getAttribute("src") ?? "");
+    view.unmount();
+    expect(sources.length).toBeGreaterThan(0);
+    expect(sources.filter((source) => !isImageHeld(source))).toEqual([]);
   });
 });

@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { Button, IconButton } from "../../../shared/kit/Button";
 import { Dialog } from "../../../shared/kit/Dialog";
+import { holdImage } from "../../../shared/kit/heldImages";
 import { Icon } from "../../../shared/kit/Icon";
 import { SegmentedControl } from "../../../shared/kit/SegmentedControl";
 import { Spinner } from "../../../shared/kit/Spinner";
@@ -19,6 +20,7 @@ import { useMomentsDialog, type MomentsDialogModel } from "./useMomentsDialog";
 import "./momentsDialog.css";
 
 const WIDE_BODY = 760;
+const MARK = holdImage("/assets/qorvex-mark.png");
 const FORMATS: readonly ArtworkFormat[] = ["device", "story", "square"];
 
 function Preview({ m }: { m: MomentsDialogModel }) {
@@ -115,7 +117,7 @@ function MomentsDialogFor({ snapshot, onClose, services = programServices }: Pro
       footer={<Footer m={m} />}
     >
       <header className="moments-head">
-        <img src="/assets/qorvex-mark.png" alt="" className="moments-mark" draggable={false} />
+        <img src={MARK} alt="" className="moments-mark" draggable={false} />
         <div className="moments-titles">
           <h2>Qorvex Moments</h2>
           <p>{m.texts.subtitle}</p>
