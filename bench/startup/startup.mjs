@@ -303,6 +303,18 @@ for (const step of ["navigation", ...pageSteps]) {
   const at = (name) => median(results[name].map((r) => r.steps[step]).filter((v) => Number.isFinite(v))) ?? "";
   row(`  ${step}`, ...pagesOf.map(at), at("React floor"));
 }
+// After the page reports its frame drawn ("shown"; the React floor's "ready"), the rest is the
+// engine's and the display's: the frame handed to the window, the window put on the screen and
+// its first drawn picture there. The median of the starts' own times from the report (ms).
+console.log("from the page's report that its frame is drawn, the median of the starts' own times (ms):");
+row("", ...pagesOf.map((name) => pageLabels[name]), "React floor");
+for (const [label, key] of [["window visible", "visible"], ["first paint", "painted"]]) {
+  const since = (name) => {
+    const report = name === "React floor" ? "ready" : "shown";
+    return median(results[name].map((r) => r[key] - r.steps[report]).filter((v) => Number.isFinite(v))) ?? "";
+  };
+  row(`  ${label}`, ...pagesOf.map(since), since("React floor"));
+}
 // The program against the base start by start, the two started a moment apart: first paint
 // as a multiple of the base's, and each of the page's steps as the difference from the base's
 // in ms, counted from each page's own navigation (the process's start before it, which a page
