@@ -81,7 +81,24 @@ describe("HTTPS requests that a server never answers", { skip: !existsSync(progr
     const deadline = Date.now() + PATIENCE_MS;
     while (server.requests() < STALLED && Date.now() < deadline) await sleep(50);
     assert.equal(server.requests(), STALLED, "every request is sent at once, none waits for a worker");
+    // This process notes what the server hears only when its loop gets to it: a connection the
+    // program opened (a GET sent again on a new one) just before the count was read can be
+    // noted after it. Wait until the server has heard nothing new for a while, so that all it
+    // notes after the quit was sent after the quit.
+    await quietFor(server, 1000, deadline);
     return { program, page, stalled };
+  }
+
+  async function quietFor(silent, quietMs, deadline) {
+    let seen = -1;
+    let since = Date.now();
+    while (Date.now() < deadline) {
+      if (silent.heard.length !== seen) {
+        seen = silent.heard.length;
+        since = Date.now();
+      } else if (Date.now() - since >= quietMs) return;
+      await sleep(50);
+    }
   }
 
   async function timed(page, command, args) {
