@@ -20,7 +20,7 @@ import { dirname, join } from "node:path";
 import { programPath, repoRoot, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
-import { personClick } from "./personClick.mjs";
+import { sectionVisitScript } from "./sectionVisit.mjs";
 import { idleTimes, mib, treePrivateKiB } from "./memoryMap.mjs";
 import { floorPath, watchWindow } from "./windowWatch.mjs";
 import { median } from "../median.mjs";
@@ -86,24 +86,11 @@ function drewWithSoftwareScene(home) {
 // the machine's load about as much as the first and later visits differ.
 const visitedSections = ["tasks", "calendar", "focus", "habits", "notes", "statistics", "settings"];
 const visitScript = (sections, laterRounds) => `(async () => {
-  const labels = { today: "Today", tasks: "Tasks", calendar: "Calendar", focus: "Focus", habits: "Habits",
-    notes: "Notes", statistics: "Statistics", settings: "Settings" };
-  const rowOf = (section) => [...document.querySelectorAll(".nav-row")].find(
-    (row) => (row.querySelector(".nav-label")?.textContent ?? row.getAttribute("aria-label")) === labels[section]);
-  const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-  const click = ${personClick};
+  ${sectionVisitScript}
   const settle = () => new Promise((r) => setTimeout(r, 300));
   async function visit(section) {
-    const before = document.querySelector(".view-enter");
-    before?.setAttribute("data-bench-old", "");
-    const shown = () => {
-      const view = document.querySelector(".view-enter");
-      return view && !view.hasAttribute("data-bench-old") && view.childElementCount > 0;
-    };
     const t0 = performance.now();
-    click(rowOf(section));
-    for (let i = 0; i < 3000 && !shown(); i++) await new Promise((r) => setTimeout(r, 0));
-    void document.body.offsetHeight;
+    await openSection(section);
     const work = performance.now() - t0;
     await frame();
     const drawn = performance.now() - t0;

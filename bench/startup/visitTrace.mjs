@@ -21,7 +21,7 @@ import { programPath, sleep, startDisplay, startProgram } from "../../tests/e2e/
 import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
 import { startTracing } from "./tracing.mjs";
-import { personClick } from "./personClick.mjs";
+import { sectionVisitScript } from "./sectionVisit.mjs";
 import { median } from "../median.mjs";
 
 const starts = Math.max(1, Number(process.env.QORVEX_VISIT_TRACE_STARTS ?? 3));
@@ -44,23 +44,10 @@ const categories = [
 
 // Each visit is marked in the page from the click to the frame after the page is shown.
 const visitScript = `(async () => {
-  const labels = { today: "Today", tasks: "Tasks", calendar: "Calendar", focus: "Focus", habits: "Habits",
-    notes: "Notes", statistics: "Statistics", settings: "Settings" };
-  const rowOf = (section) => [...document.querySelectorAll(".nav-row")].find(
-    (row) => (row.querySelector(".nav-label")?.textContent ?? row.getAttribute("aria-label")) === labels[section]);
-  const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-  const click = ${personClick};
+  ${sectionVisitScript}
   async function visit(section, name) {
-    const before = document.querySelector(".view-enter");
-    before?.setAttribute("data-bench-old", "");
-    const shown = () => {
-      const view = document.querySelector(".view-enter");
-      return view && !view.hasAttribute("data-bench-old") && view.childElementCount > 0;
-    };
     performance.mark("visit-start:" + name);
-    click(rowOf(section));
-    for (let i = 0; i < 3000 && !shown(); i++) await new Promise((r) => setTimeout(r, 0));
-    void document.body.offsetHeight;
+    await openSection(section);
     await frame();
     performance.mark("visit-end:" + name);
     await new Promise((r) => setTimeout(r, 300));
