@@ -36,9 +36,11 @@
 // compare like with like: the first is the fresh start, the second after one round (each
 // page's first visit has made its lasting caches by then). The renderers' written memory is
 // read twice: idle, as the page's own collections leave it ("idle", before any collection is
-// asked for), and once the collections have settled. The headline is the last row against
-// that second one, for the main page's renderer and the quick-note window's: a program that
-// keeps nothing from its use stays within a few per cent of it, however many rounds it runs.
+// asked for), and once the collections have settled. The headline (FLAT) is each renderer's
+// settled figure, the main page's and the quick-note window's, at the last row against the
+// row of round 10, once the engine has filled its caches of each page's first use, with the
+// slope from there per 10 rounds: a program that keeps nothing from its use stays within a
+// few per cent of it, however many rounds it runs. Against round 1 follows.
 import { readFileSync, readdirSync, rmSync } from "node:fs";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
@@ -133,6 +135,16 @@ async function measure(program, main, quick, round) {
   return figures;
 }
 
+// The least-squares slope of a figure over the rows' rounds, per round (0 with fewer than two rows).
+function slopePerRound(rows, pick) {
+  const points = rows.map((r) => [r.round, pick(r)]).filter(([, y]) => typeof y === "number");
+  if (points.length < 2) return 0;
+  const mx = points.reduce((s, [x]) => s + x, 0) / points.length;
+  const my = points.reduce((s, [, y]) => s + y, 0) / points.length;
+  const sxx = points.reduce((s, [x]) => s + (x - mx) ** 2, 0);
+  return sxx === 0 ? 0 : points.reduce((s, [x, y]) => s + (x - mx) * (y - my), 0) / sxx;
+}
+
 const cell = (v, width = 10) => String(v ?? "—").padStart(width);
 
 function printRow(f) {
@@ -196,6 +208,31 @@ try {
   if (snapshotFile) await writeSnapshot(main, snapshotFile);
   const first = rows.find((r) => r.round === 1) ?? rows[0];
   const last = rows[rows.length - 1];
+  // The figure that says whether use keeps memory: each renderer's written memory after the
+  // collections, the last row against the first from round 10 on (the engine's caches of a
+  // page's use, compiled code, decoded images and the allocator's pools, have had ten rounds
+  // to fill by then), and how fast it still grows from there: the least-squares slope over
+  // those rows, per 10 rounds, so a short run tells a level from a climb.
+  const tenth = rows.find((r) => r.round >= 10);
+  if (tenth && tenth !== last) {
+    const later = rows.filter((r) => r.round >= tenth.round);
+    const flat = (name, pick) => {
+      if (!pick(tenth) || !pick(last)) return `${name} —`;
+      const perTen = slopePerRound(later, pick) * 10;
+      return `${name} ${(pick(last) / pick(tenth)).toFixed(3)}x (${mib(pick(tenth))} -> ${mib(pick(last))} MiB, ${perTen >= 0 ? "+" : ""}${(perTen / 1024).toFixed(2)} MiB per 10 rounds)`;
+    };
+    console.log(
+      `FLAT after the collections, round ${tenth.round} -> ${last.round}, written memory (within 1.10x is flat): ` +
+        `${flat("main renderer", (r) => r.renderers.main)}; ${flat("quick-note renderer", (r) => r.renderers.quick)}; ` +
+        `${flat("program", (r) => r.programWrittenKiB)}` +
+        (snapshotRounds.size > 0 ? ` (heap snapshots were taken at rounds ${[...snapshotRounds].join(", ")}: rows after the first are not comparable)` : ""),
+    );
+    for (const name of ["main", "quick"]) {
+      if (!later.every((r) => r.parts?.[name])) continue;
+      const perTen = PARTS.map((part) => [part, slopePerRound(later, (r) => r.parts[name].get(part) ?? 0) * 10]);
+      console.log(`  ${name} renderer's slope by part, round ${tenth.round} on (MiB per 10 rounds): ${perTen.map(([part, kib]) => `${part} ${kib >= 0 ? "+" : ""}${(kib / 1024).toFixed(2)}`).join(", ")}`);
+    }
+  }
   const ratio = (pick) => (pick(first) && pick(last) ? `${(pick(last) / pick(first)).toFixed(2)}x` : "—");
   console.log(
     `after ${rounds} rounds (${minutes.toFixed(1)} min) against round 1: nodes ${ratio((r) => r.main.nodes)}, ` +
@@ -207,15 +244,11 @@ try {
       `; idle: main ${ratio((r) => r.idle.main)}, quick-note ${ratio((r) => r.idle.quick)}` +
       (last.quick && first.quick ? `; quick-note heap ${ratio((r) => r.quick.heapKiB)}` : ""),
   );
-  // Whether what grows levels off: the same against the first row from round 10 on, once
-  // the engine's caches of a page's use (compiled code, decoded images, the allocator's
-  // pools) have had ten rounds to fill.
-  const tenth = rows.find((r) => r.round >= 10);
   if (tenth && tenth !== last) {
     const since = (pick) => (pick(tenth) && pick(last) ? `${(pick(last) / pick(tenth)).toFixed(2)}x` : "—");
     console.log(
-      `  against round ${tenth.round}: heap ${since((r) => r.main.heapKiB)}, renderers' written memory: main ${since((r) => r.renderers.main)}, ` +
-        `quick-note ${since((r) => r.renderers.quick)}, the program's own process (written) ${since((r) => r.programWrittenKiB)}`,
+      `  against round ${tenth.round}: heap ${since((r) => r.main.heapKiB)}, quick-note heap ${since((r) => r.quick?.heapKiB)}, ` +
+        `nodes ${since((r) => r.main.nodes)}, listeners ${since((r) => r.main.listeners)}`,
     );
   }
   if (last.parts && first.parts) {
