@@ -4,6 +4,11 @@
 // by the object it hangs from that was there in both (with its path from the window), and
 // the compiled code by kind.
 //
+// The engine's DOM objects ("native") do not always keep their ids from one snapshot to the
+// next: a row of them can show as grown when they were only numbered anew (the quick-note
+// page's twenty link elements showed as twenty new ones while its head held the same twenty).
+// Read such a row against the page's own counts (Memory.getDOMCounters in the soak's rows).
+//
 //   node --max-old-space-size=8000 bench/soak/heapdiff.mjs earlier.heapsnapshot later.heapsnapshot [rows]
 import { pathOf, readSnapshot as load } from "./heapSnapshot.mjs";
 
