@@ -20,6 +20,9 @@
 //                         notes, quicknote, report, or none; default all), to tell which one makes a growth;
 //                         every page is visited in any case; "preview" (named only) opens the report
 //                         dialog and changes its preview without making the files
+//   QORVEX_BENCH_BASE     another build of the program: the same soak runs it at the same time,
+//                         in a session of its own (its lines marked "base|"), and the end sets
+//                         the two headlines side by side, read under the same load
 //   QORVEX_SOAK_MAPPINGS  set: each row is followed by the written memory of the main page's
 //                         renderer and of the quick-note window's by the engine's part that holds
 //                         it (script heap, compiled code, DOM heap, partition allocator, the
@@ -41,7 +44,10 @@
 // row of round 10, once the engine has filled its caches of each page's first use, with the
 // slope from there per 10 rounds: a program that keeps nothing from its use stays within a
 // few per cent of it, however many rounds it runs. Against round 1 follows.
-import { readFileSync, readdirSync, rmSync } from "node:fs";
+import { spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { TODAY, openPage, writeProfile } from "../scale/profiles.mjs";
@@ -161,6 +167,50 @@ function printRow(f) {
   }
 }
 
+// The base build's soak, started beside this one in a session bus of its own; resolves to
+// its headline figures once it ends.
+function startBase(binary) {
+  const dir = mkdtempSync(join(tmpdir(), "qorvex-soak-base-"));
+  const summary = join(dir, "summary.json");
+  const env = { ...process.env, QORVEX_PROGRAM: binary, QORVEX_SOAK_SUMMARY: summary };
+  delete env.QORVEX_BENCH_BASE;
+  delete env.QORVEX_SOAK_SNAPSHOT;
+  delete env.QORVEX_SOAK_SNAPSHOT_AT;
+  const child = spawn("dbus-run-session", ["--", process.execPath, ...process.execArgv, new URL(import.meta.url).pathname], { env, stdio: ["ignore", "pipe", "pipe"], detached: true });
+  const mark = (stream, out) => {
+    let rest = "";
+    stream.on("data", (chunk) => {
+      const lines = (rest + chunk).split("\n");
+      rest = lines.pop();
+      for (const line of lines) if (!line.includes("Failed to set fd limit")) out.write(`base| ${line}\n`);
+    });
+  };
+  // A run of this build that fails or is interrupted ends the base's with it (the whole
+  // group: the session bus and the soak in it).
+  process.on("exit", () => {
+    if (child.exitCode === null) process.kill(-child.pid, "SIGINT");
+  });
+  process.on("SIGINT", () => process.exit(130));
+  mark(child.stdout, process.stdout);
+  mark(child.stderr, process.stderr);
+  return new Promise((resolve) => {
+    child.on("exit", (code) => {
+      let figures = null;
+      try {
+        figures = JSON.parse(readFileSync(summary, "utf8"));
+      } catch {
+        console.log(`base| ended (${code}) without its figures`);
+      }
+      rmSync(dir, { recursive: true, force: true });
+      resolve(figures);
+    });
+  });
+}
+const baseBinary = process.env.QORVEX_BENCH_BASE;
+const baseRun = baseBinary ? startBase(baseBinary) : null;
+// The figures of the headline, for a run beside this one to print with its own.
+let headline = null;
+
 const display = await startDisplay();
 const home = writeProfile({ tasks: 2000, notes: 200, days: 60 });
 const program = await startProgram({ display: display.display, home });
@@ -216,6 +266,8 @@ try {
   const tenth = rows.find((r) => r.round >= 10);
   if (tenth && tenth !== last) {
     const later = rows.filter((r) => r.round >= tenth.round);
+    const figure = (pick) => (pick(tenth) && pick(last) ? { ratio: pick(last) / pick(tenth), perTenKiB: slopePerRound(later, pick) * 10 } : null);
+    headline = { from: tenth.round, to: last.round, main: figure((r) => r.renderers.main), quick: figure((r) => r.renderers.quick) };
     const flat = (name, pick) => {
       if (!pick(tenth) || !pick(last)) return `${name} —`;
       const perTen = slopePerRound(later, pick) * 10;
@@ -278,4 +330,15 @@ try {
   await program.stop();
   display.stop();
   rmSync(home, { recursive: true, force: true });
+}
+if (process.env.QORVEX_SOAK_SUMMARY) writeFileSync(process.env.QORVEX_SOAK_SUMMARY, JSON.stringify(headline));
+if (baseRun) {
+  const base = await baseRun;
+  const show = (f) => (f ? `${f.ratio.toFixed(3)}x (${f.perTenKiB >= 0 ? "+" : ""}${(f.perTenKiB / 1024).toFixed(2)} MiB per 10 rounds)` : "—");
+  if (headline && base) {
+    console.log(
+      `PAIRED, the two builds at the same time, round ${headline.from} -> ${headline.to}: main renderer ${show(headline.main)} against the base's ${show(base.main)}; ` +
+        `quick-note renderer ${show(headline.quick)} against ${show(base.quick)}`,
+    );
+  }
 }
