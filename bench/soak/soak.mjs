@@ -151,6 +151,9 @@ function slopePerRound(rows, pick) {
   return sxx === 0 ? 0 : points.reduce((s, [x, y]) => s + (x - mx) * (y - my), 0) / sxx;
 }
 
+// A renderer's headline: its figure at the last row against round 10's, and its slope.
+const flatness = (f) => (f ? `${f.ratio.toFixed(3)}x, ${f.perTenKiB >= 0 ? "+" : ""}${(f.perTenKiB / 1024).toFixed(2)} MiB per 10 rounds` : "—");
+
 const cell = (v, width = 10) => String(v ?? "—").padStart(width);
 
 function printRow(f) {
@@ -268,11 +271,7 @@ try {
     const later = rows.filter((r) => r.round >= tenth.round);
     const figure = (pick) => (pick(tenth) && pick(last) ? { ratio: pick(last) / pick(tenth), perTenKiB: slopePerRound(later, pick) * 10 } : null);
     headline = { from: tenth.round, to: last.round, main: figure((r) => r.renderers.main), quick: figure((r) => r.renderers.quick) };
-    const flat = (name, pick) => {
-      if (!pick(tenth) || !pick(last)) return `${name} —`;
-      const perTen = slopePerRound(later, pick) * 10;
-      return `${name} ${(pick(last) / pick(tenth)).toFixed(3)}x (${mib(pick(tenth))} -> ${mib(pick(last))} MiB, ${perTen >= 0 ? "+" : ""}${(perTen / 1024).toFixed(2)} MiB per 10 rounds)`;
-    };
+    const flat = (name, pick) => `${name} ${flatness(figure(pick))}${pick(tenth) && pick(last) ? ` (${mib(pick(tenth))} -> ${mib(pick(last))} MiB)` : ""}`;
     console.log(
       `FLAT after the collections, round ${tenth.round} -> ${last.round}, written memory (within 1.10x is flat): ` +
         `${flat("main renderer", (r) => r.renderers.main)}; ${flat("quick-note renderer", (r) => r.renderers.quick)}; ` +
@@ -334,11 +333,10 @@ try {
 if (process.env.QORVEX_SOAK_SUMMARY) writeFileSync(process.env.QORVEX_SOAK_SUMMARY, JSON.stringify(headline));
 if (baseRun) {
   const base = await baseRun;
-  const show = (f) => (f ? `${f.ratio.toFixed(3)}x (${f.perTenKiB >= 0 ? "+" : ""}${(f.perTenKiB / 1024).toFixed(2)} MiB per 10 rounds)` : "—");
   if (headline && base) {
     console.log(
-      `PAIRED, the two builds at the same time, round ${headline.from} -> ${headline.to}: main renderer ${show(headline.main)} against the base's ${show(base.main)}; ` +
-        `quick-note renderer ${show(headline.quick)} against ${show(base.quick)}`,
+      `PAIRED, the two builds at the same time, round ${headline.from} -> ${headline.to}: main renderer ${flatness(headline.main)} against the base's ${flatness(base.main)}; ` +
+        `quick-note renderer ${flatness(headline.quick)} against ${flatness(base.quick)}`,
     );
   }
 }
