@@ -4,6 +4,11 @@
 // by the object it hangs from that was there in both (with its path from the window), and
 // the compiled code by kind.
 //
+// The engine's DOM objects ("native") do not always keep their ids from one snapshot to the
+// next: a row of them can show as grown when they were only numbered anew (the quick-note
+// page's twenty link elements showed as twenty new ones while its head held the same twenty).
+// Read such a row against the page's own counts (Memory.getDOMCounters in the soak's rows).
+//
 //   node --max-old-space-size=8000 bench/soak/heapdiff.mjs earlier.heapsnapshot later.heapsnapshot [rows]
 import { pathOf, readSnapshot as load } from "./heapSnapshot.mjs";
 
@@ -67,9 +72,12 @@ function tally(heap, other, sign) {
     let top = i;
     while (top !== 0 && !other.byId.has(heap.id(heap.parent[top]))) top = heap.parent[top];
     const key = `${heap.id(heap.parent[top])}${heap.via[top]}`;
-    const entry = net.get(key) ?? { objects: 0, bytes: 0, path: pathOf(heap, top) };
+    const entry = net.get(key) ?? { objects: 0, bytes: 0, path: pathOf(heap, top), names: new Map() };
     entry.objects += sign;
     entry.bytes += sign * heap.size(i);
+    // What the grown objects are, by their kind and name (a constructor, a string's start).
+    const name = `${heap.type(i)}:${heap.name(i).slice(0, 40)}`;
+    entry.names.set(name, (entry.names.get(name) ?? 0) + sign);
     net.set(key, entry);
   }
 }
@@ -77,4 +85,8 @@ tally(later, earlier, 1);
 tally(earlier, later, -1);
 const sorted = [...net.values()].sort((x, y) => y.bytes - x.bytes);
 console.log(`\ngrown, net of what was freed (objects, KiB, where it hangs):`);
-for (const entry of sorted.slice(0, rows)) console.log(`${String(entry.objects).padStart(7)} ${kib(entry.bytes)}  ${entry.path}`);
+for (const entry of sorted.slice(0, rows)) {
+  console.log(`${String(entry.objects).padStart(7)} ${kib(entry.bytes)}  ${entry.path}`);
+  const most = [...entry.names].filter(([, n]) => n !== 0).sort((x, y) => Math.abs(y[1]) - Math.abs(x[1])).slice(0, 4);
+  if (most.length > 0) console.log(`                   of which: ${most.map(([name, n]) => `${n > 0 ? "+" : ""}${n} ${name}`).join(", ")}`);
+}

@@ -20,6 +20,9 @@
 //                         notes, quicknote, report, or none; default all), to tell which one makes a growth;
 //                         every page is visited in any case; "preview" (named only) opens the report
 //                         dialog and changes its preview without making the files
+//   QORVEX_BENCH_BASE     another build of the program: the same soak runs it at the same time,
+//                         in a session of its own (its lines marked "base|"), and the end sets
+//                         the two headlines side by side, read under the same load
 //   QORVEX_SOAK_MAPPINGS  set: each row is followed by the written memory of the main page's
 //                         renderer and of the quick-note window's by the engine's part that holds
 //                         it (script heap, compiled code, DOM heap, partition allocator, the
@@ -36,10 +39,15 @@
 // compare like with like: the first is the fresh start, the second after one round (each
 // page's first visit has made its lasting caches by then). The renderers' written memory is
 // read twice: idle, as the page's own collections leave it ("idle", before any collection is
-// asked for), and once the collections have settled. The headline is the last row against
-// that second one, for the main page's renderer and the quick-note window's: a program that
-// keeps nothing from its use stays within a few per cent of it, however many rounds it runs.
-import { readFileSync, readdirSync, rmSync } from "node:fs";
+// asked for), and once the collections have settled. The headline (FLAT) is each renderer's
+// settled figure, the main page's and the quick-note window's, at the last row against the
+// row of round 10, once the engine has filled its caches of each page's first use, with the
+// slope from there per 10 rounds: a program that keeps nothing from its use stays within a
+// few per cent of it, however many rounds it runs. Against round 1 follows.
+import { spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, mainPageStarted, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { TODAY, openPage, writeProfile } from "../scale/profiles.mjs";
@@ -133,6 +141,19 @@ async function measure(program, main, quick, round) {
   return figures;
 }
 
+// The least-squares slope of a figure over the rows' rounds, per round (0 with fewer than two rows).
+function slopePerRound(rows, pick) {
+  const points = rows.map((r) => [r.round, pick(r)]).filter(([, y]) => typeof y === "number");
+  if (points.length < 2) return 0;
+  const mx = points.reduce((s, [x]) => s + x, 0) / points.length;
+  const my = points.reduce((s, [, y]) => s + y, 0) / points.length;
+  const sxx = points.reduce((s, [x]) => s + (x - mx) ** 2, 0);
+  return sxx === 0 ? 0 : points.reduce((s, [x, y]) => s + (x - mx) * (y - my), 0) / sxx;
+}
+
+// A renderer's headline: its figure at the last row against round 10's, and its slope.
+const flatness = (f) => (f ? `${f.ratio.toFixed(3)}x, ${f.perTenKiB >= 0 ? "+" : ""}${(f.perTenKiB / 1024).toFixed(2)} MiB per 10 rounds` : "—");
+
 const cell = (v, width = 10) => String(v ?? "—").padStart(width);
 
 function printRow(f) {
@@ -148,6 +169,50 @@ function printRow(f) {
     if (parts) console.log(`          ${name} renderer: ${PARTS.map((part) => `${part} ${mib(parts.get(part) ?? 0)}`).join(", ")}`);
   }
 }
+
+// The base build's soak, started beside this one in a session bus of its own; resolves to
+// its headline figures once it ends.
+function startBase(binary) {
+  const dir = mkdtempSync(join(tmpdir(), "qorvex-soak-base-"));
+  const summary = join(dir, "summary.json");
+  const env = { ...process.env, QORVEX_PROGRAM: binary, QORVEX_SOAK_SUMMARY: summary };
+  delete env.QORVEX_BENCH_BASE;
+  delete env.QORVEX_SOAK_SNAPSHOT;
+  delete env.QORVEX_SOAK_SNAPSHOT_AT;
+  const child = spawn("dbus-run-session", ["--", process.execPath, ...process.execArgv, new URL(import.meta.url).pathname], { env, stdio: ["ignore", "pipe", "pipe"], detached: true });
+  const mark = (stream, out) => {
+    let rest = "";
+    stream.on("data", (chunk) => {
+      const lines = (rest + chunk).split("\n");
+      rest = lines.pop();
+      for (const line of lines) if (!line.includes("Failed to set fd limit")) out.write(`base| ${line}\n`);
+    });
+  };
+  // A run of this build that fails or is interrupted ends the base's with it (the whole
+  // group: the session bus and the soak in it).
+  process.on("exit", () => {
+    if (child.exitCode === null) process.kill(-child.pid, "SIGINT");
+  });
+  process.on("SIGINT", () => process.exit(130));
+  mark(child.stdout, process.stdout);
+  mark(child.stderr, process.stderr);
+  return new Promise((resolve) => {
+    child.on("exit", (code) => {
+      let figures = null;
+      try {
+        figures = JSON.parse(readFileSync(summary, "utf8"));
+      } catch {
+        console.log(`base| ended (${code}) without its figures`);
+      }
+      rmSync(dir, { recursive: true, force: true });
+      resolve(figures);
+    });
+  });
+}
+const baseBinary = process.env.QORVEX_BENCH_BASE;
+const baseRun = baseBinary ? startBase(baseBinary) : null;
+// The figures of the headline, for a run beside this one to print with its own.
+let headline = null;
 
 const display = await startDisplay();
 const home = writeProfile({ tasks: 2000, notes: 200, days: 60 });
@@ -196,6 +261,29 @@ try {
   if (snapshotFile) await writeSnapshot(main, snapshotFile);
   const first = rows.find((r) => r.round === 1) ?? rows[0];
   const last = rows[rows.length - 1];
+  // The figure that says whether use keeps memory: each renderer's written memory after the
+  // collections, the last row against the first from round 10 on (the engine's caches of a
+  // page's use, compiled code, decoded images and the allocator's pools, have had ten rounds
+  // to fill by then), and how fast it still grows from there: the least-squares slope over
+  // those rows, per 10 rounds, so a short run tells a level from a climb.
+  const tenth = rows.find((r) => r.round >= 10);
+  if (tenth && tenth !== last) {
+    const later = rows.filter((r) => r.round >= tenth.round);
+    const figure = (pick) => (pick(tenth) && pick(last) ? { ratio: pick(last) / pick(tenth), perTenKiB: slopePerRound(later, pick) * 10 } : null);
+    headline = { from: tenth.round, to: last.round, main: figure((r) => r.renderers.main), quick: figure((r) => r.renderers.quick) };
+    const flat = (name, pick) => `${name} ${flatness(figure(pick))}${pick(tenth) && pick(last) ? ` (${mib(pick(tenth))} -> ${mib(pick(last))} MiB)` : ""}`;
+    console.log(
+      `FLAT after the collections, round ${tenth.round} -> ${last.round}, written memory (within 1.10x is flat): ` +
+        `${flat("main renderer", (r) => r.renderers.main)}; ${flat("quick-note renderer", (r) => r.renderers.quick)}; ` +
+        `${flat("program", (r) => r.programWrittenKiB)}` +
+        (snapshotRounds.size > 0 ? ` (heap snapshots were taken at rounds ${[...snapshotRounds].join(", ")}: rows after the first are not comparable)` : ""),
+    );
+    for (const name of ["main", "quick"]) {
+      if (!later.every((r) => r.parts?.[name])) continue;
+      const perTen = PARTS.map((part) => [part, slopePerRound(later, (r) => r.parts[name].get(part) ?? 0) * 10]);
+      console.log(`  ${name} renderer's slope by part, round ${tenth.round} on (MiB per 10 rounds): ${perTen.map(([part, kib]) => `${part} ${kib >= 0 ? "+" : ""}${(kib / 1024).toFixed(2)}`).join(", ")}`);
+    }
+  }
   const ratio = (pick) => (pick(first) && pick(last) ? `${(pick(last) / pick(first)).toFixed(2)}x` : "—");
   console.log(
     `after ${rounds} rounds (${minutes.toFixed(1)} min) against round 1: nodes ${ratio((r) => r.main.nodes)}, ` +
@@ -207,15 +295,11 @@ try {
       `; idle: main ${ratio((r) => r.idle.main)}, quick-note ${ratio((r) => r.idle.quick)}` +
       (last.quick && first.quick ? `; quick-note heap ${ratio((r) => r.quick.heapKiB)}` : ""),
   );
-  // Whether what grows levels off: the same against the first row from round 10 on, once
-  // the engine's caches of a page's use (compiled code, decoded images, the allocator's
-  // pools) have had ten rounds to fill.
-  const tenth = rows.find((r) => r.round >= 10);
   if (tenth && tenth !== last) {
     const since = (pick) => (pick(tenth) && pick(last) ? `${(pick(last) / pick(tenth)).toFixed(2)}x` : "—");
     console.log(
-      `  against round ${tenth.round}: heap ${since((r) => r.main.heapKiB)}, renderers' written memory: main ${since((r) => r.renderers.main)}, ` +
-        `quick-note ${since((r) => r.renderers.quick)}, the program's own process (written) ${since((r) => r.programWrittenKiB)}`,
+      `  against round ${tenth.round}: heap ${since((r) => r.main.heapKiB)}, quick-note heap ${since((r) => r.quick?.heapKiB)}, ` +
+        `nodes ${since((r) => r.main.nodes)}, listeners ${since((r) => r.main.listeners)}`,
     );
   }
   if (last.parts && first.parts) {
@@ -245,4 +329,14 @@ try {
   await program.stop();
   display.stop();
   rmSync(home, { recursive: true, force: true });
+}
+if (process.env.QORVEX_SOAK_SUMMARY) writeFileSync(process.env.QORVEX_SOAK_SUMMARY, JSON.stringify(headline));
+if (baseRun) {
+  const base = await baseRun;
+  if (headline && base) {
+    console.log(
+      `PAIRED, the two builds at the same time, round ${headline.from} -> ${headline.to}: main renderer ${flatness(headline.main)} against the base's ${flatness(base.main)}; ` +
+        `quick-note renderer ${flatness(headline.quick)} against ${flatness(base.quick)}`,
+    );
+  }
 }
