@@ -10,8 +10,9 @@ export type ComponentLoader<P> = () => Promise<{ default: ComponentType<P> }>;
 // page whose effects do nothing while it is outside the document (its first visit then runs
 // code that has run before); `rehearsals` is how many times it is rehearsed instead of the
 // usual count; `layout: false` leaves its drawings unlaid out, for a page whose first layout
-// costs what a later one does: a layout out of sight leaves megabytes of the engine's memory
-// taken for the page process's life, which only a page that needs it should pay for.
+// costs what a later one does: the pages' layouts out of sight leave about two megabytes of
+// the engine's memory taken for the page process's life, which only a page that needs its
+// layout drawn ahead should add to.
 export interface PageRehearsal {
   effects?: boolean;
   rehearsals?: number;
