@@ -2,10 +2,11 @@
 // traced to the page's "ready" mark. Prints when each script and style sheet of the start was
 // asked for, answered and done with, and for each step between the page's marks how long it
 // took, how much of it the page's thread was busy, and with what: compiling each script,
-// running modules, style, layout, garbage collection, a script or sheet being taken in, and
-// the rest. profile.mjs says which of the page's own functions ran; this says what the engine
-// did around them. A task that runs over a mark counts in the step where it began, so a step
-// can be busier than it is long and the next one idle.
+// running modules, style, layout, garbage collection, the loader's work on each file asked for,
+// and the rest; then the same from the first task to the frame shown, all told, beside how many
+// files were asked for before it. profile.mjs says which of the page's own functions ran; this
+// says what the engine did around them. A task that runs over a mark counts in the step where
+// it began, so a step can be busier than it is long and the next one idle.
 //
 // The page's renderer is held at its start until the trace is asked for (the engine's
 // --renderer-startup-dialog switch), but the renderer joins the trace only a moment after it
@@ -116,9 +117,11 @@ for (const e of events) {
   if (e.name === "ResourceFinish") request.done = pageMs(e.ts);
   requests.set(data.requestId, request);
 }
-console.log("  scripts and style sheets until ready: asked, answered, done with");
 const readyAt = Object.fromEntries(pageMarks).ready;
-for (const r of [...requests.values()].filter((r) => r.url && /\.(js|css)$/.test(r.url) && r.asked < readyAt).sort((a, b) => a.asked - b.asked)) {
+const shownAt = Object.fromEntries(pageMarks).shown;
+const files = [...requests.values()].filter((r) => r.url && /\.(js|css)$/.test(r.url) && r.asked < readyAt).sort((a, b) => a.asked - b.asked);
+console.log(`  scripts and style sheets until ready (${files.filter((r) => r.asked < shownAt).length} asked before the frame was shown): asked, answered, done with`);
+for (const r of files) {
   console.log(`    ${since(r.asked)}${since(r.answered ?? NaN)}${since(r.done ?? NaN)}  ${fileOf(r.url)}`);
 }
 
@@ -131,7 +134,9 @@ function kindOf(e) {
   if (e.name === "Layout") return "layout";
   if (e.name === "Paint" || e.name === "CompositeLayers" || e.name === "UpdateLayerTree" || e.name === "PrePaint") return "paint";
   if (e.name.includes("GC")) return "garbage collection";
-  if (e.name === "WebURLLoader::Context::OnCompletedRequest") return "loading: script or sheet done";
+  // Each file the page asks for costs its thread a few tasks of the loader's own (starting the
+  // request, taking in the answer and its body, ending it), about a millisecond a file.
+  if (/^(WebURLLoader|WebResourceRequestSender|ThrottlingURLLoader|MojoURLLoaderClient)::/.test(e.name)) return "loading files";
   return "other";
 }
 const spans = events.filter((e) => onPage(e) && e.ph === "X").sort((a, b) => a.ts - b.ts || b.dur - a.dur);
@@ -146,9 +151,11 @@ for (const e of spans) {
 }
 const steps = [["first task", firstTask], ...pageMarks.filter(([, at]) => at <= readyAt).sort((a, b) => a[1] - b[1])];
 console.log("  the page's thread, step by step: length, busy, and the largest parts");
+if (shownAt !== undefined) steps.push(["first task", firstTask], ["shown, all told", shownAt]);
 for (let i = 1; i < steps.length; i++) {
   const [from, fromAt] = steps[i - 1];
   const [to, toAt] = steps[i];
+  if (toAt < fromAt) continue;
   const kinds = new Map();
   let busy = 0;
   for (const { at, kind, own } of ownTime) {
