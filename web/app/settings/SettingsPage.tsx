@@ -13,7 +13,6 @@ import { AppPane } from "./AppPane";
 import { FocusPane } from "./FocusPane";
 import { GeneralPane } from "./GeneralPane";
 import { SettingsOwners } from "./settingsOwners";
-import type { PageRehearsal } from "../../shared/feature/screens";
 
 export const SETTINGS_PANES = ["general", "focus", "device", "app"] as const;
 export type SettingsPane = (typeof SETTINGS_PANES)[number];
@@ -65,7 +64,3 @@ export default function SettingsPage() {
     </PageShell>
   );
 }
-
-// Its first visit, drawn ahead without a layout, was seen to take what its later ones do: the
-// layout out of sight would only leave the engine's memory taken.
-SettingsPage.rehearsal = { layout: false } satisfies PageRehearsal;
