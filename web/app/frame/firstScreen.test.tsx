@@ -153,35 +153,6 @@ describe("prepareLaterScreens", () => {
     expect(log.filter((entry) => entry === "effect")).toHaveLength(3);
   });
 
-  // The rehearsal lays a page out by placing what it drew in the view for a moment.
-  it.each([
-    { layout: undefined, placed: 2, laidOut: "in each" },
-    { layout: false, placed: 0, laidOut: "in none" },
-  ])("draws a page with layout $layout as often as usual, and lays it out $laidOut of its rehearsals", async ({ layout, placed }) => {
-    const log: string[] = [];
-    const Page: RehearsedPage = () => {
-      log.push("draw");
-      return <p>page</p>;
-    };
-    Page.rehearsal = { layout };
-    const view = document.createElement("div");
-    view.innerHTML = `<div class="app"><div class="view"></div></div>`;
-    document.body.append(view);
-    const placements: MutationRecord[] = [];
-    const watcher = new MutationObserver((records) => placements.push(...records.filter((r) => r.addedNodes.length > 0)));
-    watcher.observe(view.querySelector(".view")!, { childList: true });
-    try {
-      await prepareLaterScreens({ sections: { tasks: () => Promise.resolve({ default: Page }) } }, (work) => work(), Infinity);
-      placements.push(...watcher.takeRecords().filter((r) => r.addedNodes.length > 0));
-    } finally {
-      watcher.disconnect();
-      view.remove();
-    }
-    // drawn once, then twice (over itself) in the second rehearsal
-    expect(log).toHaveLength(3);
-    expect(placements).toHaveLength(placed);
-  });
-
   it("mounts the screens kept beside the frame in its first idle moment, not with the first render", async () => {
     const log: string[] = [];
     const registry: FrameRegistry = {

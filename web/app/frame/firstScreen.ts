@@ -33,8 +33,7 @@ const sectionView = (): Element | null => document.querySelector(".app .view");
 // once only (its first visit then runs code that ran once) was seen to take 1.5 to 2 times its
 // later visits. A page too large to lay out, or that took longer than a long task to draw (a
 // year of tasks), ran its code many times in its one drawing, and drawing it again would cost
-// as much again. A page may ask for more rehearsals, to be drawn with its effects, or not to
-// be laid out, and then a drawing of it is repeated as one laid out would be. The time
+// as much again. A page may ask for more rehearsals, or to be drawn with its effects. The time
 // is from asking to drawn, idle moments between included, so a busy machine reads a few times
 // a quiet one's: the bound is set for the busy one.
 const REHEARSALS = 2;
@@ -54,7 +53,7 @@ export function prepareLaterScreens(
   const preparePage = async (section: Section, loader: ComponentLoader<object>) => {
     const Page: RehearsedPage | null = await inIdleMoment(() => preloadComponent(loader));
     if (!Page) return;
-    const { effects = false, rehearsals = REHEARSALS, layout = true } = Page.rehearsal ?? {};
+    const { effects = false, rehearsals = REHEARSALS } = Page.rehearsal ?? {};
     for (let rehearsal = 0; rehearsal < rehearsals; rehearsal++) {
       const again = await inIdleMoment(async () => {
         // shown meanwhile: its visit has done what a rehearsal would
@@ -62,12 +61,11 @@ export function prepareLaterScreens(
         if (shown) return false;
         // The second drawing, of a page known to draw quickly, draws it again over itself as
         // its visit does.
-        const stage = layout ? sectionView : () => null;
-        const done = await rehearsePage(Page, { stage, idle, redraw: rehearsal > 0, effects }).catch(() => null);
+        const done = await rehearsePage(Page, { stage: sectionView, idle, redraw: rehearsal > 0, effects }).catch(() => null);
         // Read by the start-up benchmark, to tell a first visit that came before its page's
         // rehearsals from one that came after.
         performance.mark(`qorvex:rehearsed:${section}`, { detail: done });
-        return done !== null && !done.large && (done.laidOut || !layout) && done.drawMs <= redrawWithinMs;
+        return done !== null && done.laidOut && done.drawMs <= redrawWithinMs;
       });
       if (!again) return;
     }

@@ -61,7 +61,7 @@ describe("rehearsePage", () => {
     expect(drawn).toHaveBeenCalled();
     expect(seen).toEqual([]);
     idle.shift()!();
-    expect(await done).toEqual({ laidOut: true, large: false, drawMs: expect.any(Number) });
+    expect(await done).toEqual({ laidOut: true, drawMs: expect.any(Number) });
     expect(seen).toEqual([{ text: "the page", hidden: "hidden", inert: true, laidOut: true }]);
     expect(stage.childNodes).toHaveLength(0);
     expect(effects).toEqual([]);
@@ -149,15 +149,10 @@ describe("rehearsePage", () => {
       );
     }
     const { stage, seen } = recordingStage();
-    expect(await rehearsePage(Page, { stage: () => stage, idle: (work) => work() })).toMatchObject({ laidOut: false, large: true });
+    expect((await rehearsePage(Page, { stage: () => stage, idle: (work) => work() })).laidOut).toBe(false);
     expect(drawn).toHaveBeenCalled();
     expect(seen).toEqual([]);
     expect(stage.childNodes).toHaveLength(0);
-  });
-
-  it("tells a page left unlaid out for want of a stage from one too large to lay out", async () => {
-    const Page = () => <p>page</p>;
-    expect(await rehearsePage(Page, { stage: () => null, idle: (work) => work() })).toMatchObject({ laidOut: false, large: false });
   });
 
   // A page that waits is laid out as what it shows meanwhile.

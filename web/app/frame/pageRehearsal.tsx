@@ -82,8 +82,6 @@ function layOutDrawn(container: Element, stage: Element): void {
 export interface Rehearsal {
   // The page was drawn and laid out.
   laidOut: boolean;
-  // The page drew more elements than it is laid out with.
-  large: boolean;
   // From asking React to draw the page to the page drawn.
   drawMs: number;
 }
@@ -128,26 +126,24 @@ export async function rehearsePage(
     );
   try {
     draw(0);
-    if (!(await waiting.done)) return { laidOut: false, large: false, drawMs: 0 };
+    if (!(await waiting.done)) return { laidOut: false, drawMs: 0 };
     const drawMs = performance.now() - asked;
     if (redraw) {
       waiting = drawn(container, 1, limitMs);
       draw(1);
-      if (!(await waiting.done)) return { laidOut: false, large: false, drawMs };
+      if (!(await waiting.done)) return { laidOut: false, drawMs };
     }
     return await new Promise<Rehearsal>((resolve) =>
       idle(() => {
         let laidOut = false;
-        let large = false;
         try {
-          large = container.getElementsByTagName("*").length > LAYOUT_LIMIT;
-          const where = large ? null : stage();
-          if (where) {
+          const where = stage();
+          if (where && container.getElementsByTagName("*").length <= LAYOUT_LIMIT) {
             layOutDrawn(container, where);
             laidOut = true;
           }
         } finally {
-          resolve({ laidOut, large, drawMs });
+          resolve({ laidOut, drawMs });
         }
       }),
     );

@@ -17,7 +17,6 @@ import { FocusRing } from "./FocusRing";
 import { dailyFocusProgress, FOCUS_KINDS } from "./focusSession";
 import { selectActive, selectProgress } from "./focusState";
 import { FocusTimer } from "./focusTimer";
-import type { PageRehearsal } from "../../shared/feature/screens";
 
 const NO_TASKS: readonly FocusTask[] = [];
 
@@ -200,9 +199,5 @@ export function FocusPage() {
     </PageShell>
   );
 }
-
-// Its first visit, drawn ahead without a layout, was seen to take what its later ones do: the
-// layout out of sight would only leave the engine's memory taken.
-FocusPage.rehearsal = { layout: false } satisfies PageRehearsal;
 
 export default FocusPage;

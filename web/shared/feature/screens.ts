@@ -9,14 +9,10 @@ export type ComponentLoader<P> = () => Promise<{ default: ComponentType<P> }>;
 // costs what a later one does: `effects` draws it with its effects and refs as well, for a
 // page whose effects do nothing while it is outside the document (its first visit then runs
 // code that has run before); `rehearsals` is how many times it is rehearsed instead of the
-// usual count; `layout: false` leaves its drawings unlaid out, for a page whose first layout
-// costs what a later one does: the pages' layouts out of sight leave about two megabytes of
-// the engine's memory taken for the page process's life, which only a page that needs its
-// layout drawn ahead should add to.
+// usual count.
 export interface PageRehearsal {
   effects?: boolean;
   rehearsals?: number;
-  layout?: boolean;
 }
 
 // A page's component, which may carry what it asks of its rehearsals.

@@ -11,7 +11,6 @@ import { NewTaskButton } from "../NewTaskButton";
 import { CalendarAgenda } from "./CalendarAgenda";
 import { MonthGrid, WeekList } from "./CalendarSurface";
 import { LoadErrorState, useLoadError, useNewTaskRequest } from "./taskPageParts";
-import type { PageRehearsal } from "../../../shared/feature/screens";
 
 export type CalendarView = "month" | "week";
 const VIEWS: readonly CalendarView[] = ["month", "week"];
@@ -121,9 +120,5 @@ export function CalendarPage() {
     </PageShell>
   );
 }
-
-// Its first visit, drawn ahead without a layout, was seen to take what its later ones do: the
-// layout out of sight would only leave the engine's memory taken.
-CalendarPage.rehearsal = { layout: false } satisfies PageRehearsal;
 
 export default CalendarPage;
