@@ -113,7 +113,7 @@ function formattersOf(language: Language): void {
   formattersLanguage = language;
   dateFormatters.clear();
   numberFormatters.clear();
-  relativeFormatters.clear();
+  relativeFormatter = undefined;
 }
 
 // Formatters are costly to build and pages format many dates per render, so they are kept per
@@ -190,7 +190,8 @@ export function capitalizeFirst(text: string): string {
   return head.toLocaleUpperCase() + text.slice(head.length);
 }
 
-const relativeFormatters = new Map<Language, Intl.RelativeTimeFormat>();
+// The relative-time formatter of the language the formatters are kept for.
+let relativeFormatter: Intl.RelativeTimeFormat | undefined;
 
 const RELATIVE_STEPS: readonly [Intl.RelativeTimeFormatUnit, number][] = [
   ["minute", 60],
@@ -215,10 +216,6 @@ export function formatTimeAgo(time: number, now: number, language: Language): st
   if (language === "uz" && !uzbekDatesSupported()) return amount === 0 ? "hozir" : `${amount} ${UZBEK_UNITS[unit]} oldin`;
   const lang = isLanguage(language) ? language : "uz";
   formattersOf(lang);
-  let formatter = relativeFormatters.get(lang);
-  if (!formatter) {
-    formatter = new Intl.RelativeTimeFormat(LOCALE_TAGS[lang], { numeric: "auto" });
-    relativeFormatters.set(lang, formatter);
-  }
-  return formatter.format(-amount, unit);
+  relativeFormatter ??= new Intl.RelativeTimeFormat(LOCALE_TAGS[lang], { numeric: "auto" });
+  return relativeFormatter.format(-amount, unit);
 }
