@@ -1,6 +1,13 @@
 // A process tree's private memory as /proc tells it, and the MiB it is printed in.
+import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { processTree } from "./processTree.mjs";
+
+// A page of a file that the system has not yet written to disk reads as written (dirty) in
+// every process that maps it, so a program built a minute before read a few MiB more than the
+// same program built an hour before (about 2.3 MiB for a freshly linked binary). Every bench
+// that reads memory imports this module: the files are flushed once here, before any start.
+execFileSync("sync");
 
 export const mib = (kib) => (kib / 1024).toFixed(1);
 
