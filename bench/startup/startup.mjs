@@ -14,37 +14,19 @@
 // renders one heading with React from a module script. The program against the React floor is
 // what its own start costs. Then, on a set-up home, each page is visited: its first visit and
 // a few later ones, and last the private memory of each process tree once idle.
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
-import { programPath, repoRoot, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
+import { programPath, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
 import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
 import { sectionVisitScript } from "./sectionVisit.mjs";
 import { idleTimes, mib, treePrivateKiB } from "./memoryMap.mjs";
 import { floorPath, watchWindow } from "./windowWatch.mjs";
+import { reactFloorScript } from "./reactFloor.mjs";
 import { median } from "../median.mjs";
 
 const runs = Math.max(1, Number(process.env.QORVEX_BENCH_RUNS ?? 15));
-
-// The React floor's page script: one bundle of React and its entry, minified as a build is.
-async function reactFloorScript() {
-  const { build: bundle } = await import(join(repoRoot, "web/node_modules/esbuild/lib/main.js"));
-  const result = await bundle({
-    entryPoints: [join(repoRoot, "bench/startup/floor/reactFloor.js")],
-    nodePaths: [join(repoRoot, "web/node_modules")],
-    bundle: true,
-    minify: true,
-    write: false,
-    format: "esm",
-    target: "chrome102",
-    define: { "process.env.NODE_ENV": '"production"' },
-    logLevel: "silent",
-  });
-  const file = join(mkdtempSync(join(tmpdir(), "qorvex-bench-floor-")), "floor.js");
-  writeFileSync(file, result.outputFiles[0].text);
-  return file;
-}
 
 // The start sequence marks its steps in the page ("qorvex:<step>"); read once the window
 // shows, as times since the process started.

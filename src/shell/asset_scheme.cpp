@@ -2,6 +2,7 @@
 
 #include "base/error_codes.h"
 #include "base/log.h"
+#include "shell/main_thread_trace.h"
 
 #include <QBuffer>
 #include <QWebEngineUrlRequestJob>
@@ -21,6 +22,7 @@ AssetSchemeHandler::AssetSchemeHandler(const AssetTable& assets, PolicySettings 
 
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const std::string url = job->requestUrl().toString(QUrl::FullyEncoded).toStdString();
+  const TraceSpan traced("file", url);
   auto served = resolve_asset(assets_, url);
   if (!served) {
     log_record(LogLevel::Error, "qorvex_lib::assets", served.error());

@@ -6,6 +6,7 @@
 #include "core/dispatch/answer_tickets.h"
 #include "shell/event_hub.h"
 #include "shell/framework_commands.h"
+#include "shell/main_thread_trace.h"
 #include "shell/web_window.h"
 
 #include <QCoreApplication>
@@ -66,6 +67,7 @@ void PageBridge::invoke(int id, const QString& command, const QString& argsJson)
 
 void PageBridge::invoke(int id, const QString& command, const QString& argsJson, bool collects) {
   const std::string name = command.toStdString();
+  const TraceSpan traced("call", name);
   const CallOrigin from = origin();
   auto answer = [this, id, collects](const CommandResult& result) { this->answer(id, collects, result); };
 

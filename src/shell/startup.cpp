@@ -15,6 +15,7 @@
 #include "platform/process_memory.h"
 #include "platform/single_instance.h"
 #include "shell/lifecycle.h"
+#include "shell/main_thread_trace.h"
 #include "shell/main_window.h"
 #include "shell/memory_release.h"
 #include "shell/notifications.h"
@@ -206,7 +207,7 @@ int run(int argc, char** argv) {
   register_app_scheme();
   register_ipc_scheme();
 
-  QApplication app(argc, argv);
+  TracedApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromStdString(ctx.settings.product_name));
   QApplication::setApplicationVersion(QString::fromStdString(ctx.settings.version));
   QGuiApplication::setDesktopFileName(QString::fromStdString(ctx.settings.identifier));
@@ -275,6 +276,7 @@ int run(int argc, char** argv) {
     }
   });
   main_window->load_page();
+  trace_mark("page load started");
 
   auto made = CoreServices::create();
   if (!made) {
@@ -368,6 +370,7 @@ int run(int argc, char** argv) {
     if (!state.ready.load() && !state.background && !state.start_shown.load()) lifecycle.show_main();
   });
 
+  trace_mark("event loop");
   int code = QApplication::exec();
   if (instance) instance->stop_listening();
   quick_note.reset();

@@ -11,6 +11,9 @@
 // scheme, as the program loads its own; the benchmark hands it a bundle that renders one
 // heading with React and then says it is ready. That floor is what the engine, the shell and
 // React cost before the program's own start begins.
+//
+// With QORVEX_MAIN_THREAD_TRACE set it traces its window thread as the program does
+// (bench/startup/mainThread.mjs).
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
@@ -25,7 +28,12 @@
 #include <QWebEngineView>
 #include <QWindow>
 
+#include "shell/main_thread_trace.h"
+
 namespace {
+
+using qorvex::shell::TraceSpan;
+using qorvex::shell::trace_mark;
 
 constexpr char kScriptPage[] = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>Floor</title>
@@ -50,6 +58,7 @@ class PageHandler : public QWebEngineUrlSchemeHandler {
  public:
   PageHandler(QByteArray script, QObject* parent) : QWebEngineUrlSchemeHandler(parent), script_(std::move(script)) {}
   void requestStarted(QWebEngineUrlRequestJob* job) override {
+    const TraceSpan traced("file", job->requestUrl().path().toStdString());
     auto* body = new QBuffer(job);
     if (job->requestUrl().path() == QStringLiteral("/floor.js")) {
       body->setData(script_);
@@ -70,6 +79,7 @@ class Floor : public QObject {
   explicit Floor(QWidget* window_to_show) : window_(window_to_show) {}
  public slots:
   void ready() {
+    const TraceSpan traced("call", "ready");
     if (!window_ || !window_->testAttribute(Qt::WA_DontShowOnScreen)) return;
     // Shown off screen already: only its native window is mapped now, as the program does.
     window_->setAttribute(Qt::WA_DontShowOnScreen, false);
@@ -88,7 +98,7 @@ int main(int argc, char** argv) {
   scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
   QWebEngineUrlScheme::registerScheme(scheme);
 
-  QApplication app(argc, argv);
+  qorvex::shell::TracedApplication app(argc, argv);
   const QStringList arguments = QApplication::arguments();
   const bool when_ready = arguments.contains(QStringLiteral("--show-when-ready"));
   QByteArray page_script;
@@ -120,8 +130,10 @@ int main(int argc, char** argv) {
   view.resize(1220, 800);
   page->setUrl(QUrl(when_ready ? QStringLiteral("floor://localhost/index.html?when-ready")
                                : QStringLiteral("floor://localhost/index.html")));
+  trace_mark("page load started");
   if (when_ready) view.setAttribute(Qt::WA_DontShowOnScreen, true);
   view.show();
+  trace_mark("event loop");
   return QApplication::exec();
 }
 
