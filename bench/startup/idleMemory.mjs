@@ -54,6 +54,7 @@ async function idleStart(display, { title, path, setUp, env }) {
       const tree = treePrivateKiB(program.proc.pid);
       // The page's renderer is the last process the engine starts.
       const page = tree.processes.at(-1);
+      if (page) page.role = "page";
       readings.push({ ...tree, parts: page ? partsInOrder(page.pid) : [] });
     }
     return { painted: seen.painted - program.started, readings };
@@ -87,11 +88,12 @@ idleTimes.forEach((at, t) => {
     const written = (r) => r.readings[t].written;
     const roles = [...new Set(results[name][0].readings[t].processes.map((p) => p.role))];
     const byRole = roles.map((role) => {
-      const kib = median(results[name].map((r) => r.readings[t].processes.filter((p) => p.role === role).reduce((s, p) => s + p.kib, 0)));
-      return `${role} ${mib(kib)}`;
+      const of = (r, key) => r.readings[t].processes.filter((p) => p.role === role).reduce((s, p) => s + p[key], 0);
+      const [kib, writ] = ["kib", "written"].map((key) => median(results[name].map((r) => of(r, key))));
+      return `${role} ${mib(kib)} (written ${mib(writ)})`;
     });
     const versus = name === "floor" ? "" : ` = ${ratio(name, "floor", total)}x the floor's (written ${ratio(name, "floor", written)}x)`;
-    const versusBase = subjects.base && name !== "floor" && name !== "base" ? `, ${ratio(name, "base", total)}x the base's` : "";
+    const versusBase = subjects.base && name !== "floor" && name !== "base" ? `, ${ratio(name, "base", total)}x the base's (written ${ratio(name, "base", written)}x)` : "";
     console.log(`    ${name.padEnd(12)} ${mib(median(results[name].map(total))).padStart(6)}${versus}${versusBase}; ${byRole.join(", ")}`);
     if (name !== "floor")
       console.log(`      page process, written: ${PARTS.map((part, p) => `${part} ${mib(median(results[name].map((r) => r.readings[t].parts[p] ?? 0)))}`).join(", ")}`);
