@@ -203,7 +203,11 @@ int run(int argc, char** argv) {
   // (web/core/garbage.ts) once a burst of its work is over and the heap is small. The heap's
   // size the page reads is otherwise rounded and kept for twenty minutes from its first read,
   // so the page would judge every later collection by the heap of the first.
-  add_engine_switches("--js-flags=\"--optimize-for-size --expose-gc-as=qorvexCollectGarbage\" --enable-precise-memory-info");
+  // On a machine with memory to spare the script engine copies its built-in code (1.4 MiB)
+  // next to the code it compiles, so that this code reaches it with short calls: in a page
+  // process that runs mostly uncompiled script the copy is written memory that buys nothing,
+  // and the built-ins are called where they lie in the engine's library instead.
+  add_engine_switches("--js-flags=\"--optimize-for-size --no-short-builtin-calls --expose-gc-as=qorvexCollectGarbage\" --enable-precise-memory-info");
   register_app_scheme();
   register_ipc_scheme();
 
