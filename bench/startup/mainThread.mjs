@@ -7,7 +7,8 @@
 // warm-up start, the program and the floor in turn. The engine's own work for the page runs on
 // this thread too: a step that is long while the thread is idle waits for something else (the
 // page's process, the display). Before the event loop the thread runs the set-up outside any
-// event, so there the step's length is the set-up's own time. QORVEX_TRACE_HOME=set-up starts the program on a set-up home;
+// event, so there the step's length is the set-up's own time. QORVEX_TRACE_HOME=set-up starts
+// the program on a set-up home;
 // QORVEX_TRACE_TIMELINE=1 also prints every traced line of the last start, beside the page's
 // marks, in ms since the process started.
 import { mkdtempSync, rmSync } from "node:fs";

@@ -22,8 +22,9 @@ bool main_thread_traced() {
   return traced;
 }
 
-void trace_mark(const std::string& what) {
-  if (main_thread_traced()) std::fprintf(stderr, "main-thread %.3f mark %s\n", now_ms(), what.c_str());
+void trace_mark(std::string_view what) {
+  if (main_thread_traced())
+    std::fprintf(stderr, "main-thread %.3f mark %.*s\n", now_ms(), int(what.size()), what.data());
 }
 
 TraceSpan::TraceSpan(std::string_view kind, std::string_view what) {

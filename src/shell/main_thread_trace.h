@@ -20,7 +20,7 @@
 namespace qorvex::shell {
 
 bool main_thread_traced();
-void trace_mark(const std::string& what);
+void trace_mark(std::string_view what);
 
 // A span from construction to destruction, named "<kind> <what>".
 class TraceSpan {
