@@ -2,6 +2,7 @@ import { readFileSync } from "node:fs";
 import { execSync } from "node:child_process";
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
+import { firstFrameChunk } from "./scripts/firstFrameChunk";
 import { mainWindowPreload } from "./scripts/mainWindowPreload";
 
 // The tests run in a zone away from UTC that keeps summer time, so code that mixes local and
@@ -75,6 +76,7 @@ export default defineConfig({
         if (warning.code === "MODULE_LEVEL_DIRECTIVE") return;
         warn(warning);
       },
+      output: { manualChunks: firstFrameChunk() },
     },
   },
   test: {

@@ -8,7 +8,7 @@ import type { Plugin, Rollup } from "vite";
 import { LANGUAGES } from "../shared/texts/language";
 
 // The modules the entry imports for the main window's first frame.
-const startModules = ["/app/start/start.tsx", "/app/start/firstFrame.ts"];
+export const startModules = ["/app/start/start.tsx", "/app/start/firstFrame.ts"];
 
 // The module that holds a language's texts.
 const textModule = (language: string) => `/shared/texts/${language}/index.ts`;
