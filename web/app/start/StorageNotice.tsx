@@ -2,7 +2,8 @@
 // and that nothing they change will be kept, instead of letting the changes vanish at the
 // next start unnoticed.
 import { useState, useSyncExternalStore } from "react";
-import { Dismiss16Regular, Warning20Filled } from "@fluentui/react-icons";
+import { Dismiss16Regular } from "@fluentui/react-icons/headless/svg/dismiss";
+import { Warning20Filled } from "@fluentui/react-icons/headless/svg/warning";
 import { noticeLanguage, storageNoticeTexts } from "./storageNoticeTexts";
 import "./storage-notice.css";
 

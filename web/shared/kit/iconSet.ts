@@ -2,7 +2,7 @@
 // loads after the window's first screen: that screen hands in its own few icons before it
 // renders, and an icon asked for before the table is there is drawn as an empty square of
 // its size until the table arrives.
-import type { FluentIcon } from "@fluentui/react-icons";
+import type { FluentIcon } from "@fluentui/react-icons/headless";
 import { createStore } from "./store";
 import type { KitIconName } from "./icons";
 

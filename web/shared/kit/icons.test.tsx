@@ -50,6 +50,19 @@ describe("KIT_ICONS", () => {
     expect(mirrored.sort()).toEqual(["send", "sync", "undo"]);
   });
 
+  // The first screen draws dozens of icons: a style engine writing rules into the page as each
+  // kind first draws is work done before that screen is shown. Their rules are in the kit's sheet.
+  it("draws every icon without writing a style rule into the page", () => {
+    render(
+      <div>
+        {(Object.keys(KIT_ICONS) as KitIconName[]).map((name) => (
+          <Icon key={name} name={name} />
+        ))}
+      </div>,
+    );
+    expect(document.querySelectorAll("style")).toHaveLength(0);
+  });
+
   it("draws nothing for a name outside the set instead of failing", () => {
     const view = render(<Icon name={"notAnIcon" as KitIconName} />);
     expect(view.container.innerHTML).toBe("");
