@@ -24,8 +24,10 @@ import { UiStore } from "./uiStore";
 import type { Section } from "../../shared/feature/sections";
 import { dragRegionHandlers } from "./windowChrome";
 
-// The brand glyph leaves with the compact sidebar and comes back with the wide one.
-const BRAND_GLYPH = holdImage("/assets/app-icon.png");
+// The brand glyph leaves with the compact sidebar and comes back with the wide one. Its style
+// sheet draws it: an image element's load would be the first event the page's renderer
+// handles, and it comes in while the first frame is drawn.
+holdImage("/assets/app-icon.png");
 
 // The indicator is 16 pixels high and centred on the selected row. It is placed by writing
 // its style, not by a render, and only where the rows are laid out already: in a size
@@ -144,9 +146,7 @@ export function Sidebar() {
       <div className="sidebar-top" {...dragRegionHandlers()}>
         {compact ? null : (
           <>
-            <span className="brand-glyph">
-              <img src={BRAND_GLYPH} alt="" />
-            </span>
+            <span className="brand-glyph" />
             <span className="brand-name">Qorvex IO</span>
           </>
         )}

@@ -142,6 +142,15 @@ describe("the frame shown while the stores of the journal's sources start", () =
     act(() => showPages());
     expect(disabledEntries()).toEqual([]);
   });
+
+  // An image element's load is an event for the page's renderer, the first it handles when it
+  // comes in while the frame is drawn: the frame draws its pictures from its style sheets.
+  it("holds no image element", () => {
+    holdPages();
+    render(<AppRoot registry={{ sections: {} }} />);
+    expect(document.querySelector(".sidebar .brand-glyph")).not.toBeNull();
+    expect(document.querySelectorAll("img")).toHaveLength(0);
+  });
 });
 
 describe("onboarding", () => {

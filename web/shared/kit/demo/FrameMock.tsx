@@ -39,9 +39,7 @@ export function FrameMock({ language, mode, inactive }: { language: DemoLanguage
           <div className="sidebar-top">
             {compact ? null : (
               <>
-                <span className="brand-glyph">
-                  <img src="./assets/app-icon.png" alt="" />
-                </span>
+                <span className="brand-glyph" />
                 <span className="brand-name">Qorvex IO</span>
               </>
             )}
