@@ -1,5 +1,6 @@
-// The main window's root: onboarding until it is complete, then the frame; the screens kept
-// beside it; the shared overlays; and the window following the theme and material settings.
+// The main window's root: onboarding until it is complete (on a new home its first step before
+// its store has started), then the frame; the screens kept beside it; the shared overlays; and
+// the window following the theme and material settings.
 import { Suspense, useLayoutEffect } from "react";
 import { OverlayHost } from "../../shared/kit/OverlayHost";
 import { AppFrame } from "./AppFrame";
@@ -7,6 +8,7 @@ import { installKitTexts } from "./kitTranslations";
 import { lazyComponent, LoadBoundary } from "./lazyComponent";
 import { FrameLinkStore, useLinked } from "../../shared/feature/frameLinks";
 import { RegistryStore, type FrameRegistry } from "./registry";
+import { loadSetupIntro, SetupIntroStore } from "../onboarding/setupIntro";
 import { RootHosts } from "./RootHosts";
 import { UiStore } from "./uiStore";
 import { useThemeAndMaterial } from "./useThemeAndMaterial";
@@ -24,16 +26,22 @@ export function AppRoot({ registry: given }: { registry?: FrameRegistry }) {
   // Without onboarding in the program there is nothing to complete first.
   const completed = useLinked(onboarding?.state, (state) => state.onboardingCompleted, true);
   const held = UiStore((state) => state.pagesHeld);
-  const Onboarding = !completed && registry.onboarding ? lazyComponent(registry.onboarding, true) : null;
+  // A new home's welcome step, drawn before the setup's store, until that store's screen can be.
+  const intro = SetupIntroStore((state) => state.language !== null) && held;
+  const Intro = intro ? lazyComponent(loadSetupIntro) : null;
+  const onboardingScreen = completed ? undefined : registry.onboarding;
+  // The setup's screen waits for the stores while the pages are held (the frame draws them
+  // held), and its loader is asked for only then: the start has loaded its code meanwhile.
+  const Setup = Intro ?? (held || !onboardingScreen ? null : lazyComponent(onboardingScreen, true));
   return (
     <>
-      {Onboarding && held ? null : Onboarding ? (
-        <LoadBoundary name="onboarding" fallback={null}>
+      {Setup ? (
+        <LoadBoundary name={Intro ? "the setup's first step" : "onboarding"} fallback={null}>
           <Suspense fallback={null}>
-            <Onboarding />
+            <Setup />
           </Suspense>
         </LoadBoundary>
-      ) : (
+      ) : onboardingScreen ? null : (
         <AppFrame registry={registry} />
       )}
       <RootHosts registry={registry} />

@@ -6,7 +6,7 @@ import { Button } from "../../shared/kit/Button";
 import { Icon } from "../../shared/kit/Icon";
 import { TextField } from "../../shared/kit/TextField";
 import { OnboardingStore } from "./onboardingStore";
-import { useStepText } from "./parts";
+import { useStepText } from "./stepText";
 
 export function ClaimCodeField({ status }: { status?: PairingStatus }) {
   const t = useStepText();

@@ -65,3 +65,16 @@ it("draws the canvas again only when the face on show changes", () => {
   expect(calls.fillRect.mock.calls.length).toBeLessThanOrEqual(changes + wrap);
   expect(calls.fillRect.mock.calls.length).toBeLessThan(IDLE_FRAME_COUNT / 2);
 });
+
+it.each([
+  ["plays", false, true],
+  ["held still", true, false],
+])("draws the face at once, and then %s", (_case, still, redrawn) => {
+  const calls = recordingContext();
+  render(<IdleAnimation still={still} />);
+  expect(calls.fillRect).toHaveBeenCalledTimes(1);
+  act(() => {
+    vi.advanceTimersByTime(IDLE_FRAME_MS * IDLE_FRAME_COUNT);
+  });
+  expect(calls.fillRect.mock.calls.length > 1).toBe(redrawn);
+});

@@ -8,7 +8,9 @@ const SCALE = 2;
 
 const closureAt = (position: IdlePosition) => blinkClosure(position.frame + 1);
 
-export function IdleAnimation({ radius = 20, style }: { radius?: number; style?: CSSProperties }) {
+// `still`: the open face only, as drawn before the setup's store has started; the face the
+// animation starts with is the same, so the card can take the still one's place unseen.
+export function IdleAnimation({ radius = 20, style, still = false }: { radius?: number; style?: CSSProperties; still?: boolean }) {
   const ref = useRef<HTMLCanvasElement>(null);
   useEffect(() => {
     const context = ref.current?.getContext("2d");
@@ -18,8 +20,8 @@ export function IdleAnimation({ radius = 20, style }: { radius?: number; style?:
     // unchanged canvas thirty times a second.
     let drawn = closureAt(position);
     drawFace(context, drawn, SCALE);
-    const still = window.matchMedia?.("(prefers-reduced-motion: reduce)").matches;
-    const timer = still
+    const resting = still || window.matchMedia?.("(prefers-reduced-motion: reduce)").matches;
+    const timer = resting
       ? undefined
       : setInterval(() => {
           position = advance(position, Math.random);
@@ -29,7 +31,7 @@ export function IdleAnimation({ radius = 20, style }: { radius?: number; style?:
           drawn = closure;
         }, IDLE_FRAME_MS);
     return () => clearInterval(timer);
-  }, []);
+  }, [still]);
   return (
     <canvas
       ref={ref}

@@ -12,7 +12,8 @@ import { deviceSession } from "../../device/deviceSession";
 import { isConnected, isPracticePort } from "../../device/deviceStore";
 import { OnboardingStore } from "./onboardingStore";
 import { ClaimCodeField } from "./ClaimCodeField";
-import { DeviceCard, StepHeader, StepNotice, useStepText } from "./parts";
+import { DeviceCard, StepHeader, StepNotice } from "./parts";
+import { useStepText } from "./stepText";
 
 export interface DeviceTest {
   key: string;

@@ -9,7 +9,8 @@ import { TimePicker } from "../../shared/day/TimePicker";
 import { LANGUAGE_NAMES } from "../../shared/texts/language";
 import { formatMinuteOfDay, type HabitId } from "../../productivity/habits/habitStore";
 import { OnboardingStore } from "./onboardingStore";
-import { StepHeader, useStepText } from "./parts";
+import { StepHeader } from "./parts";
+import { useStepText } from "./stepText";
 
 export const REMINDER_INTERVALS: readonly number[] = [15, 30, 60, 120, 180, 240, 360, 480, 720];
 

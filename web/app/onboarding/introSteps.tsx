@@ -1,36 +1,15 @@
 // The first three cards: welcome, the owner's name and the language.
 import { useEffect, useRef } from "react";
-import { Icon } from "../../shared/kit/Icon";
 import { LANGUAGE_NAMES, LANGUAGES } from "../../shared/texts/language";
 import { useTranslate } from "../../shared/settings/settingsStore";
 import { maxCodePoints } from "../../shared/fullName";
 import { OnboardingStore } from "./onboardingStore";
-import { IdleAnimation } from "./IdleAnimation";
-import { StepHeader, StepNotice, useStepText } from "./parts";
-
-const displayCheck = { uz: "Displayni tekshirish", en: "Display check", ru: "Проверка дисплея" } as const;
+import { WelcomeCard } from "./WelcomeCard";
+import { StepHeader, StepNotice } from "./parts";
+import { useStepText } from "./stepText";
 
 export function WelcomeStep() {
-  const t = useStepText();
-  const language = OnboardingStore((state) => state.selectedLanguage);
-  return (
-    <>
-      <div className="onb-hero">
-        <IdleAnimation radius={20} />
-      </div>
-      <StepHeader icon="sparkle" title={t("onboarding.welcome.title")} subtitle={t("onboarding.welcome.subtitle")} />
-      <div className="onb-features">
-        <span>
-          <Icon name="timer" size={18} />
-          {t("onboarding.welcome.minute")}
-        </span>
-        <span>
-          <Icon name="display" size={18} />
-          {displayCheck[language]}
-        </span>
-      </div>
-    </>
-  );
+  return <WelcomeCard language={OnboardingStore((state) => state.selectedLanguage)} />;
 }
 
 export function NameStep() {

@@ -88,10 +88,18 @@ export function loadOnboardingState(
   return readOnboardingState(documents.load(ONBOARDING_DOCUMENT, () => null as unknown, (value) => value), language, now);
 }
 
-// Whether the setup is complete, for the start, which must know before the onboarding store
-// and its code are there.
+// Where the setup stands for the start, which must know before the onboarding store and its
+// code are there: complete, at its welcome step (a new home), or resumed at a later step.
+export type SetupOpening = "complete" | "welcome" | "resumed";
+
+export function setupOpening(documents: Pick<KvDocumentClient, "load">): SetupOpening {
+  const { onboardingCompleted, currentStep } = loadOnboardingState(documents, "uz", 0);
+  if (onboardingCompleted) return "complete";
+  return currentStep === "welcome" ? "welcome" : "resumed";
+}
+
 export function setupComplete(documents: Pick<KvDocumentClient, "load">): boolean {
-  return loadOnboardingState(documents, "uz", 0).onboardingCompleted;
+  return setupOpening(documents) === "complete";
 }
 
 type MemberKind = "boolean" | "string" | "number" | "string?" | "number?";

@@ -1,20 +1,23 @@
 // Pieces every setup card uses: the brand mark, a step's header, its notice and the device card.
+// They draw from what they are given, so the setup's first step draws with them before its store
+// has started.
 import type { ReactNode } from "react";
 import { faceDataUrl } from "../../shared/brand/faceArt";
 import { Icon } from "../../shared/kit/Icon";
 import type { KitIconName } from "../../shared/kit/icons";
 import { Notice, type NoticeTone } from "../../shared/kit/Notice";
-import { translate as translateIn } from "../../shared/texts/textTable";
 import type { TextArgument } from "../../shared/texts/format";
-import { OnboardingStore } from "./onboardingStore";
+import type { Language } from "../../shared/texts/language";
+import { translate } from "../../shared/texts/textTable";
 import { dragRegionHandlers } from "../frame/windowChrome";
 
 const mark = faceDataUrl(0, "none");
 
-// Texts of the step cards follow the language chosen in the setup.
-export function useStepText(): (key: string, ...args: TextArgument[]) => string {
-  const language = OnboardingStore((state) => state.selectedLanguage);
-  return (key, ...args) => translateIn(language, key, ...args);
+export type StepText = (key: string, ...args: TextArgument[]) => string;
+
+// The setup's texts are in the language chosen in it, which may not be the program's yet.
+export function stepText(language: Language): StepText {
+  return (key, ...args) => translate(language, key, ...args);
 }
 
 export function BrandMark({ size = 92 }: { size?: number }) {

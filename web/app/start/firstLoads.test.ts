@@ -47,9 +47,13 @@ describe("the main window's first loads", () => {
     expect(loads.texts).toEqual(after);
   });
 
+  // A new home draws the setup's welcome step before the rest, as a set-up home draws its
+  // frame; a setup resumed at a later step needs the rest's store to draw anything.
   it.each([
     ["a set-up home", { [ONBOARDING_DOCUMENT]: setUp }, 0],
-    ["a new home", {}, 1],
+    ["a new home", {}, 0],
+    ["a setup restarted at its welcome step", { [ONBOARDING_DOCUMENT]: JSON.stringify({ currentStep: "welcome" }) }, 0],
+    ["a setup resumed at a later step", { [ONBOARDING_DOCUMENT]: JSON.stringify({ currentStep: "language" }) }, 1],
   ])("asks for the rest of the window's code once the documents say so: %s", async (_case, stored, rests) => {
     const loads = firstLoads("en", stored);
     await settle();

@@ -2,16 +2,17 @@
 // the first frame's code is fetched and compiled: the first call also opens the channel to the
 // program, so both waits overlap. The texts of the language the program says the settings name
 // are asked for at once, beside them; once the documents answer, those of the language they
-// name (the same load when both agree, which the start then waits for), and on a new home the
-// rest of the window's code, as its setup screen needs it before it draws. The journal is read
-// once the frame is drawn, and the sources' own files once the window is up, as the journal
-// holds their texts.
+// name (the same load when both agree, which the start then waits for), and on a home whose
+// setup resumes at a later step than its welcome the rest of the window's code, as its screen
+// needs the setup's store before it draws (a new home draws its welcome step before that rest,
+// and a set-up home its frame). The journal is read once the frame is drawn, and the sources' own files
+// once the window is up, as the journal holds their texts.
 import { documents as mainDocuments, type KvDocumentClient } from "../../core/documents";
 import { JOURNAL_SOURCES, MOMENTS_HISTORY_DOCUMENT } from "../../productivity/journal/journalKeys";
 import { readSetting } from "../../shared/settings/fields";
 import { detectLanguage, programLanguage, type Language } from "../../shared/texts/language";
 import { loadTexts as loadLanguageTexts } from "../../shared/texts/textTable";
-import { setupComplete } from "../onboarding/onboardingState";
+import { setupOpening } from "../onboarding/onboardingState";
 
 export interface FirstLoads {
   documents: Pick<KvDocumentClient, "begin" | "load">;
@@ -35,6 +36,6 @@ export function beginFirstLoads(
   if (loads.named) loadTexts(loads.named).catch(() => undefined);
   void documents.begin(JOURNAL_SOURCES, [MOMENTS_HISTORY_DOCUMENT]).then(() => {
     loadTexts(readSetting(documents, "language", loads.systemLanguage())).catch(() => undefined);
-    if (!setupComplete(documents)) void loadRest().catch(() => undefined);
+    if (setupOpening(documents) === "resumed") void loadRest().catch(() => undefined);
   });
 }

@@ -262,6 +262,54 @@ describe("start", () => {
     expect(fake.order.filter((step) => step.endsWith(" asked"))).toEqual(asked);
   });
 
+  // A new home whose setup has not begun draws the setup's welcome step from the first frame's
+  // code and is shown before the rest's code is asked for, as a set-up home's frame is. When
+  // the step cannot be drawn so, the rest comes first and the setup's screen is shown once
+  // its stores have started.
+  it.each([
+    [
+      "drawn before the rest",
+      true,
+      ["welcome step", "pages.hold", "app_frame_drawn", "setup screen asked", "rest asked", "onboarding.init", "tasks.init", "pages.show"],
+    ],
+    [
+      "not drawable",
+      false,
+      ["welcome step", "setup screen asked", "rest asked", "onboarding.init", "pages.hold", "tasks.init", "pages.show", "app_frame_drawn"],
+    ],
+  ])("on a new home whose welcome step is %s, shows it in that order", async (_case, drawable, steps) => {
+    vi.resetModules();
+    native.closePages();
+    const { start } = await import("./start");
+    const fake = fakeStartServices({ onboardingCompleted: false, currentStep: "welcome" });
+    const { settings, pages, ...rest } = fake.services;
+    const loadRest = () => {
+      fake.order.push("rest asked");
+      return Promise.resolve(rest);
+    };
+    const setupIntro = () => {
+      fake.order.push("welcome step");
+      return Promise.resolve(drawable);
+    };
+    const preloadSetupScreen = () => {
+      fake.order.push("setup screen asked");
+      return Promise.resolve();
+    };
+    native.answer("app_frame_drawn", () => {
+      fake.order.push("app_frame_drawn");
+      return false;
+    });
+    await act(async () => {
+      const done = start({ settings, pages, setupComplete: () => false, setupIntro, preloadSetupScreen }, loadRest);
+      await vi.advanceTimersByTimeAsync(500);
+      await done;
+    });
+    const seen = [...steps, "device.stopAutoConnection"];
+    expect(fake.order.filter((step) => seen.includes(step))).toEqual(seen);
+    expect(native.callsOf("app_frame_drawn")).toHaveLength(1);
+    expect(native.callsOf("app_ready")).toHaveLength(1);
+  });
+
   it("shows the storage notice when the late read of the sources' own files fails after the window is up", async () => {
     const start = await freshStart();
     const { documents } = await import("../../core/documents");

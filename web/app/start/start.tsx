@@ -69,10 +69,10 @@ function startBackgroundServices(services: StartServices): void {
 // The frame, with its page area saying that the pages are coming, is shown to the person
 // once it is painted, while the start reads the journal; the program is told "ready" only
 // at the end of the start, as before. The journal is asked for only after this: its answer,
-// long when it matters, would otherwise hold the paint. Onboarding draws nothing before its
-// stores have started, so its screen is shown this way once they have. Returns once the
-// frame is drawn and the program asked to show it, with the program's answer, which comes
-// once the window is shown.
+// long when it matters, would otherwise hold the paint. The setup's screen draws nothing
+// before its stores have started, so unless its welcome step is drawn before them, it is shown
+// this way once they have. Returns once the frame is drawn and the program asked to show it,
+// with the program's answer, which comes once the window is shown.
 async function showFrame(): Promise<{ answered: Promise<void> }> {
   await afterTwoFrames();
   performance.mark("qorvex:shown");
@@ -99,9 +99,10 @@ function askIdentity(services: StartServices): Promise<void> | undefined {
 // itself a few seconds later unless the frame has already shown it.
 //
 // On a home whose setup is complete the frame is drawn and shown before the rest's code is
-// loaded and compiled, and the rest's stores start after it; otherwise the rest comes first,
-// as the setup's screen draws nothing without its stores. Either way the pages wait for the
-// stores, and a shortcut pressed meanwhile is kept until they have started.
+// loaded and compiled, and the rest's stores start after it; so is a new home's, with the
+// setup's welcome step in place of the frame. A setup resumed at a later step has the rest
+// come first, as its screen draws nothing without its stores. Either way the pages wait for
+// the stores, and a shortcut pressed meanwhile is kept until they have started.
 export async function start(
   first: StartServices = {},
   loadRest: () => Promise<StartServices> = () => Promise.resolve({}),
@@ -126,7 +127,8 @@ export async function start(
   // Nothing is drawn before the texts of the settings' language are there.
   await first.settings?.init();
   const setupDone = first.setupComplete?.();
-  const frameFirst = setupDone === true;
+  const intro = setupDone === false && (await first.setupIntro?.()) === true;
+  const frameFirst = setupDone === true || intro;
   if (!frameFirst) {
     // A failed load is asked for again as the screen is drawn.
     first.preloadSetupScreen?.().catch(() => undefined);
@@ -153,6 +155,8 @@ export async function start(
     // compiled there whole, is asked for once it has.
     await shown?.answered;
     await afterTwoFrames();
+    // The setup's screen takes the welcome step's place once the stores have started.
+    if (intro) first.preloadSetupScreen?.().catch(() => undefined);
     await takeRest(false);
     performance.mark("qorvex:rest");
     firstScreen = services.preloadFirstScreen?.();

@@ -82,6 +82,10 @@ export interface StartServices {
   // Whether the first-run setup is complete, known before the onboarding store has started:
   // the frame is then drawn and shown before the features' code is loaded.
   setupComplete?: () => boolean;
+  // On a home whose setup has not begun, has the root draw the setup's welcome step before
+  // the setup's store has started; then the step is drawn and shown as a set-up home's frame
+  // is, before the rest. Resolves to whether it will.
+  setupIntro?: () => Promise<boolean>;
   // Loads the setup screen's code; on a new home asked for beside the rest's, not once the
   // rest has arrived and run.
   preloadSetupScreen?: () => Promise<unknown>;

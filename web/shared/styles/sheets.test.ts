@@ -163,7 +163,7 @@ describe("every sheet reads in Chromium 102", () => {
 });
 
 describe("sheet imports", () => {
-  const entries = ["base.css", "main-window.css", "main-window-pages.css", "notes.css", "quick-note-window.css"];
+  const entries = ["base.css", "main-window.css", "main-window-pages.css", "setup-screen.css", "notes.css", "quick-note-window.css"];
 
   it("every imported file exists and every partial is imported exactly once", () => {
     const imported: string[] = [];

@@ -5,6 +5,7 @@
 import "../../styles/base.css";
 import "../../styles/main-window.css";
 import "../../styles/main-window-pages.css";
+import "../../styles/setup-screen.css";
 import "../../styles/notes.css";
 import "../../styles/quick-note-window.css";
 import "./demo.css";
