@@ -2,8 +2,9 @@
 // not once the entry script has been fetched and run. Both windows load the same page, so the
 // page names one small script that, in the main window only, asks for the chunks and style
 // sheets the first frame is drawn with, and the texts of the language the program says the
-// settings name. The quick-note window asks for none of them. The rest of the main window's code (the features, the first page) is not named: an engine compiles a
-// preloaded module as it arrives, on the page's thread, which would hold the first frame.
+// settings name. The quick-note window asks for none of them. The rest of the main window's
+// code (the features, the first page) is not named: an engine compiles a preloaded module as it
+// arrives, on the page's thread, which would hold the first frame.
 import type { Plugin, Rollup } from "vite";
 import { LANGUAGES } from "../shared/texts/language";
 

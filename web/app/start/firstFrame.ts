@@ -1,6 +1,7 @@
 // What the main window draws its first frame with: the frame's root, the settings, the pages
-// held and shown, whether the setup is complete, and on a new home the setup's welcome step. Its code is all the page compiles before
-// that frame; the features' stores and services come after it (`mainWindowServices`).
+// held and shown, whether the setup is complete, and on a new home the setup's welcome step.
+// Its code is all the page compiles before that frame; the features' stores and services come
+// after it (`mainWindowServices`).
 import "../../shared/styles/main-window.css";
 import { documents } from "../../core/documents";
 import { linkFrame } from "../../shared/feature/frameLinks";

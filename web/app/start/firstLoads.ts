@@ -5,8 +5,8 @@
 // name (the same load when both agree, which the start then waits for), and on a home whose
 // setup resumes at a later step than its welcome the rest of the window's code, as its screen
 // needs the setup's store before it draws (a new home draws its welcome step before that rest,
-// and a set-up home its frame). The journal is read once the frame is drawn, and the sources' own files
-// once the window is up, as the journal holds their texts.
+// and a set-up home its frame). The journal is read once the frame is drawn, and the sources'
+// own files once the window is up, as the journal holds their texts.
 import { documents as mainDocuments, type KvDocumentClient } from "../../core/documents";
 import { JOURNAL_SOURCES, MOMENTS_HISTORY_DOCUMENT } from "../../productivity/journal/journalKeys";
 import { readSetting } from "../../shared/settings/fields";
