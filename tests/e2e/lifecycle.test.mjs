@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { CdpSession, callNative, recordEvents, reportTraffic, waitForPage, pageLoaded } from "./lib/cdp.mjs";
+import { CdpSession, callNative, recordEvents, reportTraffic, waitForPage, pageLoaded, mainPageWired } from "./lib/cdp.mjs";
 import {
   closeByWindowManager, sleep, startDisplay, startProgram, visibleWindows, waitForVisibleWindow,
 } from "./lib/program.mjs";
@@ -25,6 +25,7 @@ async function openMain(display) {
   const page = await CdpSession.open(target);
   await page.waitFor(pageLoaded);
   const id = await waitForVisibleWindow(display, "Qorvex");
+  await page.waitFor(mainPageWired);
   return { program, page, id };
 }
 

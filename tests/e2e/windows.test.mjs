@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { CdpSession, callNative, recordEvents, waitForPage, pageLoaded } from "./lib/cdp.mjs";
+import { CdpSession, callNative, recordEvents, waitForPage, pageLoaded, mainPageWired } from "./lib/cdp.mjs";
 import {
   closeByWindowManager, sleep, startDisplay, startProgram, visibleWindows, waitForVisibleWindow, windowDepth,
   windowGeometry,
@@ -25,6 +25,7 @@ async function openMain(display, options = {}) {
   const page = await CdpSession.open(target);
   await page.waitFor(pageLoaded);
   const id = await waitForVisibleWindow(display, "Qorvex");
+  await page.waitFor(mainPageWired);
   return { program, page, id, target };
 }
 

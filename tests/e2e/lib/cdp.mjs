@@ -34,6 +34,11 @@ export const pageLoaded = `document.readyState === "complete" && window.__QORVEX
 // the journal is read, and the stores of its sources start (and the pages draw) only after.
 export const mainPageStarted = `document.querySelector(".nav-row") !== null && performance.getEntriesByName("qorvex:stores").length > 0`;
 
+// The main window's start has bound the program's events and sent the settings the program
+// acts on (the close behaviour among them): a call made before that would be overwritten by
+// the page's own. On a new home the window shows before this, on its setup's welcome step.
+export const mainPageWired = `performance.getEntriesByName("qorvex:wired").length > 0`;
+
 // The main window's page of a started program, once its frame is drawn and its stores started.
 export async function openMainPage(program) {
   const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/index.html"));
