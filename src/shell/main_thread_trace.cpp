@@ -15,6 +15,10 @@ double now_ms() {
   return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+void print_span(double started, double took, const std::string& what) {
+  std::fprintf(stderr, "main-thread %.3f span %.3f %s\n", started, took, what.c_str());
+}
+
 }  // namespace
 
 bool main_thread_traced() {
@@ -34,7 +38,7 @@ TraceSpan::TraceSpan(std::string_view kind, std::string_view what) {
 }
 
 TraceSpan::~TraceSpan() {
-  if (main_thread_traced()) std::fprintf(stderr, "main-thread %.3f span %.3f %s\n", started_, now_ms() - started_, what_.c_str());
+  if (main_thread_traced()) print_span(started_, now_ms() - started_, what_);
 }
 
 TracedApplication::TracedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -48,7 +52,7 @@ bool TracedApplication::notify(QObject* receiver, QEvent* event) {
   const bool handled = QApplication::notify(receiver, event);
   --depth_;
   const double took = now_ms() - started;
-  if (took > kLongEventMs) std::fprintf(stderr, "main-thread %.3f span %.3f %s\n", started, took, what.c_str());
+  if (took > kLongEventMs) print_span(started, took, what);
   return handled;
 }
 

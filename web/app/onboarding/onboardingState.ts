@@ -92,10 +92,13 @@ export function loadOnboardingState(
 // code are there: complete, at its welcome step (a new home), or resumed at a later step.
 export type SetupOpening = "complete" | "welcome" | "resumed";
 
-export function setupOpening(documents: Pick<KvDocumentClient, "load">): SetupOpening {
-  const { onboardingCompleted, currentStep } = loadOnboardingState(documents, "uz", 0);
+export function openingOf({ onboardingCompleted, currentStep }: OnboardingState): SetupOpening {
   if (onboardingCompleted) return "complete";
   return currentStep === "welcome" ? "welcome" : "resumed";
+}
+
+export function setupOpening(documents: Pick<KvDocumentClient, "load">): SetupOpening {
+  return openingOf(loadOnboardingState(documents, "uz", 0));
 }
 
 export function setupComplete(documents: Pick<KvDocumentClient, "load">): boolean {

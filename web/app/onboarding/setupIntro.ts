@@ -9,7 +9,7 @@ import { createStore } from "../../shared/kit/store";
 import type { Language } from "../../shared/texts/language";
 import { loadTexts as loadLanguageTexts } from "../../shared/texts/textTable";
 import { preloadComponent } from "../frame/lazyComponent";
-import { loadOnboardingState } from "./onboardingState";
+import { loadOnboardingState, openingOf } from "./onboardingState";
 
 interface SetupIntroState {
   // The setup's language while the step is drawn before the store; null when it is not.
@@ -32,7 +32,7 @@ export async function showSetupIntro(
   loadTexts: (language: Language) => Promise<void> = loadLanguageTexts,
 ): Promise<boolean> {
   const state = loadOnboardingState(documents, language, 0);
-  if (state.onboardingCompleted || state.currentStep !== "welcome") return false;
+  if (openingOf(state) !== "welcome") return false;
   const texts = loadTexts(state.selectedLanguage).then(
     () => true,
     () => false,
