@@ -12,12 +12,14 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QWindow>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScreen>
+#include <QTimeZone>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -57,12 +59,23 @@ QString read_resource(const QString& path) {
 }  // namespace
 
 QJsonObject native_window_info(const QString& label, const std::vector<std::string>& system_settings,
-                               const std::optional<std::string>& language) {
+                               const std::optional<std::string>& language, const std::optional<std::string>& time_zone) {
   QJsonArray settings_pages;
   for (const std::string& page : system_settings) settings_pages.append(QString::fromStdString(page));
   QJsonObject info{{"label", label}, {"cloudUrl", cloud_url()}, {"systemSettings", settings_pages}};
   if (language) info.insert("language", QString::fromStdString(*language));
+  if (time_zone) info.insert("timeZone", QString::fromStdString(*time_zone));
   return info;
+}
+
+std::optional<std::string> system_time_zone_name() {
+  const QString name = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+  // Only a zone the database holds a file for: a rule written out in TZ ("UTC0", "<+05>-5") is
+  // a zone too, but not one the engine names the same way.
+  if (name.isEmpty() || name.startsWith(u'/') || name.contains(QLatin1String(".."))) return std::nullopt;
+  const QString folder = qEnvironmentVariableIsEmpty("TZDIR") ? QStringLiteral("/usr/share/zoneinfo") : qEnvironmentVariable("TZDIR");
+  if (!QFileInfo(folder + u'/' + name).isFile()) return std::nullopt;
+  return name.toStdString();
 }
 
 QUrl app_page_url(const std::string& page) {
@@ -109,7 +122,8 @@ WebWindow::WebWindow(const WindowDefinition& def, QWebEngineProfile* profile, Sh
   channel->registerObject(QStringLiteral("qorvex"), bridge_);
   page_->setWebChannel(channel);
 
-  const QJsonObject info = native_window_info(label_, framework->system_settings_pages(), language);
+  const QJsonObject info =
+      native_window_info(label_, framework->system_settings_pages(), language, system_time_zone_name());
   auto* scripts = &page_->scripts();
   scripts->insert(document_script(QStringLiteral("qwebchannel"), read_resource(":/qtwebchannel/qwebchannel.js")));
   // One web channel per page: every caller shares the connection that `connect()` makes,

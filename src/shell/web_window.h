@@ -77,9 +77,15 @@ class WebWindow : public QWidget {
 // What the page finds in `window.__QORVEX_NATIVE__` (besides `connect`): the window's label,
 // the cloud API's address, the system settings pages the program can open and, when known, the
 // stored interface language, so that the page can ask for its texts before it has read the
-// settings. The page still decides by the settings it reads.
+// settings (the page still decides by the settings it reads), and the system's time zone, so
+// that the page need not ask the engine's locale library for its name.
 QJsonObject native_window_info(const QString& label, const std::vector<std::string>& system_settings,
-                               const std::optional<std::string>& language);
+                               const std::optional<std::string>& language,
+                               const std::optional<std::string>& time_zone = std::nullopt);
+
+// The system's time zone by its database name ("Asia/Tashkent", "Etc/UTC"); nothing when the
+// system names none the time zone database holds.
+std::optional<std::string> system_time_zone_name();
 
 // The program's page address for a window page ("index.html").
 QUrl app_page_url(const std::string& page);

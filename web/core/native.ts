@@ -17,6 +17,9 @@ export interface NativeWindowInfo {
   // The interface language the settings named when the program started the page, if it could
   // tell; untrusted until the page checks it (see `programLanguage`).
   language?: unknown;
+  // The system's time zone by its database name ("Asia/Tashkent"), when the program could
+  // tell; untrusted until the page checks it (see `localTimeZoneIdentifier`).
+  timeZone?: unknown;
   // The page's one web-channel connection, made on first use and shared by every caller
   // (a second channel on the same transport would take this one's replies).
   connect?: () => Promise<NativeObject>;

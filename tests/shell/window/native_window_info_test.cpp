@@ -60,5 +60,36 @@ TEST(NativeWindowInfo, CarriesTheStoredLanguageOnlyWhenTheSettingsNameAKnownOne)
   }
 }
 
+// The system's zone reaches the page by its database name, and only a name the database knows:
+// the page would otherwise store a zone no day of the journal is in.
+TEST(NativeWindowInfo, CarriesTheSystemTimeZoneByItsDatabaseName) {
+  struct Case {
+    const char* tz;
+    std::optional<std::string> name;
+  };
+  const Case cases[] = {
+      {"Asia/Tashkent", "Asia/Tashkent"},
+      {":Europe/Moscow", "Europe/Moscow"},
+      {"America/Argentina/Buenos_Aires", "America/Argentina/Buenos_Aires"},
+      {"Etc/UTC", "Etc/UTC"},
+      {"Nowhere/Atlantis", std::nullopt},
+      {"UTC0", std::nullopt},
+      {"<+05>-5", std::nullopt},
+      {"../../etc/passwd", std::nullopt},
+  };
+  const QByteArray saved = qgetenv("TZ");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tz);
+    qputenv("TZ", c.tz);
+    const std::optional<std::string> name = system_time_zone_name();
+    EXPECT_EQ(name, c.name);
+    const QJsonObject info = native_window_info(QStringLiteral("main"), {}, std::nullopt, name);
+    if (c.name) EXPECT_EQ(info.value("timeZone").toString().toStdString(), *c.name);
+    else EXPECT_FALSE(info.contains("timeZone"));
+  }
+  if (saved.isNull()) qunsetenv("TZ");
+  else qputenv("TZ", saved);
+}
+
 }  // namespace
 }  // namespace qorvex::shell

@@ -5,6 +5,9 @@
 // instant of a local calendar day; in zones whose clocks jump at midnight that instant can be
 // 01:00, so day values are recognised as "the first instant of their day", never as "00:00".
 
+import { nativeWindowInfo } from "../../core/native";
+import { engineZoneName } from "./zoneNames";
+
 export type Instant = number;
 
 // The languages whose week starts on Sunday; every other language starts on Monday.
@@ -107,7 +110,27 @@ export function atTimeOfDay(t: Instant, hour: number, minute: number): Instant {
   return localInstant({ ...f, hours: hour, minutes: minute, seconds: 0, millis: 0 });
 }
 
+// The zone the program names as it starts the page, and the page's offsets from UTC in winter
+// and summer as they were then: a system that changes its zone later changes those.
+let programZone: { name: string; offsets: string } | null | undefined;
+
+function zoneOffsets(): string {
+  return `${new Date(2026, 0, 1).getTimezoneOffset()}/${new Date(2026, 6, 1).getTimezoneOffset()}`;
+}
+
+// A database name ("America/Argentina/Buenos_Aires", "Etc/GMT+5"), never anything else the
+// page would then store.
+const ZONE_NAME = /^[A-Za-z][A-Za-z0-9_+-]*(\/[A-Za-z0-9_+-]+)*$/;
+
+// The local time zone's name as the engine writes it. The program hands it in: asking the
+// engine would load its locale library into the page process for good. Without it, or once
+// the system's zone has changed, the engine is asked.
 export function localTimeZoneIdentifier(): string {
+  if (programZone === undefined) {
+    const name = nativeWindowInfo()?.timeZone;
+    programZone = typeof name === "string" && ZONE_NAME.test(name) ? { name: engineZoneName(name), offsets: zoneOffsets() } : null;
+  }
+  if (programZone && programZone.offsets === zoneOffsets()) return programZone.name;
   try {
     return Intl.DateTimeFormat().resolvedOptions().timeZone || "UTC";
   } catch {

@@ -4,7 +4,8 @@ import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 
 import { Button, IconButton } from "../kit/Button";
 import { Icon } from "../kit/Icon";
 import { cx } from "../kit/classNames";
-import { LOCALE_TAGS, type Language } from "../texts/language";
+import { formatNumber } from "../texts/dateFormat";
+import type { Language } from "../texts/language";
 import { translate } from "../texts/textTable";
 import { DevicePreview } from "../notes/DevicePreview";
 import { isNoteEmpty, QUICK_STYLES, type Note, type QuickStyle } from "../notes/note";
@@ -91,7 +92,7 @@ export function QuickNoteEditor({
       void send();
     }
   };
-  const count = new Intl.NumberFormat(LOCALE_TAGS[model.language]).format([...draft.body].length);
+  const count = formatNumber([...draft.body].length, model.language);
   const statusKey = error ?? state;
   const statusIcon = error ? "errorCircle" : state === "ready" ? "cable" : "info";
 

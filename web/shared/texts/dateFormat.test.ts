@@ -1,126 +1,119 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { capitalizeFirst, formatTimeAgo, formatUzbekDate, type DateOptions } from "./dateFormat";
-import type { Language } from "./language";
+import { WRITTEN_DATE_FORMS } from "./calendarTables";
+import { capitalizeFirst, dateFormatter, formatDate, formatNumber, formatTime, formatTimeAgo, type DateOptions } from "./dateFormat";
+import { LANGUAGES, type Language } from "./language";
+import { WRITTEN_NUMBER_FORMS } from "./numberTables";
+import { translate } from "./textTable";
 
-// Monday 5 October 2026, 09:05 local time.
-const october5 = new Date(2026, 9, 5, 9, 5).getTime();
-const evening = new Date(2026, 9, 5, 21, 5).getTime();
+const at = (year: number, month: number, day: number, hours = 0, minutes = 0) => new Date(year, month - 1, day, hours, minutes).getTime();
 
-describe("built-in Uzbek date format", () => {
-  it.each<[DateOptions, string]>([
-    [{ day: "numeric", month: "long" }, "5-oktabr"],
-    [{ weekday: "long", day: "numeric", month: "long" }, "dushanba, 5-oktabr"],
-    [{ weekday: "short", day: "numeric", month: "short" }, "Dush, 5-okt"],
-    [{ day: "numeric", month: "short", year: "numeric" }, "5-okt, 2026"],
-    [{ day: "2-digit", month: "2-digit", year: "numeric" }, "05.10.2026"],
-    [{ day: "numeric", month: "numeric" }, "5.10"],
-    [{ month: "long", year: "numeric" }, "oktabr, 2026"],
-    [{ month: "numeric", year: "numeric" }, "10.2026"],
-    [{ year: "numeric" }, "2026"],
-    [{ weekday: "long" }, "dushanba"],
-    [{ hour: "2-digit", minute: "2-digit" }, "09:05"],
-    [{ day: "numeric", month: "short", year: "numeric", hour: "2-digit", minute: "2-digit" }, "5-okt, 2026, 09:05"],
-  ])("%j gives %s", (options, expected) => {
-    expect(formatUzbekDate(october5, options)).toBe(expected);
-  });
+const DMY_HM: DateOptions = { day: "numeric", month: "short", year: "numeric", hour: "2-digit", minute: "2-digit" };
 
-  it("uses the 24-hour clock", () => {
-    expect(formatUzbekDate(evening, { hour: "2-digit", minute: "2-digit" })).toBe("21:05");
-  });
-});
-
-const RealDateTimeFormat = Intl.DateTimeFormat;
-
-// Loads a fresh copy of the module on a platform whose date formatting treats the locales in
-// `lacking` as unknown (falling back to English, as an engine without that locale data does)
-// and refuses those in `refusing`.
-async function datesOnPlatform(platform: { lacking?: string[]; refusing?: string[] }) {
-  class PlatformDateTimeFormat {
-    constructor(locale?: string, options?: Intl.DateTimeFormatOptions) {
-      if (locale && platform.refusing?.includes(locale)) throw new RangeError("refused");
-      const tag = locale && platform.lacking?.includes(locale) ? "en-US" : locale;
-      return new RealDateTimeFormat(tag, options);
-    }
-  }
-  vi.stubGlobal("Intl", Object.create(Intl, { DateTimeFormat: { value: PlatformDateTimeFormat } }));
-  vi.resetModules();
-  return import("./dateFormat");
-}
-
-describe("formatting in the interface language", () => {
-  afterEach(() => {
-    vi.unstubAllGlobals();
-  });
-
-  it("writes Uzbek dates and numbers itself when the platform lacks Uzbek", async () => {
-    const dates = await datesOnPlatform({ lacking: ["uz-Latn-UZ"] });
-    expect(dates.uzbekDatesSupported()).toBe(false);
-    expect(dates.formatDate(october5, "uz", { day: "numeric", month: "long" })).toBe("5-oktabr");
-    expect(dates.formatDate(october5, "uz", { weekday: "long", day: "numeric", month: "long" })).toBe(
-      "dushanba, 5-oktabr",
-    );
-    expect(dates.formatTime(evening, "uz")).toBe("21:05");
-    expect(dates.formatNumber(1234.5, "uz")).toBe("1 234,5");
-    expect(dates.formatNumber(1234567.25, "uz")).toBe("1 234 567,25");
-  });
-
-  it("counts a platform that refuses the Uzbek locale as lacking it", async () => {
-    const dates = await datesOnPlatform({ refusing: ["uz-Latn-UZ"] });
-    expect(dates.uzbekDatesSupported()).toBe(false);
-    expect(dates.formatDate(october5, "uz", { month: "long" })).toBe("oktabr");
-  });
-
-  it("uses the platform's Uzbek when it has it", async () => {
-    const dates = await datesOnPlatform({});
-    expect(dates.uzbekDatesSupported()).toBe(true);
-    expect(dates.formatDate(october5, "uz", { month: "long" }).toLowerCase()).toBe("oktabr");
-  });
-
-  it("falls back to English when the platform refuses a locale", async () => {
-    const dates = await datesOnPlatform({ refusing: ["ru-RU"] });
-    expect(dates.formatDate(october5, "ru", { month: "long" })).toBe("October");
+// The engine's own output for the pages' option sets (Chromium 102), character for character:
+// the program test compares every set and many more dates in the real page.
+describe("dates from the program's tables", () => {
+  it.each<[Language, DateOptions, number, string]>([
+    ["en", { weekday: "long", day: "numeric", month: "long" }, at(2026, 10, 5), "Monday, October 5"],
+    ["en", { weekday: "short", day: "numeric", month: "long", year: "numeric" }, at(2026, 10, 25), "Sun, October 25, 2026"],
+    ["en", { month: "long", year: "numeric" }, at(999, 1, 3), "January 999"],
+    ["en", { day: "numeric", month: "short" }, at(2026, 9, 9), "Sep 9"],
+    ["en", DMY_HM, at(2026, 10, 5), "Oct 5, 2026, 12:00\u202fAM"],
+    ["en", { hour: "2-digit", minute: "2-digit", hourCycle: "h12" }, at(2026, 10, 5, 12, 7), "12:07\u202fPM"],
+    ["en", { hour: "2-digit", minute: "2-digit", hourCycle: "h23" }, at(2026, 10, 5, 0, 5), "00:05"],
+    ["ru", { month: "long", year: "numeric" }, at(2026, 10, 5), "октябрь 2026\u202fг."],
+    ["ru", { day: "numeric", month: "long" }, at(2026, 10, 5), "5 октября"],
+    ["ru", { day: "numeric", month: "short" }, at(2026, 5, 5), "5 мая"],
+    ["ru", { day: "numeric", month: "short" }, at(2026, 2, 2), "2 февр."],
+    ["ru", { day: "numeric", month: "short", year: "numeric" }, at(2026, 11, 11), "11 нояб. 2026\u202fг."],
+    ["ru", DMY_HM, at(2026, 10, 25, 23, 59), "25 окт. 2026\u202fг., 23:59"],
+    ["ru", { weekday: "long", day: "numeric", month: "short" }, at(2026, 10, 25), "воскресенье, 25 окт."],
+    ["ru", { weekday: "short" }, at(2026, 10, 5), "пн"],
+    ["ru", { hour: "2-digit", minute: "2-digit", hourCycle: "h12" }, at(2026, 10, 5), "12:00\u202fAM"],
+    ["ru", { day: "numeric", month: "short", hour: "2-digit", minute: "2-digit", hourCycle: "h23" }, at(2026, 10, 5, 12, 7), "5 окт., 12:07"],
+    ["uz", { month: "long", year: "numeric" }, at(2026, 10, 5), "oktabr, 2026"],
+    ["uz", { day: "numeric", month: "long", year: "numeric" }, at(999, 1, 3), "3-yanvar, 999"],
+    ["uz", { weekday: "short", day: "numeric", month: "long", year: "numeric" }, at(2026, 10, 25), "Yak, 25-oktabr, 2026"],
+    ["uz", { hour: "2-digit", minute: "2-digit", hourCycle: "h12" }, at(999, 1, 3, 13), "01:00\u202fTK"],
+    ["uz", DMY_HM, at(2026, 10, 5), "5-okt, 2026, 00:00"],
+    ["uz", { day: "numeric", month: "short" }, at(2026, 6, 6), "6-iyn"],
+  ])("%s %j of %d reads %j", (language, options, time, text) => {
+    expect(formatDate(time, language, options)).toBe(text);
   });
 
   it.each([
-    ["en", "09:05 PM"],
+    ["en", "09:05\u202fPM"],
     ["ru", "21:05"],
-  ] as const)("formatTime in %s gives %s", async (language, expected) => {
-    const dates = await datesOnPlatform({});
-    expect(dates.formatTime(evening, language).replace(/\s/g, " ")).toBe(expected);
+    ["uz", "21:05"],
+  ] as const)("formatTime in %s gives %j", (language, expected) => {
+    expect(formatTime(at(2026, 10, 5, 21, 5), language)).toBe(expected);
+  });
+});
+
+describe("formatting in the interface language", () => {
+  afterEach(() => {
+    vi.restoreAllMocks();
+    vi.unstubAllGlobals();
   });
 
-  // Monday 5 October 2026, 21:05, in each language, as the pages ask for it.
-  it.each<[Language, DateOptions, string]>([
-    ["uz", { weekday: "long", day: "numeric", month: "long" }, "dushanba, 5-oktabr"],
-    ["uz", { day: "numeric", month: "short", year: "numeric" }, "5-okt, 2026"],
-    ["uz", { month: "long", year: "numeric" }, "oktabr, 2026"],
-    ["en", { weekday: "long", day: "numeric", month: "long" }, "Monday, October 5"],
-    ["en", { weekday: "short", day: "numeric", month: "long", year: "numeric" }, "Mon, October 5, 2026"],
-    ["en", { day: "numeric", month: "short" }, "Oct 5"],
-    ["en", { month: "long", year: "numeric" }, "October 2026"],
-    ["ru", { weekday: "long", day: "numeric", month: "long" }, "понедельник, 5 октября"],
-    ["ru", { day: "numeric", month: "short", year: "numeric" }, "5 окт. 2026 г."],
-    ["ru", { month: "long", year: "numeric" }, "октябрь 2026 г."],
-    ["ru", { weekday: "short" }, "пн"],
-  ])("writes %s %j as “%s”", async (language, options, text) => {
-    const dates = await datesOnPlatform({});
-    expect(dates.formatDate(evening, language, options).replace(/\s/g, " ")).toBe(text);
+  it("makes no locale format for the pages' dates, numbers, counts and times ago", () => {
+    const made = (["DateTimeFormat", "NumberFormat", "PluralRules", "RelativeTimeFormat"] as const).map((name) => vi.spyOn(Intl, name));
+    for (const language of LANGUAGES) {
+      for (const options of WRITTEN_DATE_FORMS) formatDate(at(2026, 10, 5, 9, 5), language, options);
+      for (const options of WRITTEN_NUMBER_FORMS) formatNumber(1234.5, language, options);
+      formatTime(at(2026, 10, 5, 21, 5), language);
+      formatTimeAgo(at(2026, 10, 5), at(2026, 10, 7), language);
+      translate(language, "notes.count", 3);
+    }
+    for (const spy of made) expect(spy).not.toHaveBeenCalled();
   });
 
-  it("lets the formatters of a language go once another is asked for", async () => {
-    const dates = await datesOnPlatform({});
+  const yearZero = new Date(2026, 9, 5).setFullYear(0);
+  const longDate: DateOptions = { year: "numeric", month: "long", day: "numeric" };
+  it.each<[string, () => string, () => string]>([
+    [
+      "another option set",
+      () => formatDate(at(2026, 10, 5), "en", { day: "2-digit", month: "2-digit", year: "numeric" }),
+      () => "10/05/2026",
+    ],
+    ["a year before the first", () => formatDate(yearZero, "en", longDate), () => new Intl.DateTimeFormat("en-US", longDate).format(yearZero)],
+    ["other number options", () => formatNumber(0.5, "en", { minimumFractionDigits: 2 }), () => "0.50"],
+    ["a number that is not finite", () => formatNumber(Number.POSITIVE_INFINITY, "en"), () => "∞"],
+  ])("leaves %s to the engine", (_, format, engine) => {
+    expect(format()).toBe(engine());
+  });
+
+  it("throws on an instant that is not a date, as the engine does", () => {
+    expect(() => formatDate(Number.NaN, "ru", { day: "numeric", month: "long" })).toThrow(RangeError);
+  });
+
+  it("falls back to English when the platform refuses a locale", () => {
+    const Real = Intl.DateTimeFormat;
+    vi.stubGlobal(
+      "Intl",
+      Object.create(Intl, {
+        DateTimeFormat: {
+          value: function (locale?: string, options?: Intl.DateTimeFormatOptions) {
+            if (locale === "ru-RU") throw new RangeError("refused");
+            return new Real(locale, options);
+          },
+        },
+      }),
+    );
+    expect(formatDate(at(2026, 10, 5), "ru", { month: "long" })).toBe("October");
+  });
+
+  it("lets the formatters of a language go once another is asked for", () => {
     const options: DateOptions = { day: "numeric", month: "short" };
-    const russian = dates.dateFormatter("ru", options);
-    expect(dates.dateFormatter("ru", options)).toBe(russian);
-    dates.dateFormatter("en", options);
-    expect(dates.dateFormatter("ru", options)).not.toBe(russian);
+    const russian = dateFormatter("ru", options);
+    expect(dateFormatter("ru", options)).toBe(russian);
+    dateFormatter("en", options);
+    expect(dateFormatter("ru", options)).not.toBe(russian);
   });
 
-  it("keeps one formatter per language and options, whatever their order", async () => {
-    const dates = await datesOnPlatform({});
-    const first = dates.dateFormatter("ru", { day: "numeric", month: "short" });
-    expect(dates.dateFormatter("ru", { month: "short", day: "numeric" })).toBe(first);
-    expect(dates.dateFormatter("en", { day: "numeric", month: "short" })).not.toBe(first);
+  it("keeps one formatter per language and options, whatever their order", () => {
+    const first = dateFormatter("ru", { day: "numeric", month: "short" });
+    expect(dateFormatter("ru", { month: "short", day: "numeric" })).toBe(first);
+    expect(dateFormatter("en", { day: "numeric", month: "short" })).not.toBe(first);
   });
 });
 
@@ -139,24 +132,26 @@ describe("capitalizeFirst", () => {
 
 describe("time ago", () => {
   const minute = 60_000;
+  const day = 24 * 60 * minute;
   it.each([
     { ago: 42_000, language: "en", text: "now" },
     { ago: 42_000, language: "ru", text: "сейчас" },
+    { ago: 20_000, language: "uz", text: "hozir" },
     { ago: 5 * minute + 59_000, language: "en", text: "5 minutes ago" },
+    { ago: minute, language: "en", text: "1 minute ago" },
+    { ago: 21 * minute, language: "ru", text: "21 минуту назад" },
+    { ago: 22 * minute, language: "ru", text: "22 минуты назад" },
+    { ago: 5 * minute, language: "uz", text: "5 daqiqa oldin" },
     { ago: 3 * 60 * minute, language: "ru", text: "3 часа назад" },
+    { ago: 2 * 60 * minute, language: "uz", text: "2 soat oldin" },
     { ago: 25 * 60 * minute, language: "en", text: "yesterday" },
+    { ago: day, language: "uz", text: "kecha" },
+    { ago: 2 * day, language: "ru", text: "позавчера" },
+    { ago: 25 * day, language: "ru", text: "25 дней назад" },
     { ago: 49 * 60 * minute, language: "en", text: "2 days ago" },
     { ago: -10 * minute, language: "en", text: "now" },
   ] as const)("$ago ms before now reads “$text” in $language", ({ ago, language, text }) => {
-    expect(formatTimeAgo(october5 - ago, october5, language)).toBe(text);
-  });
-
-  it("writes the Uzbek words itself where the system lacks them", async () => {
-    vi.resetModules();
-    vi.spyOn(Intl, "DateTimeFormat").mockImplementation(() => ({ format: () => "October" }) as unknown as Intl.DateTimeFormat);
-    const fresh = await import("./dateFormat");
-    expect(fresh.formatTimeAgo(october5 - 5 * minute, october5, "uz")).toBe("5 daqiqa oldin");
-    expect(fresh.formatTimeAgo(october5 - 2 * 60 * minute, october5, "uz")).toBe("2 soat oldin");
-    expect(fresh.formatTimeAgo(october5 - 20_000, october5, "uz")).toBe("hozir");
+    const now = at(2026, 10, 5);
+    expect(formatTimeAgo(now - ago, now, language)).toBe(text);
   });
 });

@@ -10,7 +10,7 @@ export type AreaTexts = Readonly<Record<string, string>>;
 export type TextsLike<Uzbek extends AreaTexts> = { readonly [Key in keyof Uzbek]: string };
 
 // The words of a text that carries a count, for each plural category the count falls in
-// (Intl.PluralRules: English one/other, Russian one/few/many, Uzbek one/other).
+// (numberTables.ts: English one/other, Russian one/few/many, Uzbek one/other).
 export type CountForms = Readonly<Partial<Record<Intl.LDMLPluralRule, string>>>;
 
 export interface LanguageTexts {

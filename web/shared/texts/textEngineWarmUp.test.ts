@@ -58,7 +58,7 @@ describe("warming up the engine's text work", () => {
     expect(() => warmUpTextEngine()).not.toThrow();
   });
 
-  it("has the worker make the formats of the language it is sent, lay out the faces it is sent and say it is done", async () => {
+  it("has the worker lay out the faces it is sent, make no locale format and say it is done", async () => {
     const said = vi.fn();
     vi.stubGlobal("postMessage", said);
     const fonts: string[] = [];
@@ -76,23 +76,21 @@ describe("warming up the engine's text work", () => {
         }
       },
     );
-    const made = vi.spyOn(Intl, "DateTimeFormat");
+    const made = [vi.spyOn(Intl, "DateTimeFormat"), vi.spyOn(Intl, "NumberFormat"), vi.spyOn(Intl, "PluralRules")];
     await import("./textEngineWarmUpWorker");
     expect(said).not.toHaveBeenCalled();
 
-    window.dispatchEvent(new MessageEvent("message", { data: { font: "system-ui, sans-serif", language: "ru" } }));
-    expect(made.mock.calls.map(([tag]) => tag).filter(Boolean)).toEqual(["ru-RU"]);
+    window.dispatchEvent(new MessageEvent("message", { data: { font: "system-ui, sans-serif" } }));
     expect(fonts).toEqual(["400 14px system-ui, sans-serif", "600 14px system-ui, sans-serif", "700 14px system-ui, sans-serif"]);
     expect(said).toHaveBeenCalledWith("done");
 
-    // Without a language it knows, every language's.
-    for (const data of [null, { font: "", language: "de" }]) {
-      made.mockClear();
+    // Without a font it only says it is done.
+    for (const data of [null, { font: "" }, { font: 7 }]) {
       fonts.length = 0;
       window.dispatchEvent(new MessageEvent("message", { data }));
-      expect(made.mock.calls.map(([tag]) => tag).filter(Boolean)).toEqual(["uz-Latn-UZ", "en-US", "ru-RU"]);
       expect(fonts).toEqual([]);
     }
-    expect(said).toHaveBeenCalledTimes(3);
+    expect(said).toHaveBeenCalledTimes(4);
+    for (const spy of made) expect(spy).not.toHaveBeenCalled();
   });
 });

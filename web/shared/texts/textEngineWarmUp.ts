@@ -1,7 +1,6 @@
-// Has the engine read its locale data and load the page's text faces on another thread while
-// the page's code loads (see textEngineWarmUpWorker.ts). Nothing waits for it: a format made or
-// a text laid out before it is done does that work itself, as it would without it.
-import { programLanguage } from "./language";
+// Has the engine load the page's text faces on another thread while the page's code loads
+// (see textEngineWarmUpWorker.ts). Nothing waits for it: a text laid out before it is done
+// does that work itself, as it would without it.
 import type { TextEngineWarmUp } from "./textEngineWarmUpWorker";
 
 // The page's font stack; the platform's mark on the document picks it, so read after that.
@@ -20,7 +19,7 @@ export function warmUpTextEngine(): void {
     const end = () => worker.terminate();
     worker.addEventListener("message", end);
     worker.addEventListener("error", end);
-    worker.postMessage({ font: pageFont(), language: programLanguage() } satisfies TextEngineWarmUp);
+    worker.postMessage({ font: pageFont() } satisfies TextEngineWarmUp);
   } catch {
     // a page that may not start workers does this work itself, as it would without them
   }

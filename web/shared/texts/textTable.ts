@@ -5,7 +5,8 @@
 // no text is ever drawn in a language that is not there.
 
 import { formatText, type TextArgument } from "./format";
-import { DEFAULT_LANGUAGE, isLanguage, LOCALE_TAGS, type Language } from "./language";
+import { DEFAULT_LANGUAGE, isLanguage, type Language } from "./language";
+import { pluralCategoryOf } from "./numberTables";
 import type { CountForms, LanguageTexts } from "./languageTexts";
 
 export type { LanguageTexts } from "./languageTexts";
@@ -105,23 +106,6 @@ export function lookupText(key: string, language: Language): string {
   return loaded.get(language)?.texts.get(key) || loaded.get(DEFAULT_LANGUAGE)?.texts.get(key) || key;
 }
 
-const pluralRules = new Map<Language, Intl.PluralRules | null>();
-
-// The plural category of a whole count in the language; "other" where the platform has no
-// rules for it.
-export function pluralCategory(language: Language, count: number): Intl.LDMLPluralRule {
-  if (!pluralRules.has(language)) {
-    let rules: Intl.PluralRules | null = null;
-    try {
-      rules = new Intl.PluralRules(LOCALE_TAGS[language]);
-    } catch {
-      // an engine without plural rules reads every count as "other"
-    }
-    pluralRules.set(language, rules);
-  }
-  return pluralRules.get(language)?.select(count) ?? "other";
-}
-
 // The key's text for the count its arguments carry (the first number among them), so that "1
 // note" and "2 notes" both read right; the plain text when the key has no forms for the language.
 function countedText(key: string, language: Language, args: readonly TextArgument[]): string {
@@ -129,7 +113,7 @@ function countedText(key: string, language: Language, args: readonly TextArgumen
   const forms = loaded.get(language)?.counts[key];
   const count = args.find((arg): arg is number => typeof arg === "number" && Number.isFinite(arg));
   if (!forms || count === undefined) return text;
-  return forms[pluralCategory(language, Math.trunc(count))] ?? text;
+  return forms[pluralCategoryOf(language, Math.trunc(count))] ?? text;
 }
 
 // Without arguments the text is returned untouched, placeholders included; with arguments they

@@ -1,0 +1,66 @@
+// Time zone names the system's time zone database may give under another spelling than the
+// web engine's: the engine writes each zone under its locale library's older name
+// ("Asia/Kolkata" is "Asia/Calcutta") and every spelling of UTC as "UTC". The journal keeps the
+// zone each habit day was seen in as the engine wrote it, so the program's name must read the
+// same. The program test of the engine's formats holds this table against the engine.
+const ENGINE_SPELLINGS: ReadonlyMap<string, string> = new Map([
+  ["Africa/Asmara", "Africa/Asmera"], ["Africa/Timbuktu", "Africa/Bamako"],
+  ["America/Argentina/Buenos_Aires", "America/Buenos_Aires"],
+  ["America/Argentina/Catamarca", "America/Catamarca"],
+  ["America/Argentina/ComodRivadavia", "America/Catamarca"], ["America/Argentina/Cordoba", "America/Cordoba"],
+  ["America/Argentina/Jujuy", "America/Jujuy"], ["America/Argentina/Mendoza", "America/Mendoza"],
+  ["America/Atikokan", "America/Coral_Harbour"], ["America/Atka", "America/Adak"],
+  ["America/Ensenada", "America/Tijuana"], ["America/Fort_Wayne", "America/Indianapolis"],
+  ["America/Indiana/Indianapolis", "America/Indianapolis"],
+  ["America/Kentucky/Louisville", "America/Louisville"], ["America/Knox_IN", "America/Indiana/Knox"],
+  ["America/Nuuk", "America/Godthab"], ["America/Porto_Acre", "America/Rio_Branco"],
+  ["America/Rosario", "America/Cordoba"], ["America/Shiprock", "America/Denver"],
+  ["America/Virgin", "America/St_Thomas"], ["Antarctica/South_Pole", "Pacific/Auckland"],
+  ["Asia/Ashkhabad", "Asia/Ashgabat"], ["Asia/Chongqing", "Asia/Shanghai"],
+  ["Asia/Chungking", "Asia/Shanghai"], ["Asia/Dacca", "Asia/Dhaka"], ["Asia/Harbin", "Asia/Shanghai"],
+  ["Asia/Ho_Chi_Minh", "Asia/Saigon"], ["Asia/Istanbul", "Europe/Istanbul"], ["Asia/Kashgar", "Asia/Urumqi"],
+  ["Asia/Kathmandu", "Asia/Katmandu"], ["Asia/Kolkata", "Asia/Calcutta"], ["Asia/Macao", "Asia/Macau"],
+  ["Asia/Tel_Aviv", "Asia/Jerusalem"], ["Asia/Thimbu", "Asia/Thimphu"],
+  ["Asia/Ujung_Pandang", "Asia/Makassar"], ["Asia/Ulan_Bator", "Asia/Ulaanbaatar"],
+  ["Asia/Yangon", "Asia/Rangoon"], ["Atlantic/Faroe", "Atlantic/Faeroe"],
+  ["Atlantic/Jan_Mayen", "Arctic/Longyearbyen"], ["Australia/ACT", "Australia/Sydney"],
+  ["Australia/Canberra", "Australia/Sydney"], ["Australia/LHI", "Australia/Lord_Howe"],
+  ["Australia/NSW", "Australia/Sydney"], ["Australia/North", "Australia/Darwin"],
+  ["Australia/Queensland", "Australia/Brisbane"], ["Australia/South", "Australia/Adelaide"],
+  ["Australia/Tasmania", "Australia/Hobart"], ["Australia/Victoria", "Australia/Melbourne"],
+  ["Australia/West", "Australia/Perth"], ["Australia/Yancowinna", "Australia/Broken_Hill"],
+  ["Brazil/Acre", "America/Rio_Branco"], ["Brazil/DeNoronha", "America/Noronha"],
+  ["Brazil/East", "America/Sao_Paulo"], ["Brazil/West", "America/Manaus"],
+  ["Canada/Atlantic", "America/Halifax"], ["Canada/Central", "America/Winnipeg"],
+  ["Canada/Eastern", "America/Toronto"], ["Canada/Mountain", "America/Edmonton"],
+  ["Canada/Newfoundland", "America/St_Johns"], ["Canada/Pacific", "America/Vancouver"],
+  ["Canada/Saskatchewan", "America/Regina"], ["Canada/Yukon", "America/Whitehorse"],
+  ["Chile/Continental", "America/Santiago"], ["Chile/EasterIsland", "Pacific/Easter"],
+  ["Cuba", "America/Havana"], ["EST", "Etc/GMT+5"], ["Egypt", "Africa/Cairo"], ["Eire", "Europe/Dublin"],
+  ["Etc/GMT", "UTC"], ["Etc/GMT+0", "UTC"], ["Etc/GMT-0", "UTC"], ["Etc/GMT0", "UTC"],
+  ["Etc/Greenwich", "UTC"], ["Etc/UCT", "UTC"], ["Etc/UTC", "UTC"], ["Etc/Universal", "UTC"],
+  ["Etc/Zulu", "UTC"], ["Europe/Belfast", "Europe/London"], ["Europe/Kyiv", "Europe/Kiev"],
+  ["Europe/Nicosia", "Asia/Nicosia"], ["Europe/Tiraspol", "Europe/Chisinau"], ["GB", "Europe/London"],
+  ["GB-Eire", "Europe/London"], ["GMT", "UTC"], ["GMT+0", "UTC"], ["GMT-0", "UTC"], ["GMT0", "UTC"],
+  ["Greenwich", "UTC"], ["HST", "Etc/GMT+10"], ["Hongkong", "Asia/Hong_Kong"],
+  ["Iceland", "Atlantic/Reykjavik"], ["Iran", "Asia/Tehran"], ["Israel", "Asia/Jerusalem"],
+  ["Jamaica", "America/Jamaica"], ["Japan", "Asia/Tokyo"], ["Kwajalein", "Pacific/Kwajalein"],
+  ["Libya", "Africa/Tripoli"], ["MST", "Etc/GMT+7"], ["Mexico/BajaNorte", "America/Tijuana"],
+  ["Mexico/BajaSur", "America/Mazatlan"], ["Mexico/General", "America/Mexico_City"],
+  ["NZ", "Pacific/Auckland"], ["NZ-CHAT", "Pacific/Chatham"], ["Navajo", "America/Denver"],
+  ["PRC", "Asia/Shanghai"], ["Pacific/Chuuk", "Pacific/Truk"], ["Pacific/Kanton", "Pacific/Enderbury"],
+  ["Pacific/Pohnpei", "Pacific/Ponape"], ["Pacific/Samoa", "Pacific/Pago_Pago"],
+  ["Pacific/Yap", "Pacific/Truk"], ["Poland", "Europe/Warsaw"], ["Portugal", "Europe/Lisbon"],
+  ["ROC", "Asia/Taipei"], ["ROK", "Asia/Seoul"], ["Singapore", "Asia/Singapore"],
+  ["Turkey", "Europe/Istanbul"], ["UCT", "UTC"], ["US/Alaska", "America/Anchorage"],
+  ["US/Aleutian", "America/Adak"], ["US/Arizona", "America/Phoenix"], ["US/Central", "America/Chicago"],
+  ["US/East-Indiana", "America/Indianapolis"], ["US/Eastern", "America/New_York"],
+  ["US/Hawaii", "Pacific/Honolulu"], ["US/Indiana-Starke", "America/Indiana/Knox"],
+  ["US/Michigan", "America/Detroit"], ["US/Mountain", "America/Denver"], ["US/Pacific", "America/Los_Angeles"],
+  ["US/Samoa", "Pacific/Pago_Pago"], ["Universal", "UTC"], ["W-SU", "Europe/Moscow"], ["Zulu", "UTC"],
+]);
+
+// The engine's spelling of a time zone database name.
+export function engineZoneName(name: string): string {
+  return ENGINE_SPELLINGS.get(name) ?? name;
+}
