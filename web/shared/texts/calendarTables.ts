@@ -50,10 +50,10 @@ type Twelve = readonly [string, string, string, string, string, string, string, 
 type Seven = readonly [string, string, string, string, string, string, string];
 
 interface CalendarTable {
-  // A month named on its own, before a year ("октябрь 2026 г.").
+  // A month named on its own, before a year ("октябрь 2026 г."), and after its day ("5
+  // октября") where it reads otherwise there; short names only come after a day.
   months: Twelve;
-  // A month after its day ("5 октября"), in full and short.
-  monthsOfDay: Twelve;
+  monthsOfDay?: Twelve;
   shortMonthsOfDay: Twelve;
   weekdays: Seven;
   shortWeekdays: Seven;
@@ -66,22 +66,14 @@ interface CalendarTable {
   dayMonthYear(day: string, month: string, year: string): string;
 }
 
-const ENGLISH_MONTHS: Twelve = [
-  "January", "February", "March", "April", "May", "June",
-  "July", "August", "September", "October", "November", "December",
-];
-
 const RUSSIAN_YEAR = "\u202fг.";
-
-const UZBEK_MONTHS: Twelve = [
-  "yanvar", "fevral", "mart", "aprel", "may", "iyun",
-  "iyul", "avgust", "sentabr", "oktabr", "noyabr", "dekabr",
-];
 
 const CALENDARS: Readonly<Record<Language, CalendarTable>> = {
   en: {
-    months: ENGLISH_MONTHS,
-    monthsOfDay: ENGLISH_MONTHS,
+    months: [
+      "January", "February", "March", "April", "May", "June",
+      "July", "August", "September", "October", "November", "December",
+    ],
     shortMonthsOfDay: ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"],
     weekdays: ["Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"],
     shortWeekdays: ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"],
@@ -110,8 +102,10 @@ const CALENDARS: Readonly<Record<Language, CalendarTable>> = {
     dayMonthYear: (day, month, year) => `${day} ${month} ${year}${RUSSIAN_YEAR}`,
   },
   uz: {
-    months: UZBEK_MONTHS,
-    monthsOfDay: UZBEK_MONTHS,
+    months: [
+      "yanvar", "fevral", "mart", "aprel", "may", "iyun",
+      "iyul", "avgust", "sentabr", "oktabr", "noyabr", "dekabr",
+    ],
     shortMonthsOfDay: ["yan", "fev", "mar", "apr", "may", "iyn", "iyl", "avg", "sen", "okt", "noy", "dek"],
     weekdays: ["yakshanba", "dushanba", "seshanba", "chorshanba", "payshanba", "juma", "shanba"],
     shortWeekdays: ["Yak", "Dush", "Sesh", "Chor", "Pay", "Jum", "Shan"],
@@ -140,7 +134,7 @@ function calendarDate(table: CalendarTable, date: Date, options: DateOptions): s
   const year = String(date.getFullYear());
   if (!options.day) return options.month ? table.monthYear(table.months[month], year) : "";
   const day = String(date.getDate());
-  const name = (options.month === "long" ? table.monthsOfDay : table.shortMonthsOfDay)[month];
+  const name = (options.month === "long" ? (table.monthsOfDay ?? table.months) : table.shortMonthsOfDay)[month];
   return options.year ? table.dayMonthYear(day, name, year) : table.dayMonth(day, name);
 }
 
