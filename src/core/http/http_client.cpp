@@ -1,5 +1,6 @@
 #include "core/http/http_client.h"
 
+#include "core/http/curl_library.h"
 #include "core/http/http_exchange.h"
 #include "core/http/redirect_hop.h"
 #include "base/error_codes.h"
@@ -41,6 +42,7 @@ void unlock_share(CURL*, curl_lock_data data, void* user) {
 Status global_init() {
   static std::once_flag once;
   static CURLcode result = CURLE_OK;
+  if (auto loaded = load_curl_library(); !loaded) return loaded;
   std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
   if (result != CURLE_OK) return Error{curl_easy_strerror(result)};
   const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
@@ -73,7 +75,9 @@ struct Job {
 
 // The transfer thread and what it shares with the callers of start() and stop(). Only the
 // transfer thread touches the multi handle and the running jobs; curl_multi_wakeup is
-// the one call other threads make on it.
+// the one call other threads make on it, once the handle is `ready`. The transport is set
+// up when the first request comes: the library and TLS take tens of milliseconds to load,
+// which a start that sends nothing yet should not wait for.
 struct HttpClient::Driver {
   const HttpClientSettings& settings;
   ShareLocks locks;
@@ -82,6 +86,8 @@ struct HttpClient::Driver {
 
   std::mutex mutex;
   std::condition_variable all_stopped;
+  std::condition_variable idle_wake;        // before the transport is set up
+  bool ready = false;                       // `multi` is made: wake the thread through it
   std::vector<std::unique_ptr<Job>> inbox;  // started, not yet taken by the thread
   bool stopping = false;                    // stop() asked; later requests are refused
   bool stopped = false;                     // every request stop() found has been answered
@@ -96,6 +102,14 @@ struct HttpClient::Driver {
   }
 
   void run();
+  // Waits for the first request; false when the client ends first. A stop meanwhile is
+  // answered here: nothing is running.
+  bool wait_for_first_request();
+  Status set_up();
+  // The transport could not be set up: every request fails with `why`, until the end.
+  void refuse_everything(const std::string& why);
+  // Wakes the thread for a new request, a stop or the end; called with `mutex` held.
+  void wake();
   void begin(std::unique_ptr<Job> job);
   // Sends the job's current hop; false (with the job answered) when it cannot be sent.
   bool send_hop(std::unique_ptr<Job>& job);
@@ -105,7 +119,66 @@ struct HttpClient::Driver {
   void stop_everything(std::vector<std::unique_ptr<Job>> fresh);
 };
 
+void HttpClient::Driver::wake() {
+  if (ready) curl_multi_wakeup(multi);
+  else idle_wake.notify_all();
+}
+
+bool HttpClient::Driver::wait_for_first_request() {
+  std::unique_lock lock(mutex);
+  for (;;) {
+    idle_wake.wait(lock, [this] { return !inbox.empty() || ending || (stopping && !stopped); });
+    if (!inbox.empty()) return true;
+    if (ending) return false;
+    stopped = true;
+    all_stopped.notify_all();
+  }
+}
+
+Status HttpClient::Driver::set_up() {
+  if (auto st = global_init(); !st) return st;
+  share = curl_share_init();
+  if (share == nullptr) return Error{"cannot create the share object"};
+  curl_share_setopt(share, CURLSHOPT_LOCKFUNC, lock_share);
+  curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, unlock_share);
+  curl_share_setopt(share, CURLSHOPT_USERDATA, &locks);
+  curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  CURLM* made = curl_multi_init();
+  if (made == nullptr) return Error{"cannot create the transfer set"};
+  // HTTP/1.1 without pipelining: a request never waits for another's connection, it opens
+  // one of its own when none is free. Idle connections stay for reuse.
+  curl_multi_setopt(made, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_NOTHING));
+  curl_multi_setopt(made, CURLMOPT_MAXCONNECTS, kMaxKeptConnections);
+  std::lock_guard lock(mutex);
+  multi = made;
+  ready = true;
+  return ok_status();
+}
+
+void HttpClient::Driver::refuse_everything(const std::string& why) {
+  std::unique_lock lock(mutex);
+  for (;;) {
+    std::vector<std::unique_ptr<Job>> fresh;
+    fresh.swap(inbox);
+    lock.unlock();
+    for (auto& job : fresh) answer(std::move(job), make_error(error_code::kNetwork, "the transport cannot be set up: " + why));
+    lock.lock();
+    if (stopping && !stopped) {
+      stopped = true;
+      all_stopped.notify_all();
+    }
+    if (ending) return;
+    idle_wake.wait(lock, [this] { return !inbox.empty() || ending || (stopping && !stopped); });
+  }
+}
+
 void HttpClient::Driver::run() {
+  if (!wait_for_first_request()) return;
+  if (auto st = set_up(); !st) {
+    refuse_everything(st.error());
+    return;
+  }
   for (;;) {
     std::vector<std::unique_ptr<Job>> fresh;
     bool stop_now = false;
@@ -261,22 +334,8 @@ HttpClientSettings HttpClientSettings::from_environment() {
 }
 
 Result<std::unique_ptr<HttpClient>> HttpClient::create(HttpClientSettings settings) {
-  if (auto st = global_init(); !st) return make_error("HTTP client", st.error());
   std::unique_ptr<HttpClient> client(new HttpClient(std::move(settings), nullptr));
   auto driver = std::make_unique<Driver>(client->settings_);
-  driver->share = curl_share_init();
-  if (driver->share == nullptr) return make_error("HTTP client", "cannot create the share object");
-  curl_share_setopt(driver->share, CURLSHOPT_LOCKFUNC, lock_share);
-  curl_share_setopt(driver->share, CURLSHOPT_UNLOCKFUNC, unlock_share);
-  curl_share_setopt(driver->share, CURLSHOPT_USERDATA, &driver->locks);
-  curl_share_setopt(driver->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-  curl_share_setopt(driver->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-  driver->multi = curl_multi_init();
-  if (driver->multi == nullptr) return make_error("HTTP client", "cannot create the transfer set");
-  // HTTP/1.1 without pipelining: a request never waits for another's connection, it opens
-  // one of its own when none is free. Idle connections stay for reuse.
-  curl_multi_setopt(driver->multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_NOTHING));
-  curl_multi_setopt(driver->multi, CURLMOPT_MAXCONNECTS, kMaxKeptConnections);
   Driver* d = driver.get();
   d->thread = std::thread([d] { d->run(); });
   client->driver_ = std::move(driver);
@@ -292,8 +351,8 @@ HttpClient::~HttpClient() {
     std::lock_guard lock(driver_->mutex);
     driver_->stopping = true;
     driver_->ending = true;
+    driver_->wake();
   }
-  curl_multi_wakeup(driver_->multi);
   driver_->thread.join();
 }
 
@@ -307,12 +366,10 @@ void HttpClient::start(HttpRequestSpec request, Completion done) {
     std::lock_guard lock(driver_->mutex);
     if (!driver_->stopping) {
       driver_->inbox.push_back(std::move(job));
+      driver_->wake();
     }
   }
-  if (!job) {
-    curl_multi_wakeup(driver_->multi);
-    return;
-  }
+  if (!job) return;
   Completion refused = std::move(job->done);
   job.reset();
   refused(Error{std::string(kStoppedText)});
@@ -334,7 +391,7 @@ void HttpClient::stop() {
     return;
   }
   driver_->stopping = true;
-  curl_multi_wakeup(driver_->multi);
+  driver_->wake();
   if (std::this_thread::get_id() == driver_->thread.get_id()) return;
   driver_->all_stopped.wait(lock, [this] { return driver_->stopped; });
 }

@@ -88,7 +88,9 @@ class HttpClient {
   // Answers a started request once, with its response or its failure.
   using Completion = std::function<void(Result<HttpResponse>)>;
 
-  // Fails only when TLS cannot be set up: "HTTP client: <cause>". No network access.
+  // No network access, and nothing loaded yet: the client's thread sets the transport and
+  // TLS up when the first request comes. Where they cannot be set up, every request fails
+  // with "NETWORK: the transport cannot be set up: <cause>".
   static Result<std::unique_ptr<HttpClient>> create(HttpClientSettings settings);
   ~HttpClient();  // stops every request, as stop() does, and ends the transfer thread
 

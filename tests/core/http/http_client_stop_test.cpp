@@ -109,6 +109,23 @@ TEST_F(StalledRequestsTest, StopEndsTheRunningRequestsAndRefusesLaterOnes) {
   EXPECT_EQ(server_.connections_accepted(), connections);
 }
 
+// A client sets its transport up only for its first request: one that never sent anything
+// still stops, refuses later requests, and ends, whether stopped first or not.
+TEST_F(HttpClientTest, AClientThatNeverSentAnythingStopsAndEnds) {
+  for (const bool stop_first : {true, false}) {
+    SCOPED_TRACE(stop_first ? "stopped, then destroyed" : "destroyed");
+    auto client = make_client();
+    if (stop_first) {
+      client->stop();
+      auto refused = client->perform(get(server_.url("/hop/0")));
+      ASSERT_FALSE(refused.ok());
+      EXPECT_EQ(refused.error(), HttpClient::kStoppedText);
+    }
+    client.reset();
+  }
+  EXPECT_TRUE(server_.requests().empty());
+}
+
 // The answer of a request may start the next one; its callbacks run on the transfer
 // thread, one request after another.
 TEST_F(HttpClientTest, AnAnswerCanStartTheNextRequest) {
