@@ -4,11 +4,9 @@ import { windowLabel } from "./core/bridge";
 import { beginFirstLoads } from "./app/start/firstLoads";
 import type { StartServices } from "./shared/feature/startServices";
 import { markPlatform } from "./shared/styles/platform";
-import { warmUpTextEngine } from "./shared/texts/textEngineWarmUp";
 
 async function boot(): Promise<void> {
   performance.mark("qorvex:boot");
-  warmUpTextEngine();
   if (windowLabel() === "quicknote") {
     // Never the main window's start sequence: this window owns no data.
     const element = document.getElementById("root");
