@@ -28,6 +28,19 @@ struct Library {
   std::string error;
 };
 
+// Every entry point forwarded below. A library older than the program's may lack one: it is
+// then refused as a whole when opened, so that each request fails with the reason, rather than
+// a transfer reaching an entry the library does not have.
+constexpr const char* kEntries[] = {
+    "curl_global_init", "curl_version_info", "curl_free", "curl_slist_append",
+    "curl_slist_free_all", "curl_easy_init", "curl_easy_cleanup", "curl_easy_reset",
+    "curl_easy_strerror", "curl_easy_setopt", "curl_easy_getinfo", "curl_share_init",
+    "curl_share_cleanup", "curl_share_setopt", "curl_multi_init", "curl_multi_cleanup",
+    "curl_multi_add_handle", "curl_multi_remove_handle", "curl_multi_perform", "curl_multi_poll",
+    "curl_multi_wakeup", "curl_multi_info_read", "curl_multi_strerror", "curl_multi_setopt",
+    "curl_url", "curl_url_cleanup", "curl_url_get", "curl_url_set",
+};
+
 const Library& library() {
   static const Library opened = [] {
     Library lib;
@@ -35,6 +48,14 @@ const Library& library() {
     if (lib.handle == nullptr) {
       const char* why = dlerror();
       lib.error = std::string("cannot load ") + kLibraryName + ": " + (why != nullptr ? why : "unknown error");
+      return lib;
+    }
+    for (const char* name : kEntries) {
+      if (dlsym(lib.handle, name) != nullptr) continue;
+      lib.error = std::string(kLibraryName) + " has no " + name + ": it is older than the program needs";
+      dlclose(lib.handle);
+      lib.handle = nullptr;
+      break;
     }
     return lib;
   }();
@@ -42,8 +63,8 @@ const Library& library() {
 }
 
 // A client sends nothing without the library (its thread opens it first through
-// load_curl_library), so a transfer never gets here without it; a missing entry is a library
-// older than the program's.
+// load_curl_library, which checks every entry above), so a transfer never gets here without
+// it or its entry.
 template <class Function>
 Function* entry(const char* name) {
   void* found = library().handle != nullptr ? dlsym(library().handle, name) : nullptr;
