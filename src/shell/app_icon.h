@@ -1,14 +1,24 @@
-// The program's own icon, embedded in the program file, as pixels and as a Qt icon.
+// The program's own icon, built into the program file as the pixels its windows show.
 #pragma once
-
-#include "core/context/app_context.h"
 
 #include <QIcon>
 
+#include <cstdint>
+
 namespace qorvex::shell {
 
-// Decodes the embedded icon; a missing or unreadable icon is an error, never a crash.
-Result<RgbaImage> load_app_icon();
-QIcon to_icon(const RgbaImage& image);
+// Premultiplied ARGB32 pixels, rows top to bottom, constant data of the program (made from
+// the program's icon when it is built).
+struct IconPixels {
+  const std::uint32_t* argb;
+  int width;
+  int height;
+};
+
+IconPixels app_icon_pixels();
+
+// The icon of the program's windows. Its picture is the constant pixels themselves: nothing
+// is decoded at start, and no copy of them is kept for the life of the process.
+QIcon app_icon();
 
 }  // namespace qorvex::shell

@@ -59,7 +59,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 static void init_shell_resources() { Q_INIT_RESOURCE(shell); }
@@ -216,10 +215,6 @@ int run(int argc, char** argv) {
   QApplication::setApplicationVersion(QString::fromStdString(ctx.settings.version));
   QGuiApplication::setDesktopFileName(QString::fromStdString(ctx.settings.identifier));
   QApplication::setQuitOnLastWindowClosed(false);
-  // The icon's image is decoded on a thread of its own while the web engine starts here: the
-  // first image read of the process costs tens of milliseconds that the page would wait for.
-  Result<RgbaImage> window_icon = Error{"the icon was not read"};
-  std::jthread icon_reader([&window_icon] { window_icon = load_app_icon(); });
   const std::string scene_backend = choose_scene_backend();
 
   // Managed state, alive for the whole process. The services and the translations are made
@@ -253,9 +248,7 @@ int run(int argc, char** argv) {
   profile->installUrlSchemeHandler(kAppScheme, new AssetSchemeHandler(*ctx.assets, ctx.settings.security, profile.get()));
   profile->installUrlSchemeHandler(kIpcScheme, new IpcSchemeHandler(answer_tickets, profile.get()));
 
-  icon_reader.join();
-  take_default_window_icon(ctx, std::move(window_icon));
-  if (ctx.default_window_icon) QApplication::setWindowIcon(to_icon(*ctx.default_window_icon));
+  QApplication::setWindowIcon(app_icon());
 
   auto shortcuts = make_global_shortcuts();
   DesktopCommands desktop(logon ? &*logon : nullptr, shortcuts.get(), events);

@@ -3,6 +3,8 @@
 #include "base/error_codes.h"
 #include "base/utf8.h"
 
+#include <algorithm>
+
 namespace qorvex {
 namespace {
 
@@ -17,9 +19,13 @@ Error invalid(std::string_view what, std::string_view pattern) {
 }  // namespace
 
 Result<GlobPattern> GlobPattern::compile(std::string_view pattern) {
-  const std::u32string chars = utf8_code_points(pattern);
   GlobPattern glob;
   glob.text_ = std::string(pattern);
+  glob.plain_ = std::all_of(pattern.begin(), pattern.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80 && c != '*' && c != '?' && c != '[';
+  });
+  if (glob.plain_) return glob;
+  const std::u32string chars = utf8_code_points(pattern);
   for (std::size_t i = 0; i < chars.size(); ++i) {
     Token token;
     switch (chars[i]) {
@@ -84,6 +90,9 @@ bool GlobPattern::token_matches(const Token& token, char32_t c) const {
 // takes one more character. Earlier stars never need to be revisited, so this is
 // O(pattern × text) without recursion.
 bool GlobPattern::matches(std::string_view text) const {
+  // An ASCII character of the pattern matches only the same byte: every other byte of the
+  // text decodes to a character outside ASCII.
+  if (plain_) return text == text_;
   const std::u32string chars = utf8_code_points(text);
   std::size_t t = 0;
   std::size_t p = 0;

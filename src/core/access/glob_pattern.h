@@ -39,6 +39,9 @@ class GlobPattern {
   bool token_matches(const Token& token, char32_t c) const;
 
   std::string text_;
+  // A pattern of plain ASCII characters only matches the same bytes: it keeps no tokens (the
+  // permission table holds hundreds of window labels) and matches without decoding the text.
+  bool plain_ = false;
   std::vector<Token> tokens_;
 };
 

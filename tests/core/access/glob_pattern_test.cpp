@@ -60,6 +60,12 @@ TEST(GlobPattern, MatchTable) {
       {"[?]", "?", true},
       {"a]", "a]", true},
       {"[\xC3\xA4]", "\xC3\xA4", true},
+      {"\xC3\xA4", "\xC3\xA4", true},
+      {"\xC3\xA4", "a", false},
+      {"\xFF", "\xFE", true},  // both ill-formed: both read as U+FFFD
+      {"main", "main\xFF", false},
+      {"main", std::string("main\0", 5), false},
+      {"quick note", "quick note", true},
   };
   for (const MatchCase& c : cases) {
     SCOPED_TRACE(c.pattern + " ~ " + c.text);
