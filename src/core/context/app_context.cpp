@@ -40,15 +40,6 @@ Result<DevServerUrl> parse_dev_server_url(std::string_view text) {
   return url;
 }
 
-void take_default_window_icon(AppContext& ctx, Result<RgbaImage> icon) {
-  if (icon) {
-    ctx.default_window_icon = std::move(icon).value();
-  } else {
-    ctx.warnings.push_back("failed to load the default window icon from the application icon resource: " +
-                           icon.error());
-  }
-}
-
 Result<AppContext> build_app_context(const AssetTable& assets) {
   AppContext ctx;
   AppSettings& s = ctx.settings;

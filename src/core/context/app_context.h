@@ -12,17 +12,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace qorvex {
-
-struct RgbaImage {
-  std::vector<std::uint8_t> rgba;  // 4 bytes a pixel, rows top to bottom
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-};
 
 struct DevServerUrl {
   std::string scheme;
@@ -50,7 +43,6 @@ struct AppSettings {
 struct AppContext {
   AppSettings settings;
   const AssetTable* assets = nullptr;  // constant data of the program
-  std::optional<RgbaImage> default_window_icon;
   PackageDescription package;
   CommandPermissionTable permissions;
   // Warnings of the build, logged once the diagnostics log is open (the log does not exist
@@ -59,12 +51,7 @@ struct AppContext {
 };
 
 // Builds the context. Fails only when a build-time text does not parse (the development
-// server address, the version, a window-label pattern). The default window icon is decoded
-// apart, while the web engine starts, and put in with take_default_window_icon.
+// server address, the version, a window-label pattern).
 Result<AppContext> build_app_context(const AssetTable& assets);
-
-// Puts the loaded default window icon into the context; an icon that failed to load is a
-// warning and leaves the icon absent.
-void take_default_window_icon(AppContext& ctx, Result<RgbaImage> icon);
 
 }  // namespace qorvex

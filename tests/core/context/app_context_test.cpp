@@ -30,7 +30,6 @@ TEST(AppContext, HoldsTheProgramsSettings) {
   AssetTable assets{};
   auto ctx = build_app_context(assets);
   ASSERT_TRUE(ctx.ok()) << ctx.error();
-  take_default_window_icon(*ctx, Result<RgbaImage>(RgbaImage{{1, 2, 3, 4}, 1, 1}));
   EXPECT_EQ(ctx->settings.product_name, "Qorvex");
   EXPECT_EQ(ctx->settings.version, "1.1.4");
   EXPECT_EQ(ctx->settings.identifier, "uz.qorvex.companion");
@@ -50,37 +49,8 @@ TEST(AppContext, HoldsTheProgramsSettings) {
   EXPECT_EQ(ctx->settings.dev_server.port, 1420);
   EXPECT_EQ(ctx->package.version.major, 1u);
   EXPECT_EQ(ctx->package.version.patch, 4u);
-  EXPECT_TRUE(ctx->default_window_icon.has_value());
   EXPECT_TRUE(ctx->warnings.empty());
   EXPECT_EQ(ctx->settings.icons.size(), 4u);
-}
-
-TEST(AppContext, AnIconThatDoesNotLoadLeavesAWarningAndNoIcon) {
-  AssetTable assets{};
-  auto ctx = build_app_context(assets);
-  ASSERT_TRUE(ctx.ok());
-  take_default_window_icon(*ctx, Result<RgbaImage>(Error{"the embedded icon is missing"}));
-  EXPECT_FALSE(ctx->default_window_icon.has_value());
-  ASSERT_EQ(ctx->warnings.size(), 1u);
-  EXPECT_EQ(ctx->warnings[0],
-            "failed to load the default window icon from the application icon resource: the embedded icon is missing");
-}
-
-TEST(AppContext, AnIconLoadedLaterIsTakenWithTheSameWarning) {
-  AssetTable assets{};
-  auto ctx = build_app_context(assets);
-  ASSERT_TRUE(ctx.ok());
-  EXPECT_FALSE(ctx->default_window_icon.has_value());
-  EXPECT_TRUE(ctx->warnings.empty()) << "no icon yet is no failure";
-  take_default_window_icon(*ctx, Result<RgbaImage>(Error{"the embedded icon is not a readable PNG image"}));
-  EXPECT_FALSE(ctx->default_window_icon.has_value());
-  ASSERT_EQ(ctx->warnings.size(), 1u);
-  EXPECT_EQ(ctx->warnings[0],
-            "failed to load the default window icon from the application icon resource: the embedded icon is not a readable "
-            "PNG image");
-  take_default_window_icon(*ctx, Result<RgbaImage>(RgbaImage{{1, 2, 3, 4}, 1, 1}));
-  ASSERT_TRUE(ctx->default_window_icon.has_value());
-  EXPECT_EQ(ctx->default_window_icon->width, 1u);
 }
 
 }  // namespace
