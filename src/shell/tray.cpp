@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QMenu>
+#include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
@@ -23,11 +25,25 @@ QString tray_icon_for_scale(double scale) {
   return QString::fromLatin1(kIcons[3].path);
 }
 
+namespace {
+
+// The icon from one of the program's PNG pictures. Told the format and not to guess, the
+// reader decodes it with the toolkit's own PNG reader; left to guess, it loads every image
+// plugin installed (JPEG, GIF, ICO, ...) to ask each whether it reads the picture, and they
+// stay loaded for the life of the process.
+QIcon png_icon(const QString& path) {
+  QImageReader reader(path, "png");
+  reader.setAutoDetectImageFormat(false);
+  return QIcon(QPixmap::fromImage(reader.read()));
+}
+
+}  // namespace
+
 AppTray::AppTray(std::function<void()> on_left_click, std::function<void(const QString&)> on_menu)
     : on_left_click_(std::move(on_left_click)), on_menu_(std::move(on_menu)) {
   QScreen* screen = QGuiApplication::primaryScreen();
   double scale = screen ? screen->devicePixelRatio() : 1.0;
-  icon_ = std::make_unique<QSystemTrayIcon>(QIcon(tray_icon_for_scale(scale)));
+  icon_ = std::make_unique<QSystemTrayIcon>(png_icon(tray_icon_for_scale(scale)));
   icon_->setToolTip(QStringLiteral("Qorvex"));
   connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     // Trigger is the left button's click (press and release).

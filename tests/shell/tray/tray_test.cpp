@@ -3,12 +3,20 @@
 #include "shell/tray_commands.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
+#include <QPixmap>
 #include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
+
+// The program's own pictures, as the program registers them at its start.
+static void init_shell_resources() { Q_INIT_RESOURCE(shell); }
 
 namespace qorvex::shell {
 namespace {
@@ -32,6 +40,24 @@ TEST(TrayIconForScale, PicksTheFirstIconLargeEnough) {
       {1.75, ":/qorvex/tray-32.png"}, {2.0, ":/qorvex/tray-32.png"}, {2.5, ":/qorvex/tray-32.png"},
   };
   for (const auto& c : cases) EXPECT_EQ(tray_icon_for_scale(c.scale).toStdString(), c.icon) << c.scale;
+}
+
+// The icon is the program's picture, read by the toolkit's own PNG reader: reading it loads
+// none of the image plugins, which would stay loaded for the life of the process.
+TEST(AppTray, TheIconIsThePictureAndLoadsNoImagePlugin) {
+  app();
+  init_shell_resources();
+  const AppTray tray([] {}, [](const QString&) {});
+  const QIcon icon = tray.icon()->icon();
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(16, 16)});
+  const QImage picture = icon.pixmap(16, 16).toImage();
+  bool drawn = false;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) drawn = drawn || qAlpha(picture.pixel(x, y)) != 0;
+  EXPECT_TRUE(drawn) << "the picture has pixels";
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) EXPECT_EQ(line.find("/imageformats/"), std::string::npos) << line;
 }
 
 class TrayCommandsTest : public ::testing::Test {
