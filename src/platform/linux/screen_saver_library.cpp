@@ -7,13 +7,10 @@
 // The entry points below are the ones the program calls, each forwarding to the library's own.
 #include "platform/linux/screen_saver_library.h"
 
+#include "base/late_library.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
-#include <dlfcn.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
 // Xlib's result type is a macro; the program has a type of that name.
 using XStatus = Status;
@@ -24,61 +21,27 @@ namespace {
 
 constexpr const char* kLibraryName = "libXss.so.1";
 
-struct Library {
-  void* handle = nullptr;
-  std::string error;
-};
-
 // Every entry point forwarded below: a library that lacks one is refused as a whole when
 // opened, so that no call reaches an entry the library does not have.
 constexpr const char* kEntries[] = {"XScreenSaverQueryExtension", "XScreenSaverAllocInfo", "XScreenSaverQueryInfo"};
 
-const Library& library() {
-  static const Library opened = [] {
-    Library lib;
-    lib.handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (lib.handle == nullptr) {
-      const char* why = dlerror();
-      lib.error = std::string("cannot load ") + kLibraryName + ": " + (why != nullptr ? why : "unknown error");
-      return lib;
-    }
-    for (const char* name : kEntries) {
-      if (dlsym(lib.handle, name) != nullptr) continue;
-      lib.error = std::string(kLibraryName) + " has no " + name;
-      dlclose(lib.handle);
-      lib.handle = nullptr;
-      break;
-    }
-    return lib;
-  }();
-  return opened;
-}
-
-// The probe calls nothing here before load_screen_saver_library has succeeded, which checked
-// every entry above, so a call never gets here without the library or its entry.
-template <class Function>
-Function* entry(const char* name) {
-  void* found = library().handle != nullptr ? dlsym(library().handle, name) : nullptr;
-  if (found == nullptr) {
-    std::fprintf(stderr, "Qorvex: %s\n", library().handle == nullptr ? library().error.c_str()
-                                                                     : (std::string(kLibraryName) + " has no " + name).c_str());
-    std::abort();
-  }
-  return reinterpret_cast<Function*>(found);
+// Never destroyed: the guard's thread may still call a forwarder while the process exits.
+const LateLibrary& library() {
+  static const LateLibrary* opened = new LateLibrary(kLibraryName, kEntries);
+  return *opened;
 }
 
 }  // namespace
 
-Status load_screen_saver_library() {
-  if (library().handle == nullptr) return Error{library().error};
-  return ok_status();
-}
+Status load_screen_saver_library() { return library().status(); }
 
 }  // namespace qorvex
 
-using qorvex::entry;
+using qorvex::library;
 
-#define QORVEX_XSS_ENTRY(name) static auto* const real = entry<decltype(::name)>(#name)
+// The probe calls nothing here before load_screen_saver_library has succeeded, which checked
+// every entry above, so a call never gets here without the library or its entry.
+#define QORVEX_XSS_ENTRY(name) static auto* const real = library().entry<decltype(::name)>(#name)
 
 extern "C" {
 
