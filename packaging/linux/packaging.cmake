@@ -72,8 +72,8 @@ else()
 endif()
 
 # The Debian package. Libraries the program links come from dpkg-shlibdeps; the web engine's
-# helper process and its resources, and the HTTPS transport (opened on first use, so not
-# linked), it loads at run time are named here.
+# helper process and its resources, and the HTTPS transport and the screen-saver extension's
+# library (both opened on first use, so not linked), it loads at run time are named here.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qorvex)
 set(CPACK_PACKAGE_VENDOR "${QORVEX_PRODUCT_NAME}")
@@ -87,7 +87,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin, libcurl4, ca-certificates")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin, libcurl4, libxss1, ca-certificates")
 # Qt's own translations put its dialogs' texts in the person's language; without them they are English.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins, xdg-utils, qt6-translations-l10n")
 include(CPack)

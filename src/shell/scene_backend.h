@@ -9,6 +9,10 @@ namespace qorvex::shell {
 // (Mesa's llvmpipe, softpipe or swrast), as in a virtual machine or a remote session.
 bool is_software_gl_renderer(std::string_view renderer);
 
+// Whether a space-separated list of extension names (as GLX and OpenGL give them) holds
+// `name` as a whole entry.
+bool lists_extension(std::string_view extensions, std::string_view name);
+
 // Chooses how the windows' scenes (the web views' surfaces) are drawn; call after the
 // application object exists and before the first window. Where OpenGL is drawn by the
 // processor, the web engine composes its pages in software anyway and hands over each

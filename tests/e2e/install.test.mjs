@@ -129,7 +129,7 @@ describe("installation on Linux", () => {
     const info = execFileSync("dpkg-deb", ["-I", join(out, deb)], { encoding: "utf8" });
     assert.match(info, new RegExp(`^ Version: ${version.replaceAll(".", "\\.")}$`, "m"));
     const depends = /^ Depends: (.*)$/m.exec(info)[1].split(", ").map((d) => d.split(" ")[0]);
-    for (const needed of ["libqt6webenginecore6-bin", "libqt6webenginecore6", "libqt6gui6", "libcurl4", "libssl3", "libbrotli1"]) {
+    for (const needed of ["libqt6webenginecore6-bin", "libqt6webenginecore6", "libqt6gui6", "libcurl4", "libxss1", "libssl3", "libbrotli1"]) {
       assert.ok(depends.includes(needed), `${needed} in ${depends.join(", ")}`);
     }
     const files = execFileSync("dpkg-deb", ["-c", join(out, deb)], { encoding: "utf8" });

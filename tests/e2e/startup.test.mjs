@@ -125,6 +125,15 @@ describe("program start-up", () => {
     assert.match(diagnosticsLog(program), /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z native INFO Qorvex 1\.1\.4 started \(background: false\)$/m);
   });
 
+  it("draws its windows with the software scene on the virtual display, whose OpenGL runs on the processor", () => {
+    // The virtual display's OpenGL is Mesa's rasteriser on the processor (or none at all): the
+    // program must learn so, naming the renderer, before its first window.
+    assert.match(
+      diagnosticsLog(program),
+      /native INFO (OpenGL here is drawn by the processor \(.*(llvmpipe|softpipe|swrast).*\)|no OpenGL context can be made here): the windows draw their pages without it$/im,
+    );
+  });
+
   it("refuses a framework command that the table does not grant", async () => {
     const text = await page.evaluate(`new Promise((resolve) => {
       window.__QORVEX_NATIVE__.connect().then((native) => {

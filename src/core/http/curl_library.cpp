@@ -10,8 +10,9 @@
 #define CURL_DISABLE_TYPECHECK
 #include "core/http/curl_library.h"
 
+#include "base/late_library.h"
+
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -22,11 +23,6 @@ namespace qorvex {
 namespace {
 
 constexpr const char* kLibraryName = "libcurl.so.4";
-
-struct Library {
-  void* handle = nullptr;
-  std::string error;
-};
 
 // Every entry point forwarded below. A library older than the program's may lack one: it is
 // then refused as a whole when opened, so that each request fails with the reason, rather than
@@ -41,42 +37,16 @@ constexpr const char* kEntries[] = {
     "curl_url", "curl_url_cleanup", "curl_url_get", "curl_url_set",
 };
 
-const Library& library() {
-  static const Library opened = [] {
-    Library lib;
-    lib.handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (lib.handle == nullptr) {
-      const char* why = dlerror();
-      lib.error = std::string("cannot load ") + kLibraryName + ": " + (why != nullptr ? why : "unknown error");
-      return lib;
-    }
-    for (const char* name : kEntries) {
-      if (dlsym(lib.handle, name) != nullptr) continue;
-      lib.error = std::string(kLibraryName) + " has no " + name + ": it is older than the program needs";
-      dlclose(lib.handle);
-      lib.handle = nullptr;
-      break;
-    }
-    return lib;
-  }();
-  return opened;
+// Never destroyed: a forwarder may still be called while the process exits.
+const LateLibrary& library() {
+  static const LateLibrary* opened = new LateLibrary(kLibraryName, kEntries);
+  return *opened;
 }
 
 // A client sends nothing without the library (its thread opens it first through
 // load_curl_library, which checks every entry above), so a transfer never gets here without
 // it or its entry.
-template <class Function>
-Function* entry(const char* name) {
-  void* found = library().handle != nullptr ? dlsym(library().handle, name) : nullptr;
-  if (found == nullptr) {
-    std::fprintf(stderr, "Qorvex: %s\n", library().handle == nullptr ? library().error.c_str()
-                                                                     : (std::string(kLibraryName) + " has no " + name).c_str());
-    std::abort();
-  }
-  return reinterpret_cast<Function*>(found);
-}
-
-#define QORVEX_CURL_ENTRY(name) static auto* const real = entry<decltype(::name)>(#name)
+#define QORVEX_CURL_ENTRY(name) static auto* const real = library().entry<decltype(::name)>(#name)
 #define QORVEX_CURL_FORWARD(result, name, params, args) \
   result name params {                                  \
     QORVEX_CURL_ENTRY(name);                            \
@@ -105,14 +75,11 @@ auto forward_option(Real* real, Handle* handle, Option option, va_list values) {
 
 }  // namespace
 
-Status load_curl_library() {
-  if (library().handle == nullptr) return Error{library().error};
-  return ok_status();
-}
+Status load_curl_library() { return library().status(); }
 
 }  // namespace qorvex
 
-using qorvex::entry;
+using qorvex::library;
 
 extern "C" {
 

@@ -1,6 +1,7 @@
 #include "platform/linux/x11_desktop_probe.h"
 
 #include "base/log.h"
+#include "platform/linux/screen_saver_library.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -181,10 +182,17 @@ X11DesktopProbe::Connection* X11DesktopProbe::connection() {
   c->wm_pid = XInternAtom(d, "_NET_WM_PID", False);
   c->wm_name = XInternAtom(d, "_NET_WM_NAME", False);
   c->utf8_string = XInternAtom(d, "UTF8_STRING", False);
-  int event_base = 0;
-  int error_base = 0;
-  c->screen_saver = XScreenSaverQueryExtension(d, &event_base, &error_base);
-  if (c->screen_saver) c->idle_info = XScreenSaverAllocInfo();
+  if (const auto loaded = load_screen_saver_library(); loaded.ok()) {
+    int event_base = 0;
+    int error_base = 0;
+    c->screen_saver = XScreenSaverQueryExtension(d, &event_base, &error_base);
+    if (c->screen_saver) c->idle_info = XScreenSaverAllocInfo();
+  } else {
+    static std::once_flag logged;
+    std::call_once(logged, [&loaded] {
+      log_record(LogLevel::Warn, "qorvex_lib::guard", "the focus guard sees no idle time: " + loaded.error());
+    });
+  }
   connection_ = c;
   open_failure_logged_ = false;
   return connection_;
