@@ -1,8 +1,7 @@
 #include "core/access/policy.h"
 
+#include "base/system_random.h"
 #include "base/utf8.h"
-
-#include <openssl/rand.h>
 
 #include <random>
 
@@ -197,8 +196,8 @@ std::size_t head_insert_position(std::string_view html) {
 
 std::uint64_t system_random_u64() {
   std::uint64_t value = 0;
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(&value), sizeof value) == 1) return value;
-  // OpenSSL could not seed itself; the kernel's generator behind random_device still can.
+  if (fill_system_random(&value, sizeof value) == 0) return value;
+  // getrandom refused (a kernel without it); random_device still reaches the generator.
   std::random_device device;
   return (static_cast<std::uint64_t>(device()) << 32) | device();
 }

@@ -2,22 +2,19 @@
 // when freed, since some of them hold secrets.
 #pragma once
 
-#include <openssl/bn.h>
-#include <openssl/ec.h>
-#include <openssl/ecdsa.h>
-#include <openssl/evp.h>
+#include "base/libcrypto.h"
 
 #include <memory>
 
 namespace qorvex::openssl {
 
-template <typename T, void (*Free)(T*)>
+template <typename T, const auto& Free>
 struct Freer {
   void operator()(T* object) const { Free(object); }
 };
 
-// An object of type T that Free releases.
-template <typename T, void (*Free)(T*)>
+// An object of type T that Free (a forwarder of base/libcrypto.h) releases.
+template <typename T, const auto& Free>
 using Handle = std::unique_ptr<T, Freer<T, Free>>;
 
 using Bn = Handle<BIGNUM, BN_clear_free>;

@@ -1,6 +1,6 @@
 #include "core/crypto/random_uuid.h"
 
-#include <openssl/rand.h>
+#include "base/system_random.h"
 
 #include <array>
 
@@ -8,7 +8,7 @@ namespace qorvex {
 
 Result<std::string> random_uuid_v4() {
   std::array<unsigned char, 16> b{};
-  if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) return Error{"the random source failed"};
+  if (fill_system_random(b.data(), b.size()) != 0) return Error{"the random source failed"};
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
   static constexpr char kHex[] = "0123456789abcdef";

@@ -1,7 +1,6 @@
 #include "core/firmware/firmware_download.h"
 
 #include "core/crypto/digest.h"
-#include "core/crypto/openssl_handles.h"
 #include "core/crypto/random_uuid.h"
 #include "core/firmware/firmware_folders.h"
 #include "core/firmware/image_record.h"
@@ -10,8 +9,6 @@
 #include "platform/files.h"
 #include "base/base64.h"
 #include "base/error_codes.h"
-
-#include <openssl/evp.h>
 
 #include <memory>
 #include <optional>
@@ -92,7 +89,7 @@ class FirmwareDownload {
   std::optional<PartialFileGuard> guard_;
   // The streamed state: the partial file, the digest and the image.
   std::unique_ptr<FileWriter> file_;
-  openssl::MdCtx digest_;
+  std::optional<Sha256Digester> digest_;  // of the body since its head
   std::string image_;
   uint64_t received_ = 0;
   std::chrono::steady_clock::time_point last_event_;
@@ -110,8 +107,8 @@ Result<std::unique_ptr<FirmwareDownload>> FirmwareDownload::prepare(FirmwareDown
   if (!expected_digest) return make_error(error_code::kManifestInvalid, "sha256");
   download->expected_digest_ = std::move(*expected_digest);
   if (!check_name(args.version, 32)) return make_error(error_code::kManifestInvalid, "version");
-  auto key = decode_signing_key(d.public_key);
-  if (!key) return make_error(error_code::kManifestInvalid, "signing key");
+  auto key = image_signing_key(d.public_key);
+  if (!key) return key.error_value();
   download->key_ = std::move(*key);
   auto signature = base64_decode_strict(args.signature);
   if (!signature || signature->size() != 64) return make_error(error_code::kManifestInvalid, "signature");
@@ -156,11 +153,7 @@ bool FirmwareDownload::take_head(const HttpResponseHead& head) {
     return false;
   }
   file_ = std::move(opened).value();
-  digest_.reset(EVP_MD_CTX_new());
-  if (!digest_ || EVP_DigestInit_ex(digest_.get(), EVP_sha256(), nullptr) != 1) {
-    failure_ = make_error(error_code::kPackageMissing, "SHA-256 is unavailable");
-    return false;
-  }
+  digest_.emplace();
   image_.reserve(args_.expected_size);
   last_event_ = d_.now() - std::chrono::seconds(1);  // the first chunk always reports
   return true;
@@ -173,7 +166,7 @@ bool FirmwareDownload::take_chunk(std::string_view chunk) {
                           "Expected " + std::to_string(args_.expected_size) + " bytes, received more.");
     return false;
   }
-  EVP_DigestUpdate(digest_.get(), chunk.data(), chunk.size());
+  digest_->add(chunk);
   image_.append(chunk);
   if (auto written = file_->write(chunk); !written) {
     failure_ = package_io_error(written.error_value());
@@ -202,10 +195,7 @@ Result<DownloadResult> FirmwareDownload::finish(Result<HttpResponse> response) {
     return make_error(error_code::kChecksumFailed, "Expected " + std::to_string(args_.expected_size) +
                                                    " bytes, received " + std::to_string(received_) + ".");
   }
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int md_len = 0;
-  EVP_DigestFinal_ex(digest_.get(), md, &md_len);
-  const std::string digest = lower_hex(md, md_len);
+  const std::string digest = digest_->finish_hex();
   if (auto digest_ok = check_image_digest(expected_digest_, digest); !digest_ok) return digest_ok.error_value();
   if (auto signed_ok = check_image_signature(key_, image_, signature_); !signed_ok) return signed_ok.error_value();
 

@@ -4,6 +4,7 @@
 #include "core/firmware/signing_key.h"
 #include "base/base64.h"
 #include "base/error_codes.h"
+#include "base/libcrypto.h"
 
 namespace qorvex {
 namespace {
@@ -51,9 +52,16 @@ Status check_image_signature(std::string_view public_key, std::string_view image
   return make_error(error_code::kManifestInvalid, "Cloud firmware signature is invalid.");
 }
 
-Status check_image_against_record(std::string_view image, const ImageRecord& record, std::string_view public_key) {
-  auto key = decode_signing_key(public_key);
+Result<std::string> image_signing_key(std::string_view base64) {
+  if (auto crypto = load_libcrypto(); !crypto) return make_error(error_code::kPackageMissing, crypto.error());
+  auto key = decode_signing_key(base64);
   if (!key) return make_error(error_code::kManifestInvalid, "signing key");
+  return key;
+}
+
+Status check_image_against_record(std::string_view image, const ImageRecord& record, std::string_view public_key) {
+  auto key = image_signing_key(public_key);
+  if (!key) return key.error_value();
   auto signature = base64_decode_strict(record.signature);
   if (!signature || signature->size() != 64) return make_error(error_code::kManifestInvalid, "signature");
   if (auto digest = check_image_digest(record.sha256, sha256_hex(image)); !digest) return digest;

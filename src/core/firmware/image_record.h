@@ -36,6 +36,11 @@ std::optional<ImageRecord> read_image_record(FileSystem& files, const std::files
 Status check_image_digest(std::string_view expected_hex, std::string_view computed_hex);
 Status check_image_signature(std::string_view public_key, std::string_view image, std::string_view signature);
 
+// The signer's key as its 32 raw bytes from standard base64: "MANIFEST_INVALID: signing
+// key" for a key that is none, "PACKAGE_MISSING: <reason>" when the crypto library that
+// checks signatures cannot be opened.
+Result<std::string> image_signing_key(std::string_view base64);
+
 // The record's proof checked on `image`, the digest first, with the signer's key as
 // standard base64: "MANIFEST_INVALID: signing key" for a key that is none, the two texts
 // above, and "MANIFEST_INVALID: signature" for a record whose signature does not decode

@@ -3,9 +3,6 @@
 #include "base/base64.h"
 #include "core/crypto/openssl_handles.h"
 
-#include <openssl/bn.h>
-#include <openssl/evp.h>
-
 #include <memory>
 
 namespace qorvex {

@@ -6,9 +6,9 @@
 #include "core/secure/secure_store.h"
 #include "base/base64.h"
 #include "base/error_codes.h"
+#include "base/libcrypto.h"
 
-#include <openssl/crypto.h>
-
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,7 +21,7 @@ Error credential_missing() { return make_error(error_code::kCredentialMissing); 
 // Wipes the plain bytes of a key item when they go out of scope.
 struct WipedText {
   std::string text;
-  ~WipedText() { OPENSSL_cleanse(text.data(), text.size()); }
+  ~WipedText() { explicit_bzero(text.data(), text.size()); }
 };
 
 // The stored key: nullopt when the item is absent; "CREDENTIAL_MISSING" when it is
@@ -71,6 +71,7 @@ CommandResult identity_existing_id(SecureStore& vault) {
 }
 
 CommandResult identity_current(SecureStore& vault) {
+  if (auto crypto = load_libcrypto(); !crypto) return make_error(error_code::kCredentialMissing, crypto.error());
   std::lock_guard hold(identity_creation_lock());
   const bool paired = pairing_exists(vault);
 
@@ -107,6 +108,7 @@ CommandResult identity_current(SecureStore& vault) {
 }
 
 CommandResult identity_sign(SecureStore& vault, std::string_view payload) {
+  if (auto crypto = load_libcrypto(); !crypto) return make_error(error_code::kCredentialMissing, crypto.error());
   auto stored_key = read_stored_key(vault);
   if (!stored_key) return stored_key.error_value();
   if (!stored_key->has_value()) return credential_missing();

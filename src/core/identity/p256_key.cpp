@@ -4,9 +4,6 @@
 #include "base/base64.h"
 #include "base/error_codes.h"
 
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
-
 #include <cstring>
 
 namespace qorvex {
@@ -32,7 +29,7 @@ bool in_key_range(const P256Scalar::Bytes& bytes) {
 
 }  // namespace
 
-P256Scalar::~P256Scalar() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
+P256Scalar::~P256Scalar() { explicit_bzero(bytes_.data(), bytes_.size()); }
 
 std::optional<P256Scalar> scalar_from_bytes(const P256Scalar::Bytes& bytes) {
   if (!in_key_range(bytes)) return std::nullopt;
@@ -44,7 +41,7 @@ std::optional<P256Scalar> parse_stored_scalar(std::string_view stored) {
   P256Scalar::Bytes bytes{};
   std::memcpy(bytes.data() + (P256Scalar::kSize - stored.size()), stored.data(), stored.size());
   std::optional<P256Scalar> scalar = scalar_from_bytes(bytes);
-  OPENSSL_cleanse(bytes.data(), bytes.size());
+  explicit_bzero(bytes.data(), bytes.size());
   return scalar;
 }
 
@@ -55,7 +52,7 @@ Result<P256Scalar> generate_scalar() {
       return Error{"the system's random source failed"};
     }
     std::optional<P256Scalar> scalar = scalar_from_bytes(drawn);
-    OPENSSL_cleanse(drawn.data(), drawn.size());
+    explicit_bzero(drawn.data(), drawn.size());
     if (scalar) return *scalar;
   }
 }

@@ -3,7 +3,6 @@
 #include "core/identity/p256_math.h"
 #include "core/identity/rfc6979_nonce.h"
 
-#include <openssl/ecdsa.h>
 
 namespace qorvex {
 namespace {

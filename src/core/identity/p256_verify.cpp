@@ -2,7 +2,6 @@
 
 #include "core/crypto/openssl_handles.h"
 
-#include <openssl/x509.h>
 
 namespace qorvex {
 

@@ -2,10 +2,7 @@
 
 #include "core/identity/p256_math.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
+#include <cstring>
 #include <vector>
 
 namespace qorvex {
@@ -37,12 +34,12 @@ Rfc6979Nonces::Rfc6979Nonces(const P256Scalar& key, const Sha256& digest) {
             !mac({{v_.data(), v_.size()}}, v_) ||
             !mac({{v_.data(), v_.size()}, {&one, 1}, {x.data(), x.size()}, {h.data(), h.size()}}, k_) ||
             !mac({{v_.data(), v_.size()}}, v_);
-  OPENSSL_cleanse(h.data(), h.size());
+  explicit_bzero(h.data(), h.size());
 }
 
 Rfc6979Nonces::~Rfc6979Nonces() {
-  OPENSSL_cleanse(k_.data(), k_.size());
-  OPENSSL_cleanse(v_.data(), v_.size());
+  explicit_bzero(k_.data(), k_.size());
+  explicit_bzero(v_.data(), v_.size());
 }
 
 bool Rfc6979Nonces::mac(std::initializer_list<std::pair<const unsigned char*, std::size_t>> parts,
@@ -55,8 +52,8 @@ bool Rfc6979Nonces::mac(std::initializer_list<std::pair<const unsigned char*, st
                        result.data(), &length) != nullptr &&
                   length == result.size();
   if (ok) out = result;
-  OPENSSL_cleanse(message.data(), message.size());
-  OPENSSL_cleanse(result.data(), result.size());
+  explicit_bzero(message.data(), message.size());
+  explicit_bzero(result.data(), result.size());
   return ok;
 }
 

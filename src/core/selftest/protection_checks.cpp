@@ -5,9 +5,8 @@
 #include "core/identity/p256_verify.h"
 #include "core/secure/secure_store.h"
 #include "base/base64.h"
+#include "base/system_random.h"
 #include "platform/data_protector.h"
-
-#include <openssl/rand.h>
 
 #include <stdexcept>
 
@@ -33,7 +32,7 @@ static_assert(kForgedSignature.size() == 64);
 
 std::string self_test_random_bytes(std::size_t count) {
   std::string bytes(count, '\0');
-  if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(count)) != 1)
+  if (fill_system_random(bytes.data(), count) != 0)
     throw std::runtime_error("the random source failed");
   return bytes;
 }

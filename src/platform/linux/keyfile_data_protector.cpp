@@ -2,15 +2,13 @@
 
 #include "platform/files.h"
 #include "base/error_codes.h"
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include "base/libcrypto.h"
+#include "base/system_random.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <memory>
-#include <sys/random.h>
 
 namespace qorvex {
 namespace {
@@ -30,13 +28,8 @@ Error file_failure(const std::string& what, const std::filesystem::path& path, c
 }
 
 Status fill_from_system_random(unsigned char* out, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::getrandom(out + done, size - done, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Error{"system random source failed: " + os_error_text(errno)};
-    done += static_cast<std::size_t>(n);
-  }
+  if (const int error = fill_system_random(out, size); error != 0)
+    return Error{"system random source failed: " + os_error_text(error)};
   return ok_status();
 }
 
@@ -102,7 +95,7 @@ Result<KeyfileDataProtector::Key> KeyfileDataProtector::load_key_file(const std:
   Key key;
   const bool whole = read.ok() && read.bytes.size() == kKeySize;
   if (whole) std::copy(read.bytes.begin(), read.bytes.end(), key.data());
-  OPENSSL_cleanse(read.bytes.data(), read.bytes.size());
+  explicit_bzero(read.bytes.data(), read.bytes.size());
   if (!whole) return Error{"cannot read key file " + path.string()};
   return key;
 }
@@ -141,6 +134,7 @@ Result<std::string> KeyfileDataProtector::protect(std::string_view plain, std::s
   if (plain.size() > static_cast<std::size_t>(INT_MAX) - kOverhead || entropy.size() > INT_MAX - 1) {
     return fail("data too large to protect");
   }
+  if (auto crypto = load_libcrypto(); !crypto) return fail(crypto.error());
   auto key = this->key(true);
   if (!key) return fail(key.error());
 
@@ -150,7 +144,7 @@ Result<std::string> KeyfileDataProtector::protect(std::string_view plain, std::s
   unsigned char* nonce = out + 1;
   unsigned char* cipher = nonce + kNonceSize;
   unsigned char* tag = cipher + plain.size();
-  if (RAND_bytes(nonce, kNonceSize) != 1) return fail("random source failed");
+  if (fill_system_random(nonce, kNonceSize) != 0) return fail("random source failed");
 
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   const std::string aad = additional_data(entropy);
@@ -172,6 +166,7 @@ Result<std::string> KeyfileDataProtector::unprotect(std::string_view blob, std::
     return fail("the data is not a protected blob");
   }
   if (blob.size() > INT_MAX || entropy.size() > INT_MAX - 1) return fail("the data is too large");
+  if (auto crypto = load_libcrypto(); !crypto) return fail(crypto.error());
   auto key = this->key(false);
   if (!key) return fail(key.error());
 
@@ -194,7 +189,7 @@ Result<std::string> KeyfileDataProtector::unprotect(std::string_view blob, std::
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, const_cast<unsigned char*>(tag)) == 1;
   const bool verified = set_up && EVP_DecryptFinal_ex(ctx.get(), out + len, &final_len) == 1;
   if (!verified) {
-    OPENSSL_cleanse(out, plain.size());
+    explicit_bzero(out, plain.size());
     return fail("the data was changed, or was protected by another user or with another entropy");
   }
   return plain;

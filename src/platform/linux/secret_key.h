@@ -1,10 +1,9 @@
 // Key bytes that are wiped from memory when they go away.
 #pragma once
 
-#include <openssl/crypto.h>
-
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 namespace qorvex {
 
@@ -37,7 +36,7 @@ class SecretKey {
   static constexpr std::size_t size() { return N; }
 
  private:
-  void wipe() { OPENSSL_cleanse(bytes_.data(), N); }
+  void wipe() { explicit_bzero(bytes_.data(), N); }
 
   std::array<unsigned char, N> bytes_{};
 };
