@@ -7,6 +7,7 @@
 #include "core/guard/guard_sampler.h"
 #include "shell/guard/atspi_ref.h"
 #include "support/scratch_dir.h"
+#include "support/test_app.h"
 
 #include <gtest/gtest.h>
 
@@ -134,10 +135,7 @@ class FakeObjects : public QDBusVirtualObject {
 class AtspiAccessibilityTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "test_atspi";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    qorvex::testing::test_app<QCoreApplication>();
     register_atspi_types();
     qDBusRegisterMetaType<QList<uint>>();
   }

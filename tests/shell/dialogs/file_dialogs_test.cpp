@@ -1,6 +1,7 @@
 // The file dialogs answer their command when the person has chosen, without a loop of
 // their own: the call returns while the dialog is open, and the rest of the program runs.
 #include "shell/file_dialogs.h"
+#include "support/test_app.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -19,16 +20,7 @@
 namespace qorvex::shell {
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "file_dialogs_test";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  // Never destroyed: once file dialogs have run, an application torn down among the static
-  // objects at exit crashes the test program after its tests have passed.
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
+QApplication& app() { return qorvex::testing::test_app<QApplication>(); }
 
 // The file dialogs on screen now.
 QList<QFileDialog*> open_dialogs() {

@@ -7,6 +7,7 @@
 #include "shell/event_hub.h"
 #include "shell/page_bridge.h"
 #include "shell/shell_services.h"
+#include "support/test_app.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -26,14 +27,7 @@
 namespace qorvex::shell {
 namespace {
 
-QGuiApplication& app() {
-  static int argc = 1;
-  static char name[] = "framework_commands_test";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QGuiApplication instance(argc, argv);
-  return instance;
-}
+QGuiApplication& app() { return qorvex::testing::test_app<QGuiApplication>(); }
 
 // A settings tool that knows the pages `commands` gives and notes each page asked for.
 class FakeSystemSettings final : public SystemSettings {

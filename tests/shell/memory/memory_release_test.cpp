@@ -1,5 +1,6 @@
 #include "shell/memory_release.h"
 #include "support/event_loop.h"
+#include "support/test_app.h"
 
 #include <QCoreApplication>
 
@@ -15,13 +16,7 @@ namespace {
 
 using qorvex::testing::spin;
 
-QCoreApplication& app() {
-  static int argc = 1;
-  static char name[] = "memory_release_test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication instance(argc, argv);
-  return instance;
-}
+QCoreApplication& app() { return qorvex::testing::test_app<QCoreApplication>(); }
 
 // A burst of large calls answered on several workers (all of them before the window's thread
 // next looks) is followed by one release, away from the window's thread.

@@ -1,5 +1,6 @@
 #include "shell/next_paint.h"
 #include "support/event_loop.h"
+#include "support/test_app.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -17,16 +18,7 @@ using qorvex::testing::spin;
 
 using namespace std::chrono_literals;
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "next_paint_test";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  // Never destroyed: once widgets have been shown, an application torn down among the
-  // static objects at exit crashes the test program after its tests have passed.
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
+QApplication& app() { return qorvex::testing::test_app<QApplication>(); }
 
 // A widget shown and painted once, as the engine's view is by the time a page reports ready.
 std::unique_ptr<QWidget> painted_widget() {

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "support/scratch_app_folders.h"
 #include "support/scratch_dir.h"
+#include "support/test_app.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,14 +19,7 @@
 namespace qorvex::shell {
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "qt_translations_test";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication instance(argc, argv);
-  return instance;
-}
+QApplication& app() { return qorvex::testing::test_app<QApplication>(); }
 
 // The file dialog's default title for opening, as Qt shows it now.
 std::string open_title() { return QCoreApplication::translate("QFileDialog", "Open").toStdString(); }

@@ -1,6 +1,7 @@
 #include "shell/shell_state.h"
 #include "shell/tray.h"
 #include "shell/tray_commands.h"
+#include "support/test_app.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -21,14 +22,7 @@ static void init_shell_resources() { Q_INIT_RESOURCE(shell); }
 namespace qorvex::shell {
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "tray_test";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication instance(argc, argv);
-  return instance;
-}
+QApplication& app() { return qorvex::testing::test_app<QApplication>(); }
 
 TEST(TrayIconForScale, PicksTheFirstIconLargeEnough) {
   struct Case {

@@ -1,4 +1,5 @@
 #include "shell/app_icon.h"
+#include "support/test_app.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -15,14 +16,7 @@ static void init_shell_resources() { Q_INIT_RESOURCE(shell); }
 namespace qorvex::shell {
 namespace {
 
-QGuiApplication& app() {
-  static int argc = 1;
-  static char name[] = "app_icon_test";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QGuiApplication instance(argc, argv);
-  return instance;
-}
+QGuiApplication& app() { return qorvex::testing::test_app<QGuiApplication>(); }
 
 // The built-in pixels are the program's icon file decoded, so a changed icon that the build
 // did not turn into pixels again, or pixels in another order or format, show here.
