@@ -1,7 +1,7 @@
 #include "core/firmware/signing_key.h"
 
 #include "base/base64.h"
-#include "core/crypto/openssl_handles.h"
+#include "base/openssl_handles.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // P-256 helpers shared by the key and the signature code, on the crypto module's handles.
 #pragma once
 
-#include "core/crypto/openssl_handles.h"
+#include "base/openssl_handles.h"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
 #include "core/identity/p256_verify.h"
 
-#include "core/crypto/openssl_handles.h"
+#include "base/openssl_handles.h"
 
 
 namespace qorvex {

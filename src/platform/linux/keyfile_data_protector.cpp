@@ -3,12 +3,12 @@
 #include "platform/files.h"
 #include "base/error_codes.h"
 #include "base/libcrypto.h"
+#include "base/openssl_handles.h"
 #include "base/system_random.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <memory>
 
 namespace qorvex {
 namespace {
@@ -18,10 +18,7 @@ constexpr std::size_t kNonceSize = 12;
 constexpr std::size_t kTagSize = 16;
 constexpr std::size_t kOverhead = 1 + kNonceSize + kTagSize;
 
-struct CipherCtxFree {
-  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
+using openssl::CipherCtx;
 
 Error file_failure(const std::string& what, const std::filesystem::path& path, const std::string& detail) {
   return Error{what + " " + path.string() + ": " + detail};

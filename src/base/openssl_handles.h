@@ -1,4 +1,4 @@
-// Owning handles for the OpenSSL objects the core makes. Numbers and points are cleared
+// Owning handles for the OpenSSL objects the program makes. Numbers and points are cleared
 // when freed, since some of them hold secrets.
 #pragma once
 
@@ -24,5 +24,6 @@ using Point = Handle<EC_POINT, EC_POINT_clear_free>;
 using Pkey = Handle<EVP_PKEY, EVP_PKEY_free>;
 using MdCtx = Handle<EVP_MD_CTX, EVP_MD_CTX_free>;
 using EcdsaSig = Handle<ECDSA_SIG, ECDSA_SIG_free>;
+using CipherCtx = Handle<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>;
 
 }  // namespace qorvex::openssl
