@@ -23,7 +23,6 @@ import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
 
 const setUp = process.env.QORVEX_PROFILE_HOME === "set-up";
 const outFile = process.env.QORVEX_PROFILE_OUT;
-const steps = ["boot", "start", "documents", "stores", "first-screen", "rendered", "wired", "identity", "services", "ready"];
 // 250 µs: finer sampling costs the page noticeably more while it compiles.
 const samplingMicros = 250;
 const patienceMs = 30000;
@@ -116,7 +115,9 @@ const { profile, anchorAt, marks } = result;
 if (outFile) writeFileSync(outFile, JSON.stringify(profile));
 
 const samples = samplesOf(profile, anchorAt);
-const bounds = [["navigation", 0], ...steps.filter((s) => Number.isFinite(marks[s])).map((s) => [s, marks[s]])];
+// The start's steps in the order the page reached them, up to "ready": a set-up home draws its
+// frame before the stores start, a resumed setup after.
+const bounds = [["navigation", 0], ...Object.entries(marks).filter(([, at]) => at <= marks.ready).sort((a, b) => a[1] - b[1])];
 console.log(`one cold start on a ${setUp ? "set-up" : "new"} home, the main page's thread (ms since navigation):`);
 for (let i = 1; i < bounds.length; i++) {
   const [from, fromAt] = bounds[i - 1];

@@ -16,6 +16,8 @@
 //
 //   QORVEX_TRACE_HOME=new|set-up (default new): the setup's first screen, or a set-up home
 //   QORVEX_TRACE_OUT=FILE: also writes the trace, for the DevTools' performance panel
+//   QORVEX_TRACE_CATEGORIES=a,b: more of the engine's trace categories ("v8", "blink"), for
+//   the written trace; they slow the page more
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -30,7 +32,8 @@ const outFile = process.env.QORVEX_TRACE_OUT;
 const patienceMs = 30000;
 const until = (what, test) => untilWithin(test, what, patienceMs);
 // Heavier categories (the script engine's own) slow the held page so much that it stalls.
-const categories = ["devtools.timeline", "disabled-by-default-devtools.timeline", "blink.user_timing", "loading", "toplevel"];
+const categories = ["devtools.timeline", "disabled-by-default-devtools.timeline", "blink.user_timing", "loading", "toplevel",
+  ...(process.env.QORVEX_TRACE_CATEGORIES ?? "").split(",").filter(Boolean)];
 
 async function traceStart(display) {
   const home = mkdtempSync(join(tmpdir(), "qorvex-trace-home-"));
