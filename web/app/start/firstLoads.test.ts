@@ -17,6 +17,7 @@ function firstLoads(named: Language | undefined, stored: Record<string, string>)
   native.answer("kv_load_all", () => new Promise((resolve) => (answer = resolve)));
   const texts: Language[] = [];
   const loadRest = vi.fn(() => Promise.resolve());
+  const loadSetupIntro = vi.fn(() => Promise.resolve());
   beginFirstLoads(loadRest, {
     documents: new KvDocumentClient(),
     loadTexts: (language) => {
@@ -25,18 +26,20 @@ function firstLoads(named: Language | undefined, stored: Record<string, string>)
     },
     named,
     systemLanguage: () => "ru",
+    loadSetupIntro,
   });
-  return { texts, loadRest, answer: () => answer(stored) };
+  return { texts, loadRest, loadSetupIntro, answer: () => answer(stored) };
 }
 
 describe("the main window's first loads", () => {
-  // Before the documents answer, only the language the program named; after, the settings'
-  // own (the same load when they agree), which the start then waits for.
+  // Before the documents answer, the language the program named, or the system's when it
+  // names none; after, the settings' own (the same load when they agree), which the start then
+  // waits for.
   it.each([
     ["the program and the settings agree", "en", { [languageKey]: '"en"' }, ["en"], ["en", "en"]],
     ["the settings name another language", "en", { [languageKey]: '"uz"' }, ["en"], ["en", "uz"]],
-    ["the program names none", undefined, { [languageKey]: '"uz"' }, [], ["uz"]],
-    ["nothing stored yet", undefined, {}, [], ["ru"]],
+    ["the program names none, the settings do", undefined, { [languageKey]: '"uz"' }, ["ru"], ["ru", "uz"]],
+    ["nothing stored yet: the system's", undefined, {}, ["ru"], ["ru", "ru"]],
   ] as const)("asks for the texts: %s", async (_case, named, stored, before, after) => {
     const loads = firstLoads(named, { ...stored, [ONBOARDING_DOCUMENT]: setUp });
     await settle();
@@ -50,16 +53,16 @@ describe("the main window's first loads", () => {
   // A new home draws the setup's welcome step before the rest, as a set-up home draws its
   // frame; a setup resumed at a later step needs the rest's store to draw anything.
   it.each([
-    ["a set-up home", { [ONBOARDING_DOCUMENT]: setUp }, 0],
-    ["a new home", {}, 0],
-    ["a setup restarted at its welcome step", { [ONBOARDING_DOCUMENT]: JSON.stringify({ currentStep: "welcome" }) }, 0],
-    ["a setup resumed at a later step", { [ONBOARDING_DOCUMENT]: JSON.stringify({ currentStep: "language" }) }, 1],
-  ])("asks for the rest of the window's code once the documents say so: %s", async (_case, stored, rests) => {
+    ["a set-up home", { [ONBOARDING_DOCUMENT]: setUp }, 0, 0],
+    ["a new home", {}, 0, 1],
+    ["a setup restarted at its welcome step", { [ONBOARDING_DOCUMENT]: JSON.stringify({ currentStep: "welcome" }) }, 0, 1],
+    ["a setup resumed at a later step", { [ONBOARDING_DOCUMENT]: JSON.stringify({ currentStep: "language" }) }, 1, 0],
+  ])("asks for the welcome step's or the rest of the window's code once the documents say so: %s", async (_case, stored, rests, intros) => {
     const loads = firstLoads("en", stored);
     await settle();
-    expect(loads.loadRest).not.toHaveBeenCalled();
+    expect([loads.loadRest.mock.calls.length, loads.loadSetupIntro.mock.calls.length]).toEqual([0, 0]);
     loads.answer();
     await settle();
-    expect(loads.loadRest).toHaveBeenCalledTimes(rests);
+    expect([loads.loadRest.mock.calls.length, loads.loadSetupIntro.mock.calls.length]).toEqual([rests, intros]);
   });
 });
