@@ -4,12 +4,12 @@
 // store has started. Start pressed meanwhile is kept for that screen; nothing else on the step
 // acts on the setup (the appearance and the window's buttons act on what has started).
 import type { KvDocumentClient } from "../../core/documents";
+import type { ComponentLoader } from "../../shared/feature/screens";
 import { createStore } from "../../shared/kit/store";
 import type { Language } from "../../shared/texts/language";
 import { loadTexts as loadLanguageTexts } from "../../shared/texts/textTable";
 import { preloadComponent } from "../frame/lazyComponent";
 import { loadOnboardingState, openingOf } from "./onboardingState";
-import { loadSetupIntro } from "./setupIntroCode";
 
 interface SetupIntroState {
   // The setup's language while the step is drawn before the store; null when it is not.
@@ -18,6 +18,10 @@ interface SetupIntroState {
 }
 
 export const SetupIntroStore = createStore<SetupIntroState>(() => ({ language: null, startAsked: false }));
+
+// The step's code, asked for by the first loads as soon as the documents say that the setup
+// opens on it.
+export const loadSetupIntro: ComponentLoader<object> = () => import("./SetupIntroScreen");
 
 // Whether the root draws the welcome step before the setup's store: only when the setup opens
 // on it, once its code and the texts of the setup's language are there. A setup not begun is

@@ -17,7 +17,6 @@ function firstLoads(named: Language | undefined, stored: Record<string, string>)
   native.answer("kv_load_all", () => new Promise((resolve) => (answer = resolve)));
   const texts: Language[] = [];
   const loadRest = vi.fn(() => Promise.resolve());
-  const loadSetupIntro = vi.fn(() => Promise.resolve());
   beginFirstLoads(loadRest, {
     documents: new KvDocumentClient(),
     loadTexts: (language) => {
@@ -26,9 +25,8 @@ function firstLoads(named: Language | undefined, stored: Record<string, string>)
     },
     named,
     systemLanguage: () => "ru",
-    loadSetupIntro,
   });
-  return { texts, loadRest, loadSetupIntro, answer: () => answer(stored) };
+  return { texts, loadRest, answer: () => answer(stored) };
 }
 
 describe("the main window's first loads", () => {
@@ -53,16 +51,16 @@ describe("the main window's first loads", () => {
   // A new home draws the setup's welcome step before the rest, as a set-up home draws its
   // frame; a setup resumed at a later step needs the rest's store to draw anything.
   it.each([
-    ["a set-up home", { [ONBOARDING_DOCUMENT]: setUp }, 0, 0],
-    ["a new home", {}, 0, 1],
-    ["a setup restarted at its welcome step", { [ONBOARDING_DOCUMENT]: JSON.stringify({ currentStep: "welcome" }) }, 0, 1],
-    ["a setup resumed at a later step", { [ONBOARDING_DOCUMENT]: JSON.stringify({ currentStep: "language" }) }, 1, 0],
-  ])("asks for the welcome step's or the rest of the window's code once the documents say so: %s", async (_case, stored, rests, intros) => {
+    ["a set-up home", { [ONBOARDING_DOCUMENT]: setUp }, 0],
+    ["a new home", {}, 0],
+    ["a setup restarted at its welcome step", { [ONBOARDING_DOCUMENT]: JSON.stringify({ currentStep: "welcome" }) }, 0],
+    ["a setup resumed at a later step", { [ONBOARDING_DOCUMENT]: JSON.stringify({ currentStep: "language" }) }, 1],
+  ])("asks for the rest of the window's code once the documents say so: %s", async (_case, stored, rests) => {
     const loads = firstLoads("en", stored);
     await settle();
-    expect([loads.loadRest.mock.calls.length, loads.loadSetupIntro.mock.calls.length]).toEqual([0, 0]);
+    expect(loads.loadRest).not.toHaveBeenCalled();
     loads.answer();
     await settle();
-    expect([loads.loadRest.mock.calls.length, loads.loadSetupIntro.mock.calls.length]).toEqual([rests, intros]);
+    expect(loads.loadRest).toHaveBeenCalledTimes(rests);
   });
 });
