@@ -30,13 +30,14 @@ function firstLoads(named: Language | undefined, stored: Record<string, string>)
 }
 
 describe("the main window's first loads", () => {
-  // Before the documents answer, only the language the program named; after, the settings'
-  // own (the same load when they agree), which the start then waits for.
+  // Before the documents answer, the language the program named, or the system's when it
+  // names none; after, the settings' own (the same load when they agree), which the start then
+  // waits for.
   it.each([
     ["the program and the settings agree", "en", { [languageKey]: '"en"' }, ["en"], ["en", "en"]],
     ["the settings name another language", "en", { [languageKey]: '"uz"' }, ["en"], ["en", "uz"]],
-    ["the program names none", undefined, { [languageKey]: '"uz"' }, [], ["uz"]],
-    ["nothing stored yet", undefined, {}, [], ["ru"]],
+    ["the program names none, the settings do", undefined, { [languageKey]: '"uz"' }, ["ru"], ["ru", "uz"]],
+    ["nothing stored yet: the system's", undefined, {}, ["ru"], ["ru", "ru"]],
   ] as const)("asks for the texts: %s", async (_case, named, stored, before, after) => {
     const loads = firstLoads(named, { ...stored, [ONBOARDING_DOCUMENT]: setUp });
     await settle();
