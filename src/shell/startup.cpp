@@ -206,16 +206,7 @@ int run(int argc, char** argv) {
   // next to the code it compiles, so that this code reaches it with short calls: in a page
   // process that runs mostly uncompiled script the copy is written memory that buys nothing,
   // and the built-ins are called where they lie in the engine's library instead.
-  // The optimizing compiler takes up a function once it has run through eight times the
-  // script engine's usual budget of bytecode (132 KiB). A long list's loops and sorts still
-  // reach it soon enough: without it at all, a calendar of 10,000 tasks took ten times as
-  // long to open. The idle window's work does not: at the usual budget, drawing the pages out
-  // of sight after the start had it optimize some sixteen functions of the drawing, which
-  // pulled about 3 MiB of its own code from the engine's library into the page process for
-  // the rest of the program's life, and the pages' visits ran no faster for it.
-  add_engine_switches(
-      "--js-flags=\"--optimize-for-size --no-short-builtin-calls --interrupt-budget=1081344 "
-      "--expose-gc-as=qorvexCollectGarbage\" --enable-precise-memory-info");
+  add_engine_switches("--js-flags=\"--optimize-for-size --no-short-builtin-calls --expose-gc-as=qorvexCollectGarbage\" --enable-precise-memory-info");
   register_app_scheme();
   register_ipc_scheme();
 
