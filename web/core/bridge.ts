@@ -144,6 +144,11 @@ export async function revealInExplorer(path: string): Promise<void> {
 
 let cachedOsInfo: OsInfo | null = null;
 
+// The program's answer once it has given one, else null.
+export function knownOsInfo(): OsInfo | null {
+  return cachedOsInfo;
+}
+
 // Asks the program once per page; a failure is not kept, so the next call asks again.
 export async function osInfo(): Promise<OsInfo> {
   if (cachedOsInfo) return cachedOsInfo;

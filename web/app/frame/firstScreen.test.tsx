@@ -153,6 +153,29 @@ describe("prepareLaterScreens", () => {
     expect(log.filter((entry) => entry === "effect")).toHaveLength(3);
   });
 
+  it.each([
+    ["an answer", () => Promise.resolve("answered"), ["answered", "answered", "answered"]],
+    ["a refusal", () => Promise.reject(new Error("no answer")), ["none", "none", "none"]],
+  ])("asks what a page prepares before its first drawing, and rehearses it after %s", async (_, answer, drawn) => {
+    let known = "none";
+    const Page: RehearsedPage = () => {
+      log.push(known);
+      return <p>page</p>;
+    };
+    const log: string[] = [];
+    Page.rehearsal = { prepare: () => answer().then((value) => void (known = value)) };
+    const view = document.createElement("div");
+    view.innerHTML = `<div class="app"><div class="view"></div></div>`;
+    document.body.append(view);
+    try {
+      await prepareLaterScreens({ sections: { tasks: () => Promise.resolve({ default: Page }) } }, (work) => work(), Infinity);
+    } finally {
+      view.remove();
+    }
+    // drawn once, then twice (over itself): every drawing after the answer
+    expect(log).toEqual(drawn);
+  });
+
   it("mounts the screens kept beside the frame in its first idle moment, not with the first render", async () => {
     const log: string[] = [];
     const registry: FrameRegistry = {

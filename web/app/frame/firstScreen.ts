@@ -25,6 +25,8 @@ export function preloadFirstScreen(registry: FrameRegistry = FRAME_REGISTRY): Pr
 // The page preparation's steps follow each other within an idle period that has room.
 const whenIdle = idleSteps();
 
+const noop = () => undefined;
+
 // The element the frame shows its section's page in.
 const sectionView = (): Element | null => document.querySelector(".app .view");
 
@@ -53,7 +55,9 @@ export function prepareLaterScreens(
   const preparePage = async (section: Section, loader: ComponentLoader<object>) => {
     const Page: RehearsedPage | null = await inIdleMoment(() => preloadComponent(loader));
     if (!Page) return;
-    const { effects = false, rehearsals = REHEARSALS } = Page.rehearsal ?? {};
+    const { effects = false, rehearsals = REHEARSALS, prepare } = Page.rehearsal ?? {};
+    // An answer that does not come leaves the page to ask on its visit, as it would have.
+    if (prepare) await inIdleMoment(() => prepare().then(noop, noop));
     for (let rehearsal = 0; rehearsal < rehearsals; rehearsal++) {
       const again = await inIdleMoment(async () => {
         // shown meanwhile: its visit has done what a rehearsal would

@@ -13,7 +13,7 @@ import { confirmDialog } from "../../shared/kit/overlayStore";
 import { cx } from "../../shared/kit/classNames";
 import { ChevronRow, SettingsSection } from "../../shared/settings/SettingsBlocks";
 import { useTranslate } from "../../shared/settings/settingsStore";
-import { useOsInfo } from "./GeneralPane";
+import { useOsInfo } from "../../shared/osInfo";
 import { SettingsOwners } from "./settingsOwners";
 
 // A build setting: an https address on the maker's site whose path is "/privacy".

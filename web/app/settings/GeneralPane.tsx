@@ -1,8 +1,6 @@
 // The general pane: the owner's full name and greeting name, the language, launch at log-on,
 // the appearance, the window material, the quick-note shortcut and the tray.
-import { useEffect, useState } from "react";
-import { osInfo } from "../../core/bridge";
-import type { OsInfo } from "../../core/commands";
+import { useEffect } from "react";
 import { SegmentedControl } from "../../shared/kit/SegmentedControl";
 import { Select } from "../../shared/kit/Select";
 import { TextField } from "../../shared/kit/TextField";
@@ -12,6 +10,7 @@ import { APPEARANCES, QUICK_NOTE_SHORTCUTS, type Appearance } from "../../shared
 import { LANGUAGE_NAMES, LANGUAGES } from "../../shared/texts/language";
 import { desktopSectionTitle, desktopWording, superKeyName } from "../../shared/texts/platformWording";
 import { isLinuxDesktop } from "../../shared/styles/platform";
+import { useOsInfo } from "../../shared/osInfo";
 import { AutostartSync } from "../frame/autostartSync";
 import { OwnerProfileEditor } from "./OwnerProfileEditor";
 import { PairingRow } from "./PairingRow";
@@ -22,21 +21,6 @@ const APPEARANCE_ICONS = { system: "appearance", light: "sun", dark: "moon" } as
 // The Super key is written as this desktop names it.
 export function shortcutLabel(shortcut: string, offText: string, superKey: string = superKeyName()): string {
   return shortcut === "off" ? offText : shortcut.replace("Super", superKey);
-}
-
-export function useOsInfo(): OsInfo | null {
-  const [info, setInfo] = useState<OsInfo | null>(null);
-  useEffect(() => {
-    let live = true;
-    osInfo().then(
-      (record) => live && setInfo(record),
-      () => undefined,
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
-  return info;
 }
 
 export function GeneralPane() {

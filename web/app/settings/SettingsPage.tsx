@@ -2,9 +2,11 @@
 // preference itself; each row reads the store that owns its value and calls that owner, so a
 // change takes effect and is saved at once.
 import { useEffect, useState } from "react";
+import { osInfo } from "../../core/bridge";
 import { deviceSession } from "../../device/deviceSession";
 import { firmwareUpdater } from "../../device/update/firmwareService";
 import { isUpdating } from "../../device/update/updateProgress";
+import type { PageRehearsal } from "../../shared/feature/screens";
 import { PageShell } from "../../shared/kit/PageShell";
 import { SegmentedControl } from "../../shared/kit/SegmentedControl";
 import { useTranslate } from "../../shared/settings/settingsStore";
@@ -64,3 +66,10 @@ export default function SettingsPage() {
     </PageShell>
   );
 }
+
+// Its first visits read up to 1.55 times its later ones: the engine was still finishing faster
+// code for its drawing there, and its panes drew a second time once the system's description
+// came. It is drawn ahead more often than a page is by default, with that description asked
+// first. Its effects ask the program and the cloud for what they show, so they are not
+// rehearsed.
+SettingsPage.rehearsal = { rehearsals: 4, prepare: () => osInfo() } satisfies PageRehearsal;

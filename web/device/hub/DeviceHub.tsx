@@ -17,7 +17,8 @@ import { DeviceDetailsDialog } from "./DeviceDetailsDialog";
 import { HubAdvancedTab } from "./HubAdvancedTab";
 import { hubModel } from "./hubModel";
 import { HubStatusTab } from "./HubStatusTab";
-import { systemName, useHubState, useOsInfo } from "./useHubState";
+import { useOsInfo } from "../../shared/osInfo";
+import { systemName, useHubState } from "./useHubState";
 
 const TABS = ["status", "advanced"] as const;
 type HubTab = (typeof TABS)[number];

@@ -1,8 +1,6 @@
 // The stores the device screens read, gathered once per render: the link, the update, the
 // focus session (through the frame's links: the device never imports the focus feature) and
 // what is derived from them. The screens keep nothing else of their own.
-import { useEffect, useState } from "react";
-import { osInfo } from "../../core/bridge";
 import type { OsInfo } from "../../core/commands";
 import { FrameLinkStore, useLinked } from "../../shared/feature/frameLinks";
 import { deviceSession } from "../deviceSession";
@@ -42,26 +40,4 @@ export function useHubState(): HubState {
 export function systemName(info: OsInfo): string {
   if (info.platform === "windows") return info.windows11 ? "Windows 11" : "Windows 10";
   return info.name;
-}
-
-// Asked once; later hubs start with the answer.
-let knownInfo: OsInfo | null = null;
-
-export function useOsInfo(): OsInfo | null {
-  const [info, setInfo] = useState<OsInfo | null>(knownInfo);
-  useEffect(() => {
-    if (knownInfo) return undefined;
-    let live = true;
-    osInfo().then(
-      (answer) => {
-        knownInfo = answer;
-        if (live) setInfo(answer);
-      },
-      () => undefined,
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
-  return info;
 }

@@ -9,10 +9,13 @@ export type ComponentLoader<P> = () => Promise<{ default: ComponentType<P> }>;
 // costs what a later one does: `effects` draws it with its effects and refs as well, for a
 // page whose effects do nothing while it is outside the document (its first visit then runs
 // code that has run before); `rehearsals` is how many times it is rehearsed instead of the
-// usual count.
+// usual count; `prepare` asks, before the first drawing, what the page would otherwise ask when
+// shown and draw again on the answer (only what reads, never what changes anything), so that
+// its drawings ahead and its visits start with the answer.
 export interface PageRehearsal {
   effects?: boolean;
   rehearsals?: number;
+  prepare?: () => Promise<unknown>;
 }
 
 // A page's component, which may carry what it asks of its rehearsals.
