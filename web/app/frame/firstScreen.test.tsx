@@ -9,7 +9,7 @@ import type { RehearsedPage } from "../../shared/feature/screens";
 import { rootsRunOutsideAct } from "../../test/outsideAct";
 import { AppRoot } from "./AppRoot";
 import { idleSteps } from "../../core/idle";
-import { prepareLaterScreens } from "./firstScreen";
+import { prepareLaterScreens, REDRAW_WITHIN_MS } from "./firstScreen";
 import { lazyComponent, preloadComponent } from "./lazyComponent";
 import { FIRST_SCREEN_ICONS } from "./firstScreenIcons";
 import { Navigator } from "./navigator";
@@ -37,6 +37,18 @@ function countingRegistry(log: string[]): FrameRegistry {
 }
 
 rootsRunOutsideAct();
+
+// Prepares a one-page registry inside the frame's view, which the rehearsals lay out in.
+async function prepareInView(Page: RehearsedPage, redrawWithinMs = Infinity): Promise<void> {
+  const view = document.createElement("div");
+  view.innerHTML = `<div class="app"><div class="view"></div></div>`;
+  document.body.append(view);
+  try {
+    await prepareLaterScreens({ sections: { tasks: () => Promise.resolve({ default: Page }) } }, (work) => work(), redrawWithinMs);
+  } finally {
+    view.remove();
+  }
+}
 
 describe("prepareLaterScreens", () => {
   it("takes one step per idle moment: the icon table, each page's code and two rehearsals of it, then the screens' code", async () => {
@@ -120,13 +132,9 @@ describe("prepareLaterScreens", () => {
       log.push("draw");
       return <p>page</p>;
     };
-    const view = document.createElement("div");
-    view.innerHTML = `<div class="app"><div class="view"></div></div>`;
-    document.body.append(view);
     try {
-      await prepareLaterScreens({ sections: { tasks: () => Promise.resolve({ default: page }) } }, (work) => work());
+      await prepareInView(page, REDRAW_WITHIN_MS);
     } finally {
-      view.remove();
       now.mockRestore();
     }
     expect(log).toHaveLength(draws);
@@ -140,14 +148,7 @@ describe("prepareLaterScreens", () => {
       return <p>page</p>;
     };
     Page.rehearsal = { effects: true, rehearsals: 3 };
-    const view = document.createElement("div");
-    view.innerHTML = `<div class="app"><div class="view"></div></div>`;
-    document.body.append(view);
-    try {
-      await prepareLaterScreens({ sections: { tasks: () => Promise.resolve({ default: Page }) } }, (work) => work(), Infinity);
-    } finally {
-      view.remove();
-    }
+    await prepareInView(Page);
     // drawn once, then twice (over itself) in each later rehearsal; mounted once a rehearsal
     expect(log.filter((entry) => entry === "draw")).toHaveLength(5);
     expect(log.filter((entry) => entry === "effect")).toHaveLength(3);
@@ -164,14 +165,7 @@ describe("prepareLaterScreens", () => {
     };
     const log: string[] = [];
     Page.rehearsal = { prepare: () => answer().then((value) => void (known = value)) };
-    const view = document.createElement("div");
-    view.innerHTML = `<div class="app"><div class="view"></div></div>`;
-    document.body.append(view);
-    try {
-      await prepareLaterScreens({ sections: { tasks: () => Promise.resolve({ default: Page }) } }, (work) => work(), Infinity);
-    } finally {
-      view.remove();
-    }
+    await prepareInView(Page);
     // drawn once, then twice (over itself): every drawing after the answer
     expect(log).toEqual(drawn);
   });

@@ -39,7 +39,7 @@ const sectionView = (): Element | null => document.querySelector(".app .view");
 // is from asking to drawn, idle moments between included, so a busy machine reads a few times
 // a quiet one's: the bound is set for the busy one.
 const REHEARSALS = 2;
-const REDRAW_WITHIN_MS = 50;
+export const REDRAW_WITHIN_MS = 50;
 
 // First the note editors kept beside the frame, and the icon table (every page draws icons);
 // then each page: its code, then rehearsals of its drawing; then the code of the screens kept
