@@ -158,12 +158,12 @@ describe("prepareLaterScreens", () => {
     ["an answer", () => Promise.resolve("answered"), ["answered", "answered", "answered"]],
     ["a refusal", () => Promise.reject(new Error("no answer")), ["none", "none", "none"]],
   ])("asks what a page prepares before its first drawing, and rehearses it after %s", async (_, answer, drawn) => {
+    const log: string[] = [];
     let known = "none";
     const Page: RehearsedPage = () => {
       log.push(known);
       return <p>page</p>;
     };
-    const log: string[] = [];
     Page.rehearsal = { prepare: () => answer().then((value) => void (known = value)) };
     await prepareInView(Page);
     // drawn once, then twice (over itself): every drawing after the answer
