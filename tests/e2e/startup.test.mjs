@@ -49,6 +49,21 @@ describe("program start-up", () => {
     assert.equal(await page.evaluate("typeof qorvexCollectGarbage"), "function");
   });
 
+  // The program finds no setup document in a new home and says so: the setup's welcome step,
+  // that home's first screen, is asked for beside the first scripts. The window's preload asks
+  // for each file with a link in the page's head, before the entry's import of the start puts
+  // in the first frame's style sheet (the start's own import of the step adds a link after it).
+  it("asks for the setup's welcome step beside its first scripts on a new home", async () => {
+    await page.waitFor(`document.querySelector('link[rel="stylesheet"][href*="/firstFrame-"]') !== null`);
+    assert.equal(await page.evaluate("window.__QORVEX_NATIVE__.newHome"), true);
+    const links = JSON.parse(
+      await page.evaluate(`JSON.stringify([...document.head.querySelectorAll("link")].map((link) => [link.rel, link.href]))`),
+    );
+    const frameStyle = links.findIndex(([rel, href]) => rel === "stylesheet" && /\/firstFrame-/.test(href));
+    const welcome = links.findIndex(([rel, href]) => rel === "modulepreload" && /\/SetupIntroScreen-[^/]*\.js$/.test(href));
+    assert.ok(welcome >= 0 && welcome < frameStyle, `the welcome step's code is link ${welcome}, the frame's style sheet ${frameStyle}`);
+  });
+
   it("keeps the main window off the screen until the page reports its first screen drawn", async () => {
     await page.waitFor(`window.__e2eHeld && "app_frame_drawn" in window.__e2eHeld`).catch(() => {
       throw new Error("the page did not report its screen drawn, or reported it before the test could hold the report");
