@@ -50,18 +50,18 @@ describe("program start-up", () => {
   });
 
   // The program finds no setup document in a new home and says so: the setup's welcome step,
-  // that home's first screen, is asked for beside the first scripts. The window's preload asks
-  // for each file with a link in the page's head, before the entry's import of the start puts
-  // in the first frame's style sheet (the start's own import of the step adds a link after it).
+  // that home's first screen, is asked for by the window's preload, not by the start once it has
+  // read the documents. The preload asks for each file with a link in the page's head, a style
+  // sheet as a preload (the start's import would put it in as a style sheet).
   it("asks for the setup's welcome step beside its first scripts on a new home", async () => {
-    await page.waitFor(`document.querySelector('link[rel="stylesheet"][href*="/firstFrame-"]') !== null`);
+    await page.waitFor(`performance.getEntriesByName("qorvex:first-screen").length > 0`);
     assert.equal(await page.evaluate("window.__QORVEX_NATIVE__.newHome"), true);
     const links = JSON.parse(
-      await page.evaluate(`JSON.stringify([...document.head.querySelectorAll("link")].map((link) => [link.rel, link.href]))`),
+      await page.evaluate(`JSON.stringify([...document.head.querySelectorAll("link")].map((link) => [link.rel, link.as, link.href]))`),
     );
-    const frameStyle = links.findIndex(([rel, href]) => rel === "stylesheet" && /\/firstFrame-/.test(href));
-    const welcome = links.findIndex(([rel, href]) => rel === "modulepreload" && /\/SetupIntroScreen-[^/]*\.js$/.test(href));
-    assert.ok(welcome >= 0 && welcome < frameStyle, `the welcome step's code is link ${welcome}, the frame's style sheet ${frameStyle}`);
+    const asked = (wanted, name) => links.filter(([rel, as, href]) => `${rel} ${as}` === wanted && name.test(href)).length;
+    assert.equal(asked("modulepreload ", /\/SetupIntroScreen-[^/]*\.js$/), 1, "the step's code");
+    assert.equal(asked("preload style", /\/SetupLayout-[^/]*\.css$/), 1, "the step's style sheet");
   });
 
   it("keeps the main window off the screen until the page reports its first screen drawn", async () => {

@@ -118,6 +118,25 @@ describe("the main window's preload", () => {
     if (welcome) expect(hrefs("modulepreload").indexOf(welcomeScripts[0])).toBeGreaterThan(hrefs("modulepreload").indexOf("/assets/react-r.js"));
   });
 
+  // While the page is still read, the entry's script comes first: the step's files are asked
+  // for once it has run.
+  it("asks for the welcome step's files on a new home once the page's scripts have run", () => {
+    Object.defineProperty(window, "__QORVEX_NATIVE__", { value: { label: "main", newHome: true }, configurable: true });
+    Object.defineProperty(document, "readyState", { value: "loading", configurable: true });
+    try {
+      new Function(preloadScript(mainWindowFiles(bundle)))();
+    } finally {
+      Reflect.deleteProperty(document, "readyState");
+    }
+    const welcome = () => [...document.head.querySelectorAll("link")].filter((link) => /Setup/.test(link.getAttribute("href") ?? "")).length;
+    expect(document.head.querySelectorAll('link[rel="modulepreload"]')).toHaveLength(4);
+    expect(welcome()).toBe(0);
+    document.dispatchEvent(new Event("DOMContentLoaded"));
+    expect(welcome()).toBe(3);
+    document.dispatchEvent(new Event("DOMContentLoaded"));
+    expect(welcome()).toBe(3);
+  });
+
   it("names its script before the page's first script, or at the end of the head without one", () => {
     const page = '<head><title>Q</title><script type="module" src="/assets/index-e.js"></script></head>';
     expect(withPreloadTag(page, "assets/p.js")).toMatch(/<title>Q<\/title><script async src="\/assets\/p.js"><\/script>\s*<script type="module"/);

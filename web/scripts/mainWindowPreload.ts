@@ -6,8 +6,9 @@
 // code (the features, the first page) is not named: an engine compiles a preloaded module as it
 // arrives, on the page's thread, which would hold the first frame. On a home the program found
 // no setup document in, the setup's welcome step is that home's first screen: its chunks and
-// style sheets are asked for beside the frame's, instead of once the start has read the
-// documents.
+// style sheets are asked for once the entry script has run (asked for before it, their answers
+// held it up by about as much as they saved), while the page waits for the frame's code,
+// instead of once the start has read the documents.
 import type { Plugin, Rollup } from "vite";
 import { LANGUAGES } from "../shared/texts/language";
 
@@ -84,7 +85,7 @@ export function mainWindowFiles(bundle: Rollup.OutputBundle): MainWindowFiles {
 // program could read it, come from the program before any page script runs; the browser
 // preview names the quick note in its address, and no language. The language is checked
 // against the build's own list: any other value asks for nothing. The welcome step's files
-// only when the program says the home is new.
+// only when the program says the home is new, once the page's scripts have run.
 // Style sheets are only fetched here: the entry applies them when it imports the start.
 export function preloadScript(files: MainWindowFiles): string {
   const hrefs = (names: string[]) => names.map((name) => `/${name}`);
@@ -109,8 +110,12 @@ export function preloadScript(files: MainWindowFiles): string {
   if (typeof language === "string" && Object.prototype.hasOwnProperty.call(texts, language))
     for (const href of texts[language]) ask("modulepreload", href);
   if (info && info.newHome === true) {
-    for (const href of ${paths(files.welcome.scripts)}) ask("modulepreload", href);
-    for (const href of ${paths(files.welcome.styles)}) ask("preload", href, "style");
+    const welcome = () => {
+      for (const href of ${paths(files.welcome.scripts)}) ask("modulepreload", href);
+      for (const href of ${paths(files.welcome.styles)}) ask("preload", href, "style");
+    };
+    if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", welcome, { once: true });
+    else welcome();
   }
 })();
 `;
