@@ -70,6 +70,8 @@ constexpr int kFallbackShowMs = 6000;
 constexpr std::string_view kSelfTestPrefix = "--self-test=";
 // The most of the language document read before the main window's page starts.
 constexpr std::size_t kLanguagePeekBytes = 256;
+// The most of the setup document read then: it is a few hundred bytes.
+constexpr std::size_t kSetupPeekBytes = 16 * 1024;
 
 // A call of this many bytes, asked or answered, is followed by the release of free memory,
 // this long after the last of a burst of them.
@@ -261,9 +263,11 @@ int run(int argc, char** argv) {
   // event loop runs, and by then every command is registered.
   // The stored language goes with it, so that the page asks for its texts beside its first
   // scripts instead of after it has read the settings. The document is a few bytes: one far
-  // longer names no language, and is not read whole before the page can start.
+  // longer names no language, and is not read whole before the page can start. So does whether
+  // the home is new, so that the page asks for its setup's first screen beside its first scripts.
   auto main_window = std::make_unique<WebWindow>(
-      main_def, profile.get(), services, stored_language(peek_stored_document(kLanguageDocument, kLanguagePeekBytes)));
+      main_def, profile.get(), services, stored_language(peek_stored_document(kLanguageDocument, kLanguagePeekBytes)),
+      is_new_home(peek_stored_document(kSetupDocument, kSetupPeekBytes)));
   // An OTA session belongs to the main page: when that page reloads, its session is over,
   // so a front end that was cut off cannot keep the device locked until the next start.
   QObject::connect(main_window->page(), &QWebEnginePage::loadStarted, main_window.get(), [&core, loads = 0]() mutable {

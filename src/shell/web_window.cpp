@@ -59,12 +59,14 @@ QString read_resource(const QString& path) {
 }  // namespace
 
 QJsonObject native_window_info(const QString& label, const std::vector<std::string>& system_settings,
-                               const std::optional<std::string>& language, const std::optional<std::string>& time_zone) {
+                               const std::optional<std::string>& language, const std::optional<std::string>& time_zone,
+                               bool new_home) {
   QJsonArray settings_pages;
   for (const std::string& page : system_settings) settings_pages.append(QString::fromStdString(page));
   QJsonObject info{{"label", label}, {"cloudUrl", cloud_url()}, {"systemSettings", settings_pages}};
   if (language) info.insert("language", QString::fromStdString(*language));
   if (time_zone) info.insert("timeZone", QString::fromStdString(*time_zone));
+  if (new_home) info.insert("newHome", true);
   return info;
 }
 
@@ -83,7 +85,7 @@ QUrl app_page_url(const std::string& page) {
 }
 
 WebWindow::WebWindow(const WindowDefinition& def, QWebEngineProfile* profile, ShellServices services,
-                     const std::optional<std::string>& language)
+                     const std::optional<std::string>& language, bool new_home)
     : QWidget(nullptr), label_(QString::fromStdString(def.label)), page_url_(app_page_url(def.page)), resizable_(def.resizable) {
   Qt::WindowFlags flags = Qt::Window;
   if (!def.decorations) flags |= Qt::FramelessWindowHint;
@@ -123,7 +125,7 @@ WebWindow::WebWindow(const WindowDefinition& def, QWebEngineProfile* profile, Sh
   page_->setWebChannel(channel);
 
   const QJsonObject info =
-      native_window_info(label_, framework->system_settings_pages(), language, system_time_zone_name());
+      native_window_info(label_, framework->system_settings_pages(), language, system_time_zone_name(), new_home);
   auto* scripts = &page_->scripts();
   scripts->insert(document_script(QStringLiteral("qwebchannel"), read_resource(":/qtwebchannel/qwebchannel.js")));
   // One web channel per page: every caller shares the connection that `connect()` makes,

@@ -28,9 +28,10 @@ class WebWindow : public QWidget {
   Q_OBJECT
  public:
   // The page is not loaded yet: see load_page. `language` is the stored interface language
-  // when the program knows it before the page starts (see native_window_info).
+  // when the program knows it before the page starts, and `new_home` whether the home holds no
+  // setup document (see native_window_info).
   WebWindow(const WindowDefinition& definition, QWebEngineProfile* profile, ShellServices services,
-            const std::optional<std::string>& language = std::nullopt);
+            const std::optional<std::string>& language = std::nullopt, bool new_home = false);
 
   // Starts loading the window's page. The engine takes each step of a page load on the main
   // thread, so a caller with more set-up to do on that thread does it first.
@@ -78,10 +79,19 @@ class WebWindow : public QWidget {
 // the cloud API's address, the system settings pages the program can open and, when known, the
 // stored interface language, so that the page can ask for its texts before it has read the
 // settings (the page still decides by the settings it reads), and the system's time zone, so
-// that the page need not ask the engine's locale library for its name.
+// that the page need not ask the engine's locale library for its name. `newHome` is there, true,
+// only for a home without a setup document: the page then asks for its setup's welcome step,
+// that home's first screen, beside its first scripts (it still decides by the documents).
 QJsonObject native_window_info(const QString& label, const std::vector<std::string>& system_settings,
                                const std::optional<std::string>& language,
-                               const std::optional<std::string>& time_zone = std::nullopt);
+                               const std::optional<std::string>& time_zone = std::nullopt, bool new_home = false);
+
+// The document the page keeps its first-run setup in.
+inline constexpr char kSetupDocument[] = "qorvex.native.onboarding.v1";
+
+// Whether a home is new, by what peeking its setup document gave: one that holds none (or none
+// that could be read) is.
+inline bool is_new_home(const std::optional<std::string>& setup_document) { return !setup_document.has_value(); }
 
 // The system's time zone by its database name ("Asia/Tashkent", "Etc/UTC"); nothing when the
 // system names none the time zone database holds.

@@ -62,6 +62,15 @@ for (const appearance of ["light", "dark"]) {
 
     after(() => stopAll({ page, program, display, folder: work }));
 
+    it("asks for no setup code on a home whose setup is done", async () => {
+      await page.waitFor(marked("shown"));
+      assert.equal(await page.evaluate("'newHome' in window.__QORVEX_NATIVE__"), false);
+      const setupFiles = await page.evaluate(
+        `[...document.head.querySelectorAll("link")].filter((link) => /\\/(SetupIntroScreen|SetupLayout)-[^/]*\\.(js|css)$/.test(link.href)).length`,
+      );
+      assert.equal(setupFiles, 0);
+    });
+
     it("shows the frame, its page area waiting, before the journal is read and before ready", async () => {
       await page.waitFor(`Boolean(window.__e2eJournal)`).catch(async () => {
         const started = await page.evaluate(marked("stores"));

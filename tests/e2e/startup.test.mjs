@@ -49,6 +49,21 @@ describe("program start-up", () => {
     assert.equal(await page.evaluate("typeof qorvexCollectGarbage"), "function");
   });
 
+  // The program finds no setup document in a new home and says so: the setup's welcome step,
+  // that home's first screen, is asked for by the window's preload, not by the start once it has
+  // read the documents. The preload asks for each file with a link in the page's head, a style
+  // sheet as a preload (the start's import would put it in as a style sheet).
+  it("asks for the setup's welcome step beside its first scripts on a new home", async () => {
+    await page.waitFor(`performance.getEntriesByName("qorvex:first-screen").length > 0`);
+    assert.equal(await page.evaluate("window.__QORVEX_NATIVE__.newHome"), true);
+    const links = JSON.parse(
+      await page.evaluate(`JSON.stringify([...document.head.querySelectorAll("link")].map((link) => [link.rel, link.as, link.href]))`),
+    );
+    const asked = (wanted, name) => links.filter(([rel, as, href]) => `${rel} ${as}` === wanted && name.test(href)).length;
+    assert.equal(asked("modulepreload ", /\/SetupIntroScreen-[^/]*\.js$/), 1, "the step's code");
+    assert.equal(asked("preload style", /\/SetupLayout-[^/]*\.css$/), 1, "the step's style sheet");
+  });
+
   it("keeps the main window off the screen until the page reports its first screen drawn", async () => {
     await page.waitFor(`window.__e2eHeld && "app_frame_drawn" in window.__e2eHeld`).catch(() => {
       throw new Error("the page did not report its screen drawn, or reported it before the test could hold the report");

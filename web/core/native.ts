@@ -20,6 +20,10 @@ export interface NativeWindowInfo {
   // The system's time zone by its database name ("Asia/Tashkent"), when the program could
   // tell; untrusted until the page checks it (see `localTimeZoneIdentifier`).
   timeZone?: unknown;
+  // True when the program found no setup document in the home (a new home, whose first
+  // screen is the setup's welcome step): the window's preload then asks for that step's code.
+  // A hint only: the start goes by the documents it reads.
+  newHome?: unknown;
   // The page's one web-channel connection, made on first use and shared by every caller
   // (a second channel on the same transport would take this one's replies).
   connect?: () => Promise<NativeObject>;

@@ -60,6 +60,39 @@ TEST(NativeWindowInfo, CarriesTheStoredLanguageOnlyWhenTheSettingsNameAKnownOne)
   }
 }
 
+// A home is new to the page only when it holds no setup document at all: one that holds any,
+// done, at its welcome step or damaged, is left for the page to read.
+TEST(NativeWindowInfo, CallsAHomeNewOnlyWithoutASetupDocument) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> setup;
+    std::optional<std::string> language;
+    bool new_home;
+  };
+  const Case cases[] = {
+      {"no documents", std::nullopt, std::nullopt, true},
+      {"a language but no setup", std::nullopt, "\"en\"", true},
+      {"a finished setup", "{\"onboardingCompleted\":true,\"currentStep\":\"complete\"}", "\"en\"", false},
+      {"a setup at its welcome step", "{\"onboardingCompleted\":false,\"currentStep\":\"welcome\"}", std::nullopt, false},
+      {"a setup resumed later", "{\"onboardingCompleted\":false,\"currentStep\":\"habits\"}", std::nullopt, false},
+      {"a damaged setup document", "{\"onboarding", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchDir scratch;
+    testing::ScratchAppFolders app_folders(scratch.path());
+    DataFolders folders(app_folders, system_file_system());
+    KvStore store(folders);
+    if (c.setup) ASSERT_TRUE(kv_set(store, kSetupDocument, *c.setup).ok());
+    if (c.language) ASSERT_TRUE(kv_set(store, kLanguageDocument, *c.language).ok());
+    const bool new_home = is_new_home(kv_peek(system_file_system(), app_folders, kSetupDocument));
+    EXPECT_EQ(new_home, c.new_home);
+    const QJsonObject info = native_window_info(QStringLiteral("main"), {}, std::nullopt, std::nullopt, new_home);
+    if (c.new_home) EXPECT_EQ(info.value("newHome"), QJsonValue(true));
+    else EXPECT_FALSE(info.contains("newHome"));
+  }
+}
+
 // The system's zone reaches the page by its database name, and only a name the database knows:
 // the page would otherwise store a zone no day of the journal is in.
 TEST(NativeWindowInfo, CarriesTheSystemTimeZoneByItsDatabaseName) {
