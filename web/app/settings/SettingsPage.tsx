@@ -67,9 +67,8 @@ export default function SettingsPage() {
   );
 }
 
-// Its first visits read up to 1.55 times its later ones: the engine was still finishing faster
-// code for its drawing there (drawn ahead twice, as a page is by default, its first visit still
-// read 1.3 times its later ones), and its panes drew a second time once the system's
-// description came. It is drawn ahead four times, with that description asked first. Its
-// effects ask the program and the cloud for what they show, so they are not rehearsed.
+// Drawn ahead twice, as a page is by default, its first visit still found the engine finishing
+// faster code for its drawing, and its panes drew a second time once the system's description
+// came. So it is drawn ahead four times, with that description asked first. Its effects ask
+// the program and the cloud for what they show, so they are not rehearsed.
 SettingsPage.rehearsal = { rehearsals: 4, prepare: () => osInfo() } satisfies PageRehearsal;
