@@ -39,12 +39,12 @@ function countingRegistry(log: string[]): FrameRegistry {
 rootsRunOutsideAct();
 
 // Prepares a one-page registry inside the frame's view, which the rehearsals lay out in.
-async function prepareInView(Page: RehearsedPage, redrawWithinMs = Infinity): Promise<void> {
+async function prepareInView(Page: RehearsedPage, redrawWithinMs = Infinity, prepareWithinMs?: number): Promise<void> {
   const view = document.createElement("div");
   view.innerHTML = `<div class="app"><div class="view"></div></div>`;
   document.body.append(view);
   try {
-    await prepareLaterScreens({ sections: { tasks: () => Promise.resolve({ default: Page }) } }, (work) => work(), redrawWithinMs);
+    await prepareLaterScreens({ sections: { tasks: () => Promise.resolve({ default: Page }) } }, (work) => work(), redrawWithinMs, prepareWithinMs);
   } finally {
     view.remove();
   }
@@ -157,6 +157,7 @@ describe("prepareLaterScreens", () => {
   it.each([
     ["an answer", () => Promise.resolve("answered"), ["answered", "answered", "answered"]],
     ["a refusal", () => Promise.reject(new Error("no answer")), ["none", "none", "none"]],
+    ["no answer", () => new Promise<string>(() => undefined), ["none", "none", "none"]],
   ])("asks what a page prepares before its first drawing, and rehearses it after %s", async (_, answer, drawn) => {
     const log: string[] = [];
     let known = "none";
@@ -165,7 +166,7 @@ describe("prepareLaterScreens", () => {
       return <p>page</p>;
     };
     Page.rehearsal = { prepare: () => answer().then((value) => void (known = value)) };
-    await prepareInView(Page);
+    await prepareInView(Page, Infinity, 20);
     // drawn once, then twice (over itself): every drawing after the answer
     expect(log).toEqual(drawn);
   });

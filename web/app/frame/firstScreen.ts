@@ -40,6 +40,9 @@ const sectionView = (): Element | null => document.querySelector(".app .view");
 // a quiet one's: the bound is set for the busy one.
 const REHEARSALS = 2;
 export const REDRAW_WITHIN_MS = 50;
+// What a page asks before its drawings ahead is waited for this long at most: an answer that
+// does not come holds neither its drawings ahead nor the pages and screens prepared after it.
+export const PREPARE_WITHIN_MS = 3000;
 
 // First the note editors kept beside the frame, and the icon table (every page draws icons);
 // then each page: its code, then rehearsals of its drawing; then the code of the screens kept
@@ -49,6 +52,7 @@ export function prepareLaterScreens(
   registry: FrameRegistry = FRAME_REGISTRY,
   idle: IdleScheduler = whenIdle,
   redrawWithinMs = REDRAW_WITHIN_MS,
+  prepareWithinMs = PREPARE_WITHIN_MS,
 ): Promise<void> {
   const { sections, ...screens } = registry;
   const inIdleMoment = <T>(step: () => Promise<T>) => new Promise<T>((resolve) => idle(() => void step().then(resolve)));
@@ -57,7 +61,10 @@ export function prepareLaterScreens(
     if (!Page) return;
     const { effects = false, rehearsals = REHEARSALS, prepare } = Page.rehearsal ?? {};
     // An answer that does not come leaves the page to ask on its visit, as it would have.
-    if (prepare) await inIdleMoment(() => prepare().then(noop, noop));
+    if (prepare) {
+      const waited = new Promise<void>((resolve) => setTimeout(resolve, prepareWithinMs));
+      await inIdleMoment(() => Promise.race([prepare().then(noop, noop), waited]));
+    }
     for (let rehearsal = 0; rehearsal < rehearsals; rehearsal++) {
       const again = await inIdleMoment(async () => {
         // shown meanwhile: its visit has done what a rehearsal would
