@@ -67,8 +67,8 @@ export default function SettingsPage() {
   );
 }
 
-// Drawn ahead twice, as a page is by default, its first visit still found the engine finishing
-// faster code for its drawing, and its panes drew a second time once the system's description
-// came. So it is drawn ahead four times, with that description asked first. Its effects ask
-// the program and the cloud for what they show, so they are not rehearsed.
-SettingsPage.rehearsal = { rehearsals: 4, prepare: () => osInfo() } satisfies PageRehearsal;
+// Its panes show the system's description, which the program gives on asking: asked before
+// the page is drawn ahead, the drawings ahead and every visit start with it instead of drawing
+// the panes again when it comes. Its effects ask the program and the cloud for what they show,
+// so they are not rehearsed.
+SettingsPage.rehearsal = { prepare: () => osInfo() } satisfies PageRehearsal;
