@@ -61,10 +61,9 @@ export function prepareLaterScreens(
     if (!Page) return;
     const { effects = false, rehearsals = REHEARSALS, prepare } = Page.rehearsal ?? {};
     // An answer that does not come leaves the page to ask on its visit, as it would have.
-    if (prepare) {
-      const waited = new Promise<void>((resolve) => setTimeout(resolve, prepareWithinMs));
-      await inIdleMoment(() => Promise.race([prepare().then(noop, noop), waited]));
-    }
+    // The bound runs from the request, not from before the idle moment it waits for.
+    if (prepare)
+      await inIdleMoment(() => Promise.race([prepare().then(noop, noop), new Promise<void>((resolve) => setTimeout(resolve, prepareWithinMs))]));
     for (let rehearsal = 0; rehearsal < rehearsals; rehearsal++) {
       const again = await inIdleMoment(async () => {
         // shown meanwhile: its visit has done what a rehearsal would
