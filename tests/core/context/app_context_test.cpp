@@ -22,7 +22,9 @@ TEST(DevServerUrl, ParsesStrictly) {
   for (const auto& c : cases) {
     auto url = parse_dev_server_url(c.text);
     EXPECT_EQ(url.ok(), c.ok) << c.text;
-    if (url.ok()) EXPECT_EQ(url->port, c.port) << c.text;
+    if (url.ok()) {
+      EXPECT_EQ(url->port, c.port) << c.text;
+    }
   }
 }
 

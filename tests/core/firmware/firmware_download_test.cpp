@@ -320,8 +320,9 @@ TEST_F(FirmwareDownloadTest, ServerAndBodyFailuresLeaveNoPartialFile) {
     auto sent = events.take();
     const bool verifying = !sent.empty() && sent.back() == "firmware://verifying null";
     EXPECT_EQ(verifying, c.verifying) << c.name;
-    if (std::string(c.name) == "one byte short")
+    if (std::string(c.name) == "one byte short") {
       EXPECT_EQ(sent[sent.size() - 2], R"(firmware://download {"received":49999,"total":50000})");
+    }
   }
 }
 

@@ -36,7 +36,9 @@ TEST(P256Key, StoredKeyLengthsAndRange) {
   for (const auto& c : kCases) {
     auto scalar = parse_stored_scalar(c.stored);
     ASSERT_EQ(scalar.has_value(), c.scalar_hex.has_value()) << to_hex(c.stored);
-    if (scalar) EXPECT_EQ(to_hex(scalar->bytes()), *c.scalar_hex);
+    if (scalar) {
+      EXPECT_EQ(to_hex(scalar->bytes()), *c.scalar_hex);
+    }
   }
 }
 

@@ -274,7 +274,9 @@ TEST_F(OtaSessionTest, EndReturnsTheRebootingLineOrTheDevicesError) {
     auto line = finish_ota(manager);
     if (expected.starts_with("!")) EXPECT_EQ(line.error(), expected.substr(1));
     else EXPECT_EQ(*line, expected);
-    if (replies.empty()) EXPECT_GE(clock.elapsed() - before, 15000ms);
+    if (replies.empty()) {
+      EXPECT_GE(clock.elapsed() - before, 15000ms);
+    }
   }
   EXPECT_TRUE(manager.ota_active()) << "the session ends only when the front end ends it";
 }

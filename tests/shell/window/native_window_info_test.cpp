@@ -83,8 +83,12 @@ TEST(NativeWindowInfo, CallsAHomeNewOnlyWithoutASetupDocument) {
     testing::ScratchAppFolders app_folders(scratch.path());
     DataFolders folders(app_folders, system_file_system());
     KvStore store(folders);
-    if (c.setup) ASSERT_TRUE(kv_set(store, kSetupDocument, *c.setup).ok());
-    if (c.language) ASSERT_TRUE(kv_set(store, kLanguageDocument, *c.language).ok());
+    if (c.setup) {
+      ASSERT_TRUE(kv_set(store, kSetupDocument, *c.setup).ok());
+    }
+    if (c.language) {
+      ASSERT_TRUE(kv_set(store, kLanguageDocument, *c.language).ok());
+    }
     const bool new_home = is_new_home(kv_peek(system_file_system(), app_folders, kSetupDocument));
     EXPECT_EQ(new_home, c.new_home);
     const QJsonObject info = native_window_info(QStringLiteral("main"), {}, std::nullopt, std::nullopt, new_home);
