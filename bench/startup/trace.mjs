@@ -2,8 +2,8 @@
 // traced to the page's "ready" mark. Prints when each script and style sheet of the start was
 // asked for, answered and done with, and for each step between the page's marks how long it
 // took, how much of it the page's thread was busy, and with what: compiling each script,
-// running modules, style, layout, garbage collection, the loader's work on each file asked for,
-// and the rest; then the same from the first task to the frame shown, all told, beside how many
+// running modules, style, layout (and within it the waits for text faces asked of the program's
+// process), garbage collection, the loader's work on each file asked for, and the rest; then the same from the first task to the frame shown, all told, beside how many
 // files were asked for before it. profile.mjs says which of the page's own functions ran; this
 // says what the engine did around them. A task that runs over a mark counts in the step where
 // it began, so a step can be busier than it is long and the next one idle.
@@ -32,7 +32,8 @@ const outFile = process.env.QORVEX_TRACE_OUT;
 const patienceMs = 30000;
 const until = (what, test) => untilWithin(test, what, patienceMs);
 // Heavier categories (the script engine's own) slow the held page so much that it stalls.
-const categories = ["devtools.timeline", "disabled-by-default-devtools.timeline", "blink.user_timing", "loading", "toplevel",
+// "fonts" is light: a few events per text face, which say how long layout waited for faces.
+const categories = ["devtools.timeline", "disabled-by-default-devtools.timeline", "blink.user_timing", "loading", "toplevel", "fonts",
   ...(process.env.QORVEX_TRACE_CATEGORIES ?? "").split(",").filter(Boolean)];
 
 async function traceStart(display) {
@@ -135,6 +136,11 @@ function kindOf(e) {
   if (e.name === "FunctionCall" || e.name === "TimerFire" || e.name === "FireAnimationFrame" || e.name === "FireIdleCallback" || e.name === "EventDispatch") return "script";
   if (e.name === "UpdateLayoutTree" || e.name === "ParseAuthorStyleSheet") return "style";
   if (e.name === "Layout") return "layout";
+  // A text face the page's thread asks the program's process for and waits on (its file, its
+  // settings at one size and weight): one round trip per face and per size, however little text.
+  if (/^(FontServiceThread|WebSandboxSupportLinux|FontLoader)::/.test(e.name)) return "text faces asked for";
+  // Shaping and the engine's own face cache, around the round trips above.
+  if (e.name === "NGInlineNode::ShapeText" || e.name === "FontCache::GetFontPlatformData") return "layout";
   if (e.name === "Paint" || e.name === "CompositeLayers" || e.name === "UpdateLayerTree" || e.name === "PrePaint") return "paint";
   if (e.name.includes("GC")) return "garbage collection";
   // Each file the page asks for costs its thread a few tasks of the loader's own (starting the
