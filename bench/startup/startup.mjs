@@ -66,8 +66,13 @@ function drewWithSoftwareScene(home) {
 // such steps. Returns {section: [[first work, first frame], [later work, later frame]]} in ms,
 // the later visit the median of that start's later visits: one later visit alone varies with
 // the machine's load about as much as the first and later visits differ.
+// A first visit leaves the page before it in the list (Today for the first page), a later one
+// leaves Today, and leaving a page is part of the visit: a page whose first visit leaves a page
+// dearer to take down than Today reads slower on its first visit for that alone. With
+// `fromBefore`, each page is also visited again from the page before it, as on its first visit,
+// and its entry gets a third pair, the median of those visits.
 const visitedSections = ["tasks", "calendar", "focus", "habits", "notes", "statistics", "settings"];
-const visitScript = (sections, laterRounds) => `(async () => {
+const visitScript = (sections, laterRounds, fromBefore = false) => `(async () => {
   ${sectionVisitScript}
   const settle = () => new Promise((r) => setTimeout(r, 300));
   async function visit(section) {
@@ -94,8 +99,21 @@ const visitScript = (sections, laterRounds) => `(async () => {
       await visit("today");
     }
   }
+  const before = {};
+  if (${fromBefore}) {
+    const list = ${JSON.stringify(sections)};
+    for (let round = 0; round < ${laterRounds}; round++) {
+      for (const [index, section] of list.entries()) {
+        await visit(index === 0 ? "today" : list[index - 1]);
+        (before[section] ??= []).push(await visit(section));
+      }
+    }
+  }
   const middle = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-  for (const section of ${JSON.stringify(sections)}) times[section].push([0, 1].map((i) => middle(later[section].map((v) => v[i]))));
+  for (const section of ${JSON.stringify(sections)}) {
+    times[section].push([0, 1].map((i) => middle(later[section].map((v) => v[i]))));
+    if (before[section]) times[section].push([0, 1].map((i) => middle(before[section].map((v) => v[i]))));
+  }
   return JSON.stringify({ ...times, rehearsed });
 })()`;
 
@@ -110,7 +128,7 @@ async function pageVisits(display, path) {
       await page.waitFor(`performance.getEntriesByName("qorvex:ready").length > 0`, 20000);
       // The person looks at the first screen a moment before choosing a page.
       await sleep(lookMs);
-      return JSON.parse(await page.evaluate(visitScript(visitedSections, laterVisits)));
+      return JSON.parse(await page.evaluate(visitScript(visitedSections, laterVisits, visitsFromBefore)));
     } finally {
       page.close();
     }
@@ -198,6 +216,9 @@ const results = Object.fromEntries(names.map((name) => [name, []]));
 // made a moment apart.
 const visitRounds = Number(process.env.QORVEX_BENCH_VISIT_RUNS ?? 7);
 const laterVisits = Math.max(1, Number(process.env.QORVEX_BENCH_LATER_VISITS ?? 3));
+// QORVEX_BENCH_VISIT_FROM_BEFORE=1: each page is also visited again from the page its first
+// visit left, and its first visit is set against those too.
+const visitsFromBefore = process.env.QORVEX_BENCH_VISIT_FROM_BEFORE === "1";
 // QORVEX_BENCH_VISIT_AFTER_MS: how long after ready the first page is chosen (1,500 ms).
 const lookMs = Number(process.env.QORVEX_BENCH_VISIT_AFTER_MS ?? 1500);
 const visitedPrograms = baseProgram ? { program: programPath, "base program": baseProgram } : { program: programPath };
@@ -338,6 +359,16 @@ function printVisits(name, runs) {
       `${(visitFigure(runs, section, 0, 0) / visitFigure(runs, section, 1, 0)).toFixed(2)}x`,
       rehearsals(runs, section),
     );
+  }
+  if (runs.every((v) => visitedSections.every((s) => v[s][2]))) {
+    console.log(
+      "  the same against later visits made from the page the first visit left (laid out / to the frame), " +
+        "and what leaving that page rather than Today adds to a later visit (their ratio):",
+    );
+    row("", "from before", "first / later", "before / Today");
+    const ratio = (s, of, to) => [0, 1].map((m) => median(runs.map((v) => v[s][of][m] / v[s][to][m])).toFixed(2)).join(" / ");
+    for (const section of visitedSections)
+      row(`  ${section}`, `${visitFigure(runs, section, 2, 0).toFixed(1)} / ${Math.round(visitFigure(runs, section, 2, 1))}`, ratio(section, 0, 2), ratio(section, 2, 1));
   }
   for (const [measure, label] of [[0, "laid out"], [1, "to the frame"]]) {
     const ratios = visitedSections.map((s) => [s, median(startRatios(runs, s, measure))]);
