@@ -3,10 +3,11 @@
 // asked for, answered and done with, and for each step between the page's marks how long it
 // took, how much of it the page's thread was busy, and with what: compiling each script,
 // running modules, style, layout (and within it the waits for text faces asked of the program's
-// process), garbage collection, the loader's work on each file asked for, and the rest; then the same from the first task to the frame shown, all told, beside how many
-// files were asked for before it. profile.mjs says which of the page's own functions ran; this
-// says what the engine did around them. A task that runs over a mark counts in the step where
-// it began, so a step can be busier than it is long and the next one idle.
+// process), garbage collection, the loader's work on each file asked for, and the rest; then the
+// same from the first task to the frame shown, all told, beside how many files were asked for
+// before it. profile.mjs says which of the page's own functions ran; this says what the engine
+// did around them. A task that runs over a mark counts in the step where it began, so a step
+// can be busier than it is long and the next one idle.
 //
 // The page's renderer is held at its start until the trace is asked for (the engine's
 // --renderer-startup-dialog switch), but the renderer joins the trace only a moment after it
