@@ -101,12 +101,11 @@ const visitScript = (sections, laterRounds, fromBefore = false) => `(async () =>
   }
   const before = {};
   if (${fromBefore}) {
-    const list = ${JSON.stringify(sections)};
+    // The pages in the list's order from Today, as their first visits went: each visit leaves
+    // the page the one before it opened.
     for (let round = 0; round < ${laterRounds}; round++) {
-      for (const [index, section] of list.entries()) {
-        await visit(index === 0 ? "today" : list[index - 1]);
-        (before[section] ??= []).push(await visit(section));
-      }
+      for (const section of ${JSON.stringify(sections)}) (before[section] ??= []).push(await visit(section));
+      await visit("today");
     }
   }
   const middle = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];

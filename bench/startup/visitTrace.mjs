@@ -14,15 +14,11 @@
 //   QORVEX_VISIT_TRACE_OUT=FILE: also writes the first start's trace, for the DevTools
 //   QORVEX_VISIT_TRACE_EVENTS=1: the time by the engine's own event names instead of by kind
 //   QORVEX_VISIT_TRACE_CLOCK=wall: every time on the wall clock
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { programPath, sleep, startDisplay, startProgram } from "../../tests/e2e/lib/program.mjs";
-import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
-import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
-import { startTracing } from "./tracing.mjs";
+import { writeFileSync } from "node:fs";
+import { programPath, startDisplay } from "../../tests/e2e/lib/program.mjs";
 import { sectionVisitScript } from "./sectionVisit.mjs";
 import { median } from "../median.mjs";
+import { pageTimeByVisit, runTracedVisits } from "./tracedVisits.mjs";
 
 const starts = Math.max(1, Number(process.env.QORVEX_VISIT_TRACE_STARTS ?? 3));
 const sections = ["tasks", "calendar", "focus", "habits", "notes", "statistics", "settings"];
@@ -65,28 +61,8 @@ const visitScript = `(async () => {
 })()`;
 
 async function traceVisits(display) {
-  const home = mkdtempSync(join(tmpdir(), "qorvex-visit-trace-home-"));
-  completeSetup(home);
-  const program = await startProgram({ display, path: programPath, home });
-  try {
-    const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 30000);
-    const version = await (await fetch(`http://127.0.0.1:${program.debugPort}/json/version`)).json();
-    const page = await CdpSession.open(target);
-    const browser = await CdpSession.open({ webSocketDebuggerUrl: version.webSocketDebuggerUrl });
-    try {
-      await page.waitFor(`performance.getEntriesByName("qorvex:ready").length > 0`, 20000);
-      await sleep(1500);
-      const stopTracing = await startTracing(browser, categories);
-      await page.evaluate(visitScript);
-      return await stopTracing();
-    } finally {
-      browser.close();
-      page.close();
-    }
-  } finally {
-    await program.stop();
-    rmSync(home, { recursive: true, force: true });
-  }
+  const { events } = await runTracedVisits({ display, path: programPath, script: visitScript, categories });
+  return events;
 }
 
 function kindOf(e) {
@@ -106,47 +82,7 @@ function kindOf(e) {
 }
 
 // The page thread's own time by kind within each marked visit.
-function visitsOf(events) {
-  const threadNames = new Map(
-    events.filter((e) => e.ph === "M" && e.name === "thread_name").map((e) => [`${e.pid}/${e.tid}`, e.args.name]),
-  );
-  const marks = events.filter((e) => e.cat?.includes("blink.user_timing") && /^visit-(start|end):/.test(e.name));
-  const page = marks[0];
-  if (!page) throw new Error("the trace holds no visit marks");
-  const onPage = (e) => e.pid === page.pid && threadNames.get(`${e.pid}/${e.tid}`) === "CrRendererMain";
-  const spans = events.filter((e) => onPage(e) && e.ph === "X").sort((a, b) => a.ts - b.ts || b.dur - a.dur);
-  const own = [];
-  const stack = [];
-  for (const e of spans) {
-    while (stack.length && stack.at(-1).end <= e.ts) stack.pop();
-    // An event without the thread's clock (an instant's span) counts its wall time.
-    const ms = ((wallClock ? e.dur : e.tdur ?? e.dur) ?? 0) / 1000;
-    const entry = { ts: e.ts, kind: byEvent ? e.name : kindOf(e), ms };
-    if (stack.length) stack.at(-1).entry.ms -= entry.ms;
-    own.push(entry);
-    stack.push({ end: e.ts + (e.dur ?? 0), entry });
-  }
-  const windows = new Map();
-  for (const m of marks) {
-    const [edge, name] = m.name.split(/:(.*)/s);
-    if (name === "today") continue;
-    const w = windows.get(name) ?? {};
-    if (edge === "visit-start") w.from = m.ts;
-    else w.to = m.ts;
-    windows.set(name, w);
-  }
-  const byVisit = {};
-  for (const [name, { from, to }] of windows) {
-    const kinds = { length: (to - from) / 1000, "in all": 0 };
-    for (const entry of own) {
-      if (entry.ts < from || entry.ts >= to) continue;
-      kinds[entry.kind] = (kinds[entry.kind] ?? 0) + entry.ms;
-      kinds["in all"] += entry.ms;
-    }
-    byVisit[name] = kinds;
-  }
-  return byVisit;
-}
+const visitsOf = (events) => pageTimeByVisit(events, (e) => (byEvent ? e.name : kindOf(e)), { wallClock });
 
 const display = await startDisplay();
 const traced = [];
