@@ -25,6 +25,7 @@ import { idleTimes, mib, treePrivateKiB } from "./memoryMap.mjs";
 import { floorPath, watchWindow } from "./windowWatch.mjs";
 import { reactFloorScript } from "./reactFloor.mjs";
 import { median } from "../median.mjs";
+import { runTracedVisits } from "./tracedVisits.mjs";
 
 const runs = Math.max(1, Number(process.env.QORVEX_BENCH_RUNS ?? 15));
 
@@ -117,24 +118,8 @@ const visitScript = (sections, laterRounds, fromBefore = false) => `(async () =>
 })()`;
 
 async function pageVisits(display, path) {
-  const home = mkdtempSync(join(tmpdir(), "qorvex-bench-home-"));
-  completeSetup(home);
-  const program = await startProgram({ display, path, home });
-  try {
-    const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 30000);
-    const page = await CdpSession.open(target);
-    try {
-      await page.waitFor(`performance.getEntriesByName("qorvex:ready").length > 0`, 20000);
-      // The person looks at the first screen a moment before choosing a page.
-      await sleep(lookMs);
-      return JSON.parse(await page.evaluate(visitScript(visitedSections, laterVisits, visitsFromBefore)));
-    } finally {
-      page.close();
-    }
-  } finally {
-    await program.stop();
-    rmSync(home, { recursive: true, force: true });
-  }
+  const script = visitScript(visitedSections, laterVisits, visitsFromBefore);
+  return JSON.parse((await runTracedVisits({ display, path, script, waitMs: lookMs })).result);
 }
 
 async function coldStart(display, { title, path, args, setUp, env, marks }, measureMemory) {

@@ -6,26 +6,29 @@ import { CdpSession, waitForPage } from "../../tests/e2e/lib/cdp.mjs";
 import { completeSetup } from "../../tests/e2e/lib/setup.mjs";
 import { startTracing } from "./tracing.mjs";
 
-// Starts the program at `path` on a set-up home, waits as bench/startup does before its
-// visits, and runs `script` in the page, the engine's trace of `categories` taken meanwhile
-// (none without them): {result: the script's value, events: the trace's events or null}.
-export async function runTracedVisits({ display, path, script, categories = null }) {
+// The DevTools address of the program's engine as a whole, where its trace is asked for.
+const browserSocket = async (port) => (await (await fetch(`http://127.0.0.1:${port}/json/version`)).json()).webSocketDebuggerUrl;
+
+// Starts the program at `path` on a set-up home, waits `waitMs` after the page is ready (a
+// person looks at the first screen a moment before choosing a page), and runs `script` in the
+// page, the engine's trace of `categories` taken meanwhile (none without them): {result: the
+// script's value, events: the trace's events or null}.
+export async function runTracedVisits({ display, path, script, categories = null, waitMs = 1500 }) {
   const home = mkdtempSync(join(tmpdir(), "qorvex-traced-visits-home-"));
   completeSetup(home);
   const program = await startProgram({ display, path, home });
   try {
     const target = await waitForPage(program.debugPort, (t) => t.url.startsWith("qorvex://localhost/"), 30000);
-    const version = await (await fetch(`http://127.0.0.1:${program.debugPort}/json/version`)).json();
     const page = await CdpSession.open(target);
-    const browser = await CdpSession.open({ webSocketDebuggerUrl: version.webSocketDebuggerUrl });
+    const browser = categories ? await CdpSession.open({ webSocketDebuggerUrl: await browserSocket(program.debugPort) }) : null;
     try {
       await page.waitFor(`performance.getEntriesByName("qorvex:ready").length > 0`, 20000);
-      await sleep(1500);
-      const stopTracing = categories ? await startTracing(browser, categories) : null;
+      await sleep(waitMs);
+      const stopTracing = browser ? await startTracing(browser, categories) : null;
       const result = await page.evaluate(script);
       return { result, events: stopTracing ? await stopTracing() : null };
     } finally {
-      browser.close();
+      browser?.close();
       page.close();
     }
   } finally {
